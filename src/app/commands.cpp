@@ -1,0 +1,16 @@
+#include "app/commands.h"
+
+#include "app/shell_commands.h"
+
+namespace brivanta::app {
+
+const CommandTable& command_table() {
+    static const CommandTable table = [] {
+        CommandTable t;
+        add_shell_commands(t);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace brivanta::app

@@ -1,0 +1,23 @@
+// Start-up's clean-up of the web-view environment: debugging switches are dropped from
+// WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS and the WebKit inspector servers are unset, so
+// nothing outside the program can attach a debugger to its page.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+namespace brivanta::app {
+
+// The switches of `value` to keep, unchanged and in order: white-space separated switches
+// whose ASCII-lower-cased form starts with "--remote-debugging-port",
+// "--remote-debugging-pipe" or "--auto-open-devtools-for-tabs" are dropped.
+std::vector<std::string> filter_webview2_args(std::string_view value);
+
+// Rewrites the variable when the filtered value differs, then removes
+// WEBKIT_INSPECTOR_SERVER and WEBKIT_INSPECTOR_HTTP_SERVER.
+Status clean_webview_environment();
+
+}  // namespace brivanta::app

@@ -1,0 +1,96 @@
+#include "app/start.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "app/config.h"
+#include "app/environment.h"
+#include "app/exit.h"
+#include "app/setup.h"
+#include "app/state.h"
+#include "cloud/client.h"
+#include "player/state.h"
+#include "shell/deep_link.h"
+#include "shell/main_thread.h"
+#include "shell/single_instance.h"
+#include "shell/window.h"
+
+namespace brivanta::app {
+
+void redirect_stdio_to_nul() {
+    static std::atomic<bool> done{false};
+    if (done.exchange(true)) return;
+    // BRIVANTA_KEEP_STDIO keeps the streams for debugging by hand.
+    if (std::getenv("BRIVANTA_KEEP_STDIO")) return;
+    int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::dup2(fd, STDOUT_FILENO);
+    ::dup2(fd, STDERR_FILENO);
+    if (fd > STDERR_FILENO) ::close(fd);
+}
+
+int run(const std::vector<std::string>& args) {
+    redirect_stdio_to_nul();
+    if (!clean_webview_environment()) return 101;
+
+    State& state = shared_state();
+    state.put(std::make_shared<Guarded<player::MpvPlayerEngine>>());
+    state.put(std::make_shared<Guarded<player::VideoSurface>>());
+    auto cloud = cloud::make_cloud_client();
+    if (!cloud) return 101;
+    state.put(std::move(*cloud));
+
+    bool automation = false;
+    std::vector<std::string> forwarded;
+    for (const auto& a : args) {
+        if (a == "--automation") automation = true;
+        else forwarded.push_back(a);
+    }
+
+    // The configuration is assembled on its own thread with an 8 MiB stack.
+    AppConfig config;
+    {
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, 8u << 20);
+        pthread_t thread;
+        auto work = [](void* out) -> void* {
+            *static_cast<AppConfig*>(out) = build_context();
+            return nullptr;
+        };
+        int rc = pthread_create(&thread, &attr, work, &config);
+        pthread_attr_destroy(&attr);
+        if (rc != 0) return 101;  // "unable to create thread with 8MiB stack"
+        pthread_join(thread, nullptr);
+    }
+
+    std::error_code ec;
+    std::string cwd = std::filesystem::current_path(ec).string();
+    bool handed_over = false;
+    auto guard = shell::SingleInstance::acquire(shell::instance_socket_path(), forwarded, cwd, handed_over);
+    if (handed_over) return 0;
+    if (!guard) return 101;
+    (*guard)->serve([](std::vector<std::string> second_args, std::string) {
+        shell::run_on_main_thread([second_args = std::move(second_args)] {
+            shell::handle_deep_link_args(second_args);
+        });
+    });
+    shell::set_current_deep_link(shell::deep_link_of(forwarded));
+
+    shell::ShellOptions options;
+    options.config = std::move(config);
+    options.automation = automation;
+    options.setup_hook = run_setup_hook;
+    options.exit_callback = on_exit_requested;
+    int status = shell::run_shell(std::move(options));
+    guard->reset();
+    return status;
+}
+
+}  // namespace brivanta::app

@@ -1,0 +1,16 @@
+// Process start: quiet the standard streams, clean the web-view environment, build and
+// register the shared state, guard against a second instance, then run the shell.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace brivanta::app {
+
+// Makes /dev/null the standard output and error, once per process.
+void redirect_stdio_to_nul();
+
+// Runs the program; returns the process's exit status (101 for a failed start).
+int run(const std::vector<std::string>& args);
+
+}  // namespace brivanta::app

@@ -1,0 +1,80 @@
+#include "core/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace brivanta {
+namespace fs = std::filesystem;
+
+Result<std::string> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail("cannot open " + path.string() + ": " + std::strerror(errno));
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad()) return fail("cannot read " + path.string());
+    return out.str();
+}
+
+static std::string random_suffix() {
+    static thread_local std::mt19937_64 gen{std::random_device{}()};
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(gen()));
+    return buf;
+}
+
+Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned mode) {
+    fs::path tmp = path;
+    tmp += "." + random_suffix() + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return fail("cannot create " + tmp.string() + ": " + std::strerror(errno));
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            std::string reason = std::strerror(errno);
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return fail("cannot write " + tmp.string() + ": " + reason);
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    ::fchmod(fd, mode);
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        ::unlink(tmp.c_str());
+        return fail("cannot flush " + tmp.string());
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::string reason = std::strerror(errno);
+        ::unlink(tmp.c_str());
+        return fail("cannot replace " + path.string() + ": " + reason);
+    }
+    return {};
+}
+
+Status ensure_dir(const fs::path& path, unsigned mode) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec) return fail("cannot create " + path.string() + ": " + ec.message());
+    ::chmod(path.c_str(), mode);
+    return {};
+}
+
+std::string sanitize_file_key(std::string_view key) {
+    std::string out(key);
+    for (char& c : out)
+        if (c == '/' || c == '\\' || c == ':') c = '_';
+    if (out.empty() || out == "." || out == "..") return {};
+    return out;
+}
+
+}  // namespace brivanta

@@ -1,0 +1,28 @@
+// Whole-file reading and atomic replacement.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace brivanta {
+
+// Reads a whole file; fails with the system's reason.
+Result<std::string> read_file(const std::filesystem::path& path);
+
+// Replaces `path` atomically: writes a uniquely named temporary file beside it
+// ("<name>.<random>.tmp"), flushes it to disk, then renames it over the target, so a crash
+// or a concurrent writer never leaves a torn file. `mode` is applied to the new file.
+Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
+                         unsigned mode = 0644);
+
+// Creates a folder and its missing parents, then sets the folder's own mode.
+Status ensure_dir(const std::filesystem::path& path, unsigned mode = 0755);
+
+// A key made safe as a file name: "/", "\" and ":" become "_"; a name that would still be
+// "." or ".." or empty is refused by returning an empty text.
+std::string sanitize_file_key(std::string_view key);
+
+}  // namespace brivanta

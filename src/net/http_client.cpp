@@ -1,0 +1,121 @@
+#include "net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "core/text.h"
+
+namespace brivanta::net {
+
+std::optional<std::string> HttpResponse::header(std::string_view name) const {
+    std::string want = ascii_lower(name);
+    for (const auto& [k, v] : headers)
+        if (k == want) return v;
+    return std::nullopt;
+}
+
+namespace {
+
+struct Transfer {
+    HttpResponse* response;
+    size_t cap;
+};
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    if (t->cap && t->response->body.size() + n > t->cap) {
+        t->response->body.append(data, t->cap - t->response->body.size());
+        t->response->truncated = true;
+        return 0;  // stops the transfer
+    }
+    t->response->body.append(data, n);
+    return n;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto* response = static_cast<HttpResponse*>(user);
+    std::string_view line(data, size * count);
+    // A new status line (after a redirect or 100-continue) starts a fresh header set.
+    if (line.rfind("HTTP/", 0) == 0) response->headers.clear();
+    auto colon = line.find(':');
+    if (colon != std::string_view::npos) {
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+            value.remove_suffix(1);
+        response->headers.emplace_back(ascii_lower(line.substr(0, colon)), std::string(value));
+    }
+    return size * count;
+}
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+HttpClient::HttpClient(Options options) : options_(std::move(options)) { global_init(); }
+
+Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
+    CURL* curl = curl_easy_init();
+    if (!curl) return fail("HTTP client unavailable");
+    HttpResponse response;
+    Transfer transfer{&response, request.max_body_bytes};
+    curl_slist* headers = nullptr;
+    bool has_accept = false;
+    for (const auto& [k, v] : request.headers) {
+        if (ascii_lower(k) == "accept") has_accept = true;
+        headers = curl_slist_append(headers, (k + ": " + v).c_str());
+    }
+    if (!has_accept) headers = curl_slist_append(headers, "Accept: */*");
+    // libcurl adds "Expect: 100-continue" to large bodies; peers rarely need it.
+    headers = curl_slist_append(headers, "Expect:");
+
+    auto timeout = request.timeout.value_or(options_.timeout);
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, options_.user_agent.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);
+    if (request.method == "GET") {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    }
+
+    CURLcode rc = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    if (rc == CURLE_WRITE_ERROR && response.truncated) return response;
+    if (rc != CURLE_OK) return fail(curl_easy_strerror(rc));
+    return response;
+}
+
+Result<std::shared_ptr<HttpClient>> make_http_client(HttpClient::Options options) {
+    global_init();
+    CURL* probe = curl_easy_init();
+    if (!probe) return fail("cloud HTTP client");
+    curl_easy_cleanup(probe);
+    return std::make_shared<HttpClient>(std::move(options));
+}
+
+}  // namespace brivanta::net

@@ -1,0 +1,61 @@
+// The shared HTTP client over libcurl: default headers (User-Agent, Accept "*/*"), a 30 s limit
+// on each whole request that a per-request limit replaces, proxies from the environment,
+// TLS verification on, redirects followed for http and https only.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+
+namespace brivanta::net {
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // Replaces the client's whole-request limit for this request.
+    std::optional<std::chrono::milliseconds> timeout;
+    bool follow_redirects = true;
+    // Stop reading once the body grows past this many bytes (0: no cap); the answer is then
+    // marked `truncated`.
+    size_t max_body_bytes = 0;
+};
+
+struct HttpResponse {
+    long status = 0;
+    std::vector<std::pair<std::string, std::string>> headers;  // names lower-cased
+    std::string body;
+    bool truncated = false;
+
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+class HttpClient {
+public:
+    struct Options {
+        std::string user_agent;
+        std::chrono::milliseconds timeout{30000};
+    };
+    explicit HttpClient(Options options);
+
+    // Sends one request. A transport failure answers the client's own error text (never the
+    // URL, which can carry credentials); any HTTP status is a success at this level.
+    Result<HttpResponse> send(const HttpRequest& request) const;
+
+    const Options& options() const { return options_; }
+
+private:
+    Options options_;
+};
+
+// Builds a client; fails when libcurl cannot be initialised.
+Result<std::shared_ptr<HttpClient>> make_http_client(HttpClient::Options options);
+
+}  // namespace brivanta::net

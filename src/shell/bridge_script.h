@@ -1,0 +1,68 @@
+// The script the shell injects into the page at document start: the page's only way to
+// reach native code (`window.__BRIVANTA__`), and the link-click rule of the opener.
+#pragma once
+
+#include <string_view>
+
+namespace brivanta::shell {
+
+inline constexpr std::string_view kBridgeScript = R"JS((function () {
+  'use strict';
+  if (window.__BRIVANTA__) return;
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var port = handlers && handlers.brivanta;
+  var callbacks = new Map();
+  var nextCallback = 1;
+
+  function invoke(cmd, args) {
+    if (!port) return Promise.reject('Native bridge unavailable');
+    var message = { cmd: String(cmd), args: args === undefined ? {} : args };
+    return port.postMessage(message).then(function (text) {
+      var answer = JSON.parse(text);
+      if (Object.prototype.hasOwnProperty.call(answer, 'err')) throw answer.err;
+      return answer.ok;
+    }, function (e) {
+      throw (e && e.message) ? e.message : String(e);
+    });
+  }
+
+  function registerCallback(fn) {
+    var id = nextCallback++;
+    callbacks.set(id, fn);
+    return id;
+  }
+
+  function unregisterCallback(id) { callbacks.delete(id); }
+
+  // Called by native code: deliver one event to the listeners [[eventId, callbackId], ...].
+  function dispatch(pairs, event, payload) {
+    for (var i = 0; i < pairs.length; i++) {
+      var fn = callbacks.get(pairs[i][1]);
+      if (!fn) continue;
+      try { fn({ event: event, id: pairs[i][0], payload: payload }); }
+      catch (e) { console.error('[Brivanta] event handler failed', e); }
+    }
+  }
+
+  Object.defineProperty(window, '__BRIVANTA__', {
+    value: Object.freeze({ invoke: invoke, registerCallback: registerCallback,
+                           unregisterCallback: unregisterCallback, __dispatch: dispatch }),
+    writable: false, configurable: false
+  });
+
+  // Links meant for a new browsing context open in the system's handler instead.
+  document.addEventListener('click', function (e) {
+    if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
+    var a = e.target && e.target.closest ? e.target.closest('a') : null;
+    if (!a || !a.href) return;
+    if (!(a.target === '_blank' || e.ctrlKey || e.shiftKey)) return;
+    var url;
+    try { url = new URL(a.href, window.location.href); } catch (_) { return; }
+    if (['http:', 'https:', 'mailto:', 'tel:'].indexOf(url.protocol) < 0) return;
+    e.preventDefault();
+    invoke('plugin:opener|open_url', { url: url.href });
+  });
+})();
+)JS";
+
+}  // namespace brivanta::shell

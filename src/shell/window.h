@@ -1,0 +1,33 @@
+// The desktop shell: one GTK 3 window holding one WebKitGTK web view that shows the page
+// from the embedded table through the "brivanta" URI scheme (brivanta://app/...).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/config.h"
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace brivanta::shell {
+
+struct ShellOptions {
+    app::AppConfig config;
+    // Started by WebKitWebDriver: accept its automation session and hand it our web view.
+    bool automation = false;
+    // Runs once on the event-loop thread after the window exists.
+    std::function<void()> setup_hook;
+    // Runs once, on the first exit request or exit.
+    std::function<void()> exit_callback;
+};
+
+// Runs the event loop until the program ends; returns the exit status.
+int run_shell(ShellOptions options);
+
+// The main window, or nullptr before it exists (event-loop thread only).
+GtkWidget* main_window();
+
+// Ends the event loop with `status` after the exit callback.
+void request_exit(int status);
+
+}  // namespace brivanta::shell

@@ -1,0 +1,19 @@
+#include "fakes/recorded_sink.h"
+
+namespace brivanta::testing {
+
+RecordedEvents::RecordedEvents() {
+    previous_ = shell::set_event_sink([this](const std::string& name, const json& payload) {
+        std::lock_guard<std::mutex> g(mutex_);
+        events_.push_back({name, payload});
+    });
+}
+
+RecordedEvents::~RecordedEvents() { shell::set_event_sink(std::move(previous_)); }
+
+std::vector<RecordedEvents::Event> RecordedEvents::events() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return events_;
+}
+
+}  // namespace brivanta::testing
