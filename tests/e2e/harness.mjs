@@ -1,0 +1,345 @@
+// Drives the real Brivanta window through WebKitWebDriver.
+//
+// Every app started here gets its own WebKitWebDriver process and its own sandbox of
+// HOME / XDG_* folders, passed to the driver's environment, which the program inherits:
+// its data, cache, configuration, key file and single-instance socket are all private to
+// the test. Run the tests under
+//   xvfb-run -a -s "-screen 0 1280x800x24" node --test tests/e2e/
+// with BRIVANTA_BINARY naming the built program (default: build/brivanta).
+
+import { spawn, execFile } from "node:child_process";
+import { once } from "node:events";
+import { accessSync, constants as fsConstants } from "node:fs";
+import { mkdir, mkdtemp, rm, writeFile, chmod } from "node:fs/promises";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { By, Session, WebDriver, until } from "selenium-webdriver";
+import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
+
+export const REPO_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+export const ARTIFACTS_DIR = join(REPO_ROOT, "artifacts", "e2e");
+
+const DRIVER_READY_MS = 15_000;
+const SESSION_MS = 45_000;
+const QUIT_MS = 10_000;
+const SECOND_START_MS = 20_000;
+export const READY_MS = 20_000;
+
+/** The program under test: BRIVANTA_BINARY, else build/brivanta in the repo. */
+export function binaryPath() {
+  const path = process.env.BRIVANTA_BINARY || join(REPO_ROOT, "build", "brivanta");
+  try {
+    accessSync(path, fsConstants.X_OK);
+  } catch {
+    throw new Error(`the Brivanta program is not at ${path} (set BRIVANTA_BINARY or build it first)`);
+  }
+  return resolve(path);
+}
+
+/** A fresh set of private folders and the environment that points the program at them. */
+export async function makeSandbox(name = "app") {
+  const root = await mkdtemp(join(tmpdir(), `brivanta-e2e-${safeName(name).slice(0, 40)}-`));
+  const dirs = {
+    home: join(root, "home"),
+    config: join(root, "config"),
+    data: join(root, "data"),
+    cache: join(root, "cache"),
+    state: join(root, "state"),
+    runtime: join(root, "runtime"),
+  };
+  for (const d of Object.values(dirs)) await mkdir(d, { recursive: true });
+  await chmod(dirs.runtime, 0o700);
+  const env = {
+    ...process.env,
+    HOME: dirs.home,
+    XDG_CONFIG_HOME: dirs.config,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CACHE_HOME: dirs.cache,
+    XDG_STATE_HOME: dirs.state,
+    XDG_RUNTIME_DIR: dirs.runtime,
+    // No session bus: the program keeps its master key in the sandbox instead of any
+    // real keyring, and GTK does not look for the accessibility bus.
+    DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(dirs.runtime, "no-bus")}`,
+    NO_AT_BRIDGE: "1",
+  };
+  return { root, dirs, env };
+}
+
+export async function freePort() {
+  const server = createServer();
+  server.listen(0, "127.0.0.1");
+  await once(server, "listening");
+  const { port } = server.address();
+  server.close();
+  await once(server, "close");
+  return port;
+}
+
+/**
+ * Starts WebKitWebDriver on a free loopback port, in its own process group and with a
+ * parent-death signal, so it and the program it launches never outlive the test runner.
+ */
+export async function startDriver(env) {
+  const port = await freePort();
+  const child = spawn("setpriv", ["--pdeathsig", "TERM", "WebKitWebDriver", `--port=${port}`], {
+    env,
+    stdio: ["ignore", "pipe", "pipe"],
+    detached: true,
+  });
+  const log = [];
+  const keep = (chunk) => {
+    log.push(chunk.toString());
+    if (log.length > 200) log.shift();
+  };
+  child.stdout.on("data", keep);
+  child.stderr.on("data", keep);
+  const exited = once(child, "exit").then(([code, signal]) => ({ code, signal }));
+  let gone = null;
+  exited.then((e) => (gone = e));
+
+  const url = `http://127.0.0.1:${port}`;
+  const deadline = Date.now() + DRIVER_READY_MS;
+  for (;;) {
+    if (gone) throw new Error(`WebKitWebDriver ended early (${JSON.stringify(gone)}): ${log.join("")}`);
+    try {
+      const res = await fetch(`${url}/status`, { signal: AbortSignal.timeout(1000) });
+      if (res.ok) break;
+    } catch {
+      // not listening yet
+    }
+    if (Date.now() > deadline) {
+      killGroup(child, "SIGKILL");
+      throw new Error(`WebKitWebDriver did not answer on ${url}: ${log.join("")}`);
+    }
+    await sleep(50);
+  }
+
+  return {
+    url,
+    port,
+    child,
+    log: () => log.join(""),
+    async stop() {
+      if (gone) return;
+      killGroup(child, "SIGTERM");
+      const late = await Promise.race([exited, sleep(5000).then(() => null)]);
+      if (!late) {
+        killGroup(child, "SIGKILL");
+        await exited;
+      }
+    },
+  };
+}
+
+/**
+ * Starts the program through its own driver and opens a WebDriver session on its window.
+ *
+ * options: name (sandbox and screenshot prefix), binary, args (default ["--automation"]),
+ * browserName (default "brivanta"), env (extra variables), sessionTimeoutMs.
+ */
+export async function startApp(options = {}) {
+  const name = options.name ?? "app";
+  const binary = options.binary ?? binaryPath();
+  const sandbox = await makeSandbox(name);
+  const env = { ...sandbox.env, ...(options.env ?? {}) };
+  let server;
+  try {
+    server = await startDriver(env);
+    const capabilities = {
+      browserName: options.browserName ?? "brivanta",
+      "webkitgtk:browserOptions": {
+        binary,
+        args: options.args ?? ["--automation"],
+      },
+    };
+    // Session creation hangs for ever when the program does not take part in automation,
+    // so it is our own request with a time-out; the driver is then attached to the session.
+    const timeoutMs = options.sessionTimeoutMs ?? SESSION_MS;
+    let session;
+    try {
+      session = await newSession(server.url, capabilities, timeoutMs);
+    } catch (e) {
+      const why =
+        e.name === "TimeoutError"
+          ? `no WebDriver session within ${timeoutMs} ms (does ${binary} honour --automation?)`
+          : e.message;
+      throw new Error(`${why}\n--- driver log ---\n${server.log()}`, { cause: e });
+    }
+    const driver = new WebDriver(session, new Executor(new HttpClient(server.url)));
+    return new App({ name, binary, driver, server, sandbox, env });
+  } catch (e) {
+    if (server) await server.stop();
+    await rm(sandbox.root, { recursive: true, force: true });
+    throw e;
+  }
+}
+
+/** POST /session with a time-out; a refusal throws the driver's message. */
+async function newSession(url, capabilities, timeoutMs) {
+  const res = await fetch(`${url}/session`, {
+    method: "POST",
+    headers: { "content-type": "application/json; charset=utf-8" },
+    body: JSON.stringify({ capabilities: { alwaysMatch: capabilities } }),
+    signal: AbortSignal.timeout(timeoutMs),
+  });
+  const body = await res.json().catch(() => ({}));
+  const value = body?.value ?? {};
+  if (!res.ok || !value.sessionId) {
+    throw new Error(`session refused (${res.status}): ${value.error ?? ""} ${value.message ?? JSON.stringify(body)}`);
+  }
+  return new Session(value.sessionId, value.capabilities ?? {});
+}
+
+export class App {
+  constructor({ name, binary, driver, server, sandbox, env }) {
+    this.name = name;
+    this.binary = binary;
+    /** The selenium-webdriver WebDriver of this app's window. */
+    this.driver = driver;
+    this.server = server;
+    this.sandbox = sandbox;
+    this.env = env;
+  }
+
+  /** Waits until the page has answered its first ping and listens to its events. */
+  async waitForReady(timeoutMs = READY_MS) {
+    await this.driver.wait(until.elementLocated(By.css('body[data-ready="1"]')), timeoutMs, "page not ready");
+  }
+
+  /** Runs `cmd` through the page's bridge: {ok: true, value} or {ok: false, error}. */
+  async invoke(cmd, args = {}) {
+    return this.driver.executeAsyncScript(
+      `const [cmd, args, done] = arguments;
+       Promise.resolve()
+         .then(() => window.__BRIVANTA__.invoke(cmd, args))
+         .then(
+           (value) => done({ ok: true, value: value === undefined ? null : value }),
+           (e) => done({ ok: false, error: typeof e === "string" ? e : String((e && e.message) || e) }),
+         );`,
+      cmd,
+      args,
+    );
+  }
+
+  /** Resolves after the page has drawn two more frames, so a screenshot shows the latest state. */
+  async settle() {
+    await this.driver.executeAsyncScript(
+      "const done = arguments[arguments.length - 1];" +
+        "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));",
+    );
+  }
+
+  /** Saves a screenshot of the page as artifacts/e2e/<name>.png and returns its path and bytes. */
+  async screenshot(name) {
+    await this.settle();
+    const png = Buffer.from(await this.driver.takeScreenshot(), "base64");
+    await mkdir(ARTIFACTS_DIR, { recursive: true });
+    const path = join(ARTIFACTS_DIR, `${safeName(name)}.png`);
+    await writeFile(path, png);
+    return { path, png };
+  }
+
+  async textOf(css) {
+    return (await this.driver.findElement(By.css(css))).getText();
+  }
+
+  async attributeOf(css, attribute) {
+    return (await this.driver.findElement(By.css(css))).getAttribute(attribute);
+  }
+
+  /** Waits until the element's text equals `expected` (or the predicate holds); returns the text. */
+  async waitForText(css, expected, timeoutMs = 10_000) {
+    const matches = typeof expected === "function" ? expected : (t) => t === expected;
+    let last = null;
+    try {
+      await this.driver.wait(
+        async () => {
+          const el = await this.driver.findElements(By.css(css));
+          last = el.length ? await el[0].getText() : null;
+          return last !== null && matches(last);
+        },
+        timeoutMs,
+      );
+    } catch (e) {
+      throw new Error(`${css}: text ${JSON.stringify(last)} never matched ${String(expected)}`, { cause: e });
+    }
+    return last;
+  }
+
+  /**
+   * Starts the program a second time with `args` and this app's environment (so it finds
+   * the running instance's socket) and returns how it ended.
+   */
+  async secondStart(args, timeoutMs = SECOND_START_MS) {
+    return runProgram(this.binary, args, this.env, timeoutMs);
+  }
+
+  /** Ends the session (the program quits with it), then the driver; removes the sandbox. */
+  async close() {
+    try {
+      await Promise.race([this.driver.quit(), sleep(QUIT_MS)]);
+    } catch {
+      // the window may already be gone
+    }
+    await this.server.stop();
+    if (!process.env.BRIVANTA_E2E_KEEP) await rm(this.sandbox.root, { recursive: true, force: true });
+  }
+}
+
+/** Runs `binary args` to its end (killed after `timeoutMs`): {code, signal, timedOut, stdout, stderr}. */
+export async function runProgram(binary, args, env, timeoutMs = SECOND_START_MS) {
+  const child = spawn(binary, args, { env, stdio: ["ignore", "pipe", "pipe"], detached: true });
+  let stdout = "";
+  let stderr = "";
+  child.stdout.on("data", (c) => (stdout += c));
+  child.stderr.on("data", (c) => (stderr += c));
+  let timedOut = false;
+  const timer = setTimeout(() => {
+    timedOut = true;
+    killGroup(child, "SIGKILL");
+  }, timeoutMs);
+  const [code, signal] = await once(child, "close");
+  clearTimeout(timer);
+  return { code, signal, timedOut, stdout, stderr };
+}
+
+/** The X11 windows on this display whose name is exactly `title`, with their sizes (xwininfo). */
+export async function x11WindowsNamed(title) {
+  const out = await new Promise((res, rej) =>
+    execFile("xwininfo", ["-root", "-tree"], (err, so) => (err ? rej(err) : res(so))),
+  );
+  // A line reads: 0x200012 "Title": ("res-name" "Res-Class")  1280x800+0+0  +0+0
+  const line = /^\s*(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)[+-]/;
+  const found = [];
+  for (const text of out.split("\n")) {
+    const m = text.match(line);
+    if (m && m[2] === title) found.push({ id: m[1], width: Number(m[3]), height: Number(m[4]) });
+  }
+  return found;
+}
+
+/** Width and height from a PNG's header. */
+export function pngSize(png) {
+  if (png.length < 24 || png.toString("latin1", 1, 4) !== "PNG") throw new Error("not a PNG");
+  return { width: png.readUInt32BE(16), height: png.readUInt32BE(20) };
+}
+
+function killGroup(child, signal) {
+  try {
+    process.kill(-child.pid, signal);
+  } catch {
+    // already gone
+  }
+}
+
+function safeName(name) {
+  return String(name).replace(/[^A-Za-z0-9._-]+/g, "_");
+}
+
+export function sleep(ms) {
+  return new Promise((r) => setTimeout(r, ms));
+}
+
+export { By, until };

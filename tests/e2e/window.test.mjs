@@ -1,0 +1,108 @@
+// The real window: it opens at its size with its title, shows the page from the embedded
+// files, answers commands through the bridge, and takes deep links from a second start.
+
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { pngSize, startApp, x11WindowsNamed } from "./harness.mjs";
+
+async function openApp(t) {
+  const app = await startApp({ name: t.name });
+  t.after(() => app.close());
+  await app.waitForReady();
+  return app;
+}
+
+test("the window is titled Brivanta, 1280x800, and shows the page", async (t) => {
+  const app = await openApp(t);
+  const { driver } = app;
+
+  assert.equal(await driver.getTitle(), "Brivanta");
+  const windows = await x11WindowsNamed("Brivanta");
+  assert.ok(
+    windows.some((w) => w.width === 1280 && w.height === 800),
+    `no 1280x800 X11 window named "Brivanta": ${JSON.stringify(windows)}`,
+  );
+
+  const rect = await driver.manage().window().getRect();
+  assert.deepEqual([rect.width, rect.height], [1280, 800]);
+  // Without a window manager there are no decorations: the page gets the whole window.
+  const inner = await driver.executeScript("return [window.innerWidth, window.innerHeight]");
+  assert.deepEqual(inner, [rect.width, rect.height]);
+
+  const page = await driver.executeScript(`
+    const logo = document.querySelector("img.alive__logo");
+    return {
+      lang: document.documentElement.lang,
+      appearance: document.documentElement.dataset.appearance,
+      heading: document.querySelector("h1")?.textContent,
+      logo: logo && logo.complete ? [logo.naturalWidth, logo.naturalHeight] : null,
+      icon: document.querySelector('link[rel="icon"]')?.getAttribute("href"),
+      scheme: location.protocol,
+    };`);
+  assert.deepEqual(page, {
+    lang: "en",
+    appearance: "dark",
+    heading: "Brivanta",
+    // The logo decodes only when the embedded page table answered the real PNG.
+    logo: [972, 300],
+    icon: "/branch/Favicon.png",
+    scheme: "brivanta:",
+  });
+  assert.match(await app.textOf("#bridge-status"), /^ping ok/);
+
+  const shot = await app.screenshot("window");
+  assert.deepEqual(pngSize(shot.png), { width: inner[0], height: inner[1] });
+});
+
+test("commands answer through the real bridge, unknown names are refused", async (t) => {
+  const app = await openApp(t);
+  const cases = [
+    // [command, arguments, expected answer fields | expected error text]
+    ["ping", { echo: "e2e" }, { ok: true, echo: "e2e" }],
+    ["ping", {}, { ok: true, echo: null }],
+    ["ping", { echo: null }, { ok: true, echo: null }],
+    ["nope_x", {}, "Command nope_x not found"],
+    ["Ping", {}, "Command Ping not found"],
+    ["ping ", {}, "Command ping  not found"],
+  ];
+  for (const [cmd, args, expected] of cases) {
+    const answer = await app.invoke(cmd, args);
+    if (typeof expected === "string") {
+      assert.deepEqual(answer, { ok: false, error: expected }, `${JSON.stringify(cmd)} should be refused`);
+    } else {
+      assert.equal(answer.ok, true, `${cmd} ${JSON.stringify(args)} failed: ${answer.error}`);
+      assert.deepEqual({ ok: answer.value.ok, echo: answer.value.echo }, expected);
+      assert.equal(typeof answer.value.serverTsMs, "number");
+    }
+  }
+});
+
+test("a second start hands a brivanta link to the running page and ends with 0", async (t) => {
+  const app = await openApp(t);
+  const last = "#deep-link-last";
+  const received = async () => Number(await app.attributeOf(last, "data-count"));
+
+  const first = "brivanta://title/movie/42";
+  const run = await app.secondStart([first]);
+  assert.deepEqual([run.code, run.timedOut], [0, false], `second start: ${run.stderr}`);
+  await app.waitForText(last, first);
+  assert.equal(await received(), 1);
+
+  // Not exactly one brivanta link: the second start still ends with 0, and nothing reaches the page.
+  const ignored = [
+    ["brivanta://title/movie/1", "brivanta://title/movie/2"],
+    ["https://example.com"],
+    [],
+  ];
+  for (const args of ignored) {
+    const r = await app.secondStart(args);
+    assert.deepEqual([r.code, r.timedOut], [0, false], `second start ${JSON.stringify(args)}: ${r.stderr}`);
+  }
+
+  // A final link handed over after them shows that none of the ignored starts emitted.
+  const after = "brivanta://title/series/7";
+  assert.equal((await app.secondStart([after])).code, 0);
+  await app.waitForText(last, after);
+  assert.equal(await received(), 2);
+  await app.screenshot("deep-link");
+});
