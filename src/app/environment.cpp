@@ -50,7 +50,7 @@ std::vector<std::string> filter_webview2_args(std::string_view value) {
     return kept;
 }
 
-Status clean_webview_environment() {
+Status clean_webview_environment(bool automation) {
     static constexpr const char* kArgs = "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS";
     if (const char* raw = std::getenv(kArgs); raw && is_valid_utf8(raw)) {
         std::string value(raw);
@@ -62,7 +62,8 @@ Status clean_webview_environment() {
         if (joined != value && ::setenv(kArgs, joined.c_str(), 1) != 0)
             return fail("cannot write the environment");
     }
-    if (::unsetenv("WEBKIT_INSPECTOR_SERVER") != 0 || ::unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER") != 0)
+    if ((!automation && ::unsetenv("WEBKIT_INSPECTOR_SERVER") != 0) ||
+        ::unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER") != 0)
         return fail("cannot write the environment");
     return {};
 }

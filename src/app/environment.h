@@ -17,7 +17,9 @@ namespace brivanta::app {
 std::vector<std::string> filter_webview2_args(std::string_view value);
 
 // Rewrites the variable when the filtered value differs, then removes
-// WEBKIT_INSPECTOR_SERVER and WEBKIT_INSPECTOR_HTTP_SERVER.
-Status clean_webview_environment();
+// WEBKIT_INSPECTOR_SERVER and WEBKIT_INSPECTOR_HTTP_SERVER. A start for an automation
+// session (`--automation`, made by WebKitWebDriver) keeps WEBKIT_INSPECTOR_SERVER: it is the
+// channel the driver itself set up to reach the web view.
+Status clean_webview_environment(bool automation = false);
 
 }  // namespace brivanta::app

@@ -37,7 +37,13 @@ void redirect_stdio_to_nul() {
 
 int run(const std::vector<std::string>& args) {
     redirect_stdio_to_nul();
-    if (!clean_webview_environment()) return 101;
+    bool automation = false;
+    std::vector<std::string> forwarded;
+    for (const auto& a : args) {
+        if (a == "--automation") automation = true;
+        else forwarded.push_back(a);
+    }
+    if (!clean_webview_environment(automation)) return 101;
 
     State& state = shared_state();
     state.put(std::make_shared<Guarded<player::MpvPlayerEngine>>());
@@ -45,13 +51,6 @@ int run(const std::vector<std::string>& args) {
     auto cloud = cloud::make_cloud_client();
     if (!cloud) return 101;
     state.put(std::move(*cloud));
-
-    bool automation = false;
-    std::vector<std::string> forwarded;
-    for (const auto& a : args) {
-        if (a == "--automation") automation = true;
-        else forwarded.push_back(a);
-    }
 
     // The configuration is assembled on its own thread with an 8 MiB stack.
     AppConfig config;

@@ -70,21 +70,27 @@ private:
     void deliver(std::string text) {
         WebKitScriptMessageReply* reply = webkit_script_message_reply_ref(reply_);
         JSCContext* context = JSC_CONTEXT(g_object_ref(context_));
-        run_on_main_thread([reply, context, text = std::move(text)] {
+        auto answer = [reply, context, text = std::move(text)] {
             JSCValue* value = jsc_value_new_string(context, text.c_str());
             webkit_script_message_reply_return_value(reply, value);
             g_object_unref(value);
             webkit_script_message_reply_unref(reply);
             g_object_unref(context);
-        });
+        };
+        // Synchronous commands answer on the event-loop thread: no need for a round through
+        // the loop's queue.
+        if (g_main_context_is_owner(g_main_context_default())) answer();
+        else run_on_main_thread(std::move(answer));
     }
     void release() {
         WebKitScriptMessageReply* reply = reply_;
         JSCContext* context = context_;
-        run_on_main_thread([reply, context] {
+        auto drop = [reply, context] {
             webkit_script_message_reply_unref(reply);
             g_object_unref(context);
-        });
+        };
+        if (g_main_context_is_owner(g_main_context_default())) drop();
+        else run_on_main_thread(std::move(drop));
     }
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;

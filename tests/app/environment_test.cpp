@@ -46,6 +46,14 @@ TEST(WebviewEnvironment, LeavesUnsetOrInvalidValueAloneAndRemovesInspectorServer
         EXPECT_EQ(std::getenv("WEBKIT_INSPECTOR_HTTP_SERVER"), nullptr);
     }
     {
+        // An automation start keeps the channel its driver set up, and nothing else.
+        ScopedEnv a("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9999");
+        ScopedEnv b("WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:9998");
+        ASSERT_TRUE(clean_webview_environment(/*automation=*/true).ok());
+        EXPECT_STREQ(std::getenv("WEBKIT_INSPECTOR_SERVER"), "127.0.0.1:9999");
+        EXPECT_EQ(std::getenv("WEBKIT_INSPECTOR_HTTP_SERVER"), nullptr);
+    }
+    {
         const char* invalid = "--remote-debugging-port=1 \xff\xfe";
         ScopedEnv env("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", invalid);
         ASSERT_TRUE(clean_webview_environment().ok());
