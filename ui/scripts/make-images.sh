@@ -228,6 +228,25 @@ onboarding icon/onboarding_app_2.png "Step 2"
 onboarding icon/onboarding_step_1.png "Step 1"
 onboarding icon/onboarding_step_3.png "Step 3"
 
+# --- sample catalogue posters (the page's mock data mode) -------------------------------
+
+poster() { # out label background
+  "$CONVERT" -size 200x300 xc:"$3" \
+    -fill "#00000055" -draw "rectangle 0,220 199,299" \
+    -font "$FONT" -pointsize 64 -fill white -gravity center -annotate +0-30 "$2" \
+    -font "$FONT" -pointsize 18 -fill white -gravity south -annotate +0+28 "Sample" \
+    "${PNG_OUT[@]}" "$1"
+}
+mkdir -p sample
+poster sample/poster-1.png 1 "#283593"
+poster sample/poster-2.png 2 "#00695c"
+poster sample/poster-3.png 3 "#ad1457"
+poster sample/poster-4.png 4 "#e65100"
+poster sample/poster-5.png 5 "#4527a0"
+poster sample/poster-6.png 6 "#2e7d32"
+poster sample/poster-7.png 7 "#c62828"
+poster sample/poster-8.png 8 "#37474f"
+
 # --- profile avatars: a coloured disc with a letter or a face-like word -----------------
 
 avatar() { # name label background
@@ -263,4 +282,4 @@ avatar 311_thinking "?" "#00695c"
 avatar 312_cool "B)" "#1e88e5"
 avatar 313_wink ";)" "#7cb342"
 
-echo "make-images: wrote $(find branch icon profiles -type f | wc -l) files"
+echo "make-images: wrote $(find branch icon profiles sample -type f | wc -l) files"
