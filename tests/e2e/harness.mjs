@@ -268,6 +268,106 @@ export class App {
     return last;
   }
 
+  /** Waits until the page's address matches `pattern` (a RegExp, or the text after "#"). */
+  async waitForUrl(pattern, timeoutMs = 10_000) {
+    const matches = (url) => (pattern instanceof RegExp ? pattern.test(url) : url.endsWith(`#${pattern}`));
+    let last = "";
+    try {
+      await this.driver.wait(async () => matches((last = await this.driver.getCurrentUrl())), timeoutMs);
+    } catch (e) {
+      throw new Error(`address ${last} never matched ${pattern}`, { cause: e });
+    }
+    return last;
+  }
+
+  /** Waits for an element matching `css` and returns it. */
+  async waitFor(css, timeoutMs = 10_000) {
+    return this.driver.wait(until.elementLocated(By.css(css)), timeoutMs, `no element ${css}`);
+  }
+
+  /** Waits for a control (button, link, switch) whose text or accessible name is `name`. */
+  async control(name, timeoutMs = 10_000) {
+    const q = JSON.stringify(name);
+    const script = `
+      const name = ${q};
+      const all = document.querySelectorAll("button, a, [role=switch], [role=menuitem]");
+      for (const el of all) {
+        if (el.closest("[inert]")) continue;
+        const text = (el.getAttribute("aria-label") || el.textContent || "").trim();
+        if (text === name) return el;
+      }
+      return null;`;
+    let el = null;
+    try {
+      await this.driver.wait(async () => (el = await this.driver.executeScript(script)) !== null, timeoutMs);
+    } catch (e) {
+      throw new Error(`no control named ${q}`, { cause: e });
+    }
+    return el;
+  }
+
+  /** Waits until the named control is enabled, then clicks it. */
+  async click(name, timeoutMs = 10_000) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      const el = await this.control(name, Math.max(1, deadline - Date.now()));
+      if (await el.isEnabled()) {
+        await el.click();
+        return;
+      }
+      if (Date.now() > deadline) throw new Error(`control ${JSON.stringify(name)} stays disabled`);
+      await sleep(50);
+    }
+  }
+
+  /** Clears the field labelled `label` (or matching a CSS selector) and types `text`. */
+  async fill(label, text) {
+    const el = await this.field(label);
+    await el.clear();
+    if (text) await el.sendKeys(text);
+    return el;
+  }
+
+  /** The input labelled `label` (its <label> text) in the front-most part of the page. */
+  async field(label, timeoutMs = 10_000) {
+    const q = JSON.stringify(label);
+    const script = `
+      const name = ${q};
+      for (const l of document.querySelectorAll("label")) {
+        if (l.closest("[inert]")) continue;
+        if (l.textContent.trim() === name && l.htmlFor) return document.getElementById(l.htmlFor);
+      }
+      return null;`;
+    let el = null;
+    try {
+      await this.driver.wait(async () => (el = await this.driver.executeScript(script)) !== null, timeoutMs);
+    } catch (e) {
+      throw new Error(`no field labelled ${q}`, { cause: e });
+    }
+    return el;
+  }
+
+  /** The visible text of the whole page outside inert parts (dialogs included). */
+  async pageText() {
+    return this.driver.executeScript(`
+      return [...document.body.children]
+        .filter((el) => !el.hasAttribute("inert") && el.tagName !== "SCRIPT")
+        .map((el) => el.innerText)
+        .join("\n");`);
+  }
+
+  /** Waits until the page shows `text` (a string it contains, or a RegExp). */
+  async waitForPageText(text, timeoutMs = 10_000) {
+    const matches = (t) => (text instanceof RegExp ? text.test(t) : t.includes(text));
+    let last = "";
+    try {
+      await this.driver.wait(async () => matches((last = await this.pageText())), timeoutMs);
+    } catch (e) {
+      throw new Error(`page never showed ${text}; it shows:\n${last}`, { cause: e });
+    }
+    return last;
+  }
+
   /**
    * Starts the program a second time with `args` and this app's environment (so it finds
    * the running instance's socket) and returns how it ended.

@@ -29,12 +29,15 @@ test("the window is titled Brivanta, 1280x800, and shows the page", async (t) =>
   const inner = await driver.executeScript("return [window.innerWidth, window.innerHeight]");
   assert.deepEqual(inner, [rect.width, rect.height]);
 
+  // Without a session the profile guard sends the visitor to the guest profile choice,
+  // drawn in the auth frame with the wordmark.
+  await app.waitForUrl(/#\/whos-watching$/);
   const page = await driver.executeScript(`
-    const logo = document.querySelector("img.alive__logo");
+    const logo = document.querySelector(".brand-logo img");
     return {
       lang: document.documentElement.lang,
       appearance: document.documentElement.dataset.appearance,
-      heading: document.querySelector("h1")?.textContent,
+      logoLink: document.querySelector(".brand-logo")?.getAttribute("aria-label"),
       logo: logo && logo.complete ? [logo.naturalWidth, logo.naturalHeight] : null,
       icon: document.querySelector('link[rel="icon"]')?.getAttribute("href"),
       scheme: location.protocol,
@@ -42,13 +45,12 @@ test("the window is titled Brivanta, 1280x800, and shows the page", async (t) =>
   assert.deepEqual(page, {
     lang: "en",
     appearance: "dark",
-    heading: "Brivanta",
+    logoLink: "Brivanta, Home",
     // The logo decodes only when the embedded page table answered the real PNG.
     logo: [972, 300],
     icon: "/branch/Favicon.png",
     scheme: "brivanta:",
   });
-  assert.match(await app.textOf("#bridge-status"), /^ping ok/);
 
   const shot = await app.screenshot("window");
   assert.deepEqual(pngSize(shot.png), { width: inner[0], height: inner[1] });
@@ -79,30 +81,29 @@ test("commands answer through the real bridge, unknown names are refused", async
 
 test("a second start hands a brivanta link to the running page and ends with 0", async (t) => {
   const app = await openApp(t);
-  const last = "#deep-link-last";
-  const received = async () => Number(await app.attributeOf(last, "data-count"));
+  // No profile is chosen yet, so a link that parses waits in the pending store.
+  const pending = () => app.driver.executeScript('return sessionStorage.getItem("brivanta.pendingDeepLink")');
 
-  const first = "brivanta://title/movie/42";
-  const run = await app.secondStart([first]);
+  const run = await app.secondStart(["brivanta://detail/tmdb:movie:603"]);
   assert.deepEqual([run.code, run.timedOut], [0, false], `second start: ${run.stderr}`);
-  await app.waitForText(last, first);
-  assert.equal(await received(), 1);
+  await app.driver.wait(async () => (await pending()) === "/detail/tmdb%3Amovie%3A603", 10_000, "link not pending");
 
-  // Not exactly one brivanta link: the second start still ends with 0, and nothing reaches the page.
+  // Not exactly one brivanta link, or one that names no route: the second start still ends
+  // with 0, and the pending link stays as it was.
   const ignored = [
-    ["brivanta://title/movie/1", "brivanta://title/movie/2"],
+    ["brivanta://detail/1", "brivanta://detail/2"],
     ["https://example.com"],
     [],
+    ["brivanta://settings"],
   ];
   for (const args of ignored) {
     const r = await app.secondStart(args);
     assert.deepEqual([r.code, r.timedOut], [0, false], `second start ${JSON.stringify(args)}: ${r.stderr}`);
   }
 
-  // A final link handed over after them shows that none of the ignored starts emitted.
-  const after = "brivanta://title/series/7";
-  assert.equal((await app.secondStart([after])).code, 0);
-  await app.waitForText(last, after);
-  assert.equal(await received(), 2);
+  // A final link handed over after them shows that none of the ignored starts changed anything.
+  assert.equal((await app.secondStart(["brivanta://search?q=blade%20runner"])).code, 0);
+  await app.driver.wait(async () => (await pending()) === "/search?q=blade%20runner", 10_000, "second link not pending");
+  assert.match(await app.driver.getCurrentUrl(), /#\/whos-watching$/);
   await app.screenshot("deep-link");
 });

@@ -1,7 +1,10 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import App from "./App";
+import { installKeyBlocker } from "./core/keyBlocker";
 import "./styles.css";
+
+installKeyBlocker();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

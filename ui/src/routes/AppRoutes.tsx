@@ -1,0 +1,77 @@
+// The route table: which screen shows for a path, and the guards in front of it.
+
+import { Navigate, Route, Routes } from "react-router-dom";
+import { DeviceManagerScreen, DevicesSettingsScreen } from "../screens/DeviceManagerScreen";
+import { ProfileManagementScreen } from "../screens/ProfileManagementScreen";
+import { ProfilesScreen } from "../screens/ProfilesScreen";
+import { RegisterScreen } from "../screens/RegisterScreen";
+import { SignInScreen } from "../screens/SignInScreen";
+import { WhosWatchingScreen } from "../screens/WhosWatchingScreen";
+import { AccountGuard, AuthFrame, PlaceholderScreen, ProfileGuard } from "./frames";
+import { MainLayout } from "./MainLayout";
+
+const SETTINGS_PAGES: [path: string, name: string][] = [
+  ["settings", "Settings"],
+  ["settings/account", "Account settings"],
+  ["settings/playback", "Playback settings"],
+  ["settings/catalogs", "Catalogs settings"],
+  ["settings/content", "Content settings"],
+  ["settings/subtitles", "Subtitles settings"],
+  ["settings/live-tv", "Live TV settings"],
+  ["settings/audio-video", "Audio & Video settings"],
+  ["settings/appearance", "Appearance settings"],
+  ["settings/storage", "Storage settings"],
+  ["settings/about", "About"],
+  ["settings/developer", "Developer"],
+];
+
+const MEDIA_SOURCE_PAGES: [path: string, name: string][] = [
+  ["media-sources", "Media Sources"],
+  ["media-sources/resolvers", "Resolvers"],
+  ["media-sources/addons", "Add-ons"],
+  ["media-sources/playlists", "IPTV playlists"],
+  ["media-sources/metadata", "Tracker connections"],
+  ["media-sources/sync", "Media sources sync"],
+];
+
+export function AppRoutes() {
+  return (
+    <Routes>
+      <Route element={<AuthFrame />}>
+        <Route path="login" element={<SignInScreen />} />
+        <Route path="register" element={<RegisterScreen />} />
+        <Route path="profiles" element={<ProfilesScreen />} />
+        <Route path="whos-watching" element={<WhosWatchingScreen />} />
+      </Route>
+      <Route path="devices" element={<DeviceManagerScreen />} />
+      <Route element={<ProfileGuard />}>
+        <Route path="mac-player" element={<PlaceholderScreen name="Player window" />} />
+        <Route element={<MainLayout />}>
+          <Route index element={<PlaceholderScreen name="Home" />} />
+          <Route path="discover" element={<Navigate to="/discover/movie" replace />} />
+          <Route path="discover/:kind" element={<PlaceholderScreen name="Discover" />} />
+          <Route path="catalog/:rowId" element={<PlaceholderScreen name="Catalog" />} />
+          <Route path="search" element={<PlaceholderScreen name="Search" />} />
+          <Route path="detail/:id" element={<PlaceholderScreen name="Title detail" />} />
+          <Route path="sources/:id" element={<PlaceholderScreen name="Sources" />} />
+          <Route path="live" element={<PlaceholderScreen name="Live TV" />} />
+          <Route path="lab" element={<PlaceholderScreen name="Lab" />} />
+          {SETTINGS_PAGES.map(([path, name]) => (
+            <Route key={path} path={path} element={<PlaceholderScreen name={name} />} />
+          ))}
+          {MEDIA_SOURCE_PAGES.map(([path, name]) => (
+            <Route key={path} path={path} element={<PlaceholderScreen name={name} />} />
+          ))}
+          <Route element={<AccountGuard />}>
+            <Route path="player" element={<PlaceholderScreen name="Player" />} />
+            <Route path="settings/profiles" element={<ProfileManagementScreen />} />
+            <Route path="settings/devices" element={<DevicesSettingsScreen />} />
+          </Route>
+          <Route path="settings/media-sources/*" element={<Navigate to="/media-sources" replace />} />
+          <Route path="settings/debrid" element={<Navigate to="/media-sources/resolvers" replace />} />
+        </Route>
+      </Route>
+      <Route path="*" element={<Navigate to="/" replace />} />
+    </Routes>
+  );
+}

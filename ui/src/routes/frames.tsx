@@ -1,0 +1,74 @@
+// The auth frame around the sign-in and profile screens, the guards in front of the
+// browsing screens, and the placeholder shown by routes whose screens come later.
+
+import { useEffect, useRef, useState, type ReactNode } from "react";
+import { Navigate, Outlet, useLocation, useNavigate } from "react-router-dom";
+import { AccountRequiredGate } from "../components/AccountRequiredGate";
+import { BrandLogo } from "../components/Brand";
+import { accountGuardAllows, lastBrowseRoute, profileGuardDecision, type GuardDecision } from "../core/routing";
+import { restoreSession } from "../core/session";
+
+export function AuthFrame({ children }: { children?: ReactNode }) {
+  return (
+    <div className="auth-frame">
+      <header className="auth-frame__header">
+        <BrandLogo />
+      </header>
+      <main className="auth-frame__body">{children ?? <Outlet />}</main>
+    </div>
+  );
+}
+
+/**
+ * Restores the session on every change of the path and keeps the decision of the latest
+ * answer; until the first answer it holds null. Older answers that arrive late are dropped.
+ */
+function useRestoredDecision<T>(decide: (s: Awaited<ReturnType<typeof restoreSession>>) => T): T | null {
+  const { pathname } = useLocation();
+  const [decision, setDecision] = useState<T | null>(null);
+  const request = useRef(0);
+  const decideRef = useRef(decide);
+  decideRef.current = decide;
+  useEffect(() => {
+    const mine = ++request.current;
+    void restoreSession().then((session) => {
+      if (mine === request.current) setDecision(decideRef.current(session));
+    });
+  }, [pathname]);
+  return decision;
+}
+
+export function ProfileGuard() {
+  const decision = useRestoredDecision<GuardDecision>(profileGuardDecision);
+  if (!decision) return <div className="guard-loading">Loading…</div>;
+  if (!decision.show) return <Navigate to={decision.redirect} replace />;
+  return <Outlet />;
+}
+
+export function AccountGuard() {
+  const allowed = useRestoredDecision<boolean>(accountGuardAllows);
+  const location = useLocation();
+  const navigate = useNavigate();
+  if (allowed === null) return <div className="guard-loading">Loading…</div>;
+  if (!allowed) {
+    return (
+      <AccountRequiredGate
+        blockedRoute={location.pathname + location.search}
+        onClose={() => navigate(lastBrowseRoute(), { replace: true })}
+      />
+    );
+  }
+  return <Outlet />;
+}
+
+/** A route whose screen is built later: its name, and nothing else. */
+export function PlaceholderScreen({ name }: { name: string }) {
+  const location = useLocation();
+  return (
+    <section className="placeholder-screen" data-placeholder={name}>
+      <h1>{name}</h1>
+      <p className="muted">This screen is not built yet.</p>
+      <code className="placeholder-screen__route">{location.pathname + location.search}</code>
+    </section>
+  );
+}
