@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "app/shell_commands.h"
+#include "cloud/auth.h"
 #include "cloud/guest_library.h"
 
 namespace brivanta::app {
@@ -9,6 +10,7 @@ const CommandTable& command_table() {
     static const CommandTable table = [] {
         CommandTable t;
         add_shell_commands(t);
+        cloud::add_account_commands(t);
         cloud::add_guest_library_commands(t);
         return t;
     }();

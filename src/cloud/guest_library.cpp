@@ -6,11 +6,11 @@
 #include <regex>
 
 #include "app/args.h"
+#include "app/setup.h"
 #include "cloud/vault.h"
 #include "core/files.h"
 #include "core/strict_json.h"
 #include "core/text.h"
-#include "platform/folders.h"
 
 namespace brivanta::cloud {
 namespace fs = std::filesystem;
@@ -216,13 +216,6 @@ ordered_json common_json(const std::string& id, const std::string& title, const 
     return o;
 }
 
-// The cache folder ("<data>/cache"), created with its parents.
-Result<fs::path> cache_folder() {
-    fs::path dir = platform::app_data_dir() / "cache";
-    BRV_CHECK(ensure_dir(dir));
-    return dir;
-}
-
 int64_t now_unix_ms() {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::system_clock::now().time_since_epoch())
@@ -351,7 +344,7 @@ Result<GuestLibraryFile> read_guest_library(std::string_view text) {
 
 Result<fs::path> guest_library_path(std::string_view profile_id) {
     if (!is_guest_profile_id(profile_id)) return fail("Not a guest profile");
-    BRV_TRY(fs::path dir, cache_folder());
+    BRV_TRY(fs::path dir, app::cache_dir());
     return dir / ("guestlib.v1_" + std::string(profile_id) + ".json");
 }
 
