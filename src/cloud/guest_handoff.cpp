@@ -41,16 +41,27 @@ Result<bool> hand_off_guest_library(const CloudClient& cloud, const std::string&
     if (*target_profile_id != selected_profile_id) return true;
 
     std::vector<std::string> failures;
+    GuestLibraryFile left;  // the items that did not reach the account
     for (const auto& r : library.watchlist) {
         auto added = add_to_watchlist(cloud, access_token, media_word(r.type), r.tmdb, r.imdb);
-        if (!added) failures.push_back(r.title + ": " + added.error());
+        if (!added) {
+            failures.push_back(r.title + ": " + added.error());
+            left.watchlist.push_back(r);
+        }
     }
     for (const auto& r : library.watched) {
         auto marked = post_meta_watched(cloud, access_token, "meta/watched", media_word(r.type), r.tmdb,
                                         r.imdb, r.season, r.episode);
-        if (!marked) failures.push_back(r.title + ": " + marked.error());
+        if (!marked) {
+            failures.push_back(r.title + ": " + marked.error());
+            left.watched.push_back(r);
+        }
     }
     if (!failures.empty()) {
+        // Keep only what failed, so the next selection sends those items and does not post
+        // the uploaded ones to the account a second time. Should this write fail, the whole
+        // library stays and is sent again.
+        (void)save_guest_library(guest_id, left);
         std::string joined;
         for (const auto& f : failures) joined += (joined.empty() ? "" : "; ") + f;
         return fail(joined);

@@ -25,6 +25,8 @@ Result<GuestHandoffOutcome> hand_off_guest_libraries(const CloudClient& cloud, c
                                                      const std::vector<AccountProfile>& profiles);
 
 // One library: success with the still-pending flag, or the item failures joined with "; ".
+// After item failures the file keeps only the failed items, so a retry never posts an
+// uploaded item twice.
 Result<bool> hand_off_guest_library(const CloudClient& cloud, const std::string& access_token,
                                     const std::string& guest_id, const std::string& selected_profile_id,
                                     const std::string& note_without_profile, std::vector<std::string>& notes,
