@@ -13,6 +13,7 @@
 #include "core/text.h"
 
 namespace brivanta::cloud {
+using namespace calls;
 namespace fs = std::filesystem;
 
 // ---- input checks -------------------------------------------------------------------------

@@ -12,7 +12,7 @@
 #include "core/strict_json.h"
 #include "core/text.h"
 
-namespace brivanta::cloud {
+namespace brivanta::cloud::calls {
 
 using app::reason::type_mismatch;
 
@@ -387,4 +387,4 @@ Result<std::string> require_access_token() {
     return *token;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::cloud::calls

@@ -3,6 +3,9 @@
 // the response envelope with its checks and texts, the token reply and its merge into the
 // session, account information, account profiles with the PIN proof, watched marks, and the
 // stored access token.
+//
+// These live in `cloud::calls` for now: the cloud-client work provides the same routines under
+// the same names in `cloud`, and this module gives way to it when it lands.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +22,7 @@
 #include "core/result.h"
 #include "net/http_client.h"
 
-namespace brivanta::cloud {
+namespace brivanta::cloud::calls {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -111,4 +114,4 @@ Result<std::optional<std::string>> session_access_token();
 // The stored access token, "Not signed in" when absent or empty.
 Result<std::string> require_access_token();
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::cloud::calls

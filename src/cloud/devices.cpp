@@ -15,6 +15,7 @@
 #include "core/text.h"
 
 namespace brivanta::cloud {
+using namespace calls;
 namespace fs = std::filesystem;
 
 namespace {

@@ -8,6 +8,7 @@
 #include "cloud/watchlist.h"
 
 namespace brivanta::cloud {
+using namespace calls;
 namespace fs = std::filesystem;
 
 namespace {

@@ -5,6 +5,7 @@
 #include "core/text.h"
 
 namespace brivanta::cloud {
+using namespace calls;
 
 Result<WatchlistState> add_to_watchlist(const CloudClient& cloud, const std::string& access_token,
                                         const std::string& media_type, const std::string& tmdb,
