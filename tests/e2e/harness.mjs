@@ -353,7 +353,7 @@ export class App {
       return [...document.body.children]
         .filter((el) => !el.hasAttribute("inert") && el.tagName !== "SCRIPT")
         .map((el) => el.innerText)
-        .join("\n");`);
+        .join(String.fromCharCode(10));`);
   }
 
   /** Waits until the page shows `text` (a string it contains, or a RegExp). */

@@ -20,6 +20,16 @@ export function ProfileMark({ avatar, name, className }: { avatar: string | null
   );
 }
 
+/** The small padlock on a PIN-protected tile. */
+function LockMark() {
+  return (
+    <svg className="profile-tile__lock" viewBox="0 0 16 16" width="16" height="16" aria-hidden="true">
+      <path d="M4.5 7V5a3.5 3.5 0 0 1 7 0v2" fill="none" stroke="currentColor" strokeWidth="1.6" />
+      <rect x="3" y="7" width="10" height="7.5" rx="1.5" fill="currentColor" />
+    </svg>
+  );
+}
+
 export interface PinFieldProps {
   value: string;
   onChange: (value: string) => void;
@@ -125,15 +135,11 @@ export function ProfileGallery({ profiles, avatars, currentId, manage = false, a
             >
               <ProfileMark avatar={avatarForProfile(p.avatarId, avatars)} name={p.name} className="profile-tile__mark" />
               {current && <span className="badge profile-tile__current">Current</span>}
-              {p.pinProtected && (
-                <span className="profile-tile__lock" aria-hidden="true">
-                  🔒
-                </span>
-              )}
+              {p.pinProtected && <LockMark />}
               {manage && (
-                <span className="profile-tile__edit" aria-hidden="true">
-                  ✎
-                </span>
+                <svg className="profile-tile__edit" viewBox="0 0 16 16" width="22" height="22" aria-hidden="true">
+                  <path d="M2 11.5 10.5 3l2.5 2.5L4.5 14H2z" fill="currentColor" />
+                </svg>
               )}
               <span className="profile-tile__name">{p.name}</span>
               {p.isKid && <span className="profile-tile__meta">Kids</span>}

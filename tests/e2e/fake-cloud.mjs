@@ -1,0 +1,61 @@
+// Starts the fake cloud service program (built beside the Brivanta program) for a test and
+// talks to it over its standard input and output.
+
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { createInterface } from "node:readline";
+import { binaryPath } from "./harness.mjs";
+
+/** The fake's program: BRIVANTA_FAKE_CLOUD, else fake_cloud beside the Brivanta program. */
+export function fakeCloudPath() {
+  return process.env.BRIVANTA_FAKE_CLOUD || join(dirname(binaryPath()), "fake_cloud");
+}
+
+/**
+ * Starts the fake with `seed` ({accounts: [...]}); answers {origin, endpoints, env, account(email), stop()}.
+ * `env` holds the variable that points the program at the fake.
+ */
+export async function startFakeCloud(seed) {
+  const dir = await mkdtemp(join(tmpdir(), "brivanta-fake-cloud-"));
+  const seedFile = join(dir, "seed.json");
+  await writeFile(seedFile, JSON.stringify(seed));
+  const child = spawn("setpriv", ["--pdeathsig", "TERM", fakeCloudPath(), seedFile, dir], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const lines = createInterface({ input: child.stdout })[Symbol.asyncIterator]();
+  const next = async () => {
+    const { value, done } = await lines.next();
+    if (done) throw new Error("the fake cloud ended");
+    return JSON.parse(value);
+  };
+  const { origin, endpoints } = await next();
+  let queue = Promise.resolve();
+  const ask = (line) => {
+    const answer = queue.then(async () => {
+      child.stdin.write(`${line}\n`);
+      return next();
+    });
+    queue = answer.catch(() => {});
+    return answer;
+  };
+  return {
+    origin,
+    endpoints,
+    env: { BRIVANTA_ENDPOINTS: endpoints },
+    /** The stored account ({} when unknown): {email, profiles: [{id, name, kid, default, pin, avatar}], devices}. */
+    account: (email) => ask(`account ${email}`),
+    /** Drops the account's devices, as a "Remove" on another computer does. */
+    forgetDevices: (email) => ask(`forget-devices ${email}`),
+    async stop() {
+      child.stdin.end();
+      const ended = once(child, "exit");
+      const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
+      await ended;
+      clearTimeout(timer);
+      await rm(dir, { recursive: true, force: true });
+    },
+  };
+}

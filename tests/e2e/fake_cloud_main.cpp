@@ -1,0 +1,106 @@
+// The fake cloud service as a program of its own, for the end-to-end tests of the page:
+// the real window talks to it over loopback like to the real service.
+//
+//   fake_cloud SEED.json DIR
+//
+// SEED.json: {"accounts": [{"email", "password", "displayName"?, "profiles": [{"id", "name",
+// "kid"?, "default"?, "pin"?, "avatar"?, "language"?}]}], "registrationAddsDevice"?: false}
+// (false: device registrations are answered but add no device). The program writes DIR/endpoints.json
+// for BRIVANTA_ENDPOINTS, prints one JSON line {"origin", "endpoints"}, then answers one line per
+// command read from its standard input:
+//   account EMAIL         → the stored account as JSON ({} when unknown)
+//   forget-devices EMAIL  → drops the account's devices, as another device's "Remove" does; {}
+// and ends when its standard input closes.
+
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "core/files.h"
+#include "core/json.h"
+#include "fakes/fake_account.h"
+
+using brivanta::json;
+using brivanta::testing::FakeAccount;
+using brivanta::testing::FakeAccountService;
+using brivanta::testing::FakeProfile;
+
+namespace {
+
+std::optional<std::string> text_of(const json& o, const char* key) {
+    if (o.contains(key) && o[key].is_string()) return o[key].get<std::string>();
+    return std::nullopt;
+}
+
+FakeProfile profile_of(const json& p) {
+    FakeProfile out;
+    out.id = p.value("id", "");
+    out.name = p.value("name", "");
+    out.kid = p.value("kid", false);
+    out.is_default = p.value("default", false);
+    out.pin = text_of(p, "pin");
+    out.language = text_of(p, "language");
+    out.avatar = text_of(p, "avatar");
+    return out;
+}
+
+json account_json(const FakeAccount& a) {
+    if (a.email.empty()) return json::object();
+    json profiles = json::array();
+    for (const auto& p : a.profiles) {
+        profiles.push_back({{"id", p.id},
+                            {"name", p.name},
+                            {"kid", p.kid},
+                            {"default", p.is_default},
+                            {"pin", p.pin ? json(*p.pin) : json(nullptr)},
+                            {"avatar", p.avatar ? json(*p.avatar) : json(nullptr)}});
+    }
+    return {{"email", a.email}, {"profiles", profiles}, {"devices", a.devices}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: fake_cloud SEED.json DIR\n";
+        return 2;
+    }
+    auto seed_text = brivanta::read_file(argv[1]);
+    if (!seed_text) {
+        std::cerr << "fake_cloud: cannot read " << argv[1] << ": " << seed_text.error() << "\n";
+        return 2;
+    }
+    json seed = json::parse(*seed_text, nullptr, false);
+    if (!seed.is_object()) {
+        std::cerr << "fake_cloud: the seed is not a JSON object\n";
+        return 2;
+    }
+
+    FakeAccountService service;
+    for (const json& a : seed.value("accounts", json::array())) {
+        FakeAccount account;
+        account.email = a.value("email", "");
+        account.password = a.value("password", "");
+        account.display_name = text_of(a, "displayName");
+        for (const json& p : a.value("profiles", json::array())) account.profiles.push_back(profile_of(p));
+        service.add_account(std::move(account));
+    }
+
+    service.set_registration_adds_device(seed.value("registrationAddsDevice", true));
+
+    std::string endpoints = service.endpoints_file(argv[2]);
+    std::cout << json{{"origin", service.origin()}, {"endpoints", endpoints}}.dump() << std::endl;
+
+    for (std::string line; std::getline(std::cin, line);) {
+        const std::string account = "account ";
+        const std::string forget = "forget-devices ";
+        if (line.rfind(account, 0) == 0) {
+            std::cout << account_json(service.account(line.substr(account.size()))).dump() << std::endl;
+        } else if (line.rfind(forget, 0) == 0) {
+            service.edit_account(line.substr(forget.size()), [](FakeAccount& a) { a.devices.clear(); });
+            std::cout << json::object().dump() << std::endl;
+        } else
+            std::cout << json{{"error", "unknown command"}}.dump() << std::endl;
+    }
+    return 0;
+}
