@@ -225,11 +225,25 @@ test("a guest profile is chosen without an account; account screens stay gated",
   assert.deepEqual([status.value.sessionKind, status.value.profileId], ["guest", "guest_main"]);
   await app.screenshot("guest-home");
 
+  // Redirects of the route table, behind the profile guard.
+  for (const [route, target] of [
+    ["/discover", "/discover/movie"],
+    ["/settings/debrid", "/media-sources/resolvers"],
+    ["/settings/media-sources/addons", "/media-sources"],
+    ["/no/such/route", "/"],
+  ]) {
+    await go(app, route);
+    await app.waitForUrl(target === "/" ? /#\/$/ : target);
+  }
+  await go(app, "/settings");
+  await app.waitForText('[data-placeholder="Settings"] h1', "Settings");
+
+  // Account-only screens show the gate; its Close goes back to the last browse route.
   await go(app, "/settings/profiles");
   await app.waitForPageText("Sign in to use Media Sources, playback, Live TV, and device management.");
   await app.screenshot("guest-account-required");
   await app.click("Close");
-  await app.waitForUrl(/#\/$/);
+  await app.waitForUrl("/settings");
 });
 
 test("a title link given to a second start waits until a profile is chosen", async (t) => {
