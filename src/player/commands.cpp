@@ -262,9 +262,11 @@ Result<ordered_json> player_surface_set_bounds(const CommandCall& call) {
     BRV_TRY(double width, call.args.number("width"));
     BRV_TRY(double height, call.args.number("height"));
     BRV_TRY(auto visible, call.args.opt_boolean("visible"));
-    if (external_window_enabled()) return kNull;
+    if (external_window_mode()) return kNull;
     // The main window is looked up here, on the event-loop thread; the X11 work runs on the lane.
-    BRV_TRY(HostWindow host, find_host_window());
+    auto found = find_host_window();
+    if (!found && external_window_mode()) return kNull;  // a display without X11, found out just now
+    BRV_TRY(HostWindow host, std::move(found));
     return run_in_player_lane([=]() -> Result<ordered_json> {
         BRV_CHECK(ensure_video_surface(host, *engine, *surface, x, y, width, height, visible));
         return kNull;

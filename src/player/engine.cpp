@@ -67,7 +67,7 @@ static std::string join_candidates() {
 }
 
 Status ensure_mpv_running(MpvPlayerEngine& e) {
-    const bool wanted_embedded = e.surface_hwnd.has_value() && !external_window_enabled();
+    const bool wanted_embedded = e.surface_hwnd.has_value() && !external_window_mode();
     if (e.child) {
         auto state = e.child->try_wait();
         if (!state) return fail(state.error());
@@ -91,10 +91,10 @@ Status ensure_mpv_running(MpvPlayerEngine& e) {
     std::string pipe = make_pipe_path();
     MpvLaunch launch{e.hwdec, e.downmix_stereo, e.match_frame_rate, e.amplification, pipe, std::nullopt};
     bool embedded;
-    if (e.surface_hwnd && !external_window_enabled()) {
+    if (e.surface_hwnd && !external_window_mode()) {
         launch.wid = e.surface_hwnd;
         embedded = true;
-    } else if (external_window_enabled()) {
+    } else if (external_window_mode()) {
         embedded = false;
     } else {
         return fail("IP-0: in-app surface HWND missing. Call player_surface_set_bounds before play (no external MPV fallback).");

@@ -75,7 +75,7 @@ Status run_player_load(GuardedEngine& engine, std::optional<WindowId> surface_wi
     auto e = engine.lock();
     if (surface_window && e->surface_hwnd != surface_window) {
         e->surface_hwnd = surface_window;
-        if (e->child && external_window_enabled() == e->spawned_embedded) stop_mpv_process(*e);
+        if (e->child && external_window_mode() == e->spawned_embedded) stop_mpv_process(*e);
     }
 
     DeviceAv av = load_device_av();

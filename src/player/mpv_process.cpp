@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <cerrno>
 #include <cstdlib>
@@ -58,6 +59,12 @@ bool external_window_enabled() {
     std::string_view s(v);
     return s == "1" || s == "true" || s == "TRUE";
 }
+
+static std::atomic<bool> g_without_x11{false};
+
+void note_display_without_x11() { g_without_x11 = true; }
+
+bool external_window_mode() { return external_window_enabled() || g_without_x11.load(); }
 
 std::vector<std::string> mpv_arguments(const MpvLaunch& l) {
     std::vector<std::string> a = {

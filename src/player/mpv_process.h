@@ -23,6 +23,11 @@ std::optional<std::filesystem::path> locate_mpv();
 
 // True when BRIVANTA_MPV_EXTERNAL_WINDOW is exactly "1", "true" or "TRUE"; read at each call.
 bool external_window_enabled();
+// Records that the main window is on a display without X11, where no child window can be
+// embedded: mpv then uses its own window for the rest of the run.
+void note_display_without_x11();
+// mpv's own window instead of the surface: the switch above, or a display without X11.
+bool external_window_mode();
 
 struct MpvLaunch {
     std::string hwdec;

@@ -129,6 +129,7 @@ SurfaceHost gtk_surface_host() {
         GtkWidget* widget = shell::main_window();
         if (!widget) return fail("main window not found");
         GdkWindow* window = gtk_widget_get_window(widget);
+        if (window && !GDK_IS_X11_WINDOW(window)) note_display_without_x11();
         if (!window || !GDK_IS_X11_WINDOW(window)) return fail("the main window is not an X11 window");
         HostWindow h;
         h.xid = gdk_x11_window_get_xid(window);
@@ -188,11 +189,11 @@ SurfaceRect clip_surface_rect(int32_t x, int32_t y, int32_t width, int32_t heigh
 
 Status ensure_video_surface(const HostWindow& host, GuardedEngine& engine, GuardedSurface& surface, double x,
                             double y, double width, double height, std::optional<bool> visible) {
-    if (external_window_enabled()) return {};
+    if (external_window_mode()) return {};
     const double scale = host.scale;
     int32_t px = to_device_pixels(x, scale), py = to_device_pixels(y, scale);
     int32_t pw = to_device_pixels(width, scale), ph = to_device_pixels(height, scale);
-    if (external_window_enabled()) return fail("BRIVANTA_MPV_EXTERNAL_WINDOW=1 — in-app surface disabled");
+    if (external_window_mode()) return fail("BRIVANTA_MPV_EXTERNAL_WINDOW=1 — in-app surface disabled");
     BRV_CHECK(open_connection(host.display_name));
 
     int32_t client_w = 0, client_h = 0;
@@ -253,7 +254,7 @@ Status ensure_video_surface(const HostWindow& host, GuardedEngine& engine, Guard
         if (e->surface_hwnd != window) {
             e->surface_hwnd = window;
             // mpv running in the other window mode is stopped so that the next start uses the surface.
-            if (e->child && external_window_enabled() == e->spawned_embedded) stop_mpv_process(*e);
+            if (e->child && external_window_mode() == e->spawned_embedded) stop_mpv_process(*e);
         }
     }
     return {};
@@ -293,7 +294,7 @@ void detach_video_surface(GuardedEngine& engine, GuardedSurface& surface) {
 ordered_json surface_status(GuardedEngine& engine, GuardedSurface& surface) {
     auto e = engine.lock();
     auto s = surface.lock();
-    bool external = external_window_enabled();
+    bool external = external_window_mode();
     ordered_json j;
     j["embedded"] = e->surface_hwnd.has_value() && !external;
     j["externalFallback"] = external;
@@ -309,7 +310,7 @@ ordered_json surface_status(GuardedEngine& engine, GuardedSurface& surface) {
 }
 
 std::optional<WindowId> show_surface_for_load(GuardedSurface& surface) {
-    if (external_window_enabled()) return std::nullopt;
+    if (external_window_mode()) return std::nullopt;
     std::optional<WindowId> window = surface.lock()->hwnd;
     if (!window) return std::nullopt;
     {
