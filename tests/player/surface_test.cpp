@@ -21,6 +21,13 @@
 #include <gtk/gtk.h>
 #undef Status
 
+// GTK, GLib and D-Bus keep allocations for the life of the process; under LeakSanitizer
+// they are not this program's leaks.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgtk-3.so\nleak:libgdk-3.so\n"
+           "leak:libfontconfig.so\n";
+}
+
 namespace brivanta::player {
 namespace {
 
