@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "app/setup.h"
+#include "cloud/prefs.h"
+
 namespace brivanta::player {
 
 DeviceAv device_av_from_value(const json& v) {
@@ -22,8 +25,13 @@ DeviceAv device_av_from_value(const json& v) {
 }
 
 DeviceAv load_device_av() {
-    // The preferences store is not part of this build yet: the defaults apply.
-    return device_av_from_value(json(nullptr));
+    // Any failure to read the stored value leaves the defaults; it is not reported.
+    auto prefs = app::prefs_dir();
+    auto cache = app::cache_dir();
+    if (!prefs || !cache) return {};
+    auto stored = cloud::prefs_read(*prefs, *cache, "settings.device.av.v1");
+    if (!stored || !*stored) return {};
+    return device_av_from_value(**stored);
 }
 
 }  // namespace brivanta::player

@@ -1,5 +1,6 @@
 #include "player/events.h"
 
+#include "player/events_channel.h"
 #include "shell/events.h"
 
 namespace brivanta::player {
@@ -9,8 +10,7 @@ void emit_player_event(const PlayerEventPayload& payload) {
 }
 
 void send_player_event_payload(const PlayerEventPayload& payload) {
-    // Until the player event channel exists, events go out from the sending thread.
-    emit_player_event(payload);
+    send_player_event(json(payload_json(payload)));
 }
 
 }  // namespace brivanta::player

@@ -12,7 +12,8 @@ inline constexpr const char* kPlayerEvent = "brivanta://player";
 // Emits the payload to the page now, from the calling thread.
 void emit_player_event(const PlayerEventPayload& payload);
 
-// Hands the payload to the player event channel, which delivers in sending order.
+// Hands the payload to the player event channel, which delivers in sending order (and
+// drops it while no channel is open).
 void send_player_event_payload(const PlayerEventPayload& payload);
 
 }  // namespace brivanta::player

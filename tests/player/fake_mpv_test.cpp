@@ -5,6 +5,8 @@
 
 #include <future>
 
+#include "app/setup.h"
+#include "cloud/prefs.h"
 #include "fakes/fake_display_modes.h"
 #include "player/display_sync.h"
 #include "player/engine.h"
@@ -148,6 +150,35 @@ TEST_F(FakeMpvTest, RefusedStartFormsFallBackAndTheLastRefusalIsTheAnswer) {
     EXPECT_EQ(other.lock()->url, "http://cdn.example/w.mkv");
     EXPECT_TRUE(other.lock()->buffering);
     for (const auto& e : PlayerEvents::get().all()) EXPECT_NE(e["event"], "loaded");
+}
+
+TEST_F(FakeMpvTest, TheLoadStartsMpvWithTheStoredDeviceSettingsOrTheDefaults) {
+    auto argv_of = [](const MpvOnPath& fake) {
+        auto argv = fake.records().front()["argv"];
+        return std::vector<json>(argv.begin(), argv.end());
+    };
+    {
+        auto fake = MpvOnPath::fake("");
+        GuardedEngine engine;
+        ASSERT_TRUE(run_player_load(engine, std::nullopt, {"http://cdn.example/a.mkv", {}, false, std::nullopt, std::nullopt}).ok());
+        auto argv = argv_of(*fake);
+        for (const char* arg : {"--hwdec=auto-safe", "--audio-channels=auto", "--video-sync=audio"})
+            EXPECT_TRUE(has_command(argv, arg)) << arg;
+        for (const auto& a : argv) EXPECT_NE(a.get<std::string>().rfind("--af=", 0), 0u);
+    }
+    auto prefs = app::prefs_dir();
+    ASSERT_TRUE(prefs.ok());
+    ASSERT_TRUE(cloud::prefs_write(*prefs, "settings.device.av.v1",
+                                   json{{"v", 1}, {"hwdec", "off"}, {"downmixStereo", true}, {"amplificationDb", 2},
+                                        {"matchFrameRate", true}})
+                    .ok());
+    auto fake = MpvOnPath::fake("");
+    GuardedEngine engine;
+    ASSERT_TRUE(run_player_load(engine, std::nullopt, {"http://cdn.example/a.mkv", {}, false, std::nullopt, std::nullopt}).ok());
+    auto argv = argv_of(*fake);
+    for (const char* arg : {"--hwdec=no", "--audio-channels=stereo", "--video-sync=display-resample", "--af=volume=volume=2"})
+        EXPECT_TRUE(has_command(argv, arg)) << arg;
+    EXPECT_TRUE(engine.lock()->match_frame_rate);
 }
 
 TEST_F(FakeMpvTest, EventLinesBeforeEveryReplyDoNotConfuseTheEngine) {

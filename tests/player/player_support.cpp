@@ -16,6 +16,7 @@
 #include "core/uuid.h"
 #include "platform/process.h"
 #include "player/events.h"
+#include "player/events_channel.h"
 #include "shell/events.h"
 
 namespace brivanta::testing {
@@ -37,6 +38,8 @@ struct PlayerEvents::Impl {
 };
 
 PlayerEvents::PlayerEvents() : impl_(std::make_shared<Impl>()) {
+    // The poller's and watchdog's events travel through the channel the setup hook opens.
+    player::open_player_event_channel();
     auto impl = impl_;
     shell::set_event_sink([impl](const std::string& name, const json& payload) {
         if (name != player::kPlayerEvent) return;

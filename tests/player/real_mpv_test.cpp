@@ -49,9 +49,11 @@ protected:
 TEST_F(RealMpvTest, LoadsAtTheResumePositionAndReportsPositionDurationPauseAndTracks) {
     auto load = call("player_load", {{"url", media.clip_url()}, {"startPositionSec", 3}, {"title", "Clip"}});
     ASSERT_TRUE(load.ok()) << *load.error;
-    auto events = PlayerEvents::get().all();
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.front()["event"], "loaded");
+    // "loaded" goes straight to the page when the load has unpaused.
+    auto loaded = PlayerEvents::get().wait_for([](const json& e) { return e["event"] == "loaded"; }, 1s);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ((*loaded)["position"], 0.0);
+    EXPECT_EQ((*loaded)["paused"], false);
 
     auto first = PlayerEvents::get().wait_for(
         [](const json& e) {
