@@ -55,7 +55,7 @@ XConnection& xconn() {
     return *c;
 }
 
-// Holds the connection's lock for one piece of X11 work.
+// Holds the connection's lock while one step of X11 work runs.
 class XSession {
 public:
     XSession() : lock_(xconn().mutex) {}
