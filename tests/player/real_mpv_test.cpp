@@ -92,8 +92,9 @@ TEST_F(RealMpvTest, LoadsAtTheResumePositionAndReportsPositionDurationPauseAndTr
     ASSERT_TRUE(call("player_stop").ok());
     state = call("player_get_state");
     EXPECT_TRUE((*state.value)["url"].is_null());
-    EXPECT_EQ((*state.value)["position"], 0.0);
     EXPECT_EQ((*state.value)["paused"], true);
+    // mpv unloads the file just after it answered "stop"; then the engine's 0 shows.
+    EXPECT_TRUE(wait_until([] { return (*call("player_get_state").value)["position"] == 0.0; }, 3s));
     EXPECT_TRUE(wait_until([] { return call("player_get_tracks").value == ordered_json::array(); }, 3s));
     EXPECT_NE(mpv_pid(), -1);  // mpv stays for the next load
 }
