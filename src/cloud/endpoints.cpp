@@ -201,10 +201,11 @@ Status endpoints_status() {
     return {};
 }
 
-void set_endpoints_override(std::optional<Endpoints> record) {
+std::optional<Endpoints> set_endpoints_override(std::optional<Endpoints> record) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.override_record = std::move(record);
+    std::swap(s.override_record, record);
+    return record;
 }
 
 }  // namespace brivanta::cloud

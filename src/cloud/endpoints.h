@@ -83,6 +83,7 @@ Endpoints endpoints();
 Status endpoints_status();
 
 // Replaces the record for this process (tests); nullopt goes back to the file and defaults.
-void set_endpoints_override(std::optional<Endpoints> record);
+// Answers the override it replaced, so a caller can put it back.
+std::optional<Endpoints> set_endpoints_override(std::optional<Endpoints> record);
 
 }  // namespace brivanta::cloud

@@ -105,43 +105,46 @@ FakeAccount* FakeCloudState::account(const std::string& email) {
 
 // ---- FakeCloud ---------------------------------------------------------------------------------
 
-FakeCloud::FakeCloud(bool use_as_endpoints) : owns_endpoints_(use_as_endpoints) {
-    server_.server.new_task_queue = [] { return new httplib::ThreadPool(32); };
-    auto serve = [this](const httplib::Request& req, httplib::Response& res) {
-        RecordedRequest r;
-        r.method = req.method;
-        r.target = req.target;
-        r.path = req.target.substr(0, req.target.find('?'));
-        r.segments = split_path(r.path, true);
-        for (const auto& [k, v] : req.params) r.query[k] = v;
-        for (const auto& [k, v] : req.headers) r.headers.emplace(ascii_lower(k), v);
-        r.body = req.body;
-        FakeReply reply = dispatch(r);
-        if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
-        res.status = reply.status;
-        if (reply.cut_after) {
-            auto body = std::make_shared<std::string>(std::move(reply.body));
-            size_t cut = std::min(*reply.cut_after, body->size());
-            res.set_content_provider(body->size(), reply.content_type,
-                                     [body, cut](size_t offset, size_t length, httplib::DataSink& sink) {
-                                         if (offset >= cut) return false;  // drops the connection
-                                         sink.write(body->data() + offset, std::min(length, cut - offset));
-                                         return true;
-                                     });
-        } else {
-            res.set_content(reply.body, reply.content_type);
-        }
-    };
-    server_.server.Get(".*", serve);
-    server_.server.Post(".*", serve);
-    server_.server.Put(".*", serve);
-    server_.server.Patch(".*", serve);
-    server_.server.Delete(".*", serve);
-    if (owns_endpoints_) cloud::set_endpoints_override(endpoints());
+FakeCloud::FakeCloud(bool use_as_endpoints)
+    : owns_endpoints_(use_as_endpoints), server_([this](httplib::Server& s) {
+          auto serve = [this](const httplib::Request& req, httplib::Response& res) { this->serve(req, res); };
+          s.Get(".*", serve);
+          s.Post(".*", serve);
+          s.Put(".*", serve);
+          s.Patch(".*", serve);
+          s.Delete(".*", serve);
+      }) {
+    if (owns_endpoints_) previous_endpoints_ = cloud::set_endpoints_override(endpoints());
+}
+
+void FakeCloud::serve(const httplib::Request& req, httplib::Response& res) {
+    RecordedRequest r;
+    r.method = req.method;
+    r.target = req.target;
+    r.path = req.target.substr(0, req.target.find('?'));
+    r.segments = split_path(r.path, true);
+    for (const auto& [k, v] : req.params) r.query[k] = v;
+    for (const auto& [k, v] : req.headers) r.headers.emplace(ascii_lower(k), v);
+    r.body = req.body;
+    FakeReply reply = dispatch(r);
+    if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
+    res.status = reply.status;
+    if (reply.cut_after) {
+        auto body = std::make_shared<std::string>(std::move(reply.body));
+        size_t cut = std::min(*reply.cut_after, body->size());
+        res.set_content_provider(body->size(), reply.content_type,
+                                 [body, cut](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     if (offset >= cut) return false;  // drops the connection
+                                     sink.write(body->data() + offset, std::min(length, cut - offset));
+                                     return true;
+                                 });
+    } else {
+        res.set_content(reply.body, reply.content_type);
+    }
 }
 
 FakeCloud::~FakeCloud() {
-    if (owns_endpoints_) cloud::set_endpoints_override(std::nullopt);
+    if (owns_endpoints_) cloud::set_endpoints_override(previous_endpoints_);
 }
 
 cloud::Endpoints FakeCloud::endpoints() const {

@@ -100,7 +100,7 @@ struct FakeCloudState {
 class FakeCloud {
 public:
     // Starts the server and, unless told not to, points the process's endpoints record at it
-    // until the fake is destroyed.
+    // until the fake is destroyed (the record in force before comes back then).
     explicit FakeCloud(bool use_as_endpoints = true);
     ~FakeCloud();
     FakeCloud(const FakeCloud&) = delete;
@@ -159,13 +159,16 @@ private:
     std::optional<FakeReply> builtin(const RecordedRequest& request);
     FakeTokens issue_locked(const std::string& email, const std::string& profile_id);
 
-    LoopbackServer server_;
+    void serve(const httplib::Request& req, httplib::Response& res);
+
     bool owns_endpoints_;
+    std::optional<cloud::Endpoints> previous_endpoints_;
     mutable std::recursive_mutex mutex_;
     FakeCloudState state_;
     std::vector<Route> routes_;
     std::vector<Scripted> scripted_;
     std::vector<RecordedRequest> log_;
+    LoopbackServer server_;  // last: it starts after the state above exists and stops first
 };
 
 }  // namespace brivanta::testing

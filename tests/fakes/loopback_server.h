@@ -1,10 +1,12 @@
 // A cpp-httplib server on 127.0.0.1 and an ephemeral port, running on its own thread for the
-// life of the object. Tests add their routes to `server` and build URLs with `url`.
+// life of the object. Tests add their routes to `server` (or in `setup`, which runs before the
+// server starts listening) and build URLs with `url`.
 #pragma once
 
 #include <httplib.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -12,7 +14,8 @@ namespace brivanta::testing {
 
 class LoopbackServer {
 public:
-    LoopbackServer() {
+    explicit LoopbackServer(const std::function<void(httplib::Server&)>& setup = {}) {
+        if (setup) setup(server);
         port_ = server.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
