@@ -1,6 +1,9 @@
 #include "app/commands.h"
 
 #include "app/shell_commands.h"
+#include "cloud/auth.h"
+#include "cloud/guest_library.h"
+#include "player/commands.h"
 
 namespace brivanta::app {
 
@@ -8,6 +11,9 @@ const CommandTable& command_table() {
     static const CommandTable table = [] {
         CommandTable t;
         add_shell_commands(t);
+        cloud::add_account_commands(t);
+        cloud::add_guest_library_commands(t);
+        player::add_player_commands(t);
         return t;
     }();
     return table;

@@ -248,7 +248,7 @@ TEST_F(Renewal, ASignOutDuringTheRenewalIsNotUndone) {
     store(tokens.access_token, tokens.refresh_token);
     fake.revoke_access(tokens.access_token);
     FakeTokens next = fake.issue_tokens("ann@example.com");
-    fake.on("POST", "/api/v2/refresh", [&](const testing::RecordedRequest&) {
+    fake.on("POST", "/api/v2/refresh", [&](const testing::CloudRequest&) {
         EXPECT_TRUE(clear_stored_session().ok());  // another command signs out meanwhile
         return FakeReply::ok({{"access_token", next.access_token}, {"refresh_token", next.refresh_token}});
     });

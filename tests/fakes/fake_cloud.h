@@ -32,7 +32,7 @@
 
 namespace brivanta::testing {
 
-struct RecordedRequest {
+struct CloudRequest {
     std::string method;
     std::string target;                 // path and query exactly as sent
     std::string path;                   // the raw path (no query)
@@ -63,14 +63,14 @@ struct FakeReply {
     static FakeReply raw(int status, std::string body, std::string content_type = "application/json");
 };
 
-using FakeHandler = std::function<FakeReply(const RecordedRequest&)>;
+using FakeHandler = std::function<FakeReply(const CloudRequest&)>;
 
 struct FakeTokens {
     std::string access_token;
     std::string refresh_token;
 };
 
-struct FakeAccount {
+struct CloudAccount {
     int64_t id = 0;
     std::string email;
     std::string password;
@@ -86,7 +86,7 @@ struct FakeAccount {
 };
 
 struct FakeCloudState {
-    std::vector<FakeAccount> accounts;
+    std::vector<CloudAccount> accounts;
     // Issued tokens: access token -> (account e-mail, profile id); refresh token -> e-mail.
     std::map<std::string, std::pair<std::string, std::string>> access;
     std::map<std::string, std::string> refresh;
@@ -94,7 +94,7 @@ struct FakeCloudState {
     int64_t expires_in = 3600;
     int next_token = 1;
 
-    FakeAccount* account(const std::string& email);
+    CloudAccount* account(const std::string& email);
 };
 
 class FakeCloud {
@@ -132,15 +132,15 @@ public:
     }
 
     // ---- the request log ----
-    std::vector<RecordedRequest> requests() const;
+    std::vector<CloudRequest> requests() const;
     // Requests whose method and path match (pattern as for routes).
-    std::vector<RecordedRequest> requests(const std::string& method, const std::string& pattern) const;
+    std::vector<CloudRequest> requests(const std::string& method, const std::string& pattern) const;
     size_t count(const std::string& method, const std::string& pattern) const;
     void clear_requests();
 
     // The account of a request's bearer token, or nullptr (the caller then answers 401).
     // Call with the state lock held (inside handlers it is).
-    FakeAccount* authorised(const RecordedRequest& request);
+    CloudAccount* authorised(const CloudRequest& request);
 
 private:
     struct Route {
@@ -155,8 +155,8 @@ private:
         int times;
     };
 
-    FakeReply dispatch(const RecordedRequest& request);
-    std::optional<FakeReply> builtin(const RecordedRequest& request);
+    FakeReply dispatch(const CloudRequest& request);
+    std::optional<FakeReply> builtin(const CloudRequest& request);
     FakeTokens issue_locked(const std::string& email, const std::string& profile_id);
 
     void serve(const httplib::Request& req, httplib::Response& res);
@@ -167,7 +167,7 @@ private:
     FakeCloudState state_;
     std::vector<Route> routes_;
     std::vector<Scripted> scripted_;
-    std::vector<RecordedRequest> log_;
+    std::vector<CloudRequest> log_;
     LoopbackServer server_;  // last: it starts after the state above exists and stops first
 };
 
