@@ -1,11 +1,12 @@
 // A cpp-httplib server on 127.0.0.1 (or another loopback address) and an ephemeral port,
 // running on its own thread for the life of the object. Tests add their routes to `server`
-// and build URLs with `url`.
+// (or in `setup`, which runs before the server starts listening) and build URLs with `url`.
 #pragma once
 
 #include <httplib.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -13,7 +14,10 @@ namespace brivanta::testing {
 
 class LoopbackServer {
 public:
-    explicit LoopbackServer(std::string host = "127.0.0.1") : host_(std::move(host)) {
+    explicit LoopbackServer(std::string host = "127.0.0.1",
+                            const std::function<void(httplib::Server&)>& setup = {})
+        : host_(std::move(host)) {
+        if (setup) setup(server);
         port_ = server.bind_to_any_port(host_);
         thread_ = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
