@@ -1,10 +1,241 @@
 #include "app/setup.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtk/gtk.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "app/args.h"
+#include "app/config.h"
+#include "cloud/prefs.h"
+#include "cloud/vault.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "platform/folders.h"
+#include "player/events_channel.h"
 #include "shell/events.h"
+#include "shell/page_files.h"
+#include "shell/window.h"
+
+extern char** environ;
 
 namespace brivanta::app {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDesktopFileName = "brivanta-url-handler.desktop";
+
+std::atomic<void (*)()> g_refresh_starter{nullptr};
+
+Result<fs::path> data_subdir(const char* name) {
+    fs::path dir = platform::app_data_dir() / name;
+    BRV_CHECK(ensure_dir(dir));
+    return dir;
+}
+
+// One argument of an Exec line: quoted, with the characters the quoting rules reserve
+// escaped, then the general string escapes applied and "%" doubled for the field codes.
+std::string exec_argument(std::string_view arg) {
+    std::string quoted = "\"";
+    for (char c : arg) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    std::string out;
+    for (char c : quoted) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '%': out += "%%"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+// Runs a program found on PATH with an argument vector (never a shell) and reaps it on a
+// detached thread; a missing program is ignored.
+void spawn_detached(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
+void set_window_icon() {
+    GtkWidget* window = shell::main_window();
+    if (!window) return;
+    auto png = shell::window_icon_png();
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) return;
+    bool ok = gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr);
+    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+    if (GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr)
+        gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
+    g_object_unref(loader);
+}
+
+// The local settings file is only looked for; nothing in the program reads it yet.
+bool local_config_present() {
+    std::error_code ec;
+    return fs::exists(platform::app_config_dir() / "brivanta.local.toml", ec);
+}
+
+bool is_executable_file(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+}
+
+// A profile id as the preference keys carry it: trimmed, "/", "\" and ":" made "_".
+std::string key_profile_id(std::string_view id) {
+    std::string out(trim_white_space(id));
+    for (char& c : out)
+        if (c == '/' || c == '\\' || c == ':') c = '_';
+    return out;
+}
+
+// The id between `prefix` and `suffix` of `stem`, when `stem` has that form.
+std::optional<std::string_view> id_between(std::string_view stem, std::string_view prefix, std::string_view suffix) {
+    if (stem.size() < prefix.size() + suffix.size() || !stem.starts_with(prefix) || !stem.ends_with(suffix))
+        return std::nullopt;
+    return stem.substr(prefix.size(), stem.size() - prefix.size() - suffix.size());
+}
+
+}  // namespace
+
+Result<fs::path> prefs_dir() { return data_subdir("prefs"); }
+Result<fs::path> cache_dir() { return data_subdir("cache"); }
+
+fs::path program_path() {
+    std::error_code ec;
+    fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : p;
+}
+
+MpvProbe probe_mpv_in(const fs::path& program_dir, std::string_view path_env) {
+    auto found = [](const fs::path& p, const char* source) {
+        return MpvProbe{true, source, p.filename().string()};
+    };
+    if (!program_dir.empty()) {
+        for (const char* rel : {"mpv", "mpv/mpv", "bin/mpv/mpv", "resources/mpv/mpv", "resources/bin/mpv/mpv"}) {
+            fs::path candidate = program_dir / rel;
+            if (is_executable_file(candidate)) return found(candidate, "bundled");
+        }
+    }
+    size_t start = 0;
+    while (start <= path_env.size()) {
+        size_t end = path_env.find(':', start);
+        if (end == std::string_view::npos) end = path_env.size();
+        std::string_view entry = path_env.substr(start, end - start);
+        start = end + 1;
+        // An empty or relative entry would search the working folder.
+        if (entry.empty() || entry.front() != '/') continue;
+        fs::path candidate = fs::path(entry) / "mpv";
+        if (is_executable_file(candidate)) return found(candidate, "system");
+    }
+    return MpvProbe{};
+}
+
+MpvProbe probe_mpv() {
+    const char* path = std::getenv("PATH");
+    return probe_mpv_in(program_path().parent_path(), path ? path : "");
+}
+
+std::string url_handler_desktop_entry(const fs::path& program) {
+    std::string scheme(kUrlScheme);
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=" + std::string(kProductName) + "\n"
+           "Comment=Opens " + scheme + ": links\n"
+           "Exec=" + exec_argument(program.string()) + " %u\n"
+           "MimeType=x-scheme-handler/" + scheme + ";\n"
+           "NoDisplay=true\n"
+           "Terminal=false\n";
+}
+
+Status register_url_scheme() {
+    fs::path dir = platform::user_data_home() / "applications";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return fail("cannot create " + dir.string() + ": " + ec.message());
+    BRV_CHECK(write_file_atomic(dir / kDesktopFileName, url_handler_desktop_entry(program_path())));
+    spawn_detached({"xdg-mime", "default", kDesktopFileName, "x-scheme-handler/" + std::string(kUrlScheme)});
+    return {};
+}
+
+void migrate_legacy_prefs() {
+    auto prefs = prefs_dir();
+    auto cache = cache_dir();
+    if (!prefs || !cache) return;
+    auto read = [&](const std::string& key) { (void)cloud::prefs_read(*prefs, *cache, key); };
+    auto valid = [](std::string_view id) { return cloud::validate_prefs_profile_id(id).ok(); };
+
+    if (auto session = cloud::load_session(); session && session->profile_id) {
+        std::string id = key_profile_id(*session->profile_id);
+        if (valid(id)) {
+            read("settings.profileDevice." + id + ".playback.v1");
+            read("settings.profileDevice." + id + ".subtitle.v1");
+            read("settings.profile." + id + ".catalog.v1");
+        }
+    }
+    read("settings.device.av.v1");
+    read("settings.device.ui.v1");
+
+    std::error_code ec;
+    fs::directory_iterator it(*cache, ec);
+    if (ec) return;
+    constexpr std::string_view kDevicePrefix = "settings.profileDevice.";
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        std::string name = it->path().filename().string();
+        if (!name.ends_with(".json")) continue;
+        std::string_view stem = std::string_view(name).substr(0, name.size() - 5);
+        if (stem == "settings.device.av.v1" || stem == "settings.device.ui.v1") {
+            read(std::string(stem));
+        } else if (auto id = id_between(stem, kDevicePrefix, ".homeCatalog.v1")) {
+            if (valid(*id)) read("settings.profile." + std::string(*id) + ".catalog.v1");
+        } else if (auto pid = id_between(stem, kDevicePrefix, ".playback.v1")) {
+            if (valid(*pid)) read(std::string(stem));
+        } else if (auto sid = id_between(stem, kDevicePrefix, ".subtitle.v1")) {
+            if (valid(*sid)) read(std::string(stem));
+        }
+    }
+}
+
+void set_playlist_refresh_starter(void (*start)()) { g_refresh_starter = start; }
 
 void run_setup_hook() {
+    (void)register_url_scheme();
+    (void)local_config_present();
+    set_window_icon();
+    if (!player::open_player_event_channel()) {
+        shell::request_exit(101);
+        return;
+    }
+    if (auto start = g_refresh_starter.load()) start();
+    migrate_legacy_prefs();
     shell::emit_event("brivanta://ready", json{{"ok", true}});
 }
 

@@ -226,8 +226,13 @@ Result<StoredSession> load_session() {
 Status clear_stored_session() {
     std::scoped_lock lock(session_lock());
     BRV_TRY(fs::path dir, secure_dir());
-    remove_if_present(dir / kVaultName);
-    remove_if_present(dir / kLegacyName);
+    std::string failure;
+    for (const char* name : {kVaultName, kLegacyName}) {
+        std::error_code ec;
+        fs::remove(dir / name, ec);  // a missing file is no error (remove gives false)
+        if (ec && failure.empty()) failure = "cannot delete " + (dir / name).string() + ": " + ec.message();
+    }
+    if (!failure.empty()) return fail(failure);
     return {};
 }
 

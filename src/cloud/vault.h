@@ -72,8 +72,9 @@ Result<StoredSession> load_session();
 // Writes the whole record into the vault, then deletes "session.json".
 Status save_session(const StoredSession& session);
 
-// Sign-out: deletes "session.vault", then "session.json" (deletion failures ignored);
-// fails only when the secure folder cannot be had.
+// Sign-out: deletes "session.vault", then "session.json". A file that is not there is no
+// error; any other failure to delete (after trying both) or to have the secure folder is
+// returned, so a caller never claims a sign-out that did not happen.
 Status clear_stored_session();
 
 // The compact JSON of a record, every key in the stored order.

@@ -6,20 +6,50 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 namespace brivanta {
 namespace fs = std::filesystem;
 
 Result<std::string> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("cannot open " + path.string() + ": " + std::strerror(errno));
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return fail("cannot read " + path.string());
-    return out.str();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail("cannot open " + path.string() + ": " + std::strerror(errno));
+    std::string out;
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // A folder opens but does not read (EISDIR): that is a failure, not an empty file.
+            std::string reason = std::strerror(errno);
+            ::close(fd);
+            return fail("cannot read " + path.string() + ": " + reason);
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+Status write_file(const fs::path& path, std::string_view bytes, unsigned mode) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return fail("cannot create " + path.string() + ": " + std::strerror(errno));
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            std::string reason = std::strerror(errno);
+            ::close(fd);
+            return fail("cannot write " + path.string() + ": " + reason);
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) return fail("cannot write " + path.string() + ": " + std::strerror(errno));
+    return {};
 }
 
 static std::string random_suffix() {

@@ -12,6 +12,10 @@ namespace brivanta {
 // Reads a whole file; fails with the system's reason.
 Result<std::string> read_file(const std::filesystem::path& path);
 
+// Writes `bytes` as the whole new content of `path` in place (created or truncated; no
+// temporary file, no flush): for caches where the last writer wins.
+Status write_file(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0644);
+
 // Replaces `path` atomically: writes a uniquely named temporary file beside it
 // ("<name>.<random>.tmp"), flushes it to disk, then renames it over the target, so a crash
 // or a concurrent writer never leaves a torn file. `mode` is applied to the new file.

@@ -22,6 +22,9 @@ std::string_view trim_white_space(std::string_view text);
 size_t utf8_length(std::string_view text);
 std::string_view utf8_prefix(std::string_view text, size_t count);
 
+// `text` with every byte that is not part of valid UTF-8 replaced by U+FFFD.
+std::string to_valid_utf8(std::string_view text);
+
 // Lower-cases ASCII letters only.
 std::string ascii_lower(std::string_view text);
 

@@ -89,6 +89,13 @@ TEST_F(Vault, RoundTripKeepsEveryFieldAndNoSecretInTheClear) {
     ASSERT_TRUE(clear_stored_session().ok());
     EXPECT_FALSE(fs::exists(vault));
     EXPECT_EQ(*load_session(), StoredSession{});
+    ASSERT_TRUE(clear_stored_session().ok()) << "nothing to delete is no error";
+
+    // A deletion that really fails is reported, and the other file is still removed.
+    fs::create_directories(vault / "x");
+    ASSERT_TRUE(write_file_atomic(legacy, "{}").ok());
+    EXPECT_FALSE(clear_stored_session().ok());
+    EXPECT_FALSE(fs::exists(legacy));
 }
 
 TEST_F(Vault, MovesThePlainFileIntoTheVault) {
