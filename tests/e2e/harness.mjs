@@ -22,7 +22,7 @@ export const REPO_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..
 export const ARTIFACTS_DIR = join(REPO_ROOT, "artifacts", "e2e");
 
 const DRIVER_READY_MS = 15_000;
-const SESSION_MS = 45_000;
+const SESSION_MS = 30_000;
 const QUIT_MS = 10_000;
 const SECOND_START_MS = 20_000;
 export const READY_MS = 20_000;
@@ -124,7 +124,7 @@ export async function startDriver(env) {
     async stop() {
       if (gone) return;
       killGroup(child, "SIGTERM");
-      const late = await Promise.race([exited, sleep(5000).then(() => null)]);
+      const late = await Promise.race([exited, idle(5000).then(() => null)]);
       if (!late) {
         killGroup(child, "SIGKILL");
         await exited;
@@ -279,7 +279,7 @@ export class App {
   /** Ends the session (the program quits with it), then the driver; removes the sandbox. */
   async close() {
     try {
-      await Promise.race([this.driver.quit(), sleep(QUIT_MS)]);
+      await Promise.race([this.driver.quit(), idle(QUIT_MS)]);
     } catch {
       // the window may already be gone
     }
@@ -340,6 +340,11 @@ function safeName(name) {
 
 export function sleep(ms) {
   return new Promise((r) => setTimeout(r, ms));
+}
+
+/** A wait that does not keep the process alive: for the losing side of a race. */
+function idle(ms) {
+  return new Promise((r) => setTimeout(r, ms).unref());
 }
 
 export { By, until };
