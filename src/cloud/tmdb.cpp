@@ -23,12 +23,12 @@ struct Attempt {
 // failure that ends the call.
 Attempt read_attempt(const std::string& base, const Result<net::HttpResponse>& response) {
     if (!response) return {Attempt::Retry, fail("TMDB connect (" + base + "): " + response.error())};
-    std::string body = utf8_lossy(response->body);
+    std::string body = to_valid_utf8(response->body);
     if (response->status >= 200 && response->status <= 299) {
         auto parsed = parse_remote_json(body);
         return {parsed ? Attempt::Answer : Attempt::Stop, std::move(parsed)};
     }
-    return {Attempt::Retry, fail("TMDB HTTP " + net::status_with_reason(response->status) + " (" + base +
+    return {Attempt::Retry, fail("TMDB HTTP " + net::http_status_text(response->status) + " (" + base +
                                  "): " + cut_text(body, kErrorBodyBudget))};
 }
 
@@ -78,7 +78,7 @@ std::vector<Result<json>> tmdb_get_json_all(const CloudClient& cloud, const std:
 std::string profile_language() {
     auto session = load_session();
     if (session && session->language) {
-        std::string lang(trim_white_space(utf8_lossy(*session->language)));
+        std::string lang(trim_white_space(to_valid_utf8(*session->language)));
         if (!lang.empty()) return lang;
     }
     return "en-US";

@@ -18,9 +18,6 @@ namespace brivanta {
 
 constexpr size_t kMaxJsonDepth = 128;
 
-// `bytes` with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 // Parses `body` (made valid UTF-8 first). Errors are the reader's message with its line and
 // column, or "JSON nested deeper than 128 levels".
 Result<json> parse_remote_json(std::string_view body, size_t max_depth = kMaxJsonDepth);
