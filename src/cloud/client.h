@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "cloud/service_keys.h"  // tmdb_api_key
 #include "core/result.h"
 #include "net/http_client.h"
 
@@ -19,10 +20,8 @@ struct CloudClient {
 // The User-Agent text: "Brivanta/1.0.0 (Linux)".
 std::string user_agent();
 
-// Builds the client: fails with "cloud HTTP client" when the HTTP client cannot be built.
+// Builds the client with the process's TMDB key: fails with "cloud HTTP client" when the HTTP
+// client cannot be built, or with the fault of the endpoints override file.
 Result<std::shared_ptr<CloudClient>> make_cloud_client();
-
-// The process-wide TMDB key, worked out once on first use (BRIVANTA_TMDB_API_KEY for now).
-std::optional<std::string> tmdb_api_key();
 
 }  // namespace brivanta::cloud

@@ -1,5 +1,5 @@
-// HTTP status codes as error texts show them: the number, a blank and the standard reason
-// phrase ("404 Not Found"), or "<unknown status code>" in place of a phrase the code lacks.
+// HTTP status codes as error texts write them: the number, a blank and the standard reason
+// phrase ("404 Not Found"), or the number and "<unknown status code>".
 #pragma once
 
 #include <string>

@@ -1,0 +1,176 @@
+#include "cloud/request.h"
+
+#include <array>
+
+#include "app/config.h"
+#include "core/text.h"
+#include "net/http_status.h"
+
+namespace brivanta::cloud {
+
+namespace {
+
+constexpr std::string_view kMask = "•••";
+constexpr std::array<std::string_view, 8> kTokenKeys = {"access_token", "refresh_token", "token",  "id_token",
+                                                        "accessToken",  "refreshToken",  "idToken", "pin_token"};
+
+bool is_token_key(std::string_view key) {
+    for (auto k : kTokenKeys)
+        if (k == key) return true;
+    return false;
+}
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The end of the string literal that starts at `open` (the index just past its closing quote,
+// or the end of the text when it is cut off).
+size_t string_end(std::string_view s, size_t open) {
+    size_t i = open + 1;
+    while (i < s.size()) {
+        if (s[i] == '\\')
+            i += 2;
+        else if (s[i] == '"')
+            return i + 1;
+        else
+            ++i;
+    }
+    return s.size();
+}
+
+thread_local CloudRefusalScope* current_scope = nullptr;
+
+}  // namespace
+
+Result<Headers> cloud_headers(const std::string& token, bool with_version) {
+    std::string value = token.rfind("Bearer ", 0) == 0 ? token : "Bearer " + token;
+    if (!is_valid_header_value(value)) return fail(std::string(kHeaderValueError));
+    Headers headers;
+    headers.emplace_back("Authorization", std::move(value));
+    headers.emplace_back("Content-Type", "application/json");
+    if (with_version) headers.emplace_back("Version", std::to_string(app::kBuildNumber));
+    return headers;
+}
+
+bool is_valid_header_value(std::string_view value) {
+    for (unsigned char c : value)
+        if ((c < 32 && c != '\t') || c == 127) return false;
+    return true;
+}
+
+std::string truncate_with_ellipsis(std::string_view text, size_t budget) { return cut_text(text, budget); }
+
+std::string mask_token_values(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] != '"') {
+            out += s[i++];
+            continue;
+        }
+        size_t end = string_end(s, i);
+        std::string_view literal = s.substr(i, end - i);
+        out += literal;
+        i = end;
+        if (literal.size() < 2 || literal.back() != '"' || !is_token_key(literal.substr(1, literal.size() - 2)))
+            continue;
+        // A token key: copy the blanks and the colon, then mask the value.
+        size_t j = i;
+        while (j < s.size() && is_json_space(s[j])) ++j;
+        if (j >= s.size() || s[j] != ':') continue;
+        ++j;
+        while (j < s.size() && is_json_space(s[j])) ++j;
+        out += s.substr(i, j - i);
+        i = j;
+        if (i >= s.size()) break;
+        if (s[i] == '"') {
+            size_t value_end = string_end(s, i);
+            bool closed = value_end > i + 1 && s[value_end - 1] == '"' && value_end - i >= 2;
+            out += '"';
+            out += kMask;
+            if (closed) out += '"';
+            i = value_end;
+        } else if (s[i] != '{' && s[i] != '[') {
+            size_t value_end = i;
+            while (value_end < s.size() && s[value_end] != ',' && s[value_end] != '}' && s[value_end] != ']' &&
+                   !is_json_space(s[value_end]))
+                ++value_end;
+            out += kMask;
+            i = value_end;
+        }
+    }
+    return out;
+}
+
+std::string response_text(const net::HttpResponse& response) { return to_valid_utf8(response.body); }
+
+std::string cloud_status_error(long status, std::string_view body_text, size_t budget) {
+    std::string text = "HTTP " + net::http_status_text(status) + ": " +
+                       truncate_with_ellipsis(mask_token_values(body_text), budget);
+    note_cloud_refusal(text);
+    return text;
+}
+
+std::string cloud_refusal_text(const Envelope& envelope, std::string_view fallback) {
+    std::string text = envelope.message.empty() ? std::string(fallback) : envelope.message;
+    note_cloud_refusal(text);
+    return text;
+}
+
+std::string bad_envelope_text(std::string_view fault, std::string_view body_text, size_t budget) {
+    return "Bad envelope: " + std::string(fault) + "; body=" +
+           truncate_with_ellipsis(mask_token_values(body_text), budget);
+}
+
+namespace detail {
+
+Status check_cloud_answer(const net::HttpResponse& response, const RecordSpec* spec, const DataReader* read,
+                          bool need_data) {
+    std::string body = response_text(response);
+    if (response.status < 200 || response.status > 299) return fail(cloud_status_error(response.status, body));
+    auto envelope = spec ? parse_envelope(body, *spec, *read) : parse_envelope(body);
+    if (!envelope) return fail(bad_envelope_text(envelope.error(), body));
+    if (!envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
+    if (need_data && !envelope->data) return fail(std::string(kMissingData));
+    return {};
+}
+
+}  // namespace detail
+
+Status expect_cloud_success(const net::HttpResponse& response) {
+    return detail::check_cloud_answer(response, nullptr, nullptr, false);
+}
+
+Result<net::HttpResponse> send_cloud(const CloudClient& cloud, std::string method, std::string url, Headers headers,
+                                     std::string body) {
+    net::HttpRequest request;
+    request.method = std::move(method);
+    request.url = std::move(url);
+    request.headers = std::move(headers);
+    request.body = std::move(body);
+    return cloud.http->send(request);
+}
+
+bool is_auth_error(std::string_view text) {
+    std::string lower = ascii_lower(text);
+    for (std::string_view word : {"401", "invalid access token", "unauthorized", "invalid token", "token expired"})
+        if (lower.find(word) != std::string::npos) return true;
+    return lower.find("password") != std::string::npos && lower.find("invalid") != std::string::npos;
+}
+
+CloudRefusalScope::CloudRefusalScope() : previous_(current_scope) { current_scope = this; }
+
+CloudRefusalScope::~CloudRefusalScope() { current_scope = previous_; }
+
+bool CloudRefusalScope::is_cloud_auth_failure(std::string_view error) const {
+    if (!is_auth_error(error)) return false;
+    for (const auto& text : texts_)
+        if (is_auth_error(text) && error.find(text) != std::string_view::npos) return true;
+    return false;
+}
+
+void note_cloud_refusal(std::string_view text) {
+    if (current_scope) current_scope->texts_.emplace_back(text);
+}
+
+}  // namespace brivanta::cloud

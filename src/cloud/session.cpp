@@ -1,0 +1,99 @@
+#include "cloud/session.h"
+
+#include <mutex>
+
+#include "app/args.h"
+#include "cloud/endpoints.h"
+#include "cloud/tokens.h"
+#include "cloud/vault.h"
+
+namespace brivanta::cloud {
+
+namespace {
+
+std::mutex& renewal_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool has_text(const std::optional<std::string>& s) { return s && !s->empty(); }
+
+// The service turned the renewal down for good: a client error that is not a time-out or a
+// rate limit, or an envelope that says success false.
+bool is_authoritative_refusal(const net::HttpResponse& response) {
+    long s = response.status;
+    if (s >= 400 && s <= 499) return s != 408 && s != 429;
+    if (s < 200 || s > 299) return false;
+    auto envelope = parse_envelope(response_text(response));
+    return envelope && !envelope->success;
+}
+
+// The renewal itself, with the renewal lock held; `session` is the record just read.
+Result<std::string> refresh_locked(const CloudClient& cloud, const StoredSession& session) {
+    if (!has_text(session.refresh_token)) {
+        if (has_text(session.access_token)) return *session.access_token;
+        return fail(std::string(kSessionInvalid));
+    }
+    const std::string& posted = *session.refresh_token;
+    json body = {{"refresh_token", posted}};
+    auto response = send_cloud(cloud, "POST", endpoints().cloud_v2 + "/refresh", {{"Content-Type", "application/json"}},
+                               body.dump(-1, ' ', false, json::error_handler_t::replace));
+    if (!response) return fail(session_expired_text(response.error()));
+    auto reply = read_token_response(*response);
+    if (!reply) {
+        if (is_authoritative_refusal(*response)) (void)clear_stored_session();
+        return fail(session_expired_text(reply.error()));
+    }
+
+    // Merge into the record as it is now, so nothing another command wrote meanwhile is lost.
+    std::scoped_lock lock(session_lock());
+    BRV_TRY(StoredSession current, load_session());
+    if (current.refresh_token != session.refresh_token || current.access_token != session.access_token) {
+        // Signed out, signed in again or another profile chosen while the renewal ran: that
+        // record wins over this reply.
+        if (has_text(current.access_token)) return *current.access_token;
+        return fail(std::string(kNotSignedIn));
+    }
+    apply_access_token(current, *reply);
+    BRV_CHECK(save_session(current));
+    return reply->access_token;
+}
+
+}  // namespace
+
+std::string session_expired_text(std::string_view cause) {
+    return "Session expired — sign in again (" + std::string(cause) + ")";
+}
+
+Result<std::string> require_access_token() {
+    BRV_TRY(StoredSession session, load_session());
+    if (!has_text(session.access_token)) return fail(std::string(kNotSignedIn));
+    return std::move(*session.access_token);
+}
+
+Result<std::optional<std::string>> session_access_token() {
+    BRV_TRY(StoredSession session, load_session());
+    if (!has_text(session.access_token)) return std::optional<std::string>{};
+    return std::optional<std::string>(std::move(*session.access_token));
+}
+
+Result<std::string> refresh_session(const CloudClient& cloud) {
+    CloudRefusalScope renewal_texts;  // the renewal's own texts never count for a caller's attempt
+    std::lock_guard<std::mutex> lock(renewal_mutex());
+    BRV_TRY(StoredSession session, load_session());
+    return refresh_locked(cloud, session);
+}
+
+Result<std::string> renew_after_refusal(const CloudClient& cloud, const std::string& refused_token) {
+    CloudRefusalScope renewal_texts;
+    std::lock_guard<std::mutex> lock(renewal_mutex());
+    BRV_TRY(StoredSession session, load_session());
+    if (has_text(session.access_token) && *session.access_token != refused_token) return *session.access_token;
+    if (!has_text(session.refresh_token)) {
+        (void)clear_stored_session();
+        return fail(std::string(kSessionInvalid));
+    }
+    return refresh_locked(cloud, session);
+}
+
+}  // namespace brivanta::cloud

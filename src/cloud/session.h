@@ -1,0 +1,75 @@
+// The stored access token and the one-retry rule around cloud requests.
+//
+// `with_session_retry(cloud, request)`: `request` takes an access token and returns a
+// Result<T>; it is called once, or twice with the same inputs but the token:
+//   1. the stored access token ("Not signed in" when there is none);
+//   2. the first attempt; success, or a failure that is not an authorisation failure given by
+//      the cloud service itself (see CloudRefusalScope in request.h), is the result;
+//   3. otherwise the session is renewed once (`renew_after_refusal`) and
+//   4. the second attempt's result, whatever it is, is final.
+//
+// Renewal is single-flight for the whole process: callers that meet a refusal at the same time
+// queue on one lock; each re-reads the vault under it and, when the access token stored there
+// is no longer the one that was refused (another caller renewed meanwhile), retries with that
+// token instead of renewing again. The vault is deleted only on an authoritative refusal of
+// the renewal (a 4xx answer other than 408 and 429, or an envelope with success false); a
+// transport failure, a time-out, a 5xx or an unreadable answer keeps it. A failed re-read of
+// the vault fails the call and deletes nothing.
+//
+// Never call these while holding `session_lock()`: renewal takes it after its own lock.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "cloud/client.h"
+#include "cloud/request.h"
+#include "core/result.h"
+
+namespace brivanta::cloud {
+
+inline constexpr std::string_view kNotSignedIn = "Not signed in";
+inline constexpr std::string_view kSessionInvalid = "Session invalid — sign in again";
+// "Session expired — sign in again ({cause})"
+std::string session_expired_text(std::string_view cause);
+
+// The stored access token; a vault read failure unchanged; "Not signed in" when absent or empty.
+Result<std::string> require_access_token();
+
+// The stored access token exactly as stored, or none when absent or empty; a vault read failure
+// unchanged. Never writes.
+Result<std::optional<std::string>> session_access_token();
+
+// Exchanges the stored refresh token for new tokens, stores them and answers the new access
+// token. Without a refresh token: the stored access token, or "Session invalid — sign in
+// again" (nothing deleted). A failed exchange: "Session expired — sign in again ({})", the
+// vault deleted only on an authoritative refusal. A write failure: its text, old tokens kept.
+Result<std::string> refresh_session(const CloudClient& cloud);
+
+// Step 3 of the rule, after `refused_token` was refused: a token to retry with, or the text
+// the call fails with.
+Result<std::string> renew_after_refusal(const CloudClient& cloud, const std::string& refused_token);
+
+template <typename Request>
+auto with_session_retry(const CloudClient& cloud, Request&& request)
+    -> std::invoke_result_t<Request&, const std::string&> {
+    using R = std::invoke_result_t<Request&, const std::string&>;
+    auto token = require_access_token();
+    if (!token) return R(fail(token.error()));
+    std::optional<R> first;
+    bool renew = false;
+    {
+        CloudRefusalScope scope;
+        first.emplace(request(static_cast<const std::string&>(*token)));
+        renew = !first->ok() && scope.is_cloud_auth_failure(first->error());
+    }
+    if (!renew) return std::move(*first);
+    auto fresh = renew_after_refusal(cloud, *token);
+    if (!fresh) return R(fail(fresh.error()));
+    return request(static_cast<const std::string&>(*fresh));
+}
+
+}  // namespace brivanta::cloud

@@ -1,0 +1,373 @@
+#include "fakes/fake_cloud.h"
+
+#include <fstream>
+#include <thread>
+
+#include "core/text.h"
+
+namespace brivanta::testing {
+
+namespace {
+
+json envelope_ok(json data) { return json{{"success", true}, {"data", std::move(data)}}; }
+
+std::string percent_decode(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        auto hex = [](char c) -> int {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
+        };
+        if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+            out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> split_path(std::string_view path, bool decode) {
+    std::vector<std::string> out;
+    size_t start = path.empty() || path[0] != '/' ? 0 : 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        std::string_view part = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        out.push_back(decode ? percent_decode(part) : std::string(part));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+bool matches(const std::vector<std::string>& pattern, const std::vector<std::string>& segments) {
+    if (pattern.size() != segments.size()) return false;
+    for (size_t i = 0; i < pattern.size(); ++i)
+        if (pattern[i] != "{}" && pattern[i] != segments[i]) return false;
+    return true;
+}
+
+bool same_route(const std::string& method, const std::vector<std::string>& pattern, const RecordedRequest& r) {
+    return method == r.method && matches(pattern, r.segments);
+}
+
+FakeReply unauthorised() { return FakeReply::refused(401, "Invalid access token"); }
+
+// The profile row with this id, or nullptr.
+json* find_profile(FakeAccount& account, const std::string& id) {
+    for (auto& p : account.profiles)
+        if (p.value("profileId", "") == id) return &p;
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- RecordedRequest ---------------------------------------------------------------------------
+
+std::string RecordedRequest::header(const std::string& name) const {
+    auto it = headers.find(ascii_lower(name));
+    return it == headers.end() ? "" : it->second;
+}
+
+bool RecordedRequest::has_header(const std::string& name) const { return headers.count(ascii_lower(name)) > 0; }
+
+json RecordedRequest::json_body() const {
+    json value = json::parse(body, nullptr, false);
+    return value.is_discarded() ? json() : value;
+}
+
+// ---- FakeReply ---------------------------------------------------------------------------------
+
+FakeReply FakeReply::ok(json data) { return raw(200, envelope_ok(std::move(data)).dump()); }
+
+FakeReply FakeReply::ok_without_data() { return raw(200, R"({"success":true})"); }
+
+FakeReply FakeReply::refused(int status, std::string message) {
+    return raw(status, json{{"success", false}, {"message", std::move(message)}}.dump());
+}
+
+FakeReply FakeReply::raw(int status, std::string body, std::string content_type) {
+    FakeReply r;
+    r.status = status;
+    r.body = std::move(body);
+    r.content_type = std::move(content_type);
+    return r;
+}
+
+FakeAccount* FakeCloudState::account(const std::string& email) {
+    for (auto& a : accounts)
+        if (a.email == email) return &a;
+    return nullptr;
+}
+
+// ---- FakeCloud ---------------------------------------------------------------------------------
+
+FakeCloud::FakeCloud(bool use_as_endpoints) : owns_endpoints_(use_as_endpoints) {
+    server_.server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    auto serve = [this](const httplib::Request& req, httplib::Response& res) {
+        RecordedRequest r;
+        r.method = req.method;
+        r.target = req.target;
+        r.path = req.target.substr(0, req.target.find('?'));
+        r.segments = split_path(r.path, true);
+        for (const auto& [k, v] : req.params) r.query[k] = v;
+        for (const auto& [k, v] : req.headers) r.headers.emplace(ascii_lower(k), v);
+        r.body = req.body;
+        FakeReply reply = dispatch(r);
+        if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
+        res.status = reply.status;
+        if (reply.cut_after) {
+            auto body = std::make_shared<std::string>(std::move(reply.body));
+            size_t cut = std::min(*reply.cut_after, body->size());
+            res.set_content_provider(body->size(), reply.content_type,
+                                     [body, cut](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         if (offset >= cut) return false;  // drops the connection
+                                         sink.write(body->data() + offset, std::min(length, cut - offset));
+                                         return true;
+                                     });
+        } else {
+            res.set_content(reply.body, reply.content_type);
+        }
+    };
+    server_.server.Get(".*", serve);
+    server_.server.Post(".*", serve);
+    server_.server.Put(".*", serve);
+    server_.server.Patch(".*", serve);
+    server_.server.Delete(".*", serve);
+    if (owns_endpoints_) cloud::set_endpoints_override(endpoints());
+}
+
+FakeCloud::~FakeCloud() {
+    if (owns_endpoints_) cloud::set_endpoints_override(std::nullopt);
+}
+
+cloud::Endpoints FakeCloud::endpoints() const {
+    auto e = cloud::apply_endpoint_overrides(cloud::default_endpoints(), cloud::endpoints_pointing_at(origin()).dump());
+    return *e;
+}
+
+std::filesystem::path FakeCloud::write_endpoints_file(const std::filesystem::path& folder) const {
+    auto path = folder / "endpoints.json";
+    std::ofstream(path) << cloud::endpoints_pointing_at(origin()).dump();
+    return path;
+}
+
+void FakeCloud::script(const std::string& method, const std::string& pattern, FakeReply reply, int times) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    scripted_.push_back({method, split_path(pattern, false), std::move(reply), times});
+}
+
+void FakeCloud::on(const std::string& method, const std::string& pattern, FakeHandler handler) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    routes_.push_back({method, split_path(pattern, false), std::move(handler)});
+}
+
+FakeTokens FakeCloud::issue_locked(const std::string& email, const std::string& profile_id) {
+    int n = state_.next_token++;
+    FakeTokens t{"at-" + std::to_string(n), "rt-" + std::to_string(n)};
+    state_.access[t.access_token] = {email, profile_id};
+    state_.refresh[t.refresh_token] = email;
+    return t;
+}
+
+FakeTokens FakeCloud::add_account(const std::string& email, const std::string& password,
+                                  const std::string& display_name) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    FakeAccount a;
+    a.id = static_cast<int64_t>(state_.accounts.size()) + 1;
+    a.email = email;
+    a.password = password;
+    a.display_name = display_name;
+    a.profiles.push_back({{"profileId", "p-main"},
+                          {"profileName", display_name},
+                          {"isKidProfile", false},
+                          {"isDefault", true},
+                          {"pinEnabled", false},
+                          {"language", "en"},
+                          {"avatarId", nullptr}});
+    state_.accounts.push_back(std::move(a));
+    return issue_locked(email, "");
+}
+
+FakeTokens FakeCloud::issue_tokens(const std::string& email, const std::string& profile_id) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return issue_locked(email, profile_id);
+}
+
+void FakeCloud::revoke_access(const std::string& access_token) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    state_.access.erase(access_token);
+}
+
+bool FakeCloud::is_valid_access(const std::string& access_token) const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return state_.access.count(access_token) > 0;
+}
+
+std::vector<RecordedRequest> FakeCloud::requests() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return log_;
+}
+
+std::vector<RecordedRequest> FakeCloud::requests(const std::string& method, const std::string& pattern) const {
+    auto parts = split_path(pattern, false);
+    std::vector<RecordedRequest> out;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (const auto& r : log_)
+        if (same_route(method, parts, r)) out.push_back(r);
+    return out;
+}
+
+size_t FakeCloud::count(const std::string& method, const std::string& pattern) const {
+    return requests(method, pattern).size();
+}
+
+void FakeCloud::clear_requests() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    log_.clear();
+}
+
+FakeAccount* FakeCloud::authorised(const RecordedRequest& request) {
+    std::string auth = request.header("Authorization");
+    if (auth.rfind("Bearer ", 0) != 0) return nullptr;
+    auto it = state_.access.find(auth.substr(7));
+    if (it == state_.access.end()) return nullptr;
+    return state_.account(it->second.first);
+}
+
+FakeReply FakeCloud::dispatch(const RecordedRequest& request) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    log_.push_back(request);
+    for (auto it = scripted_.begin(); it != scripted_.end(); ++it) {
+        if (!same_route(it->method, it->pattern, request)) continue;
+        FakeReply reply = it->reply;
+        if (--it->times <= 0) scripted_.erase(it);
+        return reply;
+    }
+    for (auto it = routes_.rbegin(); it != routes_.rend(); ++it)
+        if (same_route(it->method, it->pattern, request)) return it->handler(request);
+    if (auto reply = builtin(request)) return *reply;
+    return FakeReply::refused(404, "Not found");
+}
+
+std::optional<FakeReply> FakeCloud::builtin(const RecordedRequest& r) {
+    auto is = [&](const char* method, const char* pattern) { return same_route(method, split_path(pattern, false), r); };
+    json body = r.json_body();
+    auto token_reply = [&](const FakeTokens& t, const std::string& profile_id) {
+        json data = {{"access_token", t.access_token},
+                     {"refresh_token", t.refresh_token},
+                     {"expires_in", state_.expires_in},
+                     {"token_type", "Bearer"}};
+        if (!profile_id.empty()) data["profile_id"] = profile_id;
+        return FakeReply::ok(data);
+    };
+
+    // ---- without a session ----
+    if (is("POST", "/api/v2/login")) {
+        FakeAccount* a = state_.account(body.value("email", ""));
+        if (!a || a->password != body.value("password", "")) return FakeReply::refused(401, "Invalid email or password");
+        return token_reply(issue_locked(a->email, ""), "");
+    }
+    if (is("POST", "/api/v2/register")) {
+        std::string email = body.value("email", "");
+        if (email.empty() || state_.account(email)) return FakeReply::refused(409, "Account already exists");
+        FakeAccount a;
+        a.id = static_cast<int64_t>(state_.accounts.size()) + 1;
+        a.email = email;
+        a.password = body.value("password", "");
+        a.display_name = body.value("display_name", email);
+        state_.accounts.push_back(std::move(a));
+        return token_reply(issue_locked(email, ""), "");
+    }
+    if (is("POST", "/api/v2/refresh")) {
+        std::string presented = body.value("refresh_token", "");
+        auto it = state_.refresh.find(presented);
+        if (it == state_.refresh.end()) return FakeReply::refused(401, "Invalid refresh token");
+        std::string email = it->second;
+        int n = state_.next_token++;
+        FakeTokens t{"at-" + std::to_string(n), presented};
+        if (state_.rotate_refresh_tokens) {
+            state_.refresh.erase(presented);
+            t.refresh_token = "rt-" + std::to_string(n);
+            state_.refresh[t.refresh_token] = email;
+        }
+        state_.access[t.access_token] = {email, ""};
+        return token_reply(t, "");
+    }
+
+    // ---- with a session ----
+    bool known = is("GET", "/api/v2/account/information") || is("POST", "/api/v2/account/logout") ||
+                 is("GET", "/api/v2/account/profiles") || is("POST", "/api/v2/account/profile/{}/verify-pin") ||
+                 is("POST", "/api/v2/account/profile/{}/select") || is("GET", "/api/v1/meta/watched") ||
+                 is("POST", "/api/v1/meta/watched") || is("POST", "/api/v1/meta/watched/remove") ||
+                 is("GET", "/api/v2/account/playback/histories") || is("POST", "/api/v2/account/playback/insert") ||
+                 is("GET", "/api/account/devices") || is("POST", "/api/account/devices/{}") ||
+                 is("DELETE", "/api/account/devices/{}") || is("GET", "/api/account/thirdparties") ||
+                 is("GET", "/api/v2/sync/thirdparties") || is("GET", "/api/account/playlists");
+    if (!known) return std::nullopt;
+    FakeAccount* a = authorised(r);
+    if (!a) return unauthorised();
+
+    if (is("GET", "/api/v2/account/information"))
+        return FakeReply::ok({{"id", a->id}, {"email", a->email}, {"display_name", a->display_name}});
+    if (is("POST", "/api/v2/account/logout")) {
+        state_.access.erase(r.header("Authorization").substr(7));
+        return FakeReply::ok_without_data();
+    }
+    if (is("GET", "/api/v2/account/profiles")) return FakeReply::ok(a->profiles);
+    if (is("POST", "/api/v2/account/profile/{}/verify-pin")) {
+        const std::string& id = r.segments[4];
+        auto pin = a->pins.find(id);
+        if (!find_profile(*a, id)) return FakeReply::refused(404, "Profile not found");
+        if (pin == a->pins.end() || pin->second != body.value("pin", ""))
+            return FakeReply::ok({{"verified", false}, {"message", "Wrong PIN"}});
+        return FakeReply::ok({{"verified", true}, {"token", "pin-" + id}});
+    }
+    if (is("POST", "/api/v2/account/profile/{}/select")) {
+        const std::string& id = r.segments[4];
+        if (!find_profile(*a, id)) return FakeReply::refused(404, "Profile not found");
+        return token_reply(issue_locked(a->email, id), id);
+    }
+    if (is("GET", "/api/v1/meta/watched")) return FakeReply::ok(a->watched);
+    if (is("POST", "/api/v1/meta/watched")) {
+        a->watched.push_back(body);
+        return FakeReply::ok_without_data();
+    }
+    if (is("POST", "/api/v1/meta/watched/remove")) {
+        json kept = json::array();
+        for (auto& w : a->watched)
+            if (!(w.value("ids", json()) == body.value("ids", json()) && w.value("season", json()) == body.value("season", json()) &&
+                  w.value("episode", json()) == body.value("episode", json())))
+                kept.push_back(w);
+        a->watched = kept;
+        return FakeReply::ok_without_data();
+    }
+    if (is("GET", "/api/v2/account/playback/histories")) return FakeReply::ok(a->histories);
+    if (is("POST", "/api/v2/account/playback/insert")) {
+        a->histories.push_back(body);
+        return FakeReply::ok_without_data();
+    }
+    if (is("GET", "/api/account/devices")) return FakeReply::ok(a->devices);
+    if (is("POST", "/api/account/devices/{}")) {
+        json row = body.is_object() ? body : json::object();
+        row["device_id"] = r.segments[3];
+        a->devices.push_back(row);
+        return FakeReply::ok(row);
+    }
+    if (is("DELETE", "/api/account/devices/{}")) {
+        json kept = json::array();
+        for (auto& d : a->devices)
+            if (d.value("device_id", "") != r.segments[3]) kept.push_back(d);
+        a->devices = kept;
+        return FakeReply::ok_without_data();
+    }
+    if (is("GET", "/api/account/thirdparties")) return FakeReply::ok(a->thirdparties);
+    if (is("GET", "/api/v2/sync/thirdparties")) return FakeReply::ok(a->sync_thirdparties);
+    if (is("GET", "/api/account/playlists")) return FakeReply::ok(a->playlists);
+    return std::nullopt;
+}
+
+}  // namespace brivanta::testing
