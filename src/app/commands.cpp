@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "app/shell_commands.h"
+#include "cloud/catalog_commands.h"
 
 namespace brivanta::app {
 
@@ -8,6 +9,7 @@ const CommandTable& command_table() {
     static const CommandTable table = [] {
         CommandTable t;
         add_shell_commands(t);
+        cloud::add_catalog_commands(t);
         return t;
     }();
     return table;

@@ -76,7 +76,7 @@ Result<SearchResultDto> search_query(const CloudClient& cloud, const std::string
 
     SearchResultDto out;
     out.media_filter = media;
-    std::string common = "?api_key=" + tmdb_encode(key) + "&language=" + tmdb_encode(language);
+    std::string common = tmdb_path("?api_key={}&language={}", {key, language}).value();
 
     if (query.empty()) {
         BRV_TRY(json reply, tmdb_get_json(cloud, "trending/" + media + "/day" + common + "&page=1"));
@@ -101,8 +101,9 @@ Result<SearchResultDto> search_query(const CloudClient& cloud, const std::string
     if (utf8_length(query) == 1) return out;
 
     std::string endpoint = media == "all" ? "search/multi" : "search/" + media;
-    BRV_TRY(json reply, tmdb_get_json(cloud, endpoint + common + "&include_adult=" + include_adult +
-                                                 "&page=" + std::to_string(page) + "&query=" + tmdb_encode(query)));
+    BRV_TRY(std::string path, tmdb_path(endpoint + "?api_key={}&language={}&include_adult={}&page={}&query={}",
+                                        {key, language, include_adult, std::to_string(page), query}));
+    BRV_TRY(json reply, tmdb_get_json(cloud, path));
     out.page = page;
     if (reply.is_object()) {
         out.total_pages = std::max<uint32_t>(capped_count(member(reply, "total_pages")).value_or(1), 1);

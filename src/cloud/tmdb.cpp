@@ -48,7 +48,9 @@ std::string mask_tmdb_key(const CloudClient& cloud, std::string text) {
     return text;
 }
 
-std::string tmdb_encode(std::string_view value) { return net::percent_encode(value); }
+Result<std::string> tmdb_path(std::string_view pattern, std::initializer_list<std::string_view> values) {
+    return net::fill_url("{}" + std::string(pattern), "", values);
+}
 
 Result<json> tmdb_get_json(const CloudClient& cloud, std::string_view path) {
     return std::move(tmdb_get_json_all(cloud, {std::string(path)})[0]);
@@ -85,15 +87,14 @@ std::string profile_language() {
 }
 
 std::string tmdb_list_page_path(std::string_view list_path, std::string_view key, std::string_view language) {
-    return std::string(list_path) + "?api_key=" + tmdb_encode(key) + "&language=" + tmdb_encode(language) +
-           "&page=1";
+    return std::string(list_path) + tmdb_path("?api_key={}&language={}&page=1", {key, language}).value();
 }
 
 std::string tmdb_discover_page_path(std::string_view media_type, std::string_view key, std::string_view language,
                                     std::string_view sort, std::string_view extra, const ContentFilter& filter) {
-    std::string path = "discover/" + std::string(media_type) + "?api_key=" + tmdb_encode(key) +
-                       "&language=" + tmdb_encode(language) + "&page=1&sort_by=" + std::string(sort) +
-                       std::string(extra);
+    std::string path = "discover/" + std::string(media_type) +
+                       tmdb_path("?api_key={}&language={}&page=1", {key, language}).value() +
+                       "&sort_by=" + std::string(sort) + std::string(extra);
     append_kids_filter(path, media_type);
     path += without_genres_param(blocked_genres_for(filter, media_type));
     return path;

@@ -31,13 +31,15 @@ std::vector<Result<json>> tmdb_get_json_all(const CloudClient& cloud, const std:
 // `text` with every occurrence of the client's TMDB key replaced by "•••".
 std::string mask_tmdb_key(const CloudClient& cloud, std::string text);
 
-// A value percent-encoded for a TMDB path segment or query (ids, languages, keys, queries).
-std::string tmdb_encode(std::string_view value);
+// A TMDB path with its query from `pattern` (such as "tv/{}?api_key={}&language={}"), every
+// value percent-encoded by the URL builder; an empty, "." or ".." value in the path part fails
+// ("Missing id", "Invalid id"), so outside ids stay inside their own path segment.
+Result<std::string> tmdb_path(std::string_view pattern, std::initializer_list<std::string_view> values);
 
 // The language of the signed-in profile, trimmed; "en-US" when there is none.
 std::string profile_language();
 
-// "{list}?api_key={}&language={}&page=1".
+// "{list}?api_key={}&language={}&page=1" (`list_path` is one of the rails' own paths).
 std::string tmdb_list_page_path(std::string_view list_path, std::string_view key, std::string_view language);
 // "discover/{}?api_key={}&language={}&page=1&sort_by={}{extra}", the kids filter of the media
 // type and the filter's blocked genres of that type.

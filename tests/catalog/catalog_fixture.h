@@ -1,5 +1,6 @@
 // The world of a catalogue test: a private home (session vault and preferences), the fake
-// TMDB and the endpoints record pointed at it, and a cloud client holding a TMDB key.
+// cloud service with the catalogue's routes, the fake TMDB, the endpoints record pointed at
+// both, and a cloud client holding a TMDB key.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include "cloud/endpoints.h"
 #include "cloud/prefs.h"
 #include "cloud/vault.h"
+#include "fakes/fake_catalog_cloud.h"
+#include "fakes/fake_cloud.h"
 #include "fakes/fake_tmdb.h"
 #include "support/test_support.h"
 
@@ -22,7 +25,7 @@ inline constexpr const char* kTmdbKey = "KEY123secret";
 class CatalogTest : public ::testing::Test {
 protected:
     CatalogTest() {
-        cloud::Endpoints e = cloud::default_endpoints();
+        cloud::Endpoints e = cloud.endpoints();
         e.tmdb_api_base = tmdb.api_base();
         e.tmdb_api_alt_base = tmdb.alt_base();
         e.tmdb_image_base = tmdb.image_base();
@@ -33,15 +36,6 @@ protected:
     }
     ~CatalogTest() override { cloud::set_endpoints_override(std::nullopt); }
 
-    // Points the cloud bases at `origin`.
-    void set_cloud_origin(const std::string& origin) {
-        cloud::Endpoints e = cloud::endpoints();
-        e.cloud_origin = origin;
-        e.cloud_account = origin + "/api/account";
-        e.cloud_v2 = origin + "/api/v2";
-        e.cloud_v1 = origin + "/api/v1";
-        cloud::set_endpoints_override(e);
-    }
     void point_api_base_at(const std::string& base) {
         cloud::Endpoints e = cloud::endpoints();
         e.tmdb_api_base = base;
@@ -49,14 +43,29 @@ protected:
     }
 
     void save_session(const cloud::StoredSession& s) { ASSERT_TRUE(cloud::save_session(s).ok()); }
-    void sign_in_kids(bool kids = true, std::string language = "en-US") {
+    // An account at the fake cloud and a stored session for its profile "p1".
+    FakeTokens sign_in(bool kids = false, std::string language = "en-US") {
+        if (!cloud.edit([](FakeCloudState& st) { return st.account("a@b.c") != nullptr; }))
+            cloud.add_account("a@b.c", "pw", "Ann");
+        FakeTokens t = cloud.issue_tokens("a@b.c", "p1");
         cloud::StoredSession s;
-        s.access_token = "tok";
-        s.refresh_token = "ref";
+        s.email = "a@b.c";
+        s.access_token = t.access_token;
+        s.refresh_token = t.refresh_token;
         s.profile_id = "p1";
         s.language = language;
         s.is_kid_profile = kids;
         save_session(s);
+        return t;
+    }
+    void sign_in_kids() { sign_in(true); }
+    // Changes the fake account's state.
+    template <typename F>
+    void account(F&& f) {
+        cloud.edit([&](FakeCloudState& st) {
+            f(*st.account("a@b.c"));
+            return 0;
+        });
     }
     void save_content(const std::string& profile, const json& value) {
         ASSERT_TRUE(cloud::prefs_write(*app::prefs_dir(), "settings.profile." + profile + ".content.v1", value).ok());
@@ -65,6 +74,8 @@ protected:
 
     TempHome home;
     ScopedEnv keyfile{"BRIVANTA_PROTECT_KEYFILE_ONLY", "1"};
+    FakeCloud cloud;
+    FakeCatalogCloud catalog{cloud};
     FakeTmdb tmdb;
     std::shared_ptr<cloud::CloudClient> client;
 };
