@@ -114,7 +114,7 @@ TEST_F(SearchDiscover, DiscoverParametersForAdults) {
         tmdb.clear_requests();
         auto r = discover_fetch(*client, c.req);
         ASSERT_TRUE(r.ok()) << r.error();
-        const std::string& target = tmdb.requests().at(0).target;
+        std::string target = tmdb.requests().at(0).target;
         auto at = target.find("&sort_by=");
         EXPECT_EQ(target.substr(at + 9), c.tail) << target;
         EXPECT_NE(target.find("&include_adult=false&page=1&"), std::string::npos) << target;
