@@ -1,7 +1,10 @@
 #include "app/commands.h"
 
 #include "app/shell_commands.h"
+#include "cloud/auth.h"
 #include "cloud/catalog_commands.h"
+#include "cloud/guest_library.h"
+#include "player/commands.h"
 
 namespace brivanta::app {
 
@@ -9,7 +12,10 @@ const CommandTable& command_table() {
     static const CommandTable table = [] {
         CommandTable t;
         add_shell_commands(t);
+        cloud::add_account_commands(t);
         cloud::add_catalog_commands(t);
+        cloud::add_guest_library_commands(t);
+        player::add_player_commands(t);
         return t;
     }();
     return table;

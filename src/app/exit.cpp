@@ -1,12 +1,33 @@
 #include "app/exit.h"
 
 #include <atomic>
+#include <filesystem>
+
+#include "app/state.h"
+#include "player/display_sync.h"
+#include "player/engine.h"
+#include "player/subtitles.h"
+#include "player/surface.h"
 
 namespace brivanta::app {
+
+void run_exit_cleanup() {
+    State& state = shared_state();
+    player::restore_saved_display_mode();
+    if (auto surface = state.get<player::GuardedSurface>()) player::destroy_surface_for_exit(*surface);
+    if (auto engine = state.get<player::GuardedEngine>()) {
+        auto e = engine->lock();
+        player::quit_mpv_for_exit(*e);
+    }
+    std::error_code ec;
+    auto subs = player::external_subs_dir();
+    if (std::filesystem::is_directory(subs, ec)) std::filesystem::remove_all(subs, ec);
+}
 
 void on_exit_requested() {
     static std::atomic<bool> done{false};
     if (done.exchange(true)) return;
+    run_exit_cleanup();
 }
 
 }  // namespace brivanta::app

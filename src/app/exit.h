@@ -1,8 +1,14 @@
-// Clean-up on the first exit request: run once, nothing is saved.
+// Clean-up on the first exit request: puts the display mode back, destroys the video surface,
+// ends mpv (quit, a short wait, then termination) and deletes the downloaded subtitles.
+// Nothing is saved.
 #pragma once
 
 namespace brivanta::app {
 
+// The exit callback: runs the clean-up once per process, on the first call.
 void on_exit_requested();
+
+// The clean-up itself, on the registered shared state.
+void run_exit_cleanup();
 
 }  // namespace brivanta::app

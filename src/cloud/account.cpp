@@ -9,8 +9,8 @@ namespace brivanta::cloud {
 
 namespace {
 
-const RecordSpec kAccountInfoSpec{"AccountInfoData", {"id", "email", "display_name"}};
-const RecordSpec kPinVerifySpec{"PinVerifyData", {"verified", "token", "message"}};
+const RecordShape kAccountInfoShape{"AccountInfoData", {"id", "email", "display_name"}};
+const RecordShape kPinVerifyShape{"PinVerifyData", {"verified", "token", "message"}};
 
 Result<AccountInfoData> read_account_info(const RecordView& v) {
     AccountInfoData d;
@@ -55,7 +55,7 @@ std::optional<std::string> opt_text(const json& o, const char* first, const char
 Result<AccountInfoData> fetch_account_information(const CloudClient& cloud, const std::string& access_token) {
     BRV_TRY(Headers headers, cloud_headers(access_token, true));
     BRV_TRY(auto response, send_cloud(cloud, "GET", endpoints().cloud_v2 + "/account/information", headers));
-    return read_cloud_data<AccountInfoData>(response, kAccountInfoSpec, read_account_info);
+    return read_cloud_data<AccountInfoData>(response, kAccountInfoShape, read_account_info);
 }
 
 Result<AccountProfile> read_account_profile(const json& element) {
@@ -115,7 +115,7 @@ Result<std::string> verify_profile_pin(const CloudClient& cloud, const std::stri
     json body = {{"deviceId", device_id}, {"pin", pin}};  // sorted keys: deviceId, then pin
     BRV_TRY(auto response, send_cloud(cloud, "POST", url, headers,
                                       body.dump(-1, ' ', false, json::error_handler_t::replace)));
-    BRV_TRY(PinVerifyData data, read_cloud_data<PinVerifyData>(response, kPinVerifySpec, read_pin_verify));
+    BRV_TRY(PinVerifyData data, read_cloud_data<PinVerifyData>(response, kPinVerifyShape, read_pin_verify));
     if (data.verified) {
         if (!data.token || data.token->empty()) return fail("PIN verify returned empty token");
         return std::move(*data.token);

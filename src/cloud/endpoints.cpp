@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 
 #include "app/args.h"
@@ -84,17 +83,9 @@ Endpoints unusable_endpoints() {
     return e;
 }
 
-struct FileRecord {
-    std::string path;
-    std::filesystem::file_time_type mtime{};
-    uintmax_t size = 0;
-    Result<Endpoints> record = fail("");
-};
-
 struct State {
     std::mutex mutex;
     std::optional<Endpoints> override_record;
-    std::optional<FileRecord> file;
 };
 
 State& state() {
@@ -102,21 +93,12 @@ State& state() {
     return s;
 }
 
-// The record of the override file, read again when its path, time or size changed.
-Result<Endpoints> from_file(State& s, const std::string& path) {
-    std::error_code ec;
-    auto mtime = std::filesystem::last_write_time(path, ec);
-    auto size = ec ? 0 : std::filesystem::file_size(path, ec);
-    if (!ec && s.file && s.file->path == path && s.file->mtime == mtime && s.file->size == size)
-        return s.file->record;
-    FileRecord fresh{path, mtime, size, fail("")};
+// The record of the override file. The file is small and only set for tests, so it is read on
+// every call: a test that writes a new file is followed at once.
+Result<Endpoints> from_file(const std::string& path) {
     auto text = read_file(path);
-    if (!text)
-        fresh.record = fail("endpoints file BRIVANTA_ENDPOINTS_FILE: " + text.error());
-    else
-        fresh.record = apply_endpoint_overrides(default_endpoints(), *text);
-    s.file = fresh;
-    return fresh.record;
+    if (!text) return fail("endpoints file BRIVANTA_ENDPOINTS_FILE: " + text.error());
+    return apply_endpoint_overrides(default_endpoints(), *text);
 }
 
 }  // namespace
@@ -204,7 +186,7 @@ Endpoints endpoints() {
     if (s.override_record) return *s.override_record;
     const char* path = std::getenv("BRIVANTA_ENDPOINTS_FILE");
     if (!path || !*path) return default_endpoints();
-    auto record = from_file(s, path);
+    auto record = from_file(path);
     return record ? *record : unusable_endpoints();
 }
 
@@ -214,15 +196,16 @@ Status endpoints_status() {
     if (s.override_record) return {};
     const char* path = std::getenv("BRIVANTA_ENDPOINTS_FILE");
     if (!path || !*path) return {};
-    auto record = from_file(s, path);
+    auto record = from_file(path);
     if (!record) return fail(record.error());
     return {};
 }
 
-void set_endpoints_override(std::optional<Endpoints> record) {
+std::optional<Endpoints> set_endpoints_override(std::optional<Endpoints> record) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.override_record = std::move(record);
+    std::swap(s.override_record, record);
+    return record;
 }
 
 }  // namespace brivanta::cloud

@@ -7,7 +7,7 @@
 // ways:
 //   - a JSON file named by the environment variable BRIVANTA_ENDPOINTS_FILE, holding an object
 //     with the keys of `apply_endpoint_overrides` (for example {"cloud": "http://127.0.0.1:5123",
-//     "tmdbApi": "http://127.0.0.1:5123/3"}); it is read again whenever it changes;
+//     "tmdbApi": "http://127.0.0.1:5123/3"}), read on every use;
 //   - `set_endpoints_override` inside a test process.
 // Unknown keys, values that are not http(s) URLs, and unreadable files are refused: the
 // record then points every origin at an unresolvable host so nothing reaches the internet by
@@ -83,6 +83,7 @@ Endpoints endpoints();
 Status endpoints_status();
 
 // Replaces the record for this process (tests); nullopt goes back to the file and defaults.
-void set_endpoints_override(std::optional<Endpoints> record);
+// Answers the override it replaced, so a caller can put it back.
+std::optional<Endpoints> set_endpoints_override(std::optional<Endpoints> record);
 
 }  // namespace brivanta::cloud

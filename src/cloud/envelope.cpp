@@ -180,7 +180,7 @@ bool is_envelope_key(std::string_view k) {
     return k == "success" || k == "message" || k == "data" || k == "last_check";
 }
 
-Result<Envelope> read_envelope(std::string_view body, const RecordSpec* spec, const DataReader* read) {
+Result<Envelope> read_envelope(std::string_view body, const RecordShape* shape, const DataReader* read) {
     size_t count = 0;
     Builder b(&count, body);
     BRV_CHECK(read_value(body, b, count));
@@ -202,11 +202,11 @@ Result<Envelope> read_envelope(std::string_view body, const RecordSpec* spec, co
             env.message = v.get<std::string>();
         } else if (m.key == "data") {
             if (v.is_null()) continue;
-            if (spec) {
-                if (!v.is_object()) return fail(at(type_fault(v, "struct " + std::string(spec->name)), body, m.end));
+            if (shape) {
+                if (!v.is_object()) return fail(at(type_fault(v, "struct " + std::string(shape->name)), body, m.end));
                 std::set<std::string_view> data_seen;
                 for (const auto& d : b.data_members) {
-                    bool known = std::find(spec->keys.begin(), spec->keys.end(), d.key) != spec->keys.end();
+                    bool known = std::find(shape->keys.begin(), shape->keys.end(), d.key) != shape->keys.end();
                     if (known && !data_seen.insert(d.key).second)
                         return fail(at("duplicate field `" + d.key + "`", body, d.end));
                 }
@@ -301,8 +301,8 @@ Result<std::optional<bool>> RecordView::bool_not_null(std::string_view key) cons
 
 Result<Envelope> parse_envelope(std::string_view body) { return read_envelope(body, nullptr, nullptr); }
 
-Result<Envelope> parse_envelope(std::string_view body, const RecordSpec& spec, const DataReader& read) {
-    return read_envelope(body, &spec, &read);
+Result<Envelope> parse_envelope(std::string_view body, const RecordShape& shape, const DataReader& read) {
+    return read_envelope(body, &shape, &read);
 }
 
 Result<json> parse_cloud_json(std::string_view body) {

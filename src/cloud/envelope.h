@@ -3,7 +3,7 @@
 // white space after it; "success" is a required boolean; "message" is a text (absent: empty;
 // null or another kind: a fault); "data" and "last_check" take any value (null counts as
 // absent); other keys are skipped; a known key given twice is a fault. Typed readers read
-// "data" as their record in the same pass (`RecordSpec` + `DataReader`), so a record of the
+// "data" as their record in the same pass (`RecordShape` + `DataReader`), so a record of the
 // wrong shape makes the whole envelope bad.
 //
 // Faults read "{what} at line {l} column {c}", e.g. "missing field `success` at line 1 column
@@ -36,7 +36,7 @@ struct MemberPosition {
 };
 
 // The record of a typed reader: its name in faults and the keys it reads.
-struct RecordSpec {
+struct RecordShape {
     std::string_view name;  // "AccessTokenData"
     std::vector<std::string_view> keys;
 };
@@ -77,9 +77,9 @@ using DataReader = std::function<Status(const RecordView&)>;
 // The untyped reader: data kept as a JSON value.
 Result<Envelope> parse_envelope(std::string_view body);
 
-// The typed reader: a non-null "data" must be an object of `spec` (no known key twice) and is
+// The typed reader: a non-null "data" must be an object of `shape` (no known key twice) and is
 // handed to `read`, whose fault makes the envelope bad. Data is read whatever "success" says.
-Result<Envelope> parse_envelope(std::string_view body, const RecordSpec& spec, const DataReader& read);
+Result<Envelope> parse_envelope(std::string_view body, const RecordShape& shape, const DataReader& read);
 
 // Reads a whole body as one JSON value by the same rules (no trailing characters), with faults
 // in the same form; used for replies that are not always an envelope.

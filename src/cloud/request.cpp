@@ -11,11 +11,14 @@ namespace brivanta::cloud {
 namespace {
 
 constexpr std::string_view kMask = "•••";
-constexpr std::array<std::string_view, 8> kTokenKeys = {"access_token", "refresh_token", "token",  "id_token",
-                                                        "accessToken",  "refreshToken",  "idToken", "pin_token"};
+// Keys whose values are secrets: the tokens of token replies, and passwords, PINs and API keys
+// that a refusal may echo back.
+constexpr std::array<std::string_view, 14> kSecretKeys = {
+    "access_token", "refresh_token", "token",   "id_token", "pin_token",     "accessToken", "refreshToken",
+    "idToken",      "password",      "pin",     "api_key",  "apiKey",        "client_secret", "clientSecret"};
 
-bool is_token_key(std::string_view key) {
-    for (auto k : kTokenKeys)
+bool is_secret_key(std::string_view key) {
+    for (auto k : kSecretKeys)
         if (k == key) return true;
     return false;
 }
@@ -59,7 +62,7 @@ bool is_valid_header_value(std::string_view value) {
 
 std::string truncate_with_ellipsis(std::string_view text, size_t budget) { return cut_text(text, budget); }
 
-std::string mask_token_values(std::string_view s) {
+std::string mask_secret_values(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     size_t i = 0;
@@ -72,9 +75,9 @@ std::string mask_token_values(std::string_view s) {
         std::string_view literal = s.substr(i, end - i);
         out += literal;
         i = end;
-        if (literal.size() < 2 || literal.back() != '"' || !is_token_key(literal.substr(1, literal.size() - 2)))
+        if (literal.size() < 2 || literal.back() != '"' || !is_secret_key(literal.substr(1, literal.size() - 2)))
             continue;
-        // A token key: copy the blanks and the colon, then mask the value.
+        // A secret key: copy the blanks and the colon, then mask the value.
         size_t j = i;
         while (j < s.size() && is_json_space(s[j])) ++j;
         if (j >= s.size() || s[j] != ':') continue;
@@ -106,7 +109,7 @@ std::string response_text(const net::HttpResponse& response) { return to_valid_u
 
 std::string cloud_status_error(long status, std::string_view body_text, size_t budget) {
     std::string text = "HTTP " + net::http_status_text(status) + ": " +
-                       truncate_with_ellipsis(mask_token_values(body_text), budget);
+                       truncate_with_ellipsis(mask_secret_values(body_text), budget);
     note_cloud_refusal(text);
     return text;
 }
@@ -119,16 +122,16 @@ std::string cloud_refusal_text(const Envelope& envelope, std::string_view fallba
 
 std::string bad_envelope_text(std::string_view fault, std::string_view body_text, size_t budget) {
     return "Bad envelope: " + std::string(fault) + "; body=" +
-           truncate_with_ellipsis(mask_token_values(body_text), budget);
+           truncate_with_ellipsis(mask_secret_values(body_text), budget);
 }
 
 namespace detail {
 
-Status check_cloud_answer(const net::HttpResponse& response, const RecordSpec* spec, const DataReader* read,
+Status check_cloud_answer(const net::HttpResponse& response, const RecordShape* shape, const DataReader* read,
                           bool need_data) {
     std::string body = response_text(response);
     if (response.status < 200 || response.status > 299) return fail(cloud_status_error(response.status, body));
-    auto envelope = spec ? parse_envelope(body, *spec, *read) : parse_envelope(body);
+    auto envelope = shape ? parse_envelope(body, *shape, *read) : parse_envelope(body);
     if (!envelope) return fail(bad_envelope_text(envelope.error(), body));
     if (!envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
     if (need_data && !envelope->data) return fail(std::string(kMissingData));

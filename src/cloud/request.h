@@ -8,8 +8,9 @@
 //   not an envelope          "Bad envelope: {reader's fault}; body={body cut to 200 bytes}"
 //   success false            the envelope's message, or "Cloud request failed"
 //   data needed, none        "Cloud response missing data"
-// Every quoted body has the values of its token keys ("access_token", "refresh_token",
-// "token", …) replaced by "•••" first, so no token reaches an error text.
+// Every quoted body has the values of its secret keys ("access_token", "refresh_token",
+// "token", "password", "pin", "api_key", …) replaced by "•••" first, so no token, password or
+// key reaches an error text.
 //
 // The texts built here from a cloud answer are noted as the service's own refusals on the
 // calling thread (see `CloudRefusalScope`): the one-retry rule renews the session only for an
@@ -51,9 +52,9 @@ bool is_valid_header_value(std::string_view value);
 // within the budget followed by "…".
 std::string truncate_with_ellipsis(std::string_view text, size_t budget);
 
-// The body with the value of every token key replaced by "•••" (texts, numbers, and a text
-// cut off by the end of the body alike).
-std::string mask_token_values(std::string_view body);
+// The body with the value of every secret key replaced by "•••" (texts, numbers, and a text
+// cut off by the end of the body alike). Works on any text, JSON or not.
+std::string mask_secret_values(std::string_view body);
 
 // The body as text, invalid UTF-8 replaced by U+FFFD.
 std::string response_text(const net::HttpResponse& response);
@@ -69,9 +70,9 @@ std::string bad_envelope_text(std::string_view fault, std::string_view body_text
 // The untyped check: success true is enough, data is ignored.
 Status expect_cloud_success(const net::HttpResponse& response);
 
-// The typed check: data read as the record of `spec` by `read`; no data is a fault.
+// The typed check: data read as the record of `shape` by `read`; no data is a fault.
 template <typename T>
-Result<T> read_cloud_data(const net::HttpResponse& response, const RecordSpec& spec,
+Result<T> read_cloud_data(const net::HttpResponse& response, const RecordShape& shape,
                           Result<T> (*read)(const RecordView&));
 
 // Sends one request through the shared client; a transport failure answers its error text.
@@ -106,12 +107,12 @@ void note_cloud_refusal(std::string_view text);
 
 namespace detail {
 // The steps of the envelope check shared by both forms; `read` is handed the data record.
-Status check_cloud_answer(const net::HttpResponse& response, const RecordSpec* spec, const DataReader* read,
+Status check_cloud_answer(const net::HttpResponse& response, const RecordShape* shape, const DataReader* read,
                           bool need_data);
 }  // namespace detail
 
 template <typename T>
-Result<T> read_cloud_data(const net::HttpResponse& response, const RecordSpec& spec,
+Result<T> read_cloud_data(const net::HttpResponse& response, const RecordShape& shape,
                           Result<T> (*read)(const RecordView&)) {
     std::optional<T> record;
     DataReader reader = [&](const RecordView& view) -> Status {
@@ -120,7 +121,7 @@ Result<T> read_cloud_data(const net::HttpResponse& response, const RecordSpec& s
         record = std::move(*value);
         return {};
     };
-    auto checked = detail::check_cloud_answer(response, &spec, &reader, true);
+    auto checked = detail::check_cloud_answer(response, &shape, &reader, true);
     if (!checked) return fail(checked.error());
     return std::move(*record);
 }

@@ -192,12 +192,12 @@ uint64_t clock_nanos() {
     return nanos < 0 ? 1 : static_cast<uint64_t>(nanos);
 }
 
-std::optional<std::string> find_tmdb_api_key() {
+std::optional<std::string> find_tmdb_api_key(const std::function<const AppSecretPayload&()>& secrets) {
     if (const char* env = std::getenv("BRIVANTA_TMDB_API_KEY"); env && is_valid_utf8(env)) {
         std::string_view key = trim(env);
         if (!key.empty()) return std::string(key);
     }
-    const auto& record = load_app_secrets();
+    const AppSecretPayload& record = secrets();
     if (!record.tmdb.empty()) return record.tmdb[clock_pick(record.tmdb.size(), clock_nanos())];
 
     std::error_code ec;
@@ -216,7 +216,7 @@ std::optional<std::string> find_tmdb_api_key() {
 }
 
 std::optional<std::string> tmdb_api_key() {
-    static const std::optional<std::string> key = find_tmdb_api_key();
+    static const std::optional<std::string> key = find_tmdb_api_key(load_app_secrets);
     return key;
 }
 

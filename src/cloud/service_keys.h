@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -59,8 +60,9 @@ size_t clock_pick(size_t count, uint64_t nanos);
 // Nanoseconds since 1970 by the system clock, or 1 when it reads earlier.
 uint64_t clock_nanos();
 
-// The lookup itself, done now (`tmdb_api_key` runs it once and keeps the answer).
-std::optional<std::string> find_tmdb_api_key();
+// The lookup itself, done now; `record` is asked for only when the environment gives no key
+// (`tmdb_api_key` runs it once with `load_app_secrets` and keeps the answer).
+std::optional<std::string> find_tmdb_api_key(const std::function<const AppSecretPayload&()>& record);
 std::optional<std::string> tmdb_api_key();
 
 }  // namespace brivanta::cloud

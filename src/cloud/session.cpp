@@ -41,7 +41,13 @@ Result<std::string> refresh_locked(const CloudClient& cloud, const StoredSession
     if (!response) return fail(session_expired_text(response.error()));
     auto reply = read_token_response(*response);
     if (!reply) {
-        if (is_authoritative_refusal(*response)) (void)clear_stored_session();
+        if (is_authoritative_refusal(*response)) {
+            // Delete the session whose refresh token was refused, not one stored meanwhile by a
+            // new sign-in; an unreadable vault is left alone.
+            std::scoped_lock lock(session_lock());
+            auto current = load_session();
+            if (current && current->refresh_token == session.refresh_token) (void)clear_stored_session();
+        }
         return fail(session_expired_text(reply.error()));
     }
 
@@ -87,11 +93,15 @@ Result<std::string> refresh_session(const CloudClient& cloud) {
 Result<std::string> renew_after_refusal(const CloudClient& cloud, const std::string& refused_token) {
     CloudRefusalScope renewal_texts;
     std::lock_guard<std::mutex> lock(renewal_mutex());
-    BRV_TRY(StoredSession session, load_session());
-    if (has_text(session.access_token) && *session.access_token != refused_token) return *session.access_token;
-    if (!has_text(session.refresh_token)) {
-        (void)clear_stored_session();
-        return fail(std::string(kSessionInvalid));
+    StoredSession session;
+    {
+        std::scoped_lock read_and_decide(session_lock());
+        BRV_TRY(session, load_session());
+        if (has_text(session.access_token) && *session.access_token != refused_token) return *session.access_token;
+        if (!has_text(session.refresh_token)) {
+            (void)clear_stored_session();
+            return fail(std::string(kSessionInvalid));
+        }
     }
     return refresh_locked(cloud, session);
 }

@@ -1,7 +1,8 @@
 // The stored access token and the one-retry rule around cloud requests.
 //
 // `with_session_retry(cloud, request)`: `request` takes an access token and returns a
-// Result<T>; it is called once, or twice with the same inputs but the token:
+// Result<T>; it is called once, or twice with the same inputs but the token, and sends its
+// cloud requests on the calling thread (that is where their refusals are noted):
 //   1. the stored access token ("Not signed in" when there is none);
 //   2. the first attempt; success, or a failure that is not an authorisation failure given by
 //      the cloud service itself (see CloudRefusalScope in request.h), is the result;

@@ -8,7 +8,7 @@
 
 namespace brivanta::cloud {
 
-const RecordSpec kAccessTokenSpec{"AccessTokenData",
+const RecordShape kAccessTokenShape{"AccessTokenData",
                                   {"access_token", "refresh_token", "expires_in", "token_type", "profile_id"}};
 
 Result<AccessTokenData> read_access_token_data(const RecordView& v) {
@@ -22,7 +22,7 @@ Result<AccessTokenData> read_access_token_data(const RecordView& v) {
 }
 
 Result<AccessTokenData> read_token_response(const net::HttpResponse& response) {
-    return read_cloud_data<AccessTokenData>(response, kAccessTokenSpec, read_access_token_data);
+    return read_cloud_data<AccessTokenData>(response, kAccessTokenShape, read_access_token_data);
 }
 
 void apply_access_token(StoredSession& session, const AccessTokenData& token) {

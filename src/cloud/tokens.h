@@ -25,7 +25,7 @@ struct AccessTokenData {
     std::optional<std::string> profile_id;
 };
 
-extern const RecordSpec kAccessTokenSpec;
+extern const RecordShape kAccessTokenShape;
 Result<AccessTokenData> read_access_token_data(const RecordView& view);
 
 // The envelope check with the data read as AccessTokenData (texts in request.h).

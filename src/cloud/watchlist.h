@@ -1,6 +1,7 @@
-// The account profile's watchlist at the cloud service, as far as the catalogue needs it:
-// the state of one title ("sync/watchlist") and the whole list read page by page
-// ("sync/watchlists"). Neither reads the session or renews it; callers pass the token.
+// The account profile's watchlist at the cloud service ("sync/watchlist" and
+// "sync/watchlists" under the v2 base): adding one title (the hand-over of a guest library
+// uses it), the state of one title (title detail) and the whole list read page by page (the
+// home feed). None reads the session or renews it; callers pass the token.
 #pragma once
 
 #include <optional>
@@ -17,6 +18,12 @@ struct WatchlistState {
     bool status = false;
     std::optional<std::string> id;
 };
+
+// POST {"ids": {"imdb" (when given and not empty), "tmdb"}, "type"}; the reply's data gives the
+// status (true unless a boolean says otherwise) and the entry id (a non-empty text).
+Result<WatchlistState> add_to_watchlist(const CloudClient& cloud, const std::string& access_token,
+                                        const std::string& media_type, const std::string& tmdb,
+                                        const std::optional<std::string>& imdb);
 
 // GET {v2}/sync/watchlist?tmdb={}&type={}[&imdb={}] (values percent-encoded). Texts: "HTTP {}:
 // {}" (body cut to 300 bytes), "Bad envelope: {}", the message or "Cloud request failed".

@@ -55,7 +55,7 @@ class AddonLists : public testing::CatalogTest {};
 
 TEST_F(AddonLists, CallsAndTheirTexts) {
     auto t = sign_in();
-    account([](testing::FakeAccount& a) { a.thirdparties = json::array({{{"id", 1}, {"name", "One"}}}); });
+    account([](testing::CloudAccount& a) { a.thirdparties = json::array({{{"id", 1}, {"name", "One"}}}); });
     auto rows = list_account_thirdparties(*client, t.access_token);
     ASSERT_TRUE(rows.ok()) << rows.error();
     EXPECT_EQ(rows->size(), 1u);

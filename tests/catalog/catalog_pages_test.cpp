@@ -132,7 +132,7 @@ TEST(AddonCatalog, KeysMetasAndGenres) {
 class AddonPages : public testing::CatalogTest {
 protected:
     void install(std::vector<json> rows, std::vector<json> packages = {}) {
-        account([&](testing::FakeAccount& a) {
+        account([&](testing::CloudAccount& a) {
             a.thirdparties = rows;
             a.sync_thirdparties = packages;
         });

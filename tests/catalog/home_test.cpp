@@ -31,7 +31,7 @@ protected:
         return ids;
     }
     void personal_sources() {
-        account([](testing::FakeAccount& a) {
+        account([](testing::CloudAccount& a) {
             a.histories = json::array({{{"item", {{"id", 11}, {"poster", "https://p"}}}, {"progress", 30}}});
             a.watched = json::array({{{"ids", {{"tmdb", 12}}}, {"poster", "https://w"}}});
         });
@@ -66,7 +66,7 @@ TEST_F(Home, PersonalTmdbAndAddonRowsInOrderWithFlags) {
     FakeAddonServer hub;
     hub.set_manifest({{"name", "Hub"}, {"catalogs", {{{"type", "movie"}, {"id", "top"}}}}});
     hub.set("/catalog/movie/top.json", FakeAddonServer::metas(2));
-    account([&](testing::FakeAccount& a) { a.thirdparties = json::array({{{"manifest", hub.manifest_url()}}}); });
+    account([&](testing::CloudAccount& a) { a.thirdparties = json::array({{{"manifest", hub.manifest_url()}}}); });
 
     auto feed = home_fetch(*client);
     ASSERT_TRUE(feed.ok()) << feed.error();

@@ -139,7 +139,7 @@ TEST_F(Personal, WatchlistRowFromPagedList) {
     catalog.set_watchlist(items, 2);
     // Page 1 is scripted to fail first: the reading fails.
     EXPECT_EQ(fetch_watchlist_page(*client, t.access_token).error(), "HTTP 500 Internal Server Error: later page down");
-    cloud.on("GET", "/api/v2/sync/watchlists", [](const testing::RecordedRequest& r) {
+    cloud.on("GET", "/api/v2/sync/watchlists", [](const testing::CloudRequest& r) {
         if (r.query.at("page") == "2") return FakeReply::raw(500, "x");
         return FakeReply::raw(200, R"({"success":true,"data":[{"id":1}],"has_more":true})");
     });
@@ -161,7 +161,7 @@ TEST_F(Personal, WatchedRowCompletesPostersFromTmdb) {
     watched.insert(watched.begin(), json{{"tmdb", "12a"}, {"title", "letters"}});
     watched.insert(watched.begin(), json{{"tmdb", ""}, {"title", "empty id"}});
     watched.insert(watched.begin(), json{{"ids", {{"tmdb", 900}}}, {"type", "series"}, {"season", "2"}});
-    account([&](testing::FakeAccount& a) { a.watched = watched; });
+    account([&](testing::CloudAccount& a) { a.watched = watched; });
     tmdb.reply("tv/900", {{"poster_path", "/s.jpg"}, {"backdrop_path", "/b.jpg"}, {"title", nullptr}, {"name", "Show"}});
     tmdb.reply("movie/3", {{"poster_path", nullptr}});
 

@@ -160,11 +160,13 @@ TEST(EnvelopeCheck, NoTokenReachesAnErrorText) {
         for (const char* secret : {"SECRET", "123456789", "99887766554433"})
             EXPECT_EQ(r.error().find(secret), std::string::npos) << r.error();
     }
-    EXPECT_EQ(mask_token_values(reply),
+    EXPECT_EQ(mask_secret_values(reply),
               R"({"success":true,"data":{"access_token":"•••","refresh_token" : "•••","token":•••,"expires_in":5}})");
-    EXPECT_EQ(mask_token_values(cut), R"({"success":true,"data":{"access_token":"•••)");
-    EXPECT_EQ(mask_token_values(R"({"message":"token","token_type":"Bearer"})"),
+    EXPECT_EQ(mask_secret_values(cut), R"({"success":true,"data":{"access_token":"•••)");
+    EXPECT_EQ(mask_secret_values(R"({"message":"token","token_type":"Bearer"})"),
               R"({"message":"token","token_type":"Bearer"})");
+    EXPECT_EQ(mask_secret_values(R"(["email","a@b.c","password" :"hunter2"],{"api_key":"K","pin":1234})"),
+              R"(["email","a@b.c","password" :"•••"],{"api_key":"•••","pin":•••})");
 }
 
 TEST(CloudHeaders, AuthorisationValueAndOrder) {

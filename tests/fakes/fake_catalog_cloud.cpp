@@ -6,7 +6,7 @@ namespace {
 
 FakeReply unauthorised() { return FakeReply::refused(401, "Invalid access token"); }
 
-std::string query_of(const RecordedRequest& r, const std::string& key) {
+std::string query_of(const CloudRequest& r, const std::string& key) {
     auto it = r.query.find(key);
     return it == r.query.end() ? "" : it->second;
 }
@@ -19,32 +19,32 @@ FakeCatalogCloud::FakeCatalogCloud(FakeCloud& cloud) : cloud_(cloud) {
         reply.delay = delay_;
         return reply;
     };
-    cloud_.on("GET", "/api/v2/catalog/key", [this](const RecordedRequest& r) {
+    cloud_.on("GET", "/api/v2/catalog/key", [this](const CloudRequest& r) {
         if (!cloud_.authorised(r)) return unauthorised();
         std::lock_guard<std::mutex> g(mutex_);
         return FakeReply::ok(keys_);
     });
-    cloud_.on("GET", "/api/v2/catalog/key-data", [this](const RecordedRequest& r) {
+    cloud_.on("GET", "/api/v2/catalog/key-data", [this](const CloudRequest& r) {
         if (!cloud_.authorised(r)) return unauthorised();
         std::lock_guard<std::mutex> g(mutex_);
         auto it = rails_.find(query_of(r, "event"));
         if (it == rails_.end()) return FakeReply::refused(404, "No such rail");
         return FakeReply::ok(it->second);
     });
-    cloud_.on("GET", "/api/v1/detail/{}", [this](const RecordedRequest& r) {
+    cloud_.on("GET", "/api/v1/detail/{}", [this](const CloudRequest& r) {
         if (!cloud_.authorised(r)) return unauthorised();
         std::lock_guard<std::mutex> g(mutex_);
         auto it = details_.find(r.segments.at(3) + ":" + query_of(r, "tmdb"));
         if (it == details_.end()) return FakeReply::refused(404, "Title not found");
         return FakeReply::ok(it->second);
     });
-    cloud_.on("GET", "/api/v2/sync/watchlist", [this](const RecordedRequest& r) {
+    cloud_.on("GET", "/api/v2/sync/watchlist", [this](const CloudRequest& r) {
         if (!cloud_.authorised(r)) return unauthorised();
         std::lock_guard<std::mutex> g(mutex_);
         auto it = statuses_.find(query_of(r, "type") + ":" + query_of(r, "tmdb"));
         return FakeReply::ok(it == statuses_.end() ? json{{"status", false}} : it->second);
     });
-    cloud_.on("GET", "/api/v2/sync/watchlists", [this, delayed](const RecordedRequest& r) {
+    cloud_.on("GET", "/api/v2/sync/watchlists", [this, delayed](const CloudRequest& r) {
         if (!cloud_.authorised(r)) return unauthorised();
         json page = json::array();
         size_t pages = 1;
@@ -57,24 +57,24 @@ FakeCatalogCloud::FakeCatalogCloud(FakeCloud& cloud) : cloud_(cloud) {
         }
         return delayed(FakeReply::raw(200, json{{"success", true}, {"data", page}, {"total_pages", pages}}.dump()));
     });
-    cloud_.on("GET", "/api/v2/account/playback/histories", [this, delayed](const RecordedRequest& r) {
-        FakeAccount* a = cloud_.authorised(r);
+    cloud_.on("GET", "/api/v2/account/playback/histories", [this, delayed](const CloudRequest& r) {
+        CloudAccount* a = cloud_.authorised(r);
         return a ? delayed(FakeReply::ok(a->histories)) : unauthorised();
     });
-    cloud_.on("GET", "/api/v1/meta/watched", [this, delayed](const RecordedRequest& r) {
-        FakeAccount* a = cloud_.authorised(r);
+    cloud_.on("GET", "/api/v1/meta/watched", [this, delayed](const CloudRequest& r) {
+        CloudAccount* a = cloud_.authorised(r);
         return a ? delayed(FakeReply::ok(a->watched)) : unauthorised();
     });
-    cloud_.on("GET", "/api/account/thirdparties", [this, delayed](const RecordedRequest& r) {
-        FakeAccount* a = cloud_.authorised(r);
+    cloud_.on("GET", "/api/account/thirdparties", [this, delayed](const CloudRequest& r) {
+        CloudAccount* a = cloud_.authorised(r);
         return a ? delayed(FakeReply::ok(a->thirdparties)) : unauthorised();
     });
-    cloud_.on("GET", "/api/v2/sync/thirdparties", [this, delayed](const RecordedRequest& r) {
-        FakeAccount* a = cloud_.authorised(r);
+    cloud_.on("GET", "/api/v2/sync/thirdparties", [this, delayed](const CloudRequest& r) {
+        CloudAccount* a = cloud_.authorised(r);
         return a ? delayed(FakeReply::ok(a->sync_thirdparties)) : unauthorised();
     });
-    cloud_.on("POST", "/api/v2/sync/thirdparties", [this, delayed](const RecordedRequest& r) {
-        FakeAccount* a = cloud_.authorised(r);
+    cloud_.on("POST", "/api/v2/sync/thirdparties", [this, delayed](const CloudRequest& r) {
+        CloudAccount* a = cloud_.authorised(r);
         if (!a) return unauthorised();
         json body = r.json_body();
         if (!body.is_object() || !body.contains("data") || !body["data"].is_array())
@@ -82,16 +82,16 @@ FakeCatalogCloud::FakeCatalogCloud(FakeCloud& cloud) : cloud_(cloud) {
         a->sync_thirdparties = body["data"];
         return delayed(FakeReply::ok(a->sync_thirdparties));
     });
-    cloud_.on("POST", "/api/account/thirdparties", [this](const RecordedRequest& r) {
-        FakeAccount* a = cloud_.authorised(r);
+    cloud_.on("POST", "/api/account/thirdparties", [this](const CloudRequest& r) {
+        CloudAccount* a = cloud_.authorised(r);
         if (!a) return unauthorised();
         json row = r.json_body();
         row["id"] = static_cast<int64_t>(a->thirdparties.size()) + 100;
         a->thirdparties.push_back(row);
         return FakeReply::ok(row);
     });
-    cloud_.on("DELETE", "/api/account/thirdparties/{}", [this](const RecordedRequest& r) {
-        FakeAccount* a = cloud_.authorised(r);
+    cloud_.on("DELETE", "/api/account/thirdparties/{}", [this](const CloudRequest& r) {
+        CloudAccount* a = cloud_.authorised(r);
         if (!a) return unauthorised();
         json kept = json::array();
         for (const auto& row : a->thirdparties)

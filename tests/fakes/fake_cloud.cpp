@@ -50,14 +50,14 @@ bool matches(const std::vector<std::string>& pattern, const std::vector<std::str
     return true;
 }
 
-bool same_route(const std::string& method, const std::vector<std::string>& pattern, const RecordedRequest& r) {
+bool same_route(const std::string& method, const std::vector<std::string>& pattern, const CloudRequest& r) {
     return method == r.method && matches(pattern, r.segments);
 }
 
 FakeReply unauthorised() { return FakeReply::refused(401, "Invalid access token"); }
 
 // The profile row with this id, or nullptr.
-json* find_profile(FakeAccount& account, const std::string& id) {
+json* find_profile(CloudAccount& account, const std::string& id) {
     for (auto& p : account.profiles)
         if (p.value("profileId", "") == id) return &p;
     return nullptr;
@@ -65,16 +65,16 @@ json* find_profile(FakeAccount& account, const std::string& id) {
 
 }  // namespace
 
-// ---- RecordedRequest ---------------------------------------------------------------------------
+// ---- CloudRequest ---------------------------------------------------------------------------
 
-std::string RecordedRequest::header(const std::string& name) const {
+std::string CloudRequest::header(const std::string& name) const {
     auto it = headers.find(ascii_lower(name));
     return it == headers.end() ? "" : it->second;
 }
 
-bool RecordedRequest::has_header(const std::string& name) const { return headers.count(ascii_lower(name)) > 0; }
+bool CloudRequest::has_header(const std::string& name) const { return headers.count(ascii_lower(name)) > 0; }
 
-json RecordedRequest::json_body() const {
+json CloudRequest::json_body() const {
     json value = json::parse(body, nullptr, false);
     return value.is_discarded() ? json() : value;
 }
@@ -97,7 +97,7 @@ FakeReply FakeReply::raw(int status, std::string body, std::string content_type)
     return r;
 }
 
-FakeAccount* FakeCloudState::account(const std::string& email) {
+CloudAccount* FakeCloudState::account(const std::string& email) {
     for (auto& a : accounts)
         if (a.email == email) return &a;
     return nullptr;
@@ -105,43 +105,46 @@ FakeAccount* FakeCloudState::account(const std::string& email) {
 
 // ---- FakeCloud ---------------------------------------------------------------------------------
 
-FakeCloud::FakeCloud(bool use_as_endpoints) : owns_endpoints_(use_as_endpoints) {
-    server_.server.new_task_queue = [] { return new httplib::ThreadPool(32); };
-    auto serve = [this](const httplib::Request& req, httplib::Response& res) {
-        RecordedRequest r;
-        r.method = req.method;
-        r.target = req.target;
-        r.path = req.target.substr(0, req.target.find('?'));
-        r.segments = split_path(r.path, true);
-        for (const auto& [k, v] : req.params) r.query[k] = v;
-        for (const auto& [k, v] : req.headers) r.headers.emplace(ascii_lower(k), v);
-        r.body = req.body;
-        FakeReply reply = dispatch(r);
-        if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
-        res.status = reply.status;
-        if (reply.cut_after) {
-            auto body = std::make_shared<std::string>(std::move(reply.body));
-            size_t cut = std::min(*reply.cut_after, body->size());
-            res.set_content_provider(body->size(), reply.content_type,
-                                     [body, cut](size_t offset, size_t length, httplib::DataSink& sink) {
-                                         if (offset >= cut) return false;  // drops the connection
-                                         sink.write(body->data() + offset, std::min(length, cut - offset));
-                                         return true;
-                                     });
-        } else {
-            res.set_content(reply.body, reply.content_type);
-        }
-    };
-    server_.server.Get(".*", serve);
-    server_.server.Post(".*", serve);
-    server_.server.Put(".*", serve);
-    server_.server.Patch(".*", serve);
-    server_.server.Delete(".*", serve);
-    if (owns_endpoints_) cloud::set_endpoints_override(endpoints());
+FakeCloud::FakeCloud(bool use_as_endpoints)
+    : owns_endpoints_(use_as_endpoints), server_("127.0.0.1", [this](httplib::Server& s) {
+          auto serve = [this](const httplib::Request& req, httplib::Response& res) { this->serve(req, res); };
+          s.Get(".*", serve);
+          s.Post(".*", serve);
+          s.Put(".*", serve);
+          s.Patch(".*", serve);
+          s.Delete(".*", serve);
+      }) {
+    if (owns_endpoints_) previous_endpoints_ = cloud::set_endpoints_override(endpoints());
+}
+
+void FakeCloud::serve(const httplib::Request& req, httplib::Response& res) {
+    CloudRequest r;
+    r.method = req.method;
+    r.target = req.target;
+    r.path = req.target.substr(0, req.target.find('?'));
+    r.segments = split_path(r.path, true);
+    for (const auto& [k, v] : req.params) r.query[k] = v;
+    for (const auto& [k, v] : req.headers) r.headers.emplace(ascii_lower(k), v);
+    r.body = req.body;
+    FakeReply reply = dispatch(r);
+    if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
+    res.status = reply.status;
+    if (reply.cut_after) {
+        auto body = std::make_shared<std::string>(std::move(reply.body));
+        size_t cut = std::min(*reply.cut_after, body->size());
+        res.set_content_provider(body->size(), reply.content_type,
+                                 [body, cut](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     if (offset >= cut) return false;  // drops the connection
+                                     sink.write(body->data() + offset, std::min(length, cut - offset));
+                                     return true;
+                                 });
+    } else {
+        res.set_content(reply.body, reply.content_type);
+    }
 }
 
 FakeCloud::~FakeCloud() {
-    if (owns_endpoints_) cloud::set_endpoints_override(std::nullopt);
+    if (owns_endpoints_) cloud::set_endpoints_override(previous_endpoints_);
 }
 
 cloud::Endpoints FakeCloud::endpoints() const {
@@ -176,7 +179,7 @@ FakeTokens FakeCloud::issue_locked(const std::string& email, const std::string& 
 FakeTokens FakeCloud::add_account(const std::string& email, const std::string& password,
                                   const std::string& display_name) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    FakeAccount a;
+    CloudAccount a;
     a.id = static_cast<int64_t>(state_.accounts.size()) + 1;
     a.email = email;
     a.password = password;
@@ -207,14 +210,14 @@ bool FakeCloud::is_valid_access(const std::string& access_token) const {
     return state_.access.count(access_token) > 0;
 }
 
-std::vector<RecordedRequest> FakeCloud::requests() const {
+std::vector<CloudRequest> FakeCloud::requests() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return log_;
 }
 
-std::vector<RecordedRequest> FakeCloud::requests(const std::string& method, const std::string& pattern) const {
+std::vector<CloudRequest> FakeCloud::requests(const std::string& method, const std::string& pattern) const {
     auto parts = split_path(pattern, false);
-    std::vector<RecordedRequest> out;
+    std::vector<CloudRequest> out;
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     for (const auto& r : log_)
         if (same_route(method, parts, r)) out.push_back(r);
@@ -230,7 +233,7 @@ void FakeCloud::clear_requests() {
     log_.clear();
 }
 
-FakeAccount* FakeCloud::authorised(const RecordedRequest& request) {
+CloudAccount* FakeCloud::authorised(const CloudRequest& request) {
     std::string auth = request.header("Authorization");
     if (auth.rfind("Bearer ", 0) != 0) return nullptr;
     auto it = state_.access.find(auth.substr(7));
@@ -238,7 +241,7 @@ FakeAccount* FakeCloud::authorised(const RecordedRequest& request) {
     return state_.account(it->second.first);
 }
 
-FakeReply FakeCloud::dispatch(const RecordedRequest& request) {
+FakeReply FakeCloud::dispatch(const CloudRequest& request) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     log_.push_back(request);
     for (auto it = scripted_.begin(); it != scripted_.end(); ++it) {
@@ -253,7 +256,7 @@ FakeReply FakeCloud::dispatch(const RecordedRequest& request) {
     return FakeReply::refused(404, "Not found");
 }
 
-std::optional<FakeReply> FakeCloud::builtin(const RecordedRequest& r) {
+std::optional<FakeReply> FakeCloud::builtin(const CloudRequest& r) {
     auto is = [&](const char* method, const char* pattern) { return same_route(method, split_path(pattern, false), r); };
     json body = r.json_body();
     auto token_reply = [&](const FakeTokens& t, const std::string& profile_id) {
@@ -267,14 +270,14 @@ std::optional<FakeReply> FakeCloud::builtin(const RecordedRequest& r) {
 
     // ---- without a session ----
     if (is("POST", "/api/v2/login")) {
-        FakeAccount* a = state_.account(body.value("email", ""));
+        CloudAccount* a = state_.account(body.value("email", ""));
         if (!a || a->password != body.value("password", "")) return FakeReply::refused(401, "Invalid email or password");
         return token_reply(issue_locked(a->email, ""), "");
     }
     if (is("POST", "/api/v2/register")) {
         std::string email = body.value("email", "");
         if (email.empty() || state_.account(email)) return FakeReply::refused(409, "Account already exists");
-        FakeAccount a;
+        CloudAccount a;
         a.id = static_cast<int64_t>(state_.accounts.size()) + 1;
         a.email = email;
         a.password = body.value("password", "");
@@ -308,7 +311,7 @@ std::optional<FakeReply> FakeCloud::builtin(const RecordedRequest& r) {
                  is("DELETE", "/api/account/devices/{}") || is("GET", "/api/account/thirdparties") ||
                  is("GET", "/api/v2/sync/thirdparties") || is("GET", "/api/account/playlists");
     if (!known) return std::nullopt;
-    FakeAccount* a = authorised(r);
+    CloudAccount* a = authorised(r);
     if (!a) return unauthorised();
 
     if (is("GET", "/api/v2/account/information"))

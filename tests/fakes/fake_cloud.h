@@ -32,7 +32,7 @@
 
 namespace brivanta::testing {
 
-struct RecordedRequest {
+struct CloudRequest {
     std::string method;
     std::string target;                 // path and query exactly as sent
     std::string path;                   // the raw path (no query)
@@ -63,14 +63,14 @@ struct FakeReply {
     static FakeReply raw(int status, std::string body, std::string content_type = "application/json");
 };
 
-using FakeHandler = std::function<FakeReply(const RecordedRequest&)>;
+using FakeHandler = std::function<FakeReply(const CloudRequest&)>;
 
 struct FakeTokens {
     std::string access_token;
     std::string refresh_token;
 };
 
-struct FakeAccount {
+struct CloudAccount {
     int64_t id = 0;
     std::string email;
     std::string password;
@@ -86,7 +86,7 @@ struct FakeAccount {
 };
 
 struct FakeCloudState {
-    std::vector<FakeAccount> accounts;
+    std::vector<CloudAccount> accounts;
     // Issued tokens: access token -> (account e-mail, profile id); refresh token -> e-mail.
     std::map<std::string, std::pair<std::string, std::string>> access;
     std::map<std::string, std::string> refresh;
@@ -94,13 +94,13 @@ struct FakeCloudState {
     int64_t expires_in = 3600;
     int next_token = 1;
 
-    FakeAccount* account(const std::string& email);
+    CloudAccount* account(const std::string& email);
 };
 
 class FakeCloud {
 public:
     // Starts the server and, unless told not to, points the process's endpoints record at it
-    // until the fake is destroyed.
+    // until the fake is destroyed (the record in force before comes back then).
     explicit FakeCloud(bool use_as_endpoints = true);
     ~FakeCloud();
     FakeCloud(const FakeCloud&) = delete;
@@ -132,15 +132,15 @@ public:
     }
 
     // ---- the request log ----
-    std::vector<RecordedRequest> requests() const;
+    std::vector<CloudRequest> requests() const;
     // Requests whose method and path match (pattern as for routes).
-    std::vector<RecordedRequest> requests(const std::string& method, const std::string& pattern) const;
+    std::vector<CloudRequest> requests(const std::string& method, const std::string& pattern) const;
     size_t count(const std::string& method, const std::string& pattern) const;
     void clear_requests();
 
     // The account of a request's bearer token, or nullptr (the caller then answers 401).
     // Call with the state lock held (inside handlers it is).
-    FakeAccount* authorised(const RecordedRequest& request);
+    CloudAccount* authorised(const CloudRequest& request);
 
 private:
     struct Route {
@@ -155,17 +155,20 @@ private:
         int times;
     };
 
-    FakeReply dispatch(const RecordedRequest& request);
-    std::optional<FakeReply> builtin(const RecordedRequest& request);
+    FakeReply dispatch(const CloudRequest& request);
+    std::optional<FakeReply> builtin(const CloudRequest& request);
     FakeTokens issue_locked(const std::string& email, const std::string& profile_id);
 
-    LoopbackServer server_;
+    void serve(const httplib::Request& req, httplib::Response& res);
+
     bool owns_endpoints_;
+    std::optional<cloud::Endpoints> previous_endpoints_;
     mutable std::recursive_mutex mutex_;
     FakeCloudState state_;
     std::vector<Route> routes_;
     std::vector<Scripted> scripted_;
-    std::vector<RecordedRequest> log_;
+    std::vector<CloudRequest> log_;
+    LoopbackServer server_;  // last: it starts after the state above exists and stops first
 };
 
 }  // namespace brivanta::testing

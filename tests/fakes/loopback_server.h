@@ -1,10 +1,12 @@
-// A cpp-httplib server on 127.0.0.1 and an ephemeral port, running on its own thread for the
-// life of the object. Tests add their routes to `server` and build URLs with `url`.
+// A cpp-httplib server on 127.0.0.1 (or another loopback address) and an ephemeral port,
+// running on its own thread for the life of the object. Tests add their routes to `server`
+// (or in `setup`, which runs before the server starts listening) and build URLs with `url`.
 #pragma once
 
 #include <httplib.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -12,8 +14,11 @@ namespace brivanta::testing {
 
 class LoopbackServer {
 public:
-    LoopbackServer() {
-        port_ = server.bind_to_any_port("127.0.0.1");
+    explicit LoopbackServer(std::string host = "127.0.0.1",
+                            const std::function<void(httplib::Server&)>& setup = {})
+        : host_(std::move(host)) {
+        if (setup) setup(server);
+        port_ = server.bind_to_any_port(host_);
         thread_ = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -25,12 +30,13 @@ public:
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     int port() const { return port_; }
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string origin() const { return "http://" + host_ + ":" + std::to_string(port_); }
     std::string url(const std::string& path) const { return origin() + path; }
 
     httplib::Server server;
 
 private:
+    std::string host_;
     int port_ = 0;
     std::thread thread_;
 };

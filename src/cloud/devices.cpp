@@ -1,0 +1,262 @@
+#include "cloud/devices.h"
+
+#include <openssl/err.h>
+#include <openssl/rand.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "app/args.h"
+#include "app/config.h"
+#include "cloud/auth.h"
+#include "cloud/cloud_calls.h"
+#include "cloud/vault.h"
+#include "core/files.h"
+#include "core/text.h"
+
+namespace brivanta::cloud {
+using namespace calls;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDeviceIdFile = "device_id.txt";
+
+ordered_json opt_text(const std::optional<std::string>& v) { return v ? ordered_json(*v) : ordered_json(nullptr); }
+
+// The text at `key` of an object; nullopt when the key is absent. `present` tells whether the
+// key was there (the first key present decides, even when its value is no text).
+std::optional<std::string> text_at(const json& object, const char* key, bool& present) {
+    auto it = object.find(key);
+    present = it != object.end();
+    if (!present || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<std::string> first_text(const json& object, const char* first, const char* second) {
+    bool present = false;
+    auto v = text_at(object, first, present);
+    if (!present) v = text_at(object, second, present);
+    return v;
+}
+
+}  // namespace
+
+Result<std::array<uint8_t, 16>> random_uuid_bytes() {
+    std::array<uint8_t, 16> b{};
+    if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) {
+        char reason[256] = "unknown error";
+        if (unsigned long code = ERR_get_error()) ERR_error_string_n(code, reason, sizeof reason);
+        return fail(std::string("could not retrieve random bytes for uuid: ") + reason);
+    }
+    b[6] = static_cast<uint8_t>((b[6] & 0x0F) | 0x40);
+    b[8] = static_cast<uint8_t>((b[8] & 0x3F) | 0x80);
+    return b;
+}
+
+std::string uuid_text(const std::array<uint8_t, 16>& b) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    out.reserve(36);
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+        out += digits[b[i] >> 4];
+        out += digits[b[i] & 0x0F];
+    }
+    return out;
+}
+
+Result<std::string> load_device_id() {
+    // One creator at a time: a second task arriving while the first writes the file waits and
+    // then reads the id the first one wrote.
+    static std::mutex creation;
+    std::scoped_lock lock(creation);
+    BRV_TRY(fs::path dir, secure_dir());
+    const fs::path file = dir / kDeviceIdFile;
+    std::error_code ec;
+    if (fs::symlink_status(file, ec).type() != fs::file_type::not_found && !ec) {
+        BRV_TRY(std::string content, read_file(file));
+        if (!is_valid_utf8(content)) return fail("stream did not contain valid UTF-8");
+        std::string_view id = trim_white_space(content);
+        if (!id.empty()) return std::string(id);
+    }
+    BRV_TRY(auto bytes, random_uuid_bytes());
+    std::string id = uuid_text(bytes);
+    BRV_CHECK(write_file_atomic(file, id, 0600));
+    return id;
+}
+
+ordered_json devices_snapshot_json(const DevicesSnapshot& s) {
+    ordered_json rows = ordered_json::array();
+    for (const auto& d : s.devices) {
+        ordered_json row;
+        row["deviceId"] = d.device_id;
+        row["deviceName"] = opt_text(d.device_name);
+        row["deviceOs"] = opt_text(d.device_os);
+        row["lastLogin"] = opt_text(d.last_login);
+        row["ip"] = opt_text(d.ip);
+        row["isCurrent"] = d.is_current;
+        rows.push_back(std::move(row));
+    }
+    ordered_json out;
+    out["deviceId"] = s.device_id;
+    out["devices"] = std::move(rows);
+    out["deviceRevoked"] = s.device_revoked;
+    out["needsEnroll"] = s.needs_enroll;
+    return out;
+}
+
+std::vector<DeviceRecord> mark_current_device(const std::vector<json>& entries, const std::string& current_id) {
+    std::vector<DeviceRecord> rows;
+    for (const json& e : entries) {
+        if (!e.is_object()) continue;
+        auto id = first_text(e, "device_id", "deviceId");
+        if (!id) continue;
+        DeviceRecord r;
+        r.device_id = *id;
+        // The information object counts only when it is an object; its keys come first.
+        const json* info = nullptr;
+        if (auto it = e.find("deviceInformation"); it != e.end()) info = &*it;
+        else if (auto it2 = e.find("device_information"); it2 != e.end()) info = &*it2;
+        if (info && !info->is_object()) info = nullptr;
+        if (info) r.device_name = first_text(*info, "deviceName", "device_name");
+        if (!r.device_name) r.device_name = first_text(e, "device_name", "deviceName");
+        if (info) r.device_os = first_text(*info, "deviceOs", "device_os");
+        if (!r.device_os) r.device_os = first_text(e, "device_os", "deviceOs");
+        r.last_login = first_text(e, "last_login", "lastLogin");
+        bool present = false;
+        r.ip = text_at(e, "ip", present);
+        r.is_current = r.device_id == current_id;
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+void set_device_enrolled(bool enrolled) {
+    std::scoped_lock lock(session_lock());
+    auto session = load_session();
+    if (!session) return;
+    if (session->device_enrolled == enrolled) return;
+    session->device_enrolled = enrolled;
+    (void)save_session(*session);
+}
+
+json device_registration_body() {
+    json body;
+    body["audioCodecs"] = json::array();
+    body["deviceName"] = std::string(app::kProductName);
+    // The platform this build runs on.
+    body["deviceOs"] = std::string(app::kPlatformWord);
+    body["formFactor"] = "desktop";
+    body["hdrSupports"] = json::array();
+    body["height"] = 1080;
+    body["maxVideoBitrate"] = 0;
+    body["memory"] = 0;
+    body["version"] = app::kBuildNumber;
+    body["versionName"] = std::string(app::kVersion);
+    body["videoCodecs"] = json::array();
+    body["width"] = 1920;
+    return body;
+}
+
+namespace {
+
+Result<net::HttpResponse> send(const CloudClient& cloud, const char* method, std::string url,
+                               std::vector<std::pair<std::string, std::string>> headers, std::string body = {}) {
+    net::HttpRequest request;
+    request.method = method;
+    request.url = std::move(url);
+    request.headers = std::move(headers);
+    request.body = std::move(body);
+    return cloud.http->send(request);
+}
+
+}  // namespace
+
+Result<std::vector<json>> list_devices(const CloudClient& cloud, const std::string& access_token) {
+    BRV_TRY(auto headers, cloud_headers(access_token, false));
+    BRV_TRY(std::string url, endpoint(Base::Account, {"devices"}));
+    BRV_TRY(net::HttpResponse response, send(cloud, "GET", url, std::move(headers)));
+    const std::string body = utf8_lossy(response.body);
+    if (response.status < 200 || response.status > 299)
+        return fail("devices list HTTP " + http_status_text(response.status) + ": " + cut_text(body, 200));
+    auto envelope = parse_envelope(body);
+    if (!envelope) return fail("Bad envelope: " + envelope.error());
+    if (!envelope->success)
+        return fail(envelope->message.empty() ? std::string("List devices failed") : envelope->message);
+    // Only a real list counts: a reply whose data is anything else is a damaged answer, and
+    // taking it for "no devices" would sign this computer out.
+    if (!envelope->data || !envelope->data->is_array()) return fail("List devices failed");
+    return std::vector<json>(envelope->data->begin(), envelope->data->end());
+}
+
+Result<DevicesSnapshot> register_device(const CloudClient& cloud, const std::string& access_token) {
+    BRV_TRY(std::string device_id, load_device_id());
+    std::optional<std::string> registration_failure;
+    auto url = endpoint(Base::Account, {"devices", device_id});
+    auto headers = cloud_headers(access_token, true);
+    if (!url) {
+        registration_failure = url.error();
+    } else if (!headers) {
+        registration_failure = headers.error();
+    } else {
+        auto response = send(cloud, "POST", *url, std::move(*headers), device_registration_body().dump());
+        if (!response)
+            registration_failure = response.error();
+        else if (response->status < 200 || response->status > 299)
+            registration_failure = "Could not register this device (HTTP " + http_status_text(response->status) + ")";
+    }
+    BRV_TRY(auto entries, list_devices(cloud, access_token));
+    auto rows = mark_current_device(entries, device_id);
+    const bool listed = std::any_of(rows.begin(), rows.end(), [](const auto& r) { return r.is_current; });
+    set_device_enrolled(listed);
+    if (!listed) return fail(registration_failure.value_or("This device was not added to the account"));
+    return DevicesSnapshot{device_id, std::move(rows), false, false};
+}
+
+Result<DevicesSnapshot> build_devices_snapshot(const CloudClient& cloud, const std::string& access_token) {
+    BRV_TRY(std::string device_id, load_device_id());
+    BRV_TRY(auto entries, list_devices(cloud, access_token));
+    DevicesSnapshot snapshot{device_id, mark_current_device(entries, device_id), false, false};
+    const bool listed =
+        std::any_of(snapshot.devices.begin(), snapshot.devices.end(), [](const auto& r) { return r.is_current; });
+    std::optional<bool> enrolled;
+    if (auto session = load_session()) enrolled = session->device_enrolled;
+    if (listed) {
+        set_device_enrolled(true);
+    } else if (enrolled == false) {
+        snapshot.needs_enroll = true;
+    } else {
+        BRV_CHECK(sign_out(cloud));
+        snapshot.device_revoked = true;
+    }
+    return snapshot;
+}
+
+Result<ordered_json> devices_snapshot_command(const CloudClient& cloud) {
+    BRV_TRY(std::string token, require_access_token());
+    BRV_TRY(DevicesSnapshot snapshot, build_devices_snapshot(cloud, token));
+    return devices_snapshot_json(snapshot);
+}
+
+Result<ordered_json> devices_enroll_command(const CloudClient& cloud) {
+    BRV_TRY(std::string token, require_access_token());
+    BRV_TRY(DevicesSnapshot snapshot, register_device(cloud, token));
+    return devices_snapshot_json(snapshot);
+}
+
+Result<ordered_json> devices_remove_command(const CloudClient& cloud, const std::string& device_id) {
+    BRV_TRY(std::string own_id, load_device_id());
+    if (device_id == own_id) return fail("Cannot remove this device while signed in on it");
+    BRV_TRY(std::string token, require_access_token());
+    BRV_TRY(std::string url, endpoint(Base::Account, {"devices", device_id}));
+    BRV_TRY(auto headers, cloud_headers(token, false));
+    BRV_TRY(net::HttpResponse response, send(cloud, "DELETE", url, std::move(headers)));
+    if (response.status < 200 || response.status > 299)
+        return fail("device remove HTTP " + http_status_text(response.status) + ": " +
+                    cut_text(utf8_lossy(response.body), 200));
+    BRV_TRY(DevicesSnapshot snapshot, register_device(cloud, token));
+    return devices_snapshot_json(snapshot);
+}
+
+}  // namespace brivanta::cloud

@@ -1,0 +1,215 @@
+#include "player/subtitles.h"
+
+#include <cctype>
+#include <future>
+
+#include "app/args.h"
+#include "app/runtime.h"
+#include "cloud/client.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "core/uuid.h"
+#include "net/http_client.h"
+#include "platform/folders.h"
+#include "player/ipc.h"
+
+namespace brivanta::player {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The standard reason phrase of an HTTP status, for the download's error text.
+std::string_view reason_phrase(long status) {
+    switch (status) {
+        case 300: return "Multiple Choices";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 303: return "See Other";
+        case 304: return "Not Modified";
+        case 305: return "Use Proxy";
+        case 307: return "Temporary Redirect";
+        case 308: return "Permanent Redirect";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 402: return "Payment Required";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 406: return "Not Acceptable";
+        case 407: return "Proxy Authentication Required";
+        case 408: return "Request Timeout";
+        case 409: return "Conflict";
+        case 410: return "Gone";
+        case 411: return "Length Required";
+        case 412: return "Precondition Failed";
+        case 413: return "Payload Too Large";
+        case 414: return "URI Too Long";
+        case 415: return "Unsupported Media Type";
+        case 416: return "Range Not Satisfiable";
+        case 417: return "Expectation Failed";
+        case 418: return "I'm a teapot";
+        case 421: return "Misdirected Request";
+        case 422: return "Unprocessable Entity";
+        case 423: return "Locked";
+        case 424: return "Failed Dependency";
+        case 426: return "Upgrade Required";
+        case 428: return "Precondition Required";
+        case 429: return "Too Many Requests";
+        case 431: return "Request Header Fields Too Large";
+        case 451: return "Unavailable For Legal Reasons";
+        case 500: return "Internal Server Error";
+        case 501: return "Not Implemented";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
+        case 505: return "HTTP Version Not Supported";
+        case 506: return "Variant Also Negotiates";
+        case 507: return "Insufficient Storage";
+        case 508: return "Loop Detected";
+        case 510: return "Not Extended";
+        case 511: return "Network Authentication Required";
+        default: return "<unknown status code>";
+    }
+}
+
+bool ends_with(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool visible_ascii(std::string_view s) {
+    for (unsigned char c : s)
+        if (!(c == '\t' || (c >= 0x20 && c < 0x7F))) return false;
+    return true;
+}
+
+// The first bytes as text: invalid UTF-8 sequences become U+FFFD.
+std::string lossy_prefix(std::string_view body, size_t n) {
+    std::string_view head = body.substr(0, std::min(n, body.size()));
+    std::string out;
+    size_t i = 0;
+    while (i < head.size()) {
+        size_t len = 1;
+        unsigned char c = static_cast<unsigned char>(head[i]);
+        if (c >= 0xF0) len = 4;
+        else if (c >= 0xE0) len = 3;
+        else if (c >= 0xC0) len = 2;
+        if (i + len <= head.size() && is_valid_utf8(head.substr(i, len))) {
+            out.append(head.substr(i, len));
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string subtitle_file_extension(std::string_view url, std::string_view content_type, std::string_view body) {
+    std::string path = ascii_lower(url.substr(0, url.find('?')));
+    if (ends_with(path, ".ass") || ends_with(path, ".ssa")) return "ass";
+    if (ends_with(path, ".vtt") || ends_with(path, ".webvtt")) return "vtt";
+    if (ends_with(path, ".srt")) return "srt";
+    if (content_type.find("ass") != std::string_view::npos || content_type.find("ssa") != std::string_view::npos)
+        return "ass";
+    if (content_type.find("vtt") != std::string_view::npos) return "vtt";
+    std::string head = lossy_prefix(body, 64);
+    size_t start = head.find_first_not_of(" \t\r\n\f\v");
+    std::string_view text = start == std::string::npos ? std::string_view() : std::string_view(head).substr(start);
+    if (text.rfind("WEBVTT", 0) == 0) return "vtt";
+    if (text.rfind("[Script Info]", 0) == 0 || text.rfind("[V4+ Styles]", 0) == 0) return "ass";
+    return "srt";
+}
+
+std::string subtitle_file_name(const std::optional<std::string>& lang, std::string_view extension) {
+    std::string name = uuid_v4();
+    if (lang && !lang->empty()) {
+        name += '-';
+        // Each character (not byte) other than an ASCII letter, digit or "-" becomes "_".
+        for (size_t i = 0; i < lang->size();) {
+            unsigned char c = static_cast<unsigned char>((*lang)[i]);
+            size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (c < 0x80 && (std::isalnum(c) || c == '-')) name += static_cast<char>(c);
+            else name += '_';
+            i += len;
+        }
+    }
+    name += '.';
+    name += extension;
+    return name;
+}
+
+std::string subtitle_track_title(const std::optional<std::string>& title, const std::optional<std::string>& lang) {
+    if (title && !title->empty()) return *title;
+    if (lang && !lang->empty()) return *lang;
+    return "External";
+}
+
+Status check_subtitle_url(const std::string& url) {
+    if (url.find_first_not_of(" \t\r\n\f\v") == std::string::npos) return fail("Subtitle URL required");
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return fail("Subtitle URL must be http(s)");
+    if (url.find("127.0.0.1") != std::string::npos || url.find("localhost") != std::string::npos)
+        return fail("Local streaming-server subtitle URLs are not supported on Linux");
+    return {};
+}
+
+fs::path external_subs_dir() { return platform::app_local_data_dir() / "external-subs"; }
+
+Status run_subtitle_add(GuardedEngine& engine, const std::string& file_path, const std::string& track_title) {
+    auto e = engine.lock();
+    if (!e->child && !e->surface_hwnd) return fail("Player not ready — load media before adding subtitles");
+    BRV_CHECK(ensure_mpv_running(*e));
+    if (!e->ipc_path) return fail(kIpcNotReady);
+    BRV_CHECK(mpv_command(*e->ipc_path, json::array({"sub-add", file_path, "select", track_title})));
+    return {};
+}
+
+Status add_external_subtitle(GuardedEngine& engine, const std::string& url, const std::optional<std::string>& title,
+                             const std::optional<std::string>& lang) {
+    BRV_CHECK(check_subtitle_url(url));
+    BRV_TRY(auto client, net::make_http_client({cloud::user_agent(), std::chrono::seconds(30)}));
+    net::HttpRequest request;
+    request.url = url;
+    request.max_body_bytes = kSubtitleMaxBytes + 1;
+    BRV_TRY(net::HttpResponse response, client->send(request));
+    std::string content_type;
+    if (auto ct = response.header("content-type"); ct && visible_ascii(*ct)) content_type = ascii_lower(*ct);
+    if (response.status < 200 || response.status > 299)
+        return fail("Subtitle download HTTP " + std::to_string(response.status) + " " +
+                    std::string(reason_phrase(response.status)));
+    if (response.truncated || response.body.size() > kSubtitleMaxBytes)
+        return fail("Subtitle download is too large (over 16 MB)");
+    const std::string& body = response.body;
+    if (body.empty()) return fail("Empty subtitle download");
+    if (body.size() >= 2 && static_cast<unsigned char>(body[0]) == 0x1F && static_cast<unsigned char>(body[1]) == 0x8B)
+        return fail("Gzipped subtitles are not supported yet — try another entry");
+    if (body.size() >= 2 && body[0] == 'P' && body[1] == 'K')
+        return fail("Zipped subtitle archives are not supported yet — try another entry");
+    std::string extension = subtitle_file_extension(url, content_type, body);
+
+    fs::path dir = external_subs_dir();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return fail("sub cache dir: " + ec.message());
+    fs::path file = dir / subtitle_file_name(lang, extension);
+    if (auto written = write_file_atomic(file, body); !written) return fail("write sub: " + written.error());
+
+    std::string path_text = file.string();
+    if (!is_valid_utf8(path_text)) path_text = lossy_prefix(path_text, path_text.size());
+    std::string track_title = subtitle_track_title(title, lang);
+
+    std::promise<Status> done;
+    auto answer = done.get_future();
+    app::spawn_blocking([&] {
+        try {
+            done.set_value(run_subtitle_add(engine, path_text, track_title));
+        } catch (const std::exception& ex) {
+            done.set_value(fail(std::string("player_add_external_subtitle join: ") + ex.what()));
+        }
+    });
+    return answer.get();
+}
+
+}  // namespace brivanta::player

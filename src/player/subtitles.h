@@ -1,0 +1,36 @@
+// External subtitles (player_add_external_subtitle): downloads an http(s) subtitle file,
+// refuses archives and compressed files, names it by a fresh UUID, the language and its kind
+// (ass, vtt, srt) in "external-subs" of the local data folder, and has mpv add and select it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "player/engine.h"
+
+namespace brivanta::player {
+
+inline constexpr size_t kSubtitleMaxBytes = 16u << 20;
+
+// "ass", "vtt" or "srt": from the URL's path ending, else the content type, else the body.
+std::string subtitle_file_extension(std::string_view url, std::string_view content_type, std::string_view body);
+// "{uuid}-{lang}.{ext}", the language reduced to letters, digits and "-" (others become "_").
+std::string subtitle_file_name(const std::optional<std::string>& lang, std::string_view extension);
+// The track title: the title, else the language, else "External".
+std::string subtitle_track_title(const std::optional<std::string>& title, const std::optional<std::string>& lang);
+// The URL checks, in order: empty, not http(s), loopback.
+Status check_subtitle_url(const std::string& url);
+// "external-subs" in the local data folder.
+std::filesystem::path external_subs_dir();
+
+// The mpv step: adds the file as a selected subtitle track (may start mpv).
+Status run_subtitle_add(GuardedEngine& engine, const std::string& file_path, const std::string& track_title);
+
+// The whole command.
+Status add_external_subtitle(GuardedEngine& engine, const std::string& url, const std::optional<std::string>& title,
+                             const std::optional<std::string>& lang);
+
+}  // namespace brivanta::player

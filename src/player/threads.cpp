@@ -1,0 +1,247 @@
+#include "player/threads.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include "player/events.h"
+#include "player/ipc.h"
+
+namespace brivanta::player {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::optional<MpvTrack> parse_track_list(const json& e) {
+    if (!e.is_object()) return std::nullopt;
+    auto type = e.find("type");
+    if (type == e.end() || !type->is_string()) return std::nullopt;
+    std::string kind = type->get<std::string>();
+    if (kind != "audio" && kind != "sub") return std::nullopt;
+    auto id = e.find("id");
+    if (id == e.end()) return std::nullopt;
+    MpvTrack t;
+    if (id->is_number_integer() && !id->is_number_unsigned()) t.id = id->get<int64_t>();
+    else if (id->is_number_unsigned() && id->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+        t.id = static_cast<int64_t>(id->get<uint64_t>());
+    else return std::nullopt;
+    t.type = kind == "sub" ? "subtitle" : "audio";
+    auto text = [&](const char* key) -> std::optional<std::string> {
+        auto it = e.find(key);
+        if (it != e.end() && it->is_string()) return it->get<std::string>();
+        return std::nullopt;
+    };
+    auto flag = [&](const char* key) {
+        auto it = e.find(key);
+        return it != e.end() && it->is_boolean() && it->get<bool>();
+    };
+    t.title = text("title");
+    t.lang = text("lang");
+    t.codec = text("codec");
+    t.selected = flag("selected");
+    t.forced = flag("forced");
+    return t;
+}
+
+std::vector<MpvTrack> parse_track_array(const json& data) {
+    std::vector<MpvTrack> out;
+    if (!data.is_array()) return out;
+    for (const auto& e : data)
+        if (auto t = parse_track_list(e)) out.push_back(std::move(*t));
+    return out;
+}
+
+std::string track_signature(const std::vector<MpvTrack>& tracks) {
+    std::string s;
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        if (i) s += '|';
+        s += tracks[i].type + ":" + std::to_string(tracks[i].id) + ":" + (tracks[i].selected ? "true" : "false");
+    }
+    return s;
+}
+
+ResumeStep resume_step(double target, std::optional<double> duration, double position) {
+    double d = duration.value_or(0.0);
+    if (!(d > 1.0 && target < d - 0.5)) return {};
+    bool landed = (position >= 1.0 && std::abs(position - target) < 45.0) ||
+                  position >= std::max(0.35 * target, 2.0);
+    if (landed) return {true, std::nullopt};
+    double seek = std::min(target, d - 1.0);
+    return {false, std::max(seek, 0.0)};
+}
+
+std::optional<std::string> report_kind(bool ended, bool buffering, bool moved, bool buffering_changed,
+                                       bool tracks_changed) {
+    if (!(ended || buffering_changed || tracks_changed || moved)) return std::nullopt;
+    if (ended) return "ended";
+    if (tracks_changed && !moved && !buffering_changed) return "tracks";
+    if (buffering) return "buffering";
+    return "position";
+}
+
+namespace {
+
+struct ResumeSlot {
+    std::mutex mutex;
+    std::optional<double> target;
+};
+ResumeSlot& resume_slot() {
+    static ResumeSlot* slot = new ResumeSlot;
+    return *slot;
+}
+
+struct GenerationSlot {
+    std::mutex mutex;
+    uint64_t value = 0;
+};
+GenerationSlot& generation_slot() {
+    static GenerationSlot* slot = new GenerationSlot;
+    return *slot;
+}
+
+std::optional<double> number_of(const Result<json>& reply) {
+    if (!reply) return std::nullopt;
+    json d = reply_data(*reply);
+    if (!d.is_number()) return std::nullopt;
+    return d.get<double>();
+}
+
+std::optional<bool> bool_of(const Result<json>& reply) {
+    if (!reply) return std::nullopt;
+    json d = reply_data(*reply);
+    if (!d.is_boolean()) return std::nullopt;
+    return d.get<bool>();
+}
+
+Result<json> get_property(const std::string& path, const char* name) {
+    return mpv_command(path, json::array({"get_property", name}));
+}
+
+}  // namespace
+
+std::optional<double> pending_resume_seek() {
+    std::lock_guard<std::mutex> g(resume_slot().mutex);
+    return resume_slot().target;
+}
+
+void set_pending_resume_seek(std::optional<double> target) {
+    std::lock_guard<std::mutex> g(resume_slot().mutex);
+    resume_slot().target = target;
+}
+
+uint64_t load_generation() {
+    std::lock_guard<std::mutex> g(generation_slot().mutex);
+    return generation_slot().value;
+}
+
+void set_load_generation(uint64_t generation) {
+    std::lock_guard<std::mutex> g(generation_slot().mutex);
+    generation_slot().value = generation;
+}
+
+void poll_mpv_properties(std::string path, StopFlag stop, std::shared_ptr<SharedTracks> tracks) {
+    double last_position = -1.0;
+    bool last_buffering = false;
+    std::string last_signature;
+    while (!stop->load()) {
+        std::this_thread::sleep_for(200ms);
+        double position = number_of(get_property(path, "time-pos")).value_or(0.0);
+        std::optional<double> duration = number_of(get_property(path, "duration"));
+        bool paused = bool_of(get_property(path, "pause")).value_or(true);
+        bool buffering = bool_of(get_property(path, "paused-for-cache")).value_or(false);
+        bool ended = bool_of(get_property(path, "eof-reached")).value_or(false);
+        bool tracks_changed = false;
+        auto track_reply = get_property(path, "track-list");
+        if (track_reply) {
+            json data = reply_data(*track_reply);
+            if (data.is_array()) {
+                auto next = parse_track_array(data);
+                std::string signature = track_signature(next);
+                tracks_changed = signature != last_signature;
+                last_signature = std::move(signature);
+                tracks->replace(std::move(next));
+            }
+        }
+
+        if (auto target = pending_resume_seek()) {
+            ResumeStep step = resume_step(*target, duration, position);
+            if (step.clear) {
+                set_pending_resume_seek(std::nullopt);
+            } else if (step.seek_to) {
+                auto r = mpv_command(path, json::array({"seek", *step.seek_to, "absolute+exact"}));
+                if (!r || ipc_reply_error(*r)) (void)mpv_command(path, json::array({"seek", *step.seek_to, "absolute"}));
+            }
+        }
+
+        bool moved = std::abs(position - last_position) > 0.15;
+        bool buffering_changed = buffering != last_buffering;
+        auto kind = report_kind(ended, buffering, moved, buffering_changed, tracks_changed);
+        if (!kind) continue;
+        // A poller stopped during its tick reports nothing more.
+        if (!stop->load()) {
+            PlayerEventPayload p;
+            p.event = *kind;
+            p.position = position;
+            p.duration = duration;
+            p.buffering = buffering;
+            p.paused = paused;
+            p.tracks = tracks->copy();
+            send_player_event_payload(p);
+        }
+        last_position = position;
+        last_buffering = buffering;
+    }
+}
+
+PlayerEventPayload load_failed_payload() {
+    PlayerEventPayload p;
+    p.event = "error";
+    p.buffering = false;
+    p.paused = true;
+    p.error = "Playback failed to start (network, format, or rejected by server). Try another source.";
+    p.code = "LOAD_FAILED";
+    p.suggest_other_source = true;
+    return p;
+}
+
+void watch_playback_start(std::string path, StopFlag stop, uint64_t generation) {
+    std::this_thread::sleep_for(1500ms);
+    const auto deadline = Clock::now() + 12s;
+    if (stop->load()) return;
+    bool started = false;
+    while (Clock::now() < deadline) {
+        bool idle = bool_of(get_property(path, "idle-active")).value_or(false);
+        auto pos = number_of(get_property(path, "time-pos"));
+        auto dur = number_of(get_property(path, "duration"));
+        auto list = get_property(path, "track-list");
+        started = (pos && *pos > 0.05) || (dur && *dur > 0.5);
+        if (!started && list) {
+            json data = reply_data(*list);
+            if (data.is_array())
+                for (const auto& e : data)
+                    if (e.is_object() && e.contains("type") &&
+                        (e["type"] == "audio" || e["type"] == "video"))
+                        started = true;
+        }
+        if (idle || started) break;
+        std::this_thread::sleep_for(400ms);
+        if (stop->load()) break;
+    }
+    if (stop->load()) return;
+    if (load_generation() != generation) return;
+    if (started) return;
+    send_player_event_payload(load_failed_payload());
+}
+
+void start_property_poller(const std::string& pipe_path, StopFlag stop, std::shared_ptr<SharedTracks> tracks) {
+    std::thread(poll_mpv_properties, pipe_path, std::move(stop), std::move(tracks)).detach();
+}
+
+void start_playback_watchdog(const std::string& pipe_path, StopFlag stop, uint64_t generation) {
+    std::thread(watch_playback_start, pipe_path, std::move(stop), generation).detach();
+}
+
+}  // namespace brivanta::player

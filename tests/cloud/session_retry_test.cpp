@@ -1,0 +1,282 @@
+// Renewal and the one-retry rule against the fake cloud service.
+#include "cloud/session.h"
+
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <thread>
+
+#include "cloud/account.h"
+#include "cloud/vault.h"
+#include "core/files.h"
+#include "fakes/fake_cloud.h"
+#include "platform/folders.h"
+#include "support/test_support.h"
+
+namespace brivanta::cloud {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeCloud;
+using testing::FakeReply;
+using testing::FakeTokens;
+
+class Renewal : public ::testing::Test {
+protected:
+    testing::TempHome home;
+    testing::ScopedEnv keyfile{"BRIVANTA_PROTECT_KEYFILE_ONLY", "1"};
+    FakeCloud fake;
+    std::shared_ptr<CloudClient> client = make_cloud_client().value();
+    FakeTokens tokens = fake.add_account("ann@example.com", "pw", "Ann");
+    fs::path vault = platform::app_data_dir() / "secure" / "session.vault";
+    fs::path legacy = platform::app_data_dir() / "secure" / "session.json";
+
+    void store(std::optional<std::string> access, std::optional<std::string> refresh) {
+        StoredSession s;
+        s.email = "ann@example.com";
+        s.display_name = "Ann";
+        s.access_token = std::move(access);
+        s.refresh_token = std::move(refresh);
+        ASSERT_TRUE(save_session(s).ok());
+    }
+    StoredSession stored() { return load_session().value(); }
+
+    // One wrapped request: the account's profile list.
+    Result<std::vector<AccountProfile>> list_profiles() {
+        return with_session_retry(*client, [&](const std::string& token) { return fetch_profiles(*client, token); });
+    }
+    size_t renewals() const { return fake.count("POST", "/api/v2/refresh"); }
+    size_t listings() const { return fake.count("GET", "/api/v2/account/profiles"); }
+};
+
+TEST_F(Renewal, ASuccessfulRequestIsMadeOnce) {
+    store(tokens.access_token, tokens.refresh_token);
+    auto r = list_profiles();
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(fake.requests().size(), 1u);
+    EXPECT_EQ(stored().access_token, tokens.access_token);
+}
+
+TEST_F(Renewal, ARefusedTokenIsRenewedOnceAndTheRequestRetriedOnce) {
+    store(tokens.access_token, tokens.refresh_token);
+    fake.revoke_access(tokens.access_token);
+    auto r = list_profiles();
+    ASSERT_TRUE(r.ok()) << r.error();
+
+    auto refresh = fake.requests("POST", "/api/v2/refresh");
+    ASSERT_EQ(refresh.size(), 1u);
+    EXPECT_FALSE(refresh[0].has_header("Authorization"));
+    EXPECT_FALSE(refresh[0].has_header("Version"));
+    EXPECT_EQ(refresh[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(refresh[0].body, R"({"refresh_token":")" + tokens.refresh_token + R"("})");
+
+    auto attempts = fake.requests("GET", "/api/v2/account/profiles");
+    ASSERT_EQ(attempts.size(), 2u);
+    StoredSession s = stored();
+    ASSERT_TRUE(s.access_token && fake.is_valid_access(*s.access_token));
+    EXPECT_EQ(attempts[1].header("Authorization"), "Bearer " + *s.access_token);
+    EXPECT_NE(s.refresh_token, tokens.refresh_token);  // the fake hands out a new one
+    EXPECT_TRUE(s.expires_at.has_value());
+    EXPECT_EQ(s.email, std::optional<std::string>("ann@example.com"));
+}
+
+TEST_F(Renewal, TheSecondAttemptIsFinal) {
+    store(tokens.access_token, tokens.refresh_token);
+    fake.script("GET", "/api/v2/account/profiles", FakeReply::refused(401, "Token expired"), 2);
+    auto r = list_profiles();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), R"(HTTP 401 Unauthorized: {"message":"Token expired","success":false})");
+    EXPECT_EQ(renewals(), 1u);
+    EXPECT_EQ(listings(), 2u);
+}
+
+TEST_F(Renewal, OtherFailuresAreReturnedWithoutRenewal) {
+    store(tokens.access_token, tokens.refresh_token);
+    fake.script("GET", "/api/v2/account/profiles", FakeReply::raw(500, "boom"));
+    auto r = list_profiles();
+    EXPECT_EQ(r.error(), "HTTP 500 Internal Server Error: boom");
+    EXPECT_EQ(renewals(), 0u);
+    EXPECT_EQ(listings(), 1u);
+}
+
+TEST_F(Renewal, NoRefreshTokenDeletesTheSession) {
+    store(tokens.access_token, "");
+    ASSERT_TRUE(write_file_atomic(legacy, "{}").ok());
+    fake.revoke_access(tokens.access_token);
+    auto r = list_profiles();
+    EXPECT_EQ(r.error(), "Session invalid — sign in again");
+    EXPECT_FALSE(fs::exists(vault));
+    EXPECT_FALSE(fs::exists(legacy));
+    EXPECT_EQ(renewals(), 0u);
+}
+
+TEST_F(Renewal, OnlyAnAuthoritativeRefusalOfTheRenewalDeletesTheVault) {
+    struct Case {
+        const char* what;
+        FakeReply reply;
+        std::string cause;  // inside "Session expired — sign in again (…)"; "~" = contains
+        bool deleted;
+    };
+    FakeReply cut = FakeReply::ok({{"access_token", "a"}});
+    cut.cut_after = 10;
+    const Case cases[] = {
+        {"400", FakeReply::raw(400, R"({"success":false,"refresh_token":"rt-secret"})"),
+         R"(HTTP 400 Bad Request: {"success":false,"refresh_token":"•••"})", true},
+        {"401", FakeReply::refused(401, "Invalid refresh token"),
+         R"(HTTP 401 Unauthorized: {"message":"Invalid refresh token","success":false})", true},
+        {"success false", FakeReply::refused(200, "Refresh token revoked"), "Refresh token revoked", true},
+        {"no data", FakeReply::ok_without_data(), "Cloud response missing data", false},
+        {"5xx", FakeReply::raw(503, "down"), "HTTP 503 Service Unavailable: down", false},
+        {"rate limit", FakeReply::raw(429, "slow down"), "HTTP 429 Too Many Requests: slow down", false},
+        {"garbage", FakeReply::raw(200, "<html>"), "~Bad envelope: ", false},
+        {"truncated", cut, "Transferred a partial file", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store(tokens.access_token, tokens.refresh_token);
+        fake.revoke_access(tokens.access_token);
+        fake.clear_requests();
+        fake.script("POST", "/api/v2/refresh", c.reply);
+        auto r = list_profiles();
+        ASSERT_FALSE(r.ok());
+        const std::string prefix = "Session expired — sign in again (";
+        ASSERT_EQ(r.error().rfind(prefix, 0), 0u) << r.error();
+        std::string cause = r.error().substr(prefix.size(), r.error().size() - prefix.size() - 1);
+        if (c.cause[0] == '~')
+            EXPECT_NE(cause.find(c.cause.substr(1)), std::string::npos) << cause;
+        else
+            EXPECT_EQ(cause, c.cause);
+        EXPECT_EQ(fs::exists(vault), !c.deleted);
+        if (!c.deleted) {
+            EXPECT_EQ(stored().refresh_token, tokens.refresh_token);
+        }
+        EXPECT_EQ(listings(), 1u);
+    }
+}
+
+TEST_F(Renewal, AFailedReReadOfTheVaultFailsTheCallAndDeletesNothing) {
+    store(tokens.access_token, tokens.refresh_token);
+    fake.revoke_access(tokens.access_token);
+    auto r = with_session_retry(*client, [&](const std::string& token) {
+        auto profiles = fetch_profiles(*client, token);
+        EXPECT_TRUE(write_file_atomic(vault, "XXXX-not-a-vault").ok());
+        return profiles;
+    });
+    EXPECT_EQ(r.error(), "Invalid session.vault magic (expected BRV1)");
+    EXPECT_TRUE(fs::exists(vault));
+    EXPECT_EQ(renewals(), 0u);
+}
+
+TEST_F(Renewal, APeersAuthorisationFailureNeverRenewsNorSignsOut) {
+    store(tokens.access_token, std::nullopt);  // with no refresh token a renewal would sign out
+    auto r = with_session_retry(*client, [&](const std::string& token) -> Result<int> {
+        auto profiles = fetch_profiles(*client, token);  // the cloud answers fine
+        if (!profiles) return fail(profiles.error());
+        return fail("Trakt request failed (HTTP 401 Unauthorized): invalid token");
+    });
+    EXPECT_EQ(r.error(), "Trakt request failed (HTTP 401 Unauthorized): invalid token");
+    EXPECT_TRUE(fs::exists(vault));
+    EXPECT_EQ(stored().access_token, tokens.access_token);
+    EXPECT_EQ(renewals(), 0u);
+}
+
+TEST_F(Renewal, NotSignedInSendsNothing) {
+    auto r = list_profiles();
+    EXPECT_EQ(r.error(), "Not signed in");
+    EXPECT_TRUE(fake.requests().empty());
+    EXPECT_FALSE(fs::exists(vault));
+}
+
+TEST_F(Renewal, ATokenRenewedByAnotherCallerIsUsedWithoutRenewingAgain) {
+    store(tokens.access_token, tokens.refresh_token);
+    fake.revoke_access(tokens.access_token);
+    FakeTokens other = fake.issue_tokens("ann@example.com");
+    auto r = with_session_retry(*client, [&, first = true](const std::string& token) mutable {
+        auto profiles = fetch_profiles(*client, token);
+        if (first) {
+            first = false;
+            store(other.access_token, other.refresh_token);  // another command renewed meanwhile
+        }
+        return profiles;
+    });
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(renewals(), 0u);
+    EXPECT_EQ(fake.requests("GET", "/api/v2/account/profiles").back().header("Authorization"),
+              "Bearer " + other.access_token);
+}
+
+TEST_F(Renewal, EightCallersMeetingOneRefusalShareOneRenewal) {
+    store(tokens.access_token, tokens.refresh_token);
+    fake.revoke_access(tokens.access_token);
+    constexpr int kCallers = 8;
+    std::latch all_read_the_old_token(kCallers);
+    std::vector<std::string> results(kCallers);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i) {
+        callers.emplace_back([&, i] {
+            bool first = true;
+            auto r = with_session_retry(*client, [&](const std::string& token) {
+                if (first) {
+                    first = false;
+                    all_read_the_old_token.arrive_and_wait();
+                }
+                return fetch_profiles(*client, token);
+            });
+            results[i] = r.ok() ? "ok" : r.error();
+        });
+    }
+    for (auto& t : callers) t.join();
+    for (const auto& r : results) EXPECT_EQ(r, "ok");
+    EXPECT_EQ(renewals(), 1u);
+    EXPECT_EQ(listings(), 2u * kCallers);
+}
+
+TEST_F(Renewal, AnEmptyRefreshTokenInTheReplyRemovesTheStoredOne) {
+    store(tokens.access_token, tokens.refresh_token);
+    fake.revoke_access(tokens.access_token);
+    FakeTokens next = fake.issue_tokens("ann@example.com");
+    fake.script("POST", "/api/v2/refresh", FakeReply::ok({{"access_token", next.access_token}, {"refresh_token", ""}}));
+    ASSERT_TRUE(list_profiles().ok());
+    EXPECT_EQ(stored().refresh_token, std::nullopt);
+
+    fake.revoke_access(next.access_token);
+    EXPECT_EQ(list_profiles().error(), "Session invalid — sign in again");
+    EXPECT_FALSE(fs::exists(vault));
+}
+
+TEST_F(Renewal, ASignOutDuringTheRenewalIsNotUndone) {
+    store(tokens.access_token, tokens.refresh_token);
+    fake.revoke_access(tokens.access_token);
+    FakeTokens next = fake.issue_tokens("ann@example.com");
+    fake.on("POST", "/api/v2/refresh", [&](const testing::CloudRequest&) {
+        EXPECT_TRUE(clear_stored_session().ok());  // another command signs out meanwhile
+        return FakeReply::ok({{"access_token", next.access_token}, {"refresh_token", next.refresh_token}});
+    });
+    EXPECT_EQ(list_profiles().error(), "Not signed in");
+    EXPECT_FALSE(fs::exists(vault));
+}
+
+TEST_F(Renewal, RefreshSessionWithoutARefreshToken) {
+    store("a-only", std::nullopt);
+    EXPECT_EQ(refresh_session(*client).value(), "a-only");
+    store(std::nullopt, "");
+    EXPECT_EQ(refresh_session(*client).error(), "Session invalid — sign in again");
+    EXPECT_TRUE(fs::exists(vault));
+    EXPECT_TRUE(fake.requests().empty());
+}
+
+TEST_F(Renewal, StoredTokenLookups) {
+    EXPECT_EQ(session_access_token().value(), std::nullopt);
+    store("", "r");
+    EXPECT_EQ(session_access_token().value(), std::nullopt);
+    EXPECT_EQ(require_access_token().error(), "Not signed in");
+    store("  spaced  ", std::nullopt);
+    EXPECT_EQ(session_access_token().value(), std::optional<std::string>("  spaced  "));
+    EXPECT_EQ(require_access_token().value(), "  spaced  ");
+    ASSERT_TRUE(write_file_atomic(vault, "nope").ok());
+    EXPECT_EQ(session_access_token().error(), "Invalid session.vault magic (expected BRV1)");
+    EXPECT_EQ(require_access_token().error(), "Invalid session.vault magic (expected BRV1)");
+}
+
+}  // namespace
+}  // namespace brivanta::cloud

@@ -1,0 +1,315 @@
+#include "fakes/fake_account.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace brivanta::testing {
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+json profile_json(const FakeProfile& p) {
+    json o;
+    o["profileId"] = p.id;
+    o["profileName"] = p.name;
+    o["isKidProfile"] = p.kid;
+    o["isDefault"] = p.is_default;
+    o["pinEnabled"] = p.pin.has_value();
+    o["language"] = p.language ? json(*p.language) : json(nullptr);
+    o["avatarId"] = p.avatar ? json(*p.avatar) : json(nullptr);
+    return o;
+}
+
+void answer(httplib::Response& res, int status, const std::string& body) {
+    res.status = status;
+    res.set_content(body, "application/json");
+}
+
+}  // namespace
+
+std::string RecordedRequest::header(const std::string& name) const {
+    auto it = headers.find(lower(name));
+    return it == headers.end() ? std::string() : it->second;
+}
+
+std::string FakeAccountService::envelope(bool success, const json& data, const std::string& message) {
+    json o{{"success", success}};
+    if (!message.empty()) o["message"] = message;
+    if (!data.is_null()) o["data"] = data;
+    return o.dump();
+}
+
+FakeAccountService::FakeAccountService() {
+    registration_profiles_ = {{"main", "Main", false, true, std::nullopt, std::nullopt, std::nullopt}};
+    route();
+}
+
+FakeAccountService::~FakeAccountService() = default;
+
+std::string FakeAccountService::endpoints_file(const std::string& dir) const {
+    std::string path = dir + "/endpoints.json";
+    std::ofstream(path) << json{{"cloud", origin()}}.dump();
+    return path;
+}
+
+void FakeAccountService::add_account(FakeAccount account) {
+    std::scoped_lock lock(mutex_);
+    accounts_.push_back(std::move(account));
+}
+
+FakeAccount FakeAccountService::account(const std::string& email) const {
+    std::scoped_lock lock(mutex_);
+    for (const auto& a : accounts_)
+        if (a.email == email) return a;
+    return {};
+}
+
+void FakeAccountService::edit_account(const std::string& email, const std::function<void(FakeAccount&)>& edit) {
+    std::scoped_lock lock(mutex_);
+    for (auto& a : accounts_)
+        if (a.email == email) edit(a);
+}
+
+void FakeAccountService::set_registration_profiles(std::vector<FakeProfile> profiles) {
+    std::scoped_lock lock(mutex_);
+    registration_profiles_ = std::move(profiles);
+}
+
+void FakeAccountService::set_registration_adds_device(bool adds) {
+    std::scoped_lock lock(mutex_);
+    registration_adds_device_ = adds;
+}
+
+void FakeAccountService::intercept(Intercept hook) {
+    std::scoped_lock lock(mutex_);
+    intercept_ = std::move(hook);
+}
+
+std::vector<RecordedRequest> FakeAccountService::requests() const {
+    std::scoped_lock lock(mutex_);
+    return requests_;
+}
+
+std::vector<RecordedRequest> FakeAccountService::requests_to(const std::string& suffix, const std::string& method) const {
+    std::vector<RecordedRequest> out;
+    for (auto& r : requests()) {
+        bool ends = r.path.size() >= suffix.size() && r.path.compare(r.path.size() - suffix.size(), suffix.size(), suffix) == 0;
+        if (ends && (method.empty() || r.method == method)) out.push_back(r);
+    }
+    return out;
+}
+
+void FakeAccountService::clear_requests() {
+    std::scoped_lock lock(mutex_);
+    requests_.clear();
+}
+
+FakeAccount* FakeAccountService::authorised(const httplib::Request& req, httplib::Response& res) {
+    std::string auth = req.get_header_value("Authorization");
+    const std::string prefix = "Bearer ";
+    auto it = auth.rfind(prefix, 0) == 0 ? tokens_.find(auth.substr(prefix.size())) : tokens_.end();
+    if (it != tokens_.end())
+        for (auto& a : accounts_)
+            if (a.email == it->second) return &a;
+    answer(res, 401, envelope(false, nullptr, "Invalid access token"));
+    return nullptr;
+}
+
+void FakeAccountService::handle(const httplib::Request& req, httplib::Response& res,
+                                const std::function<void(const httplib::Request&, httplib::Response&)>& own) {
+    RecordedRequest rec{req.method, req.path, req.target, {}, req.body};
+    for (const auto& [k, v] : req.headers) rec.headers.emplace(lower(k), v);
+    Intercept hook;
+    {
+        std::scoped_lock lock(mutex_);
+        requests_.push_back(rec);
+        hook = intercept_;
+    }
+    if (hook && hook(rec, res)) return;
+    std::scoped_lock lock(mutex_);
+    own(req, res);
+}
+
+void FakeAccountService::route() {
+    auto& s = server_.server;
+    auto on = [this, &s](const char* method, const std::string& pattern,
+                         std::function<void(const httplib::Request&, httplib::Response&)> own) {
+        auto handler = [this, own](const httplib::Request& req, httplib::Response& res) { handle(req, res, own); };
+        std::string m = method;
+        if (m == "GET") s.Get(pattern, handler);
+        else if (m == "POST") s.Post(pattern, handler);
+        else if (m == "PUT") s.Put(pattern, handler);
+        else s.Delete(pattern, handler);
+    };
+    auto body_of = [](const httplib::Request& req) { return json::parse(req.body, nullptr, false); };
+    auto issue_token = [this](const std::string& email, const std::optional<std::string>& profile) {
+        std::string token = "tok-" + std::to_string(++counter_);
+        tokens_[token] = email;
+        json data{{"access_token", token}, {"refresh_token", "ref-" + token}, {"expires_in", 3600}, {"token_type", "Bearer"}};
+        if (profile) data["profile_id"] = *profile;
+        return envelope(true, data);
+    };
+    auto find_profile = [](FakeAccount& a, const std::string& id) -> FakeProfile* {
+        for (auto& p : a.profiles)
+            if (p.id == id) return &p;
+        return nullptr;
+    };
+    // A protected profile wants a PIN token issued for it.
+    auto pin_ok = [this](const FakeProfile& p, const std::string& token) {
+        if (!p.pin) return true;
+        auto it = pin_tokens_.find(token);
+        return it != pin_tokens_.end() && it->second == p.id;
+    };
+
+    on("POST", "/api/v2/login", [=, this](const httplib::Request& req, httplib::Response& res) {
+        json b = body_of(req);
+        for (auto& a : accounts_)
+            if (b.is_object() && b.value("email", "") == a.email && b.value("password", "") == a.password)
+                return answer(res, 200, issue_token(a.email, std::nullopt));
+        answer(res, 401, envelope(false, nullptr, "Invalid email or password"));
+    });
+    on("POST", "/api/v2/register", [=, this](const httplib::Request& req, httplib::Response& res) {
+        json b = body_of(req);
+        std::string email = b.is_object() ? b.value("email", "") : "";
+        for (auto& a : accounts_)
+            if (a.email == email) return answer(res, 200, envelope(false, nullptr, "Email already registered"));
+        accounts_.push_back({email, b.value("password", ""), std::nullopt, registration_profiles_, {}, {}, {}});
+        answer(res, 200, envelope(true, json{{"id", 7}}));
+    });
+    on("GET", "/api/v2/account/information", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        json data{{"id", 42}, {"email", a->email}};
+        if (a->display_name) data["display_name"] = *a->display_name;
+        answer(res, 200, envelope(true, data));
+    });
+    on("GET", "/api/v2/account/profiles", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        json list = json::array();
+        for (const auto& p : a->profiles) list.push_back(profile_json(p));
+        answer(res, 200, envelope(true, list));
+    });
+    on("POST", "/api/v2/account/profile/create", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        json b = body_of(req);
+        FakeProfile p{"p" + std::to_string(++counter_), b.value("profileName", ""), b.value("isKidProfile", false)};
+        if (b["avatarId"].is_string()) p.avatar = b["avatarId"].get<std::string>();
+        a->profiles.push_back(p);
+        answer(res, 200, envelope(true, profile_json(p)));
+    });
+    on("POST", R"(/api/v2/account/profile/(.+)/verify-pin)", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        FakeProfile* p = find_profile(*a, req.matches[1]);
+        if (!p) return answer(res, 404, envelope(false, nullptr, "Profile not found"));
+        json b = body_of(req);
+        if (p->pin && b.value("pin", "") == *p->pin) {
+            std::string token = "pin-" + std::to_string(++counter_);
+            pin_tokens_[token] = p->id;
+            return answer(res, 200, envelope(true, json{{"verified", true}, {"token", token}}));
+        }
+        answer(res, 200, envelope(true, json{{"verified", false}, {"message", "Incorrect PIN"}}));
+    });
+    on("POST", R"(/api/v2/account/profile/(.+)/select)", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        FakeProfile* p = find_profile(*a, req.matches[1]);
+        if (!p) return answer(res, 404, envelope(false, nullptr, "Profile not found"));
+        json b = body_of(req);
+        std::string pin_token = b.is_object() && b["token"].is_string() ? b["token"].get<std::string>() : "";
+        if (!pin_ok(*p, pin_token)) return answer(res, 403, envelope(false, nullptr, "PIN required"));
+        answer(res, 200, issue_token(a->email, p->id));
+    });
+    on("PUT", R"(/api/v2/account/profile/(.+)/pin)", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        FakeProfile* p = find_profile(*a, req.matches[1]);
+        if (!p) return answer(res, 404, envelope(false, nullptr, "Profile not found"));
+        if (!pin_ok(*p, req.get_header_value("X-Profile-Pin-Token")))
+            return answer(res, 403, envelope(false, nullptr, "PIN required"));
+        std::string pin = body_of(req).value("pin", "");
+        if (pin.empty()) p->pin.reset();
+        else p->pin = pin;
+        answer(res, 200, envelope(true));
+    });
+    on("PUT", R"(/api/v2/account/profile/([^/]+))", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        FakeProfile* p = find_profile(*a, req.matches[1]);
+        if (!p) return answer(res, 404, envelope(false, nullptr, "Profile not found"));
+        if (!pin_ok(*p, req.get_header_value("X-Profile-Pin-Token")))
+            return answer(res, 403, envelope(false, nullptr, "PIN required"));
+        json b = body_of(req);
+        p->name = b.value("profileName", p->name);
+        p->kid = b.value("isKidProfile", p->kid);
+        p->avatar = b["avatarId"].is_string() ? std::optional<std::string>(b["avatarId"].get<std::string>()) : std::nullopt;
+        p->language = b["language"].is_string() ? std::optional<std::string>(b["language"].get<std::string>()) : std::nullopt;
+        answer(res, 200, envelope(true));
+    });
+    on("DELETE", R"(/api/v2/account/profile/([^/]+))", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        FakeProfile* p = find_profile(*a, req.matches[1]);
+        if (!p) return answer(res, 404, envelope(false, nullptr, "Profile not found"));
+        if (!pin_ok(*p, req.get_header_value("X-Profile-Pin-Token")))
+            return answer(res, 403, envelope(false, nullptr, "PIN required"));
+        std::erase_if(a->profiles, [&](const FakeProfile& q) { return q.id == req.matches[1]; });
+        answer(res, 200, envelope(true));
+    });
+    on("GET", "/api/v2/account/avatars", [=, this](const httplib::Request& req, httplib::Response& res) {
+        if (!authorised(req, res)) return;
+        json avatars = json::array({{{"id", "01"}, {"url", " https://img.example/01.png "}}, {{"id", 104}, {"image", "k.png"}}});
+        answer(res, 200, envelope(true, json{{"avatars", avatars}}));
+    });
+    on("POST", "/api/v2/account/logout", [=, this](const httplib::Request& req, httplib::Response& res) {
+        if (!authorised(req, res)) return;
+        answer(res, 200, envelope(true));
+    });
+    on("POST", "/api/v2/sync/watchlist", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        a->watchlist.push_back(body_of(req));
+        answer(res, 200, envelope(true, json{{"status", true}, {"id", "w" + std::to_string(++counter_)}}));
+    });
+    on("POST", "/api/v1/meta/watched", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        a->watched.push_back(body_of(req));
+        answer(res, 200, envelope(true));
+    });
+    on("POST", R"(/api/account/devices/(.+))", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        const std::string id = req.matches[1];
+        json b = body_of(req);
+        bool known = std::any_of(a->devices.begin(), a->devices.end(), [&](const json& d) { return d.value("device_id", "") == id; });
+        if (!known && registration_adds_device_)
+            a->devices.push_back({{"device_id", id},
+                                  {"deviceInformation", {{"deviceName", b.value("deviceName", "")}, {"deviceOs", b.value("deviceOs", "")}}},
+                                  {"last_login", "2026-01-01T00:00:00Z"},
+                                  {"ip", "127.0.0.1"}});
+        answer(res, 201, envelope(true));
+    });
+    on("GET", "/api/account/devices", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        answer(res, 200, envelope(true, json(a->devices)));
+    });
+    on("DELETE", R"(/api/account/devices/(.+))", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        const std::string id = req.matches[1];
+        auto before = a->devices.size();
+        std::erase_if(a->devices, [&](const json& d) { return d.value("device_id", "") == id; });
+        if (before == a->devices.size()) return answer(res, 404, envelope(false, nullptr, "Device not found"));
+        answer(res, 200, envelope(true));
+    });
+}
+
+}  // namespace brivanta::testing

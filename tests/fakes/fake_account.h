@@ -1,0 +1,101 @@
+// A fake of the cloud service's account side on loopback: accounts with passwords, profiles
+// with PINs, kids and default flags, avatars, this account's devices, and the watchlist and
+// watched marks a guest library hand-over posts. It speaks the service's envelope, records
+// every request (method, decoded path, raw target, headers, body), and lets a test answer any
+// request itself (`intercept`) to script failures or hold a request while it acts.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "fakes/loopback_server.h"
+
+namespace brivanta::testing {
+
+struct FakeProfile {
+    std::string id;
+    std::string name;
+    bool kid = false;
+    bool is_default = false;
+    std::optional<std::string> pin;
+    std::optional<std::string> language;
+    std::optional<std::string> avatar;
+};
+
+struct FakeAccount {
+    std::string email;
+    std::string password;
+    std::optional<std::string> display_name;
+    std::vector<FakeProfile> profiles;
+    std::vector<json> devices;    // entries as the service lists them
+    std::vector<json> watchlist;  // bodies of "sync/watchlist" posts
+    std::vector<json> watched;    // bodies of "meta/watched" posts
+};
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;    // decoded
+    std::string target;  // as sent, percent escapes kept
+    std::multimap<std::string, std::string> headers;
+    std::string body;
+
+    std::string header(const std::string& name) const;
+};
+
+class FakeAccountService {
+public:
+    FakeAccountService();
+    ~FakeAccountService();
+
+    // The origin for BRIVANTA_ENDPOINTS; `endpoints_file` writes that file into `dir`.
+    std::string origin() const { return server_.origin(); }
+    std::string endpoints_file(const std::string& dir) const;
+
+    void add_account(FakeAccount account);
+    // A copy of the stored account (empty email when unknown).
+    FakeAccount account(const std::string& email) const;
+    // Changes the stored account under the fake's lock.
+    void edit_account(const std::string& email, const std::function<void(FakeAccount&)>& edit);
+    // The profiles that a registration creates for the new account.
+    void set_registration_profiles(std::vector<FakeProfile> profiles);
+    // When false, device registrations answer 201 but add nothing to the list.
+    void set_registration_adds_device(bool adds);
+
+    // A test hook run before the fake's own handling; returning true means the hook answered.
+    using Intercept = std::function<bool(const RecordedRequest&, httplib::Response&)>;
+    void intercept(Intercept hook);
+
+    std::vector<RecordedRequest> requests() const;
+    // The recorded requests whose decoded path ends with `suffix` (and whose method matches
+    // when one is given).
+    std::vector<RecordedRequest> requests_to(const std::string& suffix, const std::string& method = "") const;
+    void clear_requests();
+
+    // A ready envelope body.
+    static std::string envelope(bool success, const json& data = nullptr, const std::string& message = "");
+
+private:
+    void route();
+    // The account of the request's bearer token, or nullptr (the answer is then 401).
+    FakeAccount* authorised(const httplib::Request& req, httplib::Response& res);
+    void handle(const httplib::Request& req, httplib::Response& res,
+                const std::function<void(const httplib::Request&, httplib::Response&)>& own);
+
+    LoopbackServer server_;
+    mutable std::mutex mutex_;
+    std::vector<FakeAccount> accounts_;
+    std::map<std::string, std::string> tokens_;      // access token -> email
+    std::map<std::string, std::string> pin_tokens_;  // PIN token -> profile id
+    std::vector<FakeProfile> registration_profiles_;
+    bool registration_adds_device_ = true;
+    std::vector<RecordedRequest> requests_;
+    Intercept intercept_;
+    int counter_ = 0;
+};
+
+}  // namespace brivanta::testing

@@ -1,0 +1,261 @@
+// The engine against a fake mpv (a small Node script speaking the IPC): what real mpv cannot
+// be made to do — exit at once, refuse the load forms, send events before its replies, fall
+// silent — plus the window-mode switch, the amplification filter and refresh-rate matching.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "app/setup.h"
+#include "cloud/prefs.h"
+#include "fakes/fake_display_modes.h"
+#include "player/display_sync.h"
+#include "player/engine.h"
+#include "player/load.h"
+#include "player/threads.h"
+#include "player_support.h"
+
+namespace brivanta::player {
+namespace {
+
+using namespace testing;
+
+class FakeMpvTest : public ::testing::Test {
+protected:
+    void SetUp() override { PlayerEvents::get().clear(); }
+    TempHome home;
+    ScopedEnv external{"BRIVANTA_MPV_EXTERNAL_WINDOW", "1"};
+};
+
+bool has_command(const std::vector<json>& commands, const json& wanted) {
+    return std::find(commands.begin(), commands.end(), wanted) != commands.end();
+}
+
+TEST_F(FakeMpvTest, EarlyExitReportsTheStatusAndTheLastFourOutputLines) {
+    auto fake = MpvOnPath::fake("exit-early");
+    MpvPlayerEngine engine;
+    auto started = ensure_mpv_running(engine);
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), "mpv exited (exit code: 2) — line2 | line3 | line4 | line5");
+    EXPECT_FALSE(engine.child);
+    EXPECT_FALSE(engine.ipc_path);
+
+    auto quiet = MpvOnPath::fake("exit-early-quiet");
+    auto again = ensure_mpv_running(engine);
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error(), "mpv exited (exit code: 2)");
+}
+
+TEST_F(FakeMpvTest, NoExecutableAndNoSurfaceTexts) {
+    {
+        ScopedEnv path("PATH", "/nonexistent");
+        MpvPlayerEngine engine;
+        auto r = ensure_mpv_running(engine);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().rfind("MPV binary not found. Run scripts/setup-mpv (dev) or reinstall Brivanta (release). Tried: ", 0), 0u)
+            << r.error();
+    }
+    auto fake = MpvOnPath::fake("");
+    ScopedEnv internal("BRIVANTA_MPV_EXTERNAL_WINDOW", nullptr);
+    MpvPlayerEngine engine;
+    auto r = ensure_mpv_running(engine);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().rfind("IP-0: in-app surface HWND missing.", 0), 0u) << r.error();
+    EXPECT_TRUE(fake->records().empty());  // nothing was started
+}
+
+TEST_F(FakeMpvTest, WindowModeChangeRestartsMpvWithTheOtherCommandLine) {
+    auto fake = MpvOnPath::fake("");
+    ScopedEnv internal("BRIVANTA_MPV_EXTERNAL_WINDOW", nullptr);
+    MpvPlayerEngine engine;
+    engine.surface_hwnd = WindowId{0x400007};
+    ASSERT_TRUE(ensure_mpv_running(engine).ok());
+    EXPECT_TRUE(engine.spawned_embedded);
+    int first_pid = engine.child->pid();
+    ASSERT_TRUE(ensure_mpv_running(engine).ok());  // same mode: kept
+    EXPECT_EQ(engine.child->pid(), first_pid);
+
+    ScopedEnv on("BRIVANTA_MPV_EXTERNAL_WINDOW", "1");
+    ASSERT_TRUE(ensure_mpv_running(engine).ok());
+    EXPECT_FALSE(engine.spawned_embedded);
+    EXPECT_NE(engine.child->pid(), first_pid);
+    EXPECT_FALSE(process_alive(first_pid));
+
+    std::vector<json> argvs;
+    for (const auto& r : fake->records())
+        if (r.contains("argv")) argvs.push_back(r["argv"]);
+    ASSERT_EQ(argvs.size(), 2u);
+    EXPECT_TRUE(has_command(std::vector<json>(argvs[0].begin(), argvs[0].end()), "--wid=4194311"));
+    auto second = std::vector<json>(argvs[1].begin(), argvs[1].end());
+    EXPECT_TRUE(has_command(second, "--geometry=960x540"));
+    EXPECT_TRUE(has_command(second, "--autofit-larger=70%x70%"));
+    for (const auto& a : second) EXPECT_EQ(a.get<std::string>().find("--wid"), std::string::npos);
+    stop_mpv_process(engine);
+}
+
+TEST_F(FakeMpvTest, StartAppliesStyleAndSettingsAndClearsAmplificationOnce) {
+    auto fake = MpvOnPath::fake("");
+    MpvPlayerEngine engine;
+    set_device_av(engine, false, false, 3, false);
+    ASSERT_TRUE(ensure_mpv_running(engine).ok());
+    std::string socket = *engine.ipc_path;
+    EXPECT_TRUE(std::filesystem::exists(socket));
+    auto argv = fake->records().front()["argv"];
+    EXPECT_TRUE(has_command(std::vector<json>(argv.begin(), argv.end()), "--af=volume=volume=3"));
+    auto commands = fake->commands();
+    EXPECT_TRUE(has_command(commands, json::array({"set_property", "sub-font", "Segoe UI"})));
+    EXPECT_TRUE(has_command(commands, json::array({"set_property", "target-colorspace-hint", "auto"})));
+    EXPECT_TRUE(has_command(commands, json::array({"af", "set", "volume=volume=3"})));
+
+    set_device_av(engine, true, false, 0, false);
+    set_device_av(engine, true, false, 0, false);
+    commands = fake->commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), json::array({"af", "clr", ""})), 1);
+    EXPECT_TRUE(has_command(commands, json::array({"set_property", "hwdec", "no"})));
+
+    stop_mpv_process(engine);
+    EXPECT_FALSE(std::filesystem::exists(socket));  // the socket file goes with the process
+}
+
+TEST_F(FakeMpvTest, RefusedStartFormsFallBackAndTheLastRefusalIsTheAnswer) {
+    auto fake = MpvOnPath::fake("refuse-start");
+    GuardedEngine engine;
+    LoadRequest request{"http://cdn.example/v.mkv", {{"Referer", "https://a.example/"}}, false, 754.25, std::string(" Film ")};
+    ASSERT_TRUE(run_player_load(engine, std::nullopt, request).ok());
+    std::vector<json> loads;
+    for (const auto& c : fake->commands())
+        if (c[0] == "loadfile") loads.push_back(c);
+    ASSERT_EQ(loads.size(), 3u);
+    EXPECT_EQ(loads[0], json::parse(R"(["loadfile","http://cdn.example/v.mkv","replace",{"start":"754.250"}])"));
+    EXPECT_EQ(loads[1], json::parse(R"(["loadfile","http://cdn.example/v.mkv","replace",-1,{"start":"754.250"}])"));
+    EXPECT_EQ(loads[2], json::parse(R"(["loadfile","http://cdn.example/v.mkv","replace"])"));
+    auto commands = fake->commands();
+    EXPECT_TRUE(has_command(commands, json::array({"set_property", "http-header-fields", json::array()})));
+    EXPECT_TRUE(has_command(commands, json::parse(R"(["set_property","http-header-fields",["Referer: https://a.example/"]])")));
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), json::array({"set_property", "force-media-title", " Film "})), 2);
+    EXPECT_EQ(pending_resume_seek(), 754.25);
+    auto loaded = PlayerEvents::get().wait_for([](const json& e) { return e["event"] == "loaded"; }, 1s);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ((*loaded)["position"], 0.0);
+    EXPECT_EQ((*loaded)["buffering"], true);
+    EXPECT_EQ((*loaded)["paused"], false);
+    EXPECT_TRUE((*loaded)["tracks"].is_null());
+
+    stop_mpv_process(*engine.lock());
+    auto refuse = MpvOnPath::fake("refuse-load");
+    GuardedEngine other;
+    PlayerEvents::get().clear();
+    auto failed = run_player_load(other, std::nullopt, {"http://cdn.example/w.mkv", {}, false, std::nullopt, std::nullopt});
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "invalid parameter");
+    EXPECT_EQ(other.lock()->url, "http://cdn.example/w.mkv");
+    EXPECT_TRUE(other.lock()->buffering);
+    for (const auto& e : PlayerEvents::get().all()) EXPECT_NE(e["event"], "loaded");
+}
+
+TEST_F(FakeMpvTest, TheLoadStartsMpvWithTheStoredDeviceSettingsOrTheDefaults) {
+    auto argv_of = [](const MpvOnPath& fake) {
+        auto argv = fake.records().front()["argv"];
+        return std::vector<json>(argv.begin(), argv.end());
+    };
+    {
+        auto fake = MpvOnPath::fake("");
+        GuardedEngine engine;
+        ASSERT_TRUE(run_player_load(engine, std::nullopt, {"http://cdn.example/a.mkv", {}, false, std::nullopt, std::nullopt}).ok());
+        auto argv = argv_of(*fake);
+        for (const char* arg : {"--hwdec=auto-safe", "--audio-channels=auto", "--video-sync=audio"})
+            EXPECT_TRUE(has_command(argv, arg)) << arg;
+        for (const auto& a : argv) EXPECT_NE(a.get<std::string>().rfind("--af=", 0), 0u);
+    }
+    auto prefs = app::prefs_dir();
+    ASSERT_TRUE(prefs.ok());
+    ASSERT_TRUE(cloud::prefs_write(*prefs, "settings.device.av.v1",
+                                   json{{"v", 1}, {"hwdec", "off"}, {"downmixStereo", true}, {"amplificationDb", 2},
+                                        {"matchFrameRate", true}})
+                    .ok());
+    auto fake = MpvOnPath::fake("");
+    GuardedEngine engine;
+    ASSERT_TRUE(run_player_load(engine, std::nullopt, {"http://cdn.example/a.mkv", {}, false, std::nullopt, std::nullopt}).ok());
+    auto argv = argv_of(*fake);
+    for (const char* arg : {"--hwdec=no", "--audio-channels=stereo", "--video-sync=display-resample", "--af=volume=volume=2"})
+        EXPECT_TRUE(has_command(argv, arg)) << arg;
+    EXPECT_TRUE(engine.lock()->match_frame_rate);
+}
+
+TEST_F(FakeMpvTest, EventLinesBeforeEveryReplyDoNotConfuseTheEngine) {
+    auto fake = MpvOnPath::fake("events-first");
+    RegisteredPlayer player;
+    ASSERT_TRUE(call("player_play").ok());
+    auto state = call("player_get_state");
+    ASSERT_TRUE(state.ok()) << *state.error;
+    // The fake's event says 99; its reply says 12.5.
+    EXPECT_EQ((*state.value)["position"], 12.5);
+    EXPECT_EQ((*state.value)["duration"], 100.0);
+    EXPECT_EQ((*state.value)["paused"], false);
+    EXPECT_TRUE(call("player_set_audio_delay", {{"seconds", 0.26}}).ok());
+    EXPECT_TRUE(has_command(fake->commands(), json::array({"set_property", "audio-delay", 0.3})));
+}
+
+TEST_F(FakeMpvTest, ASilentMpvMakesCommandsFailWithinTheTimeLimit) {
+    auto fake = MpvOnPath::fake("silent-after-start");
+    RegisteredPlayer player;
+    {
+        auto e = player.engine->lock();
+        ASSERT_TRUE(ensure_mpv_running(*e).ok());
+    }
+    auto pause = std::async(std::launch::async, [] { return call("player_pause"); });
+    ASSERT_EQ(pause.wait_for(10s), std::future_status::ready);
+    auto answer = pause.get();
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(*answer.error, "IPC read failed: timed out");
+    EXPECT_TRUE(player.engine->lock()->paused);  // unchanged
+
+    // The exit clean-up is bounded as well and ends the process.
+    int pid = player.engine->lock()->child->pid();
+    {
+        auto e = player.engine->lock();
+        quit_mpv_for_exit(*e);
+    }
+    EXPECT_FALSE(process_alive(pid));
+}
+
+TEST_F(FakeMpvTest, RefreshRateMatchingSwitchesOnceAndRestores) {
+    auto fake = MpvOnPath::fake("");  // reports container-fps 23.976
+    platform::DisplayMode m60{1, 1920, 1080, 60, 24, false};
+    std::vector<platform::DisplayMode> modes = {{2, 1920, 1080, 24, 24, false}, {3, 1920, 1080, 48, 24, false},
+                                                m60, {5, 1920, 1080, 72, 24, false}};
+    auto display = std::make_shared<FakeDisplayModes>("FAKE-1", m60, modes);
+    auto previous = platform::set_display_modes(display);
+
+    GuardedEngine engine;
+    {
+        auto e = engine.lock();
+        ASSERT_TRUE(ensure_mpv_running(*e).ok());
+        e->surface_hwnd = WindowId{42};
+    }
+    sync_display(engine, true);  // matchFrameRate is off: nothing to switch
+    EXPECT_TRUE(display->applied().empty());
+
+    apply_device_av(engine, std::nullopt, std::nullopt, std::nullopt, true);
+    sync_display(engine, true);
+    EXPECT_EQ(display->current().frequency, 48);
+    sync_display(engine, true);  // already switched: the saved mode stays the first one
+    EXPECT_EQ(display->applied().size(), 1u);
+    EXPECT_EQ(saved_display_mode()->mode, m60);
+
+    sync_display(engine, false);
+    EXPECT_EQ(display->current(), m60);
+    sync_display(engine, false);
+    EXPECT_EQ(display->applied().size(), 2u);
+    EXPECT_FALSE(saved_display_mode());
+
+    {
+        auto e = engine.lock();
+        e->surface_hwnd.reset();  // no surface: nothing happens
+    }
+    sync_display(engine, true);
+    EXPECT_EQ(display->applied().size(), 2u);
+    platform::set_display_modes(previous);
+}
+
+}  // namespace
+}  // namespace brivanta::player
