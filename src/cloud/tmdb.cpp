@@ -41,10 +41,11 @@ Result<json> masked(const CloudClient& cloud, Result<json> r) {
 
 std::string mask_tmdb_key(const CloudClient& cloud, std::string text) {
     if (!cloud.tmdb_key || cloud.tmdb_key->empty()) return text;
-    const std::string& key = *cloud.tmdb_key;
     const std::string mask = "•••";
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + mask.size()))
-        text.replace(at, key.size(), mask);
+    // The key travels percent-encoded in the query, so a peer may quote either form.
+    for (const std::string& key : {*cloud.tmdb_key, net::percent_encode(*cloud.tmdb_key)})
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + mask.size()))
+            text.replace(at, key.size(), mask);
     return text;
 }
 

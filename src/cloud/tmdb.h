@@ -28,7 +28,8 @@ Result<json> tmdb_get_json(const CloudClient& cloud, std::string_view path);
 // The same for every path at once; answers in path order.
 std::vector<Result<json>> tmdb_get_json_all(const CloudClient& cloud, const std::vector<std::string>& paths);
 
-// `text` with every occurrence of the client's TMDB key replaced by "•••".
+// `text` with every occurrence of the client's TMDB key (as is, or percent-encoded as it is
+// sent) replaced by "•••".
 std::string mask_tmdb_key(const CloudClient& cloud, std::string text);
 
 // A TMDB path with its query from `pattern` (such as "tv/{}?api_key={}&language={}"), every

@@ -40,6 +40,8 @@ TEST_F(Tmdb, ErrorTextsNameTheLastBaseAndNeverTheKey) {
 
     // A transport text that carries the key is masked as well.
     EXPECT_EQ(mask_tmdb_key(*client, "GET /x?api_key=KEY123secret&k=KEY123secret"), "GET /x?api_key=•••&k=•••");
+    client->tmdb_key = "k+y/1";
+    EXPECT_EQ(mask_tmdb_key(*client, "sent k%2By%2F1, meant k+y/1"), "sent •••, meant •••");
 }
 
 TEST_F(Tmdb, BodiesAreCutAt200BytesOnACharacterBoundary) {
