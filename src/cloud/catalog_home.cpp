@@ -1,6 +1,7 @@
 #include "cloud/catalog_home.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <set>
 
