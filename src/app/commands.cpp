@@ -2,6 +2,7 @@
 
 #include "app/shell_commands.h"
 #include "cloud/auth.h"
+#include "cloud/catalog_commands.h"
 #include "cloud/guest_library.h"
 #include "player/commands.h"
 
@@ -12,6 +13,7 @@ const CommandTable& command_table() {
         CommandTable t;
         add_shell_commands(t);
         cloud::add_account_commands(t);
+        cloud::add_catalog_commands(t);
         cloud::add_guest_library_commands(t);
         player::add_player_commands(t);
         return t;

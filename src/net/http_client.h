@@ -49,11 +49,23 @@ public:
     // URL, which can carry credentials); any HTTP status is a success at this level.
     Result<HttpResponse> send(const HttpRequest& request) const;
 
+    // Sends every request at once over libcurl's multi interface and waits on the calling
+    // thread until all have finished; answers in request order, each as `send` would. No
+    // pool thread is needed, so fan-outs never wait on work queued to a pool.
+    std::vector<Result<HttpResponse>> send_all(const std::vector<HttpRequest>& requests) const;
+
     const Options& options() const { return options_; }
 
 private:
+    struct Exchange;
+    bool prepare(Exchange& exchange, const HttpRequest& request) const;
+    static Result<HttpResponse> finish(Exchange& exchange, int curl_code);
+
     Options options_;
 };
+
+// True for the transport error text of a request that ran out of time.
+bool is_timeout_error(const std::string& text);
 
 // Builds a client; fails when libcurl cannot be initialised.
 Result<std::shared_ptr<HttpClient>> make_http_client(HttpClient::Options options);

@@ -71,3 +71,34 @@ TEST(HttpClient, FollowsRedirectsOnlyToWebSchemesAndCapsBodies) {
 
 }  // namespace
 }  // namespace brivanta::net
+
+namespace brivanta::net {
+namespace {
+
+TEST(HttpClient, SendAllAnswersEveryRequestInOrder) {
+    testing::LoopbackServer peer;
+    peer.server.Get(R"(/n/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = 200 + std::stoi(req.matches[1]) % 2;
+        res.set_content(req.matches[1], "text/plain");
+    });
+    HttpClient client({"t", std::chrono::seconds(10)});
+    std::vector<HttpRequest> requests;
+    for (int i = 0; i < 5; ++i) requests.push_back({.url = peer.url("/n/" + std::to_string(i))});
+    requests.push_back({.url = "http://127.0.0.1:1/refused"});
+    HttpRequest capped{.url = peer.url("/n/3")};
+    capped.max_body_bytes = 0;
+    requests.push_back(capped);
+    auto answers = client.send_all(requests);
+    ASSERT_EQ(answers.size(), requests.size());
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(answers[i].ok()) << answers[i].error();
+        EXPECT_EQ(answers[i]->status, 200 + i % 2);
+        EXPECT_EQ(answers[i]->body, std::to_string(i));
+    }
+    EXPECT_FALSE(answers[5].ok());
+    EXPECT_TRUE(answers[6].ok());
+    EXPECT_TRUE(client.send_all({}).empty());
+}
+
+}  // namespace
+}  // namespace brivanta::net

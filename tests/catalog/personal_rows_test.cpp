@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "catalog_fixture.h"
+#include "cloud/continue_watching.h"
+#include "cloud/home.h"
+#include "cloud/watched_items.h"
+#include "cloud/watchlist.h"
+
+namespace brivanta::cloud {
+namespace {
+
+using testing::FakeReply;
+
+json entry(int64_t tmdb, json extra, const char* poster = "https://p") {
+    json e = {{"item", {{"ids", {{"tmdb", tmdb}}}, {"name", "T" + std::to_string(tmdb)}, {"poster", poster}}}};
+    e.update(extra);
+    return e;
+}
+
+std::vector<std::string> ids_of(const std::vector<TitleCard>& cards) {
+    std::vector<std::string> ids;
+    for (auto& c : cards) ids.push_back(c.id);
+    return ids;
+}
+
+TEST(ContinueWatching, OrderIsNewestFirstThenListOrder) {
+    auto cand = [](std::optional<int64_t> t, size_t pos) {
+        ContinueWatchingCandidate c;
+        c.timestamp = t;
+        c.position = pos;
+        c.card.id = std::to_string(pos);
+        return c;
+    };
+    struct Case {
+        std::vector<ContinueWatchingCandidate> in;
+        std::vector<std::string> out;
+    };
+    std::vector<Case> cases = {
+        {{cand(100, 0), cand(300, 1), cand(200, 2)}, {"1", "2", "0"}},
+        {{cand({}, 0), cand({}, 1), cand(5, 2)}, {"2", "0", "1"}},
+        {{cand(7, 0), cand(7, 1)}, {"0", "1"}},
+        {{cand(-5, 0), cand({}, 1)}, {"0", "1"}},
+    };
+    for (auto& c : cases) {
+        std::stable_sort(c.in.begin(), c.in.end(), continue_watching_order);
+        std::vector<std::string> got;
+        for (auto& x : c.in) got.push_back(x.card.id);
+        EXPECT_EQ(got, c.out);
+    }
+}
+
+TEST(ContinueWatching, CardsFromTheHistory) {
+    json history = json::array({
+        entry(1, {{"progress", 2}, {"last_update", 100}}),
+        entry(2, {{"progress", 90}, {"last_update", 300}}),
+        entry(3, {{"progress", 91}, {"last_update", 400}}),
+        entry(4, {{"progress", 45.5}}),
+        entry(5, {{"progress", 4294967336LL}, {"last_update", 500}}),  // outside 32 bits: absent, not 40
+        entry(6, {{"progress", 95}, {"last_update", 900}}),             // newest entry of 6 decides
+        entry(6, {{"progress", 40}, {"last_update", 800}}),
+        {{"media_type", "movie"}, {"item", {{"type", "tv"}, {"id", "7"}, {"poster", "https://p"}}}, {"progress", 50}},
+        {{"item", {{"ids", {{"tmdb", "550"}}}, {"poster", "https://p"}}}, {"progress", 10}, {"updated_at", 50}},
+        {{"item", {{"ids", {{"tmdb", 550}}}, {"poster", "https://p"}}}, {"progress", 20}, {"updated_at", 60}},
+        {{"item", {{"id", 8}, {"poster", ""}}}, {"progress", 50}},
+        json::array(),
+        {{"item", {{"id", 9}, {"poster", "https://p"}}}, {"progress", 30}, {"paused_at", "1970-01-01T00:00:00.150Z"}},
+    });
+    auto cards = continue_watching_cards(history);
+    // Times in seconds count as seconds (x1000); the date text of 9 is 150 ms after 1970.
+    EXPECT_EQ(ids_of(cards), (std::vector<std::string>{"tmdb:movie:2", "tmdb:movie:1", "tmdb:movie:550",
+                                                        "tmdb:movie:9", "tmdb:movie:7"}));
+    EXPECT_EQ(cards[2].progress, 20);
+    EXPECT_EQ(cards[4].type, "movie");
+    EXPECT_TRUE(continue_watching_cards(json::array()).empty());
+}
+
+TEST(ContinueWatching, SeriesTakeTheirLatestUnfinishedEpisode) {
+    json history = json::array({
+        entry(1399, {{"media_type", "tv"}, {"season", 1}, {"episode", 2}, {"progress", 40}, {"last_update", 100}}),
+        entry(1399, {{"media_type", "tv"}, {"season", 1}, {"episode", 2}, {"progress", 95}, {"last_update", 300}}),
+        entry(1399, {{"media_type", "tv"}, {"season", 2}, {"episode", 1}, {"progress", 60}, {"last_update", 200}}),
+        entry(1399, {{"media_type", "tv"}, {"season", 0}, {"episode", 1}, {"progress", 60}, {"last_update", 900}}),
+        entry(77, {{"media_type", "series"}, {"season", 1}, {"episode", 1}, {"progress", 50}}),
+        entry(88, {{"media_type", "show"}, {"season", 0}, {"episode", 3}, {"progress", 50}}),
+    });
+    auto cards = continue_watching_cards(history);
+    ASSERT_EQ(ids_of(cards), (std::vector<std::string>{"tmdb:tv:1399", "tmdb:movie:77"}));
+    EXPECT_EQ(to_json(cards[0]).dump(),
+              R"({"id":"tmdb:tv:1399","title":"T1399","poster":"https://p","type":"series","overview":"",)"
+              R"("tmdb":"1399","progress":60,"season":2,"episode":1,"episodeProgress":[{"season":1,"episode":2,)"
+              R"("progress":40},{"season":2,"episode":1,"progress":60}]})");
+}
+
+class Personal : public testing::CatalogTest {};
+
+TEST_F(Personal, SeriesNamesComeFromTmdbAtOnce) {
+    tmdb.reply("tv/1399", {{"name", " Game of Thrones "}});
+    tmdb.reply("tv/42", {{"name", "  "}, {"original_name", " Orig "}});
+    tmdb.delay("tv/1399", std::chrono::milliseconds(200));
+    tmdb.delay("tv/42", std::chrono::milliseconds(200));
+    json history = json::array({entry(1399, {{"media_type", "tv"}, {"season", 1}, {"episode", 1}, {"progress", 5}}),
+                                entry(42, {{"media_type", "tv"}, {"season", 1}, {"episode", 1}, {"progress", 5}}),
+                                entry(5, {{"progress", 5}})});
+    auto row = continue_watching_row(history, *client);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->items[0].title, "Game of Thrones");
+    EXPECT_EQ(row->items[1].title, "Orig");
+    EXPECT_EQ(row->items[2].title, "T5");
+    EXPECT_EQ(tmdb.requests_for("tv/1399")[0].target, "tv/1399?api_key=KEY123secret&language=en-US");
+    client->tmdb_key.reset();
+    tmdb.clear_requests();
+    EXPECT_EQ(continue_watching_row(history, *client)->items[0].title, "T1399");
+    EXPECT_TRUE(tmdb.requests().empty());
+}
+
+TEST_F(Personal, WatchlistRowFromPagedList) {
+    auto t = sign_in();
+    json items = json::array({
+        {{"type", "series"}, {"item", {{"type", "movie"}, {"ids", {{"tmdb", 1}}}, {"poster", "https://p"}, {"name", 42},
+                                       {"title", "T"}, {"background", nullptr}, {"backdrop", "https://b"}}}},
+        {{"id", 2}, {"metaObject", {{"ids", {{"tmdb", 1}}}, {"poster", "https://p"}}}, {"type", "tv"}},
+        {{"id", 3}, {"meta_object", {{"id", 5}, {"poster", "https://q"}, {"description", ""}, {"year", 2019}}}},
+        {{"id", 4}, {"item", {{"id", 6}}}},
+    });
+    catalog.set_watchlist(items, 2);
+    auto list = fetch_watchlist_page(*client, t.access_token);
+    ASSERT_TRUE(list.ok()) << list.error();
+    EXPECT_EQ(list->items.size(), 4u);
+    EXPECT_FALSE(list->incomplete);
+    EXPECT_EQ(cloud.count("GET", "/api/v2/sync/watchlists"), 2u);
+    auto row = watchlist_row(list->items);
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->items.size(), 2u);
+    EXPECT_EQ(to_json(row->items[0]).dump(),
+              R"({"id":"tmdb:tv:1","title":"Untitled","poster":"https://p","type":"series","overview":"","tmdb":"1"})");
+    EXPECT_EQ(row->items[1].year, 2019);
+
+    cloud.script("GET", "/api/v2/sync/watchlists", FakeReply::raw(500, "later page down"));
+    catalog.set_watchlist(items, 2);
+    // Page 1 is scripted to fail first: the reading fails.
+    EXPECT_EQ(fetch_watchlist_page(*client, t.access_token).error(), "HTTP 500 Internal Server Error: later page down");
+    cloud.on("GET", "/api/v2/sync/watchlists", [](const testing::CloudRequest& r) {
+        if (r.query.at("page") == "2") return FakeReply::raw(500, "x");
+        return FakeReply::raw(200, R"({"success":true,"data":[{"id":1}],"has_more":true})");
+    });
+    auto partial = fetch_watchlist_page(*client, t.access_token);
+    ASSERT_TRUE(partial.ok());
+    EXPECT_TRUE(partial->incomplete);
+    EXPECT_EQ(partial->items.size(), 1u);
+}
+
+TEST_F(Personal, WatchedRowCompletesPostersFromTmdb) {
+    sign_in();
+    json watched = json::array();
+    for (int i = 1; i <= 30; ++i) {
+        json e = {{"ids", {{"tmdb", i}}}, {"title", "W" + std::to_string(i)}, {"poster", "https://p/" + std::to_string(i)}};
+        if (i == 3) e.erase("poster");
+        watched.push_back(e);
+    }
+    watched.push_back({{"ids", {{"tmdb", 1}}}, {"title", "dup"}, {"poster", "https://dup"}});
+    watched.insert(watched.begin(), json{{"tmdb", "12a"}, {"title", "letters"}});
+    watched.insert(watched.begin(), json{{"tmdb", ""}, {"title", "empty id"}});
+    watched.insert(watched.begin(), json{{"ids", {{"tmdb", 900}}}, {"type", "series"}, {"season", "2"}});
+    account([&](testing::CloudAccount& a) { a.watched = watched; });
+    tmdb.reply("tv/900", {{"poster_path", "/s.jpg"}, {"backdrop_path", "/b.jpg"}, {"title", nullptr}, {"name", "Show"}});
+    tmdb.reply("movie/3", {{"poster_path", nullptr}});
+
+    WatchedRow w = watched_row(*client);
+    ASSERT_FALSE(w.failed);
+    ASSERT_TRUE(w.row);
+    const auto& items = w.row->items;
+    ASSERT_EQ(items.size(), 24u);
+    EXPECT_EQ(to_json(items[0]).dump(),
+              R"({"id":"tmdb:tv:900","title":"Untitled","poster":")" + img("/t/p/w500/s.jpg") + R"(","backdrop":")" +
+                  img("/t/p/w1280/b.jpg") + R"(","type":"series","overview":"","tmdb":"900","season":2})");
+    EXPECT_EQ(items[1].id, "tmdb:movie:1");
+    EXPECT_EQ(items[3].id, "tmdb:movie:4");  // 3 had no poster anywhere
+    EXPECT_EQ(items.back().id, "tmdb:movie:24");
+    std::vector<std::string> asked;
+    for (auto& r : tmdb.requests()) asked.push_back(r.path);
+    EXPECT_EQ(asked, (std::vector<std::string>{"tv/900", "movie/3"}));
+
+    cloud.script("GET", "/api/v1/meta/watched", FakeReply::refused(500, "down"));
+    EXPECT_TRUE(watched_row(*client).failed);
+}
+
+TEST(WatchedItems, TolerantReader) {
+    auto items = parse_watched_items(json::parse(R"({"items": [
+        {"item": {"name": "M", "type": "movie", "id": 603, "poster": "https://p"}},
+        {"ids": {"tmdb": 1399}, "type": "tv", "season_number": "2", "episodeNumber": 5, "title": ""},
+        {"ids": {"tmdb": 1}, "poster": "http://insecure"},
+        {"title": "no id"}, 7]})"));
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].id, "tmdb:movie:603");
+    EXPECT_EQ(items[0].title, "M");
+    EXPECT_EQ(items[1].id, "tmdb:tv:1399");
+    EXPECT_EQ(items[1].title, "Untitled");
+    EXPECT_EQ(items[1].season, 2);
+    EXPECT_EQ(items[1].episode, 5);
+    EXPECT_EQ(items[2].poster, "");
+    EXPECT_TRUE(parse_watched_items(json::parse(R"({"items": {}, "data": [{"tmdb": 1}]})")).empty());
+}
+
+}  // namespace
+}  // namespace brivanta::cloud

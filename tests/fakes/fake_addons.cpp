@@ -1,0 +1,69 @@
+#include "fakes/fake_addons.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace brivanta::testing {
+
+FakeAddonServer::FakeAddonServer() : server_(std::make_unique<LoopbackServer>()) {
+    server_->server.Get(R"(/(.*))", [this](const httplib::Request& q, httplib::Response& r) { handle(q, r); });
+}
+
+FakeAddonServer::~FakeAddonServer() = default;
+
+std::string FakeAddonServer::origin() const { return server_->origin(); }
+std::string FakeAddonServer::manifest_url() const { return origin() + "/manifest.json"; }
+std::string FakeAddonServer::package_url() const { return origin() + "/%type/%query.json"; }
+
+void FakeAddonServer::set_manifest(const json& manifest) { set("/manifest.json", manifest); }
+
+void FakeAddonServer::set(const std::string& target, const json& body, int status) {
+    set_raw(target, body.dump(), status);
+}
+
+void FakeAddonServer::set_raw(const std::string& target, std::string body, int status, std::string content_type) {
+    std::lock_guard<std::mutex> g(mutex_);
+    replies_[target] = {status, std::move(body), std::move(content_type)};
+}
+
+void FakeAddonServer::set_delay(std::chrono::milliseconds wait) {
+    std::lock_guard<std::mutex> g(mutex_);
+    delay_ = wait;
+}
+
+std::vector<std::string> FakeAddonServer::targets() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return targets_;
+}
+
+size_t FakeAddonServer::count(const std::string& target) const {
+    auto all = targets();
+    return static_cast<size_t>(std::count(all.begin(), all.end(), target));
+}
+
+json FakeAddonServer::metas(size_t n, int64_t first_id, const std::string& name) {
+    json list = json::array();
+    for (size_t i = 0; i < n; ++i) {
+        int64_t id = first_id + static_cast<int64_t>(i);
+        list.push_back({{"id", "tmdb:" + std::to_string(id)},
+                        {"name", name + " " + std::to_string(id)},
+                        {"poster", "https://img.example/p" + std::to_string(id) + ".jpg"}});
+    }
+    return {{"metas", list}};
+}
+
+void FakeAddonServer::handle(const httplib::Request& req, httplib::Response& res) {
+    Reply reply{404, "{\"err\":\"not found\"}", "application/json"};
+    std::chrono::milliseconds wait{0};
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        targets_.push_back(req.target);
+        if (auto it = replies_.find(req.target); it != replies_.end()) reply = it->second;
+        wait = delay_;
+    }
+    if (wait.count() > 0) std::this_thread::sleep_for(wait);
+    res.status = reply.status;
+    res.set_content(reply.body, reply.type.c_str());
+}
+
+}  // namespace brivanta::testing

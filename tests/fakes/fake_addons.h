@@ -1,0 +1,56 @@
+// Fake add-on servers on loopback: each serves a manifest at "/manifest.json" and whatever
+// catalogue replies a test sets, keyed by the raw request target ("/catalog/movie/top.json",
+// "/catalog/movie/top/skip=200.json", "/catalog/movie/top.json?skip=200"). Unknown targets
+// answer 404. Every request is recorded; a set delay holds every answer back.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "fakes/loopback_server.h"
+
+namespace brivanta::testing {
+
+class FakeAddonServer {
+public:
+    FakeAddonServer();
+    ~FakeAddonServer();
+
+    std::string origin() const;
+    std::string manifest_url() const;  // origin + "/manifest.json"
+    // The package address of the synchronised list: origin + "/%type/%query.json".
+    std::string package_url() const;
+
+    void set_manifest(const json& manifest);
+    void set(const std::string& target, const json& body, int status = 200);
+    void set_raw(const std::string& target, std::string body, int status = 200,
+                 std::string content_type = "application/json");
+    void set_delay(std::chrono::milliseconds wait);
+
+    std::vector<std::string> targets() const;  // in the order they were asked
+    size_t count(const std::string& target) const;
+
+    // A catalogue reply {"metas": [...]} of `n` metas with TMDB ids from `first_id` and posters.
+    static json metas(size_t n, int64_t first_id = 1, const std::string& name = "Title");
+
+private:
+    struct Reply {
+        int status;
+        std::string body;
+        std::string type;
+    };
+    void handle(const httplib::Request& req, httplib::Response& res);
+
+    mutable std::mutex mutex_;
+    std::map<std::string, Reply> replies_;
+    std::vector<std::string> targets_;
+    std::chrono::milliseconds delay_{0};
+    std::unique_ptr<LoopbackServer> server_;
+};
+
+}  // namespace brivanta::testing
