@@ -163,7 +163,10 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
-    if (transfer.first_byte_expired) return fail(std::string(kFirstByteTimeoutError));
+    // Whichever limit ran out first, an answer that had not begun did not begin in time.
+    if (transfer.first_byte_expired ||
+        (request.first_byte_timeout && !transfer.head_done && rc == CURLE_OPERATION_TIMEDOUT))
+        return fail(std::string(kFirstByteTimeoutError));
     if (rc == CURLE_WRITE_ERROR && (response.truncated || response.stopped)) return response;
     if (rc != CURLE_OK) return fail(curl_easy_strerror(rc));
     return response;

@@ -34,7 +34,8 @@ struct HttpRequest {
     // marked `truncated`.
     size_t max_body_bytes = 0;
     // The status line and headers of the final answer (after redirects) must have arrived
-    // within this time from the start, else the request fails with kFirstByteTimeoutError.
+    // within this time from the start, else the request fails with kFirstByteTimeoutError
+    // (also when the whole-request limit runs out first).
     std::optional<std::chrono::milliseconds> first_byte_timeout;
     // Called once with the final answer's status and headers, before any of its body;
     // returning false ends the transfer there and the answer is marked `stopped`.

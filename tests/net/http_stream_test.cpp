@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 HttpClient client() { return HttpClient({"Brivanta-test", 30000ms}); }
 
 TEST(HttpStream, HeadComesFirstThenTheBodyInChunks) {
-    FakeIptvServer peer;
     std::string big(300000, 'x');
+    FakeIptvServer peer;
     peer.server().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
         res.set_header("X-Kind", "big");
         res.set_content(big, "text/plain");
