@@ -57,8 +57,15 @@ Result<fs::path> catalog_cache_path(int64_t playlist_id, std::string_view kind) 
 }
 
 std::string catalog_to_json(const CatalogFile& catalog) {
+    // Room for the whole text up front: a large catalogue is then written without regrowing.
+    size_t room = 96 + catalog.kind.size();
+    for (const CatalogEntry& e : catalog.entries) {
+        room += 128 + e.name.size() + (e.ext ? e.ext->size() : 0) + (e.tmdb ? e.tmdb->size() : 0) +
+                (e.category ? e.category->size() : 0) + (e.url ? e.url->size() : 0);
+        for (const CatalogEpisode& episode : e.episodes) room += 64 + episode.url.size();
+    }
     std::string out;
-    out.reserve(64 + catalog.entries.size() * 160);
+    out.reserve(room);
     out += '{';
     write_key(out, "fetched_at");
     write_uint(out, catalog.fetched_at);

@@ -13,7 +13,24 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+inline char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// `text` begins with `part` (lower case), ASCII letters compared without case.
+inline bool begins_nocase(std::string_view text, std::string_view part) {
+    if (text.size() < part.size()) return false;
+    for (size_t i = 0; i < part.size(); ++i)
+        if (lower_ascii(text[i]) != part[i]) return false;
+    return true;
+}
+
+// A URL's path (before "?" or "#") ends with a video file's name ending.
+bool has_video_extension(std::string_view path) {
+    if (path.empty()) return false;
+    for (std::string_view ending : {".mp4", ".mkv", ".avi", ".m4v", ".mov", ".webm"})
+        if (path.size() >= ending.size() && begins_nocase(path.substr(path.size() - ending.size()), ending))
+            return true;
+    return false;
+}
 
 // A link line: http:// or https:// in any case, with no blank right after the "//".
 bool is_link_line(std::string_view line) {
@@ -81,12 +98,14 @@ Result<std::string> download_m3u(const net::HttpClient& http, std::string_view u
     if (response->status < 200 || response->status > 299)
         return fail("Playlist HTTP " + net::http_status_text(response->status) + " (" + playlist_url_hint(url) + ")");
     if (too_large) return fail("Playlist is larger than 32 MB");
-    return utf8_lossy(body);
+    return utf8_lossy(std::move(body));
 }
 
 Result<ParsedM3u> parse_m3u(std::string_view text) {
     if (std::memchr(text.data(), 0, text.size())) return fail("Playlist file is not text");
     ParsedM3u out;
+    // Room for a typical list (an entry takes a hundred bytes or more); larger ones grow.
+    out.entries.reserve(text.size() / 200 + 16);
     std::optional<std::string> title;
     std::string group, tvg_id;
     size_t lines = 0;
@@ -102,7 +121,7 @@ Result<ParsedM3u> parse_m3u(std::string_view text) {
         while (line.substr(0, 3) == kBom) line.remove_prefix(3);
         if (line.empty()) continue;
 
-        if (line.size() >= 7 && starts_with_ascii_nocase(line, "#EXTM3U")) {
+        if (line[0] == '#' && line.size() >= 7 && begins_nocase(line, "#extm3u")) {
             if (!out.epg_url) {
                 for (std::string_view name : {"url-tvg", "x-tvg-url", "tvg-url"}) {
                     std::string value = m3u_attribute(line, name);
@@ -145,40 +164,75 @@ Result<ParsedM3u> parse_m3u(std::string_view text) {
 }
 
 std::string m3u_attribute(std::string_view line, std::string_view name) {
-    std::string marker = std::string(name) + "=\"";
-    size_t at = line.find(marker);
-    if (at == std::string_view::npos) return {};
-    std::string_view rest = line.substr(at + marker.size());
-    return std::string(trim_space(rest.substr(0, rest.find('"'))));
+    for (size_t at = line.find(name); at != std::string_view::npos; at = line.find(name, at + 1)) {
+        size_t after = at + name.size();
+        if (line.compare(after, 2, "=\"") != 0) continue;
+        std::string_view rest = line.substr(after + 2);
+        return std::string(trim_space(rest.substr(0, rest.find('"'))));
+    }
+    return {};
 }
 
 bool url_has_video_extension(std::string_view url) {
-    std::string path = ascii_lower(url.substr(0, url.find_first_of("?#")));
-    if (path.empty()) return false;
-    for (std::string_view ending : {".mp4", ".mkv", ".avi", ".m4v", ".mov", ".webm"})
-        if (path.size() >= ending.size() && path.compare(path.size() - ending.size(), ending.size(), ending) == 0)
-            return true;
-    return false;
+    size_t end = 0;
+    while (end < url.size() && url[end] != '?' && url[end] != '#') ++end;
+    return has_video_extension(url.substr(0, end));
 }
 
 M3uEntryKind classify_m3u_entry(const M3uEntry& entry) {
-    std::string group = ascii_lower(entry.group);
-    std::string url = ascii_lower(entry.url);
-    std::string title;
-    title.reserve(entry.title.size());
-    for (char c : ascii_lower(entry.title))
-        if (c != ' ') title += c;
-    if (contains(group, "series") || contains(group, "show") || contains(url, "/series/") ||
-        ((contains(title, "s0") || contains(title, "s1")) && contains(title, "e")) || contains(title, "x0"))
+    // The group, lowered once.
+    char small[128];
+    std::string large;
+    std::string_view group;
+    if (entry.group.size() <= sizeof small) {
+        for (size_t i = 0; i < entry.group.size(); ++i) small[i] = lower_ascii(entry.group[i]);
+        group = std::string_view(small, entry.group.size());
+    } else {
+        large = ascii_lower(entry.group);
+        group = large;
+    }
+    auto in_group = [&](std::string_view word) { return group.find(word) != std::string_view::npos; };
+
+    // The URL in one pass: "/series/" and "/movie/" anywhere, and where its path ends.
+    std::string_view url = entry.url;
+    bool series_path = false, movie_path = false;
+    size_t path_end = url.size();
+    for (size_t i = 0; i < url.size(); ++i) {
+        char c = url[i];
+        if (c == '/') {
+            series_path = series_path || begins_nocase(url.substr(i), "/series/");
+            movie_path = movie_path || begins_nocase(url.substr(i), "/movie/");
+        } else if ((c == '?' || c == '#') && path_end == url.size()) {
+            path_end = i;
+        }
+    }
+
+    // The title's tests look at it without its blanks: "s0"/"s1" and an "e" anywhere, or "x0".
+    // Only a digit 0 or 1 can complete a mark, so only those are looked back from.
+    const std::string& title = entry.title;
+    bool season_mark = false, x_zero = false;
+    for (size_t i = 0; i < title.size(); ++i) {
+        char c = title[i];
+        if (c != '0' && c != '1') continue;
+        size_t j = i;
+        while (j > 0 && title[j - 1] == ' ') --j;
+        if (j == 0) continue;
+        char before = lower_ascii(title[j - 1]);
+        if (before == 's') season_mark = true;
+        else if (before == 'x' && c == '0') x_zero = true;
+    }
+    bool has_e = season_mark && (title.find('e') != std::string::npos || title.find('E') != std::string::npos);
+    if (in_group("series") || in_group("show") || series_path || (season_mark && has_e) || x_zero)
         return M3uEntryKind::series;
-    if (contains(group, "movie") || contains(group, "vod") || contains(group, "film") || contains(url, "/movie/") ||
-        url_has_video_extension(url))
+    if (in_group("movie") || in_group("vod") || in_group("film") || movie_path ||
+        has_video_extension(url.substr(0, path_end)))
         return M3uEntryKind::movie;
     return M3uEntryKind::live;
 }
 
 std::vector<LiveChannelDto> m3u_live_channels(const std::vector<M3uEntry>& entries) {
     std::vector<LiveChannelDto> out;
+    out.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const M3uEntry& e = entries[i];
         if (classify_m3u_entry(e) != M3uEntryKind::live) continue;

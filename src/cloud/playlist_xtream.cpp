@@ -81,6 +81,16 @@ bool equal_nocase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && starts_with_ascii_nocase(a, b);
 }
 
+std::string movie_url_prefix(const PlaylistSource& source) {
+    return stream_base(source) + "/movie/" + source.username + "/" + source.password + "/";
+}
+
+// The extension of the first play URL of a movie: its own, else "mp4".
+std::string first_movie_extension(const CatalogEntry& entry) {
+    std::string ext = entry.ext ? clean_extension(*entry.ext) : std::string();
+    return ext.empty() ? "mp4" : ext;
+}
+
 void add_unique(std::vector<std::string>& list, std::string value) {
     for (const auto& v : list)
         if (equal_nocase(v, value)) return;
@@ -152,11 +162,20 @@ std::string percent_encode(std::string_view text) {
     return out;
 }
 
-Result<PanelList> PanelList::read(std::string_view body) {
+Result<PanelList> PanelList::read_owned(std::string body) {
+    // The parser reads a little past the end: padding the owned text spares it a copy.
+    size_t size = body.size();
+    body.append(simdjson::SIMDJSON_PADDING, ' ');
+    return read_text(std::string_view(body.data(), size), false);
+}
+
+Result<PanelList> PanelList::read(std::string_view body) { return read_text(body, true); }
+
+Result<PanelList> PanelList::read_text(std::string_view body, bool copy) {
     PanelList list;
     list.parser_ = std::make_unique<simdjson::dom::parser>();
     element root;
-    auto code = list.parser_->parse(body.data(), body.size(), true).get(root);
+    auto code = list.parser_->parse(body.data(), body.size(), copy).get(root);
     std::string decoded;
     if (code == simdjson::UTF8_ERROR) {
         // The body is read as text with invalid sequences replaced.
@@ -269,9 +288,15 @@ CatalogFile finish_xtream_catalog(const PlaylistSource& source, std::string_view
                                   std::vector<CatalogEntry> entries) {
     CatalogFile file;
     bool series = kind == "series";
+    std::string movie_prefix = movie_url_prefix(source);
     for (CatalogEntry& e : entries) {
-        if (!series && (!e.url || e.url->empty()) && e.ext && !e.ext->empty())
-            e.url = xtream_movie_urls(source, e).front();
+        if (!series && (!e.url || e.url->empty()) && e.ext && !e.ext->empty()) {
+            std::string ext = first_movie_extension(e);
+            std::string url;
+            url.reserve(movie_prefix.size() + 21 + ext.size());
+            url.append(movie_prefix).append(std::to_string(e.id)).append(".").append(ext);
+            e.url = std::move(url);
+        }
         e.links_ready = true;
     }
     file.fetched_at = unix_now_seconds();
@@ -341,10 +366,10 @@ Result<CatalogFile> sync_xtream_catalog(const net::HttpClient& http, const Playl
         }
         if (response->status < 200 || response->status > 299)
             return fail("Catalog HTTP " + net::http_status_text(response->status) + " (" + source.name + ")");
-        auto list = PanelList::read(response->body);
-        if (!list)
-            return fail("Catalog JSON error (" + cut_text(utf8_lossy(response->body), 80) + "): " + list.error());
-        response->body = std::string();
+        // Enough of the body to quote its first 80 bytes, since the reader takes it over.
+        std::string head = response->body.substr(0, 88);
+        auto list = PanelList::read_owned(std::move(response->body));
+        if (!list) return fail("Catalog JSON error (" + cut_text(utf8_lossy(head), 80) + "): " + list.error());
 
         // Category names are a nicety: any failure leaves them out.
         CategoryMap categories;
@@ -370,8 +395,7 @@ Result<CatalogFile> sync_xtream_catalog(const net::HttpClient& http, const Playl
 }
 
 std::vector<std::string> xtream_movie_urls(const PlaylistSource& source, const CatalogEntry& entry) {
-    std::string prefix = stream_base(source) + "/movie/" + source.username + "/" + source.password + "/" +
-                         std::to_string(entry.id);
+    std::string prefix = movie_url_prefix(source) + std::to_string(entry.id);
     std::vector<std::string> extensions;
     if (entry.ext) {
         std::string ext = clean_extension(*entry.ext);

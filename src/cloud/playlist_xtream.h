@@ -36,10 +36,14 @@ public:
     // Fails with the JSON reader's error text, with line and column, when the body (white
     // space around it allowed) is not a JSON array.
     static Result<PanelList> read(std::string_view body);
+    // The same over a text it takes over and pads in place, sparing a copy of a large answer.
+    static Result<PanelList> read_owned(std::string body);
 
     simdjson::dom::array items() const { return items_; }
 
 private:
+    static Result<PanelList> read_text(std::string_view body, bool copy);
+
     std::unique_ptr<simdjson::dom::parser> parser_;
     simdjson::dom::array items_;
 };

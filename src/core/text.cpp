@@ -151,6 +151,10 @@ std::optional<int64_t> parse_decimal_i64(std::string_view text) {
 }
 
 std::string_view trim_space(std::string_view text) {
+    // Most texts begin and end with a printable ASCII character: nothing to look at.
+    if (!text.empty() && static_cast<unsigned char>(text.front()) - 0x21u < 0x5Eu &&
+        static_cast<unsigned char>(text.back()) - 0x21u < 0x5Eu)
+        return text;
     size_t b = 0, e = text.size();
     while (b < e) {
         size_t n = space_len_at(text, b);
@@ -224,6 +228,30 @@ void Utf8LossyDecoder::feed(std::string_view chunk, std::string& out) {
 void Utf8LossyDecoder::finish(std::string& out) {
     if (pending_size_) out += kReplacement;
     pending_size_ = 0;
+}
+
+std::string utf8_lossy(std::string&& bytes) {
+    // Scan for the first byte that is not plain ASCII or part of a valid sequence.
+    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t n = bytes.size(), i = 0;
+    while (i < n) {
+        while (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (w & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        bool valid;
+        size_t len = scan_sequence(p + i, n - i, valid);
+        if (!valid) return utf8_lossy(std::string_view(bytes));
+        i += len;
+    }
+    return std::move(bytes);
 }
 
 std::string utf8_lossy(std::string_view bytes) {

@@ -33,6 +33,8 @@ std::string_view trim_space(std::string_view text);
 // Decodes bytes as UTF-8, each invalid sequence (its longest valid start, or one byte)
 // becoming U+FFFD; valid input comes back unchanged.
 std::string utf8_lossy(std::string_view bytes);
+// The same, taking over bytes that are already valid instead of copying them.
+std::string utf8_lossy(std::string&& bytes);
 
 // The same decoding over a stream of chunks cut anywhere: a sequence cut off at a chunk's end
 // is held back and completed by the next chunk, so the text appended equals the lossy
