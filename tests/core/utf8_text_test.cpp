@@ -25,7 +25,10 @@ TEST(Utf8Lossy, ReplacesEachInvalidSequenceOnce) {
         {"\xF4\x90\x80\x80", R + R + R + R},
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
     };
-    for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8_lossy(std::string_view(c.in)), c.out) << c.in;
+        EXPECT_EQ(utf8_lossy(std::string(c.in)), c.out) << c.in;  // the form that takes the text over
+    }
 }
 
 TEST(Utf8Lossy, StreamedDecodingEqualsWholeDecodingAtEverySplit) {

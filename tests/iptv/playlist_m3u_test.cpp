@@ -130,6 +130,15 @@ TEST(M3uParse, Classification) {
         {{"Film", "", "http://s/1.MKV?token=1", ""}, M3uEntryKind::movie},
         {{"Film", "", "http://s/movie/u/p/1", ""}, M3uEntryKind::movie},
         {{"News 24", "News", "http://s/1.ts", ""}, M3uEntryKind::live},
+        // The title tests read it without blanks and without case.
+        {{"Tale S 0 1", "", "http://s/1", ""}, M3uEntryKind::series},
+        {{"Box 0", "", "http://s/1", ""}, M3uEntryKind::series},
+        {{"Max 1", "", "http://s/1", ""}, M3uEntryKind::live},
+        {{"Gus 01", "", "http://s/1", ""}, M3uEntryKind::live},  // "s0" without an "e"
+        {{"X", "Films", "http://s/SERIES/1", ""}, M3uEntryKind::series},  // series tests come first
+        {{"X", "", "http://s/a?next=/Series/", ""}, M3uEntryKind::series},
+        {{"X", "", "http://s/a.mp4#t", ""}, M3uEntryKind::movie},
+        {{"X", "", "http://s/a?f=b.mp4", ""}, M3uEntryKind::live},
     };
     for (const auto& c : cases) EXPECT_EQ(classify_m3u_entry(c.entry), c.kind) << c.entry.title;
 
