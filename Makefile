@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 XVFB := xvfb-run -a -s "-screen 0 1280x800x24"
 
-.PHONY: setup build run test test-native test-ui test-e2e bench
+.PHONY: setup build run test test-native test-ui test-e2e bench fuzz-short
 
 setup:
 	./scripts/setup
@@ -28,3 +28,7 @@ test-e2e:
 
 bench:
 	BRIVANTA_BINARY=$(CURDIR)/$(BUILD_DIR)/brivanta $(XVFB) ./bench/run --small
+
+# A short run of each reader's libFuzzer target (clang), built apart in build-fuzz/.
+fuzz-short:
+	./scripts/fuzz --seconds 5

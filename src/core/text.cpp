@@ -1,6 +1,8 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace brivanta {
 
@@ -114,6 +116,223 @@ std::string ascii_lower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+}  // namespace brivanta
+
+namespace brivanta {
+
+bool starts_with_ascii_nocase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char a = text[i], b = prefix[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// True when s[0, n) is exactly one white-space character.
+bool is_space_char(const unsigned char* s, size_t n) {
+    switch (n) {
+    case 1:
+        return s[0] == ' ' || (s[0] >= 0x09 && s[0] <= 0x0D);
+    case 2:
+        return s[0] == 0xC2 && (s[1] == 0x85 || s[1] == 0xA0);
+    case 3:
+        if (s[0] == 0xE1) return s[1] == 0x9A && s[2] == 0x80;
+        if (s[0] == 0xE2 && s[1] == 0x80) return s[2] <= 0x8A || s[2] == 0xA8 || s[2] == 0xA9 || s[2] == 0xAF;
+        if (s[0] == 0xE2 && s[1] == 0x81) return s[2] == 0x9F;
+        if (s[0] == 0xE3) return s[1] == 0x80 && s[2] == 0x80;
+        return false;
+    default:
+        return false;
+    }
+}
+
+size_t space_len_at(std::string_view text, size_t i) {
+    auto* s = reinterpret_cast<const unsigned char*>(text.data()) + i;
+    size_t left = text.size() - i;
+    size_t n = s[0] < 0x80 ? 1 : s[0] < 0xE0 ? 2 : 3;
+    return n <= left && is_space_char(s, n) ? n : 0;
+}
+
+size_t space_len_before(std::string_view text, size_t end) {
+    auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t n = 1; n <= 3 && n <= end; ++n)
+        if (is_space_char(s + end - n, n)) return n;
+    return 0;
+}
+
+// Judges the UTF-8 sequence at p[0] with n > 0 bytes available: its length when valid
+// (`valid` set), the length of its invalid start (at least 1) when not, or 0 when the bytes
+// end before it could be judged.
+size_t scan_sequence(const unsigned char* p, size_t n, bool& valid) {
+    unsigned char c = p[0];
+    valid = false;
+    if (c < 0x80) {
+        valid = true;
+        return 1;
+    }
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c == 0xE0) len = 3, lo = 0xA0;
+    else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) len = 3;
+    else if (c == 0xED) len = 3, hi = 0x9F;
+    else if (c == 0xF0) len = 4, lo = 0x90;
+    else if (c >= 0xF1 && c <= 0xF3) len = 4;
+    else if (c == 0xF4) len = 4, hi = 0x8F;
+    else return 1;
+    for (size_t k = 1; k < len; ++k) {
+        if (k >= n) return 0;
+        unsigned char d = p[k];
+        if (d < (k == 1 ? lo : 0x80) || d > (k == 1 ? hi : 0xBF)) return k;
+    }
+    valid = true;
+    return len;
+}
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+}  // namespace
+
+std::optional<int64_t> parse_decimal_i64(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    // Accumulated as a negative number so that the smallest value fits.
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        int digit = c - '0';
+        if (value < (INT64_MIN + digit) / 10) return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == INT64_MIN) return std::nullopt;
+        value = -value;
+    }
+    return value;
+}
+
+std::string_view trim_space(std::string_view text) {
+    // Most texts begin and end with a printable ASCII character: nothing to look at.
+    if (!text.empty() && static_cast<unsigned char>(text.front()) - 0x21u < 0x5Eu &&
+        static_cast<unsigned char>(text.back()) - 0x21u < 0x5Eu)
+        return text;
+    size_t b = 0, e = text.size();
+    while (b < e) {
+        size_t n = space_len_at(text, b);
+        if (!n) break;
+        b += n;
+    }
+    while (e > b) {
+        size_t n = space_len_before(text, e);
+        if (!n) break;
+        e -= n;
+    }
+    return text.substr(b, e - b);
+}
+
+void Utf8LossyDecoder::feed(std::string_view chunk, std::string& out) {
+    auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
+    size_t n = chunk.size();
+    size_t i = 0;
+    if (pending_size_) {
+        unsigned char tmp[8];
+        size_t m = pending_size_;
+        std::copy(pending_, pending_ + m, tmp);
+        for (size_t k = 0; k < n && m < 4; ++k) tmp[m++] = p[k];
+        bool valid;
+        size_t len = scan_sequence(tmp, m, valid);
+        if (len == 0) {  // still cut off: the chunk was shorter than the rest of it
+            std::copy(tmp, tmp + m, pending_);
+            pending_size_ = m;
+            return;
+        }
+        if (valid) out.append(reinterpret_cast<const char*>(tmp), len);
+        else out += kReplacement;
+        // The held-back bytes were a valid start, so the sequence ends at or after them.
+        i = len - pending_size_;
+        pending_size_ = 0;
+    }
+    size_t run = i;
+    while (i < n) {
+        // Plain ASCII eight bytes at a time.
+        while (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (w & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        bool valid;
+        size_t len = scan_sequence(p + i, n - i, valid);
+        if (len == 0) {
+            out.append(chunk.data() + run, i - run);
+            pending_size_ = n - i;
+            std::copy(p + i, p + n, pending_);
+            return;
+        }
+        if (valid) {
+            i += len;
+            continue;
+        }
+        out.append(chunk.data() + run, i - run);
+        out += kReplacement;
+        i += len;
+        run = i;
+    }
+    out.append(chunk.data() + run, n - run);
+}
+
+void Utf8LossyDecoder::finish(std::string& out) {
+    if (pending_size_) out += kReplacement;
+    pending_size_ = 0;
+}
+
+std::string utf8_lossy(std::string&& bytes) {
+    // Scan for the first byte that is not plain ASCII or part of a valid sequence.
+    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t n = bytes.size(), i = 0;
+    while (i < n) {
+        while (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (w & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        bool valid;
+        size_t len = scan_sequence(p + i, n - i, valid);
+        if (!valid) return utf8_lossy(std::string_view(bytes));
+        i += len;
+    }
+    return std::move(bytes);
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    Utf8LossyDecoder decoder;
+    decoder.feed(bytes, out);
+    decoder.finish(out);
     return out;
 }
 

@@ -17,28 +17,71 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
+    const HttpRequest* request;
     HttpResponse* response;
-    size_t cap;
+    CURL* curl;
+    Clock::time_point start;
+    size_t received = 0;
+    bool head_done = false;
+    bool first_byte_expired = false;
 };
+
+// Marks the final answer's head as complete and hands it to the caller; false stops.
+bool finish_head(Transfer* t) {
+    if (t->head_done) return true;
+    t->head_done = true;
+    if (t->request->on_head && !t->request->on_head(*t->response)) {
+        t->response->stopped = true;
+        return false;
+    }
+    return true;
+}
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
-    if (t->cap && t->response->body.size() + n > t->cap) {
-        t->response->body.append(data, t->cap - t->response->body.size());
+    if (!finish_head(t)) return 0;
+    std::string_view chunk(data, n);
+    bool cut = false;
+    if (t->request->max_body_bytes && t->received + n > t->request->max_body_bytes) {
+        chunk = chunk.substr(0, t->request->max_body_bytes - t->received);
+        cut = true;
+    }
+    t->received += chunk.size();
+    if (t->request->on_chunk) {
+        if (!chunk.empty() && !t->request->on_chunk(chunk)) {
+            t->response->stopped = true;
+            return 0;
+        }
+    } else {
+        t->response->body.append(chunk);
+    }
+    if (cut) {
         t->response->truncated = true;
         return 0;  // stops the transfer
     }
-    t->response->body.append(data, n);
     return n;
 }
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
-    auto* response = static_cast<HttpResponse*>(user);
+    auto* t = static_cast<Transfer*>(user);
+    HttpResponse* response = t->response;
     std::string_view line(data, size * count);
     // A new status line (after a redirect or 100-continue) starts a fresh header set.
     if (line.rfind("HTTP/", 0) == 0) response->headers.clear();
+    if (line == "\r\n" || line == "\n") {
+        // The end of one answer's head: the final one unless it is informational or a
+        // redirect that is about to be followed.
+        curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &response->status);
+        long s = response->status;
+        bool interim = s < 200 || (t->request->follow_redirects && s >= 300 && s < 400 && s != 304 &&
+                                   response->header("location"));
+        if (!interim && !finish_head(t)) return 0;
+        return size * count;
+    }
     auto colon = line.find(':');
     if (colon != std::string_view::npos) {
         std::string_view value = line.substr(colon + 1);
@@ -50,12 +93,22 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    if (!t->head_done && Clock::now() - t->start >= *t->request->first_byte_timeout) {
+        t->first_byte_expired = true;
+        return 1;  // aborts the transfer
+    }
+    return 0;
+}
+
 void global_init() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 }  // namespace
+
 
 HttpClient::HttpClient(Options options) : options_(std::move(options)) { global_init(); }
 
@@ -64,7 +117,7 @@ struct HttpClient::Exchange {
     CURL* curl = nullptr;
     curl_slist* headers = nullptr;
     HttpResponse response;
-    Transfer transfer{&response, 0};
+    Transfer transfer{};
 
     Exchange() = default;
     Exchange(const Exchange&) = delete;
@@ -79,7 +132,7 @@ bool HttpClient::prepare(Exchange& x, const HttpRequest& request) const {
     x.curl = curl_easy_init();
     if (!x.curl) return false;
     CURL* curl = x.curl;
-    x.transfer.cap = request.max_body_bytes;
+    x.transfer = Transfer{&request, &x.response, curl, Clock::now()};
     bool has_accept = false;
     for (const auto& [k, v] : request.headers) {
         if (ascii_lower(k) == "accept") has_accept = true;
@@ -105,7 +158,13 @@ bool HttpClient::prepare(Exchange& x, const HttpRequest& request) const {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &x.transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &x.response);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &x.transfer);
+    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (request.first_byte_timeout) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &x.transfer);
+    }
     if (request.method == "GET") {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else if (request.method == "HEAD") {
@@ -121,7 +180,12 @@ bool HttpClient::prepare(Exchange& x, const HttpRequest& request) const {
 Result<HttpResponse> HttpClient::finish(Exchange& x, int code) {
     auto rc = static_cast<CURLcode>(code);
     curl_easy_getinfo(x.curl, CURLINFO_RESPONSE_CODE, &x.response.status);
-    if (rc == CURLE_WRITE_ERROR && x.response.truncated) return std::move(x.response);
+    const HttpRequest& request = *x.transfer.request;
+    // Whichever limit ran out first, an answer that had not begun did not begin in time.
+    if (x.transfer.first_byte_expired ||
+        (request.first_byte_timeout && !x.transfer.head_done && rc == CURLE_OPERATION_TIMEDOUT))
+        return fail(std::string(kFirstByteTimeoutError));
+    if (rc == CURLE_WRITE_ERROR && (x.response.truncated || x.response.stopped)) return std::move(x.response);
     if (rc != CURLE_OK) return fail(curl_easy_strerror(rc));
     return std::move(x.response);
 }

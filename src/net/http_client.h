@@ -1,9 +1,11 @@
 // The shared HTTP client over libcurl: default headers (User-Agent, Accept "*/*"), a 30 s limit
 // on each whole request that a per-request limit replaces, proxies from the environment,
-// TLS verification on, redirects followed for http and https only.
+// TLS verification on, redirects followed for http and https only. A request can also set a
+// limit on the wait for the answer to begin and take the answer's head and body as they arrive.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +16,11 @@
 #include "core/result.h"
 
 namespace brivanta::net {
+
+struct HttpResponse;
+
+// The error text of a request whose answer did not begin within its `first_byte_timeout`.
+inline constexpr std::string_view kFirstByteTimeoutError = "No response within the time limit";
 
 struct HttpRequest {
     std::string method = "GET";
@@ -26,6 +33,16 @@ struct HttpRequest {
     // Stop reading once the body grows past this many bytes (0: no cap); the answer is then
     // marked `truncated`.
     size_t max_body_bytes = 0;
+    // The status line and headers of the final answer (after redirects) must have arrived
+    // within this time from the start, else the request fails with kFirstByteTimeoutError
+    // (also when the whole-request limit runs out first).
+    std::optional<std::chrono::milliseconds> first_byte_timeout;
+    // Called once with the final answer's status and headers, before any of its body;
+    // returning false ends the transfer there and the answer is marked `stopped`.
+    std::function<bool(const HttpResponse&)> on_head;
+    // When set, receives the body chunk by chunk in place of `HttpResponse::body`; returning
+    // false stops reading and the answer is marked `stopped`.
+    std::function<bool(std::string_view)> on_chunk;
 };
 
 struct HttpResponse {
@@ -33,6 +50,8 @@ struct HttpResponse {
     std::vector<std::pair<std::string, std::string>> headers;  // names lower-cased
     std::string body;
     bool truncated = false;
+    // The caller's `on_head` or `on_chunk` ended the transfer early.
+    bool stopped = false;
 
     std::optional<std::string> header(std::string_view name) const;
 };

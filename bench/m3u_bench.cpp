@@ -1,0 +1,51 @@
+// Reads an M3U list with the program's own reader, as an import does after the download:
+// UTF-8 decoding, the parse, and the split into live channels and catalogue entries.
+//   m3u_bench FILE  →  one line: counts and seconds
+#include <chrono>
+#include <cstdio>
+
+#include "cloud/playlist_m3u.h"
+#include "core/files.h"
+#include "core/text.h"
+
+using namespace brivanta;
+using namespace brivanta::cloud;
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: m3u_bench FILE\n");
+        return 2;
+    }
+    auto bytes = read_file(argv[1]);
+    if (!bytes) {
+        std::fprintf(stderr, "%s\n", bytes.error().c_str());
+        return 1;
+    }
+    auto start = std::chrono::steady_clock::now();
+    std::string text = utf8_lossy(std::move(*bytes));
+    auto parsed = parse_m3u(text);
+    if (!parsed) {
+        std::fprintf(stderr, "%s\n", parsed.error().c_str());
+        return 1;
+    }
+    auto live = m3u_live_channels(parsed->entries);
+    std::vector<CatalogEntry> movies, series;
+    movies.reserve(parsed->entries.size());
+    series.reserve(parsed->entries.size());
+    for (const M3uEntry& e : parsed->entries) {
+        switch (classify_m3u_entry(e)) {
+        case M3uEntryKind::movie:
+            movies.push_back(catalog_entry_from_m3u(static_cast<int64_t>(movies.size()), e.title, e.group, e.url));
+            break;
+        case M3uEntryKind::series:
+            series.push_back(catalog_entry_from_m3u(static_cast<int64_t>(series.size()), e.title, e.group, e.url));
+            break;
+        case M3uEntryKind::live:
+            break;
+        }
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("m3u entries=%zu live=%zu movie=%zu series=%zu skipped=%u seconds=%.4f\n", parsed->entries.size(),
+                live.size(), movies.size(), series.size(), parsed->skipped, seconds);
+    return 0;
+}

@@ -1,0 +1,65 @@
+// The saved movie and series catalogues of a playlist, "{id}_{kind}.json" in the playlist
+// cache folder: the records, their compact text (keys in a fixed order, absent texts written
+// as null), load, save and the check that every title's play links are stored. Files are
+// written and read as the other playlist cache files are.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+namespace brivanta::cloud {
+
+struct CatalogEpisode {
+    int32_t season = 0;
+    int32_t episode = 0;
+    std::string url;
+
+    bool operator==(const CatalogEpisode&) const = default;
+};
+
+struct CatalogEntry {
+    int64_t id = 0;
+    std::string name;
+    std::optional<std::string> ext;
+    std::optional<std::string> tmdb;
+    std::optional<std::string> category;
+    std::optional<std::string> url;
+    std::vector<CatalogEpisode> episodes;
+    bool links_ready = false;
+
+    bool operator==(const CatalogEntry&) const = default;
+};
+
+struct CatalogFile {
+    uint64_t fetched_at = 0;
+    std::string kind;  // "movie" or "series"
+    std::vector<CatalogEntry> entries;
+    bool complete = false;
+};
+
+// An entry is ready when its links are stored or it has a non-empty URL.
+bool catalog_entry_ready(const CatalogEntry& entry);
+
+Result<std::filesystem::path> catalog_cache_path(int64_t playlist_id, std::string_view kind);
+
+// The compact text of a catalogue.
+std::string catalog_to_json(const CatalogFile& catalog);
+// Reads a catalogue's text by the cache files' rules (any kind).
+std::optional<CatalogFile> parse_catalog(std::string_view text);
+
+// The saved catalogue whose "kind" equals `kind`, or none.
+std::optional<CatalogFile> load_catalog(int64_t playlist_id, std::string_view kind);
+// Writes the entries as a complete catalogue fetched now.
+Status save_catalog(int64_t playlist_id, std::string_view kind, std::vector<CatalogEntry> entries);
+// Writes a catalogue as it stands.
+Status write_catalog(int64_t playlist_id, const CatalogFile& catalog);
+// Both the movie and the series catalogue are saved and every entry of each is ready.
+bool catalog_links_ready(int64_t playlist_id);
+
+}  // namespace brivanta::cloud
