@@ -15,7 +15,7 @@ run: setup build
 	./$(BUILD_DIR)/brivanta
 
 test: setup build
-	$(MAKE) test-native test-ui test-e2e bench
+	$(MAKE) test-native test-ui test-e2e fuzz-short bench
 
 test-native:
 	cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j4
