@@ -6,14 +6,18 @@
 #include "app/config.h"
 #include "app/setup.h"
 #include "cloud/devices.h"
+#include "cloud/endpoints.h"
 #include "cloud/guest_handoff.h"
 #include "cloud/guest_library.h"
 #include "cloud/profile_cache.h"
+#include "cloud/request.h"
+#include "cloud/session.h"
+#include "cloud/tokens.h"
 #include "cloud/tracker_sync.h"
 #include "core/text.h"
+#include "net/url.h"
 
 namespace brivanta::cloud {
-using namespace calls;
 namespace fs = std::filesystem;
 
 // ---- input checks -------------------------------------------------------------------------
@@ -63,27 +67,16 @@ bool has_token(const StoredSession& s) { return s.access_token && !s.access_toke
 
 ordered_json opt_json(const std::optional<std::string>& v) { return v ? ordered_json(*v) : ordered_json(nullptr); }
 
-// "{v2}/account/profile/{id}" with an optional last segment; the id is one encoded segment.
+// "{v2}/account/profile/{id}" followed by `tail` ("" or "/select", "/pin"); the id is one
+// encoded segment.
 Result<std::string> profile_url(const std::string& id, std::string_view tail) {
-    if (tail.empty()) return endpoint(Base::V2, {"account", "profile", id});
-    return endpoint(Base::V2, {"account", "profile", id, tail});
+    return net::fill_url("{}/account/profile/{}" + std::string(tail), endpoints().cloud_v2, {id});
 }
 
 Result<const CloudClient*> cloud_of(const app::CommandCall& call) {
     auto cloud = call.state.get<CloudClient>();
     if (!cloud) return fail("state not managed for field `cloud` on command `" + call.args.command() + "`");
     return cloud.get();
-}
-
-// Sends one request with JSON body `body` (empty for none).
-Result<net::HttpResponse> send(const CloudClient& cloud, const char* method, std::string url,
-                               std::vector<std::pair<std::string, std::string>> headers, std::string body = {}) {
-    net::HttpRequest request;
-    request.method = method;
-    request.url = std::move(url);
-    request.headers = std::move(headers);
-    request.body = std::move(body);
-    return cloud.http->send(request);
 }
 
 }  // namespace
@@ -209,8 +202,7 @@ Status sign_out(const CloudClient& cloud) {
     if (token) {
         // Ending the cloud session is a courtesy: its outcome changes nothing here.
         auto headers = cloud_headers(*token, false);
-        auto url = endpoint(Base::V2, {"account", "logout"});
-        if (headers && url) (void)send(cloud, "POST", *url, std::move(*headers));
+        if (headers) (void)send_cloud(cloud, "POST", endpoints().cloud_v2 + "/account/logout", std::move(*headers));
     }
     reset_tracker_sync();
     if (auto cache = app::cache_dir()) (void)remove_profile_cache_files(*cache, profile);
@@ -310,7 +302,7 @@ ordered_json login_result_json(const SignedIn& s) {
     return o;
 }
 
-const std::vector<std::pair<std::string, std::string>> kJsonOnly = {{"Content-Type", "application/json"}};
+const Headers kJsonOnly = {{"Content-Type", "application/json"}};
 
 Result<AccessTokenData> post_login(const CloudClient& cloud, const std::string& email, const std::string& password,
                                    const std::string& device_id, int32_t build) {
@@ -319,8 +311,7 @@ Result<AccessTokenData> post_login(const CloudClient& cloud, const std::string& 
     body["email"] = email;
     body["password"] = password;
     body["version"] = build;
-    BRV_TRY(std::string url, endpoint(Base::V2, {"login"}));
-    BRV_TRY(net::HttpResponse response, send(cloud, "POST", url, kJsonOnly, body.dump()));
+    BRV_TRY(net::HttpResponse response, send_cloud(cloud, "POST", endpoints().cloud_v2 + "/login", kJsonOnly, body.dump()));
     return read_token_response(response);
 }
 
@@ -380,8 +371,8 @@ Result<ordered_json> auth_register(const app::CommandCall& call) {
     body["password"] = c.password;
     body["syncAddons"] = false;
     body["version"] = app::kBuildNumber;
-    BRV_TRY(std::string url, endpoint(Base::V2, {"register"}));
-    BRV_TRY(net::HttpResponse response, send(*cloud, "POST", url, kJsonOnly, body.dump()));
+    BRV_TRY(net::HttpResponse response,
+            send_cloud(*cloud, "POST", endpoints().cloud_v2 + "/register", kJsonOnly, body.dump()));
     BRV_CHECK(expect_cloud_success(response));
     auto token = post_login(*cloud, c.email, c.password, c.device_id, app::kBuildNumber);
     if (!token)
@@ -481,8 +472,8 @@ Result<ordered_json> auth_select_profile(const app::CommandCall& call) {
     ordered_json body;
     body["deviceId"] = device_id;
     body["token"] = pin_token ? ordered_json(*pin_token) : ordered_json(nullptr);
-    BRV_TRY(std::string url, profile_url(profile_id, "select"));
-    BRV_TRY(net::HttpResponse response, send(*cloud, "POST", url, std::move(headers), body.dump()));
+    BRV_TRY(std::string url, profile_url(profile_id, "/select"));
+    BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "POST", url, std::move(headers), body.dump()));
     BRV_TRY(AccessTokenData reply, read_token_response(response));
 
     BRV_TRY(StoredSession session, update_stored_session([&](StoredSession& s) {
@@ -522,9 +513,9 @@ Result<ordered_json> auth_create_profile(const app::CommandCall& call) {
     BRV_TRY(std::string token, signed_in_token(stored));
     BRV_TRY(std::string trimmed, profile_name_arg(name));
     BRV_TRY(auto headers, cloud_headers(token, false));
-    BRV_TRY(std::string url, endpoint(Base::V2, {"account", "profile", "create"}));
+    const std::string url = endpoints().cloud_v2 + "/account/profile/create";
     BRV_TRY(net::HttpResponse response,
-            send(*cloud, "POST", url, std::move(headers), profile_body(trimmed, is_kid, avatar, std::nullopt).dump()));
+            send_cloud(*cloud, "POST", url, std::move(headers), profile_body(trimmed, is_kid, avatar, std::nullopt).dump()));
     BRV_CHECK(expect_cloud_success(response));
     BRV_TRY(auto profiles, fetch_profiles(*cloud, token));
     return profiles_response(profiles, false);
@@ -546,7 +537,7 @@ Result<ordered_json> auth_update_profile(const app::CommandCall& call) {
     BRV_TRY(auto pin_token, require_profile_pin_token(*cloud, token, profile, pin, device_id));
     BRV_TRY(auto headers, pin_token_headers(token, pin_token));
     BRV_TRY(std::string url, profile_url(profile_id, ""));
-    BRV_TRY(net::HttpResponse response, send(*cloud, "PUT", url, std::move(headers),
+    BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "PUT", url, std::move(headers),
                                              profile_body(trimmed, is_kid, avatar, profile.language).dump()));
     BRV_CHECK(expect_cloud_success(response));
     BRV_TRY(auto updated, fetch_profiles(*cloud, token));
@@ -572,7 +563,7 @@ Result<ordered_json> auth_delete_profile(const app::CommandCall& call) {
     const bool was_selected = stored.profile_id && *stored.profile_id == profile_id;
     BRV_TRY(auto headers, pin_token_headers(token, pin_token));
     BRV_TRY(std::string url, profile_url(profile_id, ""));
-    BRV_TRY(net::HttpResponse response, send(*cloud, "DELETE", url, std::move(headers)));
+    BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "DELETE", url, std::move(headers)));
     BRV_CHECK(expect_cloud_success(response));
     if (was_selected) {
         BRV_TRY(StoredSession saved, update_stored_session([&](StoredSession& s) {
@@ -598,8 +589,8 @@ Result<ordered_json> auth_set_profile_pin(const app::CommandCall& call) {
     if (pin.empty() && !profile.pin_enabled) return fail("This profile has no PIN");
     BRV_TRY(auto pin_token, require_profile_pin_token(*cloud, token, profile, current_pin, device_id));
     BRV_TRY(auto headers, pin_token_headers(token, pin_token));
-    BRV_TRY(std::string url, profile_url(profile_id, "pin"));
-    BRV_TRY(net::HttpResponse response, send(*cloud, "PUT", url, std::move(headers), json{{"pin", pin}}.dump()));
+    BRV_TRY(std::string url, profile_url(profile_id, "/pin"));
+    BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "PUT", url, std::move(headers), json{{"pin", pin}}.dump()));
     BRV_CHECK(expect_cloud_success(response));
     BRV_TRY(auto updated, fetch_profiles(*cloud, token));
     return profiles_response(updated, false);
@@ -610,8 +601,8 @@ Result<ordered_json> auth_list_avatars(const app::CommandCall& call) {
     BRV_TRY(StoredSession stored, load_session());
     BRV_TRY(std::string token, signed_in_token(stored));
     BRV_TRY(auto headers, cloud_headers(token, false));
-    BRV_TRY(std::string url, endpoint(Base::V2, {"account", "avatars"}));
-    BRV_TRY(net::HttpResponse response, send(*cloud, "GET", url, std::move(headers)));
+    BRV_TRY(net::HttpResponse response,
+            send_cloud(*cloud, "GET", endpoints().cloud_v2 + "/account/avatars", std::move(headers)));
     BRV_TRY(std::optional<json> data, read_cloud_json(response));
     ordered_json out = ordered_json::array();
     for (const auto& a : parse_avatars(data.value_or(json(nullptr)))) {

@@ -9,13 +9,16 @@
 #include "app/args.h"
 #include "app/config.h"
 #include "cloud/auth.h"
-#include "cloud/cloud_calls.h"
+#include "cloud/endpoints.h"
+#include "cloud/request.h"
+#include "cloud/session.h"
 #include "cloud/vault.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "net/http_status.h"
+#include "net/url.h"
 
 namespace brivanta::cloud {
-using namespace calls;
 namespace fs = std::filesystem;
 
 namespace {
@@ -159,27 +162,13 @@ json device_registration_body() {
     return body;
 }
 
-namespace {
-
-Result<net::HttpResponse> send(const CloudClient& cloud, const char* method, std::string url,
-                               std::vector<std::pair<std::string, std::string>> headers, std::string body = {}) {
-    net::HttpRequest request;
-    request.method = method;
-    request.url = std::move(url);
-    request.headers = std::move(headers);
-    request.body = std::move(body);
-    return cloud.http->send(request);
-}
-
-}  // namespace
-
 Result<std::vector<json>> list_devices(const CloudClient& cloud, const std::string& access_token) {
     BRV_TRY(auto headers, cloud_headers(access_token, false));
-    BRV_TRY(std::string url, endpoint(Base::Account, {"devices"}));
-    BRV_TRY(net::HttpResponse response, send(cloud, "GET", url, std::move(headers)));
-    const std::string body = utf8_lossy(response.body);
+    BRV_TRY(net::HttpResponse response,
+            send_cloud(cloud, "GET", endpoints().cloud_account + "/devices", std::move(headers)));
+    const std::string body = response_text(response);
     if (response.status < 200 || response.status > 299)
-        return fail("devices list HTTP " + http_status_text(response.status) + ": " + cut_text(body, 200));
+        return fail("devices list " + cloud_status_error(response.status, body, 200));
     auto envelope = parse_envelope(body);
     if (!envelope) return fail("Bad envelope: " + envelope.error());
     if (!envelope->success)
@@ -193,18 +182,18 @@ Result<std::vector<json>> list_devices(const CloudClient& cloud, const std::stri
 Result<DevicesSnapshot> register_device(const CloudClient& cloud, const std::string& access_token) {
     BRV_TRY(std::string device_id, load_device_id());
     std::optional<std::string> registration_failure;
-    auto url = endpoint(Base::Account, {"devices", device_id});
+    auto url = net::fill_url("{}/devices/{}", endpoints().cloud_account, {device_id});
     auto headers = cloud_headers(access_token, true);
     if (!url) {
         registration_failure = url.error();
     } else if (!headers) {
         registration_failure = headers.error();
     } else {
-        auto response = send(cloud, "POST", *url, std::move(*headers), device_registration_body().dump());
+        auto response = send_cloud(cloud, "POST", *url, std::move(*headers), device_registration_body().dump());
         if (!response)
             registration_failure = response.error();
         else if (response->status < 200 || response->status > 299)
-            registration_failure = "Could not register this device (HTTP " + http_status_text(response->status) + ")";
+            registration_failure = "Could not register this device (HTTP " + net::http_status_text(response->status) + ")";
     }
     BRV_TRY(auto entries, list_devices(cloud, access_token));
     auto rows = mark_current_device(entries, device_id);
@@ -249,12 +238,11 @@ Result<ordered_json> devices_remove_command(const CloudClient& cloud, const std:
     BRV_TRY(std::string own_id, load_device_id());
     if (device_id == own_id) return fail("Cannot remove this device while signed in on it");
     BRV_TRY(std::string token, require_access_token());
-    BRV_TRY(std::string url, endpoint(Base::Account, {"devices", device_id}));
+    BRV_TRY(std::string url, net::fill_url("{}/devices/{}", endpoints().cloud_account, {device_id}));
     BRV_TRY(auto headers, cloud_headers(token, false));
-    BRV_TRY(net::HttpResponse response, send(cloud, "DELETE", url, std::move(headers)));
+    BRV_TRY(net::HttpResponse response, send_cloud(cloud, "DELETE", url, std::move(headers)));
     if (response.status < 200 || response.status > 299)
-        return fail("device remove HTTP " + http_status_text(response.status) + ": " +
-                    cut_text(utf8_lossy(response.body), 200));
+        return fail("device remove " + cloud_status_error(response.status, response_text(response), 200));
     BRV_TRY(DevicesSnapshot snapshot, register_device(cloud, token));
     return devices_snapshot_json(snapshot);
 }
