@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "core/uuid.h"
 #include "net/http_client.h"
+#include "net/http_status.h"
 #include "platform/folders.h"
 #include "player/ipc.h"
 
@@ -18,60 +19,6 @@ namespace brivanta::player {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The standard reason phrase of an HTTP status, for the download's error text.
-std::string_view reason_phrase(long status) {
-    switch (status) {
-        case 300: return "Multiple Choices";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 303: return "See Other";
-        case 304: return "Not Modified";
-        case 305: return "Use Proxy";
-        case 307: return "Temporary Redirect";
-        case 308: return "Permanent Redirect";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 402: return "Payment Required";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 406: return "Not Acceptable";
-        case 407: return "Proxy Authentication Required";
-        case 408: return "Request Timeout";
-        case 409: return "Conflict";
-        case 410: return "Gone";
-        case 411: return "Length Required";
-        case 412: return "Precondition Failed";
-        case 413: return "Payload Too Large";
-        case 414: return "URI Too Long";
-        case 415: return "Unsupported Media Type";
-        case 416: return "Range Not Satisfiable";
-        case 417: return "Expectation Failed";
-        case 418: return "I'm a teapot";
-        case 421: return "Misdirected Request";
-        case 422: return "Unprocessable Entity";
-        case 423: return "Locked";
-        case 424: return "Failed Dependency";
-        case 426: return "Upgrade Required";
-        case 428: return "Precondition Required";
-        case 429: return "Too Many Requests";
-        case 431: return "Request Header Fields Too Large";
-        case 451: return "Unavailable For Legal Reasons";
-        case 500: return "Internal Server Error";
-        case 501: return "Not Implemented";
-        case 502: return "Bad Gateway";
-        case 503: return "Service Unavailable";
-        case 504: return "Gateway Timeout";
-        case 505: return "HTTP Version Not Supported";
-        case 506: return "Variant Also Negotiates";
-        case 507: return "Insufficient Storage";
-        case 508: return "Loop Detected";
-        case 510: return "Not Extended";
-        case 511: return "Network Authentication Required";
-        default: return "<unknown status code>";
-    }
-}
 
 bool ends_with(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
@@ -177,8 +124,7 @@ Status add_external_subtitle(GuardedEngine& engine, const std::string& url, cons
     std::string content_type;
     if (auto ct = response.header("content-type"); ct && visible_ascii(*ct)) content_type = ascii_lower(*ct);
     if (response.status < 200 || response.status > 299)
-        return fail("Subtitle download HTTP " + std::to_string(response.status) + " " +
-                    std::string(reason_phrase(response.status)));
+        return fail("Subtitle download HTTP " + net::http_status_text(response.status));
     if (response.truncated || response.body.size() > kSubtitleMaxBytes)
         return fail("Subtitle download is too large (over 16 MB)");
     const std::string& body = response.body;
