@@ -162,6 +162,20 @@ Result<std::optional<json>> read_cloud_json(const net::HttpResponse& response) {
     return std::move(envelope.data);
 }
 
+Result<json> get_cloud_data(const CloudClient& cloud, const std::string& token, const Result<std::string>& url,
+                            bool with_version) {
+    if (!url) return fail(url.error());
+    BRV_TRY(Headers headers, cloud_headers(token, with_version));
+    BRV_TRY(net::HttpResponse response, send_cloud(cloud, "GET", *url, std::move(headers)));
+    std::string text = response_text(response);
+    if (response.status < 200 || response.status > 299) return fail(cloud_status_error(response.status, text));
+    auto envelope = parse_envelope(text);
+    if (!envelope) return fail("Bad envelope: " + envelope.error());
+    if (!envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
+    if (!envelope->data) return fail(std::string(kMissingData));
+    return std::move(*envelope->data);
+}
+
 Result<net::HttpResponse> send_cloud(const CloudClient& cloud, std::string method, std::string url, Headers headers,
                                      std::string body) {
     net::HttpRequest request;

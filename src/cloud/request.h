@@ -81,6 +81,13 @@ Result<T> read_cloud_data(const net::HttpResponse& response, const RecordShape& 
 Result<net::HttpResponse> send_cloud(const CloudClient& cloud, std::string method, std::string url,
                                      Headers headers, std::string body = {});
 
+// GET `url` with `cloud_headers(token, with_version)`: the envelope's data when the answer is
+// 2xx, an envelope, success true and data present. Texts: the URL's or the client's,
+// "HTTP {code reason}: {body}", "Bad envelope: {fault}" (no body quoted), the message or
+// "Cloud request failed", "Cloud response missing data".
+Result<json> get_cloud_data(const CloudClient& cloud, const std::string& token, const Result<std::string>& url,
+                            bool with_version);
+
 // True when the text, with ASCII letters lower-cased, holds "401", "invalid access token",
 // "unauthorized", "invalid token" or "token expired", or both "password" and "invalid".
 bool is_auth_error(std::string_view text);
