@@ -20,49 +20,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool ends_with(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 bool visible_ascii(std::string_view s) {
     for (unsigned char c : s)
         if (!(c == '\t' || (c >= 0x20 && c < 0x7F))) return false;
     return true;
 }
 
-// The first bytes as text: invalid UTF-8 sequences become U+FFFD.
-std::string lossy_prefix(std::string_view body, size_t n) {
-    std::string_view head = body.substr(0, std::min(n, body.size()));
-    std::string out;
-    size_t i = 0;
-    while (i < head.size()) {
-        size_t len = 1;
-        unsigned char c = static_cast<unsigned char>(head[i]);
-        if (c >= 0xF0) len = 4;
-        else if (c >= 0xE0) len = 3;
-        else if (c >= 0xC0) len = 2;
-        if (i + len <= head.size() && is_valid_utf8(head.substr(i, len))) {
-            out.append(head.substr(i, len));
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string subtitle_file_extension(std::string_view url, std::string_view content_type, std::string_view body) {
     std::string path = ascii_lower(url.substr(0, url.find('?')));
-    if (ends_with(path, ".ass") || ends_with(path, ".ssa")) return "ass";
-    if (ends_with(path, ".vtt") || ends_with(path, ".webvtt")) return "vtt";
-    if (ends_with(path, ".srt")) return "srt";
+    if (path.ends_with(".ass") || path.ends_with(".ssa")) return "ass";
+    if (path.ends_with(".vtt") || path.ends_with(".webvtt")) return "vtt";
+    if (path.ends_with(".srt")) return "srt";
     if (content_type.find("ass") != std::string_view::npos || content_type.find("ssa") != std::string_view::npos)
         return "ass";
     if (content_type.find("vtt") != std::string_view::npos) return "vtt";
-    std::string head = lossy_prefix(body, 64);
+    std::string head = to_valid_utf8(body.substr(0, 64));
     size_t start = head.find_first_not_of(" \t\r\n\f\v");
     std::string_view text = start == std::string::npos ? std::string_view() : std::string_view(head).substr(start);
     if (text.rfind("WEBVTT", 0) == 0) return "vtt";
@@ -143,7 +117,7 @@ Status add_external_subtitle(GuardedEngine& engine, const std::string& url, cons
     if (auto written = write_file_atomic(file, body); !written) return fail("write sub: " + written.error());
 
     std::string path_text = file.string();
-    if (!is_valid_utf8(path_text)) path_text = lossy_prefix(path_text, path_text.size());
+    path_text = to_valid_utf8(path_text);
     std::string track_title = subtitle_track_title(title, lang);
 
     std::promise<Status> done;
