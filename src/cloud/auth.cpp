@@ -445,9 +445,8 @@ Result<StoredSession> update_stored_session(Change change) {
 
 Result<ordered_json> auth_list_profiles(const app::CommandCall& call) {
     BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    BRV_TRY(std::optional<std::string> token, session_access_token());
-    if (!token) return fail("Not signed in");
-    BRV_TRY(auto profiles, fetch_profiles(*cloud, *token));
+    BRV_TRY(std::string token, require_access_token());
+    BRV_TRY(auto profiles, fetch_profiles(*cloud, token));
     return serialize_account_profiles(profiles);
 }
 
@@ -461,12 +460,7 @@ Result<ordered_json> auth_select_profile(const app::CommandCall& call) {
     const std::string access_token = *stored.access_token;
     BRV_TRY(auto profiles, fetch_profiles(*cloud, access_token));
     BRV_TRY(AccountProfile profile, find_profile(profiles, profile_id));
-    std::optional<std::string> pin_token;
-    if (profile.pin_enabled) {
-        auto typed = trimmed_pin(pin);
-        if (!typed) return fail("PIN required for this profile");
-        BRV_TRY(pin_token, verify_profile_pin(*cloud, access_token, profile.profile_id, *typed, device_id));
-    }
+    BRV_TRY(auto pin_token, require_profile_pin_token(*cloud, access_token, profile, pin, device_id));
 
     BRV_TRY(auto headers, cloud_headers(access_token, false));
     ordered_json body;
