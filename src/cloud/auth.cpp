@@ -74,8 +74,7 @@ Result<std::string> profile_url(const std::string& id, std::string_view tail) {
 }
 
 Result<const CloudClient*> cloud_of(const app::CommandCall& call) {
-    auto cloud = call.state.get<CloudClient>();
-    if (!cloud) return fail("state not managed for field `cloud` on command `" + call.args.command() + "`");
+    BRV_TRY(auto cloud, app::managed_state<CloudClient>(call, "cloud"));
     return cloud.get();
 }
 
