@@ -1,7 +1,6 @@
 #include "player/subtitles.h"
 
 #include <cctype>
-#include <future>
 
 #include "app/args.h"
 #include "app/runtime.h"
@@ -120,16 +119,8 @@ Status add_external_subtitle(GuardedEngine& engine, const std::string& url, cons
     path_text = to_valid_utf8(path_text);
     std::string track_title = subtitle_track_title(title, lang);
 
-    std::promise<Status> done;
-    auto answer = done.get_future();
-    app::spawn_blocking([&] {
-        try {
-            done.set_value(run_subtitle_add(engine, path_text, track_title));
-        } catch (const std::exception& ex) {
-            done.set_value(fail(std::string("player_add_external_subtitle join: ") + ex.what()));
-        }
-    });
-    return answer.get();
+    return app::run_blocking([&] { return run_subtitle_add(engine, path_text, track_title); },
+                             "player_add_external_subtitle");
 }
 
 }  // namespace brivanta::player
