@@ -35,7 +35,7 @@ Result<ordered_json> get_app_info(const CommandCall&) {
     info["platform"] = "linux";
     info["mpvAvailable"] = mpv.found;
     info["mpvSource"] = mpv.source;
-    info["mpvPathHint"] = mpv.path_hint ? ordered_json(*mpv.path_hint) : ordered_json(nullptr);
+    info["mpvPathHint"] = value_or_null(mpv.path_hint);
     info["inAppSurface"] = !player::external_window_enabled();
     info["playerHost"] = "in-app-hwnd";
     info["engine"] = "mpv";

@@ -100,8 +100,8 @@ ordered_json serialize_account_profiles(const std::vector<AccountProfile>& profi
         o["isKidProfile"] = p.is_kid_profile;
         o["isDefault"] = p.is_default;
         o["pinEnabled"] = p.pin_enabled;
-        o["language"] = p.language ? ordered_json(*p.language) : ordered_json(nullptr);
-        o["avatarId"] = p.avatar_id ? ordered_json(*p.avatar_id) : ordered_json(nullptr);
+        o["language"] = value_or_null(p.language);
+        o["avatarId"] = value_or_null(p.avatar_id);
         list.push_back(std::move(o));
     }
     return list;

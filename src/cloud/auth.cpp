@@ -65,7 +65,6 @@ namespace {
 
 bool has_token(const StoredSession& s) { return s.access_token && !s.access_token->empty(); }
 
-ordered_json opt_json(const std::optional<std::string>& v) { return v ? ordered_json(*v) : ordered_json(nullptr); }
 
 // "{v2}/account/profile/{id}" followed by `tail` ("" or "/select", "/pin"); the id is one
 // encoded segment.
@@ -105,10 +104,10 @@ AuthStatus build_auth_status(const StoredSession& session) {
 ordered_json auth_status_json(const AuthStatus& s) {
     ordered_json o;
     o["signedIn"] = s.signed_in;
-    o["email"] = opt_json(s.email);
-    o["displayName"] = opt_json(s.display_name);
-    o["profileId"] = opt_json(s.profile_id);
-    o["profileName"] = opt_json(s.profile_name);
+    o["email"] = value_or_null(s.email);
+    o["displayName"] = value_or_null(s.display_name);
+    o["profileId"] = value_or_null(s.profile_id);
+    o["profileName"] = value_or_null(s.profile_name);
     if (s.language) o["language"] = *s.language;
     o["isKidProfile"] = s.is_kid_profile;
     o["deviceId"] = s.device_id;
@@ -464,7 +463,7 @@ Result<ordered_json> auth_select_profile(const app::CommandCall& call) {
     BRV_TRY(auto headers, cloud_headers(access_token, false));
     ordered_json body;
     body["deviceId"] = device_id;
-    body["token"] = pin_token ? ordered_json(*pin_token) : ordered_json(nullptr);
+    body["token"] = value_or_null(pin_token);
     BRV_TRY(std::string url, profile_url(profile_id, "/select"));
     BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "POST", url, std::move(headers), body.dump()));
     BRV_TRY(AccessTokenData reply, read_token_response(response));

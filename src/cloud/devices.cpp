@@ -25,7 +25,6 @@ namespace {
 
 constexpr const char* kDeviceIdFile = "device_id.txt";
 
-ordered_json opt_text(const std::optional<std::string>& v) { return v ? ordered_json(*v) : ordered_json(nullptr); }
 
 // The text at `key` of an object; nullopt when the key is absent. `present` tells whether the
 // key was there (the first key present decides, even when its value is no text).
@@ -94,10 +93,10 @@ ordered_json devices_snapshot_json(const DevicesSnapshot& s) {
     for (const auto& d : s.devices) {
         ordered_json row;
         row["deviceId"] = d.device_id;
-        row["deviceName"] = opt_text(d.device_name);
-        row["deviceOs"] = opt_text(d.device_os);
-        row["lastLogin"] = opt_text(d.last_login);
-        row["ip"] = opt_text(d.ip);
+        row["deviceName"] = value_or_null(d.device_name);
+        row["deviceOs"] = value_or_null(d.device_os);
+        row["lastLogin"] = value_or_null(d.last_login);
+        row["ip"] = value_or_null(d.ip);
         row["isCurrent"] = d.is_current;
         rows.push_back(std::move(row));
     }
