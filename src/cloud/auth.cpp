@@ -14,6 +14,7 @@
 #include "cloud/session.h"
 #include "cloud/tokens.h"
 #include "cloud/tracker_sync.h"
+#include "core/remote_json.h"
 #include "core/text.h"
 #include "net/url.h"
 
@@ -257,26 +258,14 @@ std::vector<AvatarItem> parse_avatars(const json& data) {
     std::vector<AvatarItem> out;
     if (!list) return out;
     // The first key present decides, even when its value cannot be used.
-    auto first_present = [](const json& e, std::initializer_list<const char*> keys) -> const json* {
-        for (const char* k : keys)
-            if (auto it = e.find(k); it != e.end()) return &*it;
-        return nullptr;
-    };
     for (const json& e : *list) {
         if (!e.is_object() || e.empty()) continue;
-        const json* id = first_present(e, {"id", "avatarId", "avatar_id"});
+        auto id = id_text(first_member(e, {"id", "avatarId", "avatar_id"}));
         if (!id) continue;
         AvatarItem item;
-        if (id->is_string() && !id->get_ref<const std::string&>().empty())
-            item.id = id->get<std::string>();
-        else if (id->is_number_integer() && !id->is_number_unsigned())
-            item.id = std::to_string(id->get<int64_t>());
-        else if (id->is_number_unsigned() && id->get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX))
-            item.id = std::to_string(id->get<uint64_t>());
-        else
-            continue;
-        const json* url = first_present(e, {"url", "avatarUrl", "avatar_url", "image", "src"});
-        if (url && url->is_string()) item.url = std::string(trim_white_space(url->get_ref<const std::string&>()));
+        item.id = std::move(*id);
+        if (const std::string* url = as_string(first_member(e, {"url", "avatarUrl", "avatar_url", "image", "src"})))
+            item.url = std::string(trim_white_space(*url));
         out.push_back(std::move(item));
     }
     return out;

@@ -14,6 +14,7 @@
 #include "cloud/session.h"
 #include "cloud/vault.h"
 #include "core/files.h"
+#include "core/remote_json.h"
 #include "core/text.h"
 #include "net/http_status.h"
 #include "net/url.h"
@@ -26,20 +27,10 @@ namespace {
 constexpr const char* kDeviceIdFile = "device_id.txt";
 
 
-// The text at `key` of an object; nullopt when the key is absent. `present` tells whether the
-// key was there (the first key present decides, even when its value is no text).
-std::optional<std::string> text_at(const json& object, const char* key, bool& present) {
-    auto it = object.find(key);
-    present = it != object.end();
-    if (!present || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
-std::optional<std::string> first_text(const json& object, const char* first, const char* second) {
-    bool present = false;
-    auto v = text_at(object, first, present);
-    if (!present) v = text_at(object, second, present);
-    return v;
+// The text of the first of the keys present (it decides, even when its value is no text).
+std::optional<std::string> first_text(const json& object, std::initializer_list<std::string_view> keys) {
+    if (const std::string* s = as_string(first_member(object, keys))) return *s;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -112,22 +103,19 @@ std::vector<DeviceRecord> mark_current_device(const std::vector<json>& entries, 
     std::vector<DeviceRecord> rows;
     for (const json& e : entries) {
         if (!e.is_object()) continue;
-        auto id = first_text(e, "device_id", "deviceId");
+        auto id = first_text(e, {"device_id", "deviceId"});
         if (!id) continue;
         DeviceRecord r;
         r.device_id = *id;
         // The information object counts only when it is an object; its keys come first.
-        const json* info = nullptr;
-        if (auto it = e.find("deviceInformation"); it != e.end()) info = &*it;
-        else if (auto it2 = e.find("device_information"); it2 != e.end()) info = &*it2;
+        const json* info = first_member(e, {"deviceInformation", "device_information"});
         if (info && !info->is_object()) info = nullptr;
-        if (info) r.device_name = first_text(*info, "deviceName", "device_name");
-        if (!r.device_name) r.device_name = first_text(e, "device_name", "deviceName");
-        if (info) r.device_os = first_text(*info, "deviceOs", "device_os");
-        if (!r.device_os) r.device_os = first_text(e, "device_os", "deviceOs");
-        r.last_login = first_text(e, "last_login", "lastLogin");
-        bool present = false;
-        r.ip = text_at(e, "ip", present);
+        if (info) r.device_name = first_text(*info, {"deviceName", "device_name"});
+        if (!r.device_name) r.device_name = first_text(e, {"device_name", "deviceName"});
+        if (info) r.device_os = first_text(*info, {"deviceOs", "device_os"});
+        if (!r.device_os) r.device_os = first_text(e, {"device_os", "deviceOs"});
+        r.last_login = first_text(e, {"last_login", "lastLogin"});
+        r.ip = first_text(e, {"ip"});
         r.is_current = r.device_id == current_id;
         rows.push_back(std::move(r));
     }
