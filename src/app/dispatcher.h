@@ -40,6 +40,17 @@ struct CommandCall {
     State& state;
 };
 
+// The shared object of type T a command needs; fails with "state not managed for field
+// `{field}` on command `{name}`" when start-up registered none.
+template <typename T>
+Result<std::shared_ptr<T>> managed_state(const CommandCall& call, std::string_view field) {
+    auto object = call.state.get<T>();
+    if (!object)
+        return fail("state not managed for field `" + std::string(field) + "` on command `" + call.args.command() +
+                    "`");
+    return object;
+}
+
 using Handler = std::function<Result<ordered_json>(const CommandCall&)>;
 
 struct Command {

@@ -1,6 +1,9 @@
 #include "app/runtime.h"
 
 #include <asio/post.hpp>
+#include <exception>
+#include <future>
+#include <string>
 #include <thread>
 
 namespace brivanta::app {
@@ -17,5 +20,18 @@ asio::thread_pool& blocking_pool() {
 
 void spawn_task(std::function<void()> work) { asio::post(task_pool(), std::move(work)); }
 void spawn_blocking(std::function<void()> work) { asio::post(blocking_pool(), std::move(work)); }
+
+Status run_blocking(std::function<Status()> work, std::string_view label) {
+    std::promise<Status> done;
+    auto answer = done.get_future();
+    spawn_blocking([&] {
+        try {
+            done.set_value(work());
+        } catch (const std::exception& ex) {
+            done.set_value(fail(std::string(label) + " join: " + ex.what()));
+        }
+    });
+    return answer.get();
+}
 
 }  // namespace brivanta::app

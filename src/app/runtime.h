@@ -5,6 +5,9 @@
 #include <asio/io_context.hpp>
 #include <asio/thread_pool.hpp>
 #include <functional>
+#include <string_view>
+
+#include "core/result.h"
 
 namespace brivanta::app {
 
@@ -16,5 +19,9 @@ asio::thread_pool& blocking_pool();
 
 void spawn_task(std::function<void()> work);
 void spawn_blocking(std::function<void()> work);
+
+// Runs `work` on the blocking pool and waits for its outcome; an exception it throws becomes
+// "{label} join: {what}".
+Status run_blocking(std::function<Status()> work, std::string_view label);
 
 }  // namespace brivanta::app

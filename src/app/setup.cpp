@@ -3,7 +3,6 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "core/text.h"
 #include "platform/folders.h"
 #include "player/events_channel.h"
+#include "player/mpv_process.h"
 #include "shell/events.h"
 #include "shell/page_files.h"
 #include "shell/window.h"
@@ -103,11 +103,6 @@ bool local_config_present() {
     return fs::exists(platform::app_config_dir() / "brivanta.local.toml", ec);
 }
 
-bool is_executable_file(const fs::path& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
-}
-
 // A profile id as the preference keys carry it: trimmed, "/", "\" and ":" made "_".
 std::string key_profile_id(std::string_view id) {
     std::string out(trim_white_space(id));
@@ -135,27 +130,9 @@ fs::path program_path() {
 }
 
 MpvProbe probe_mpv_in(const fs::path& program_dir, std::string_view path_env) {
-    auto found = [](const fs::path& p, const char* source) {
-        return MpvProbe{true, source, p.filename().string()};
-    };
-    if (!program_dir.empty()) {
-        for (const char* rel : {"mpv", "mpv/mpv", "bin/mpv/mpv", "resources/mpv/mpv", "resources/bin/mpv/mpv"}) {
-            fs::path candidate = program_dir / rel;
-            if (is_executable_file(candidate)) return found(candidate, "bundled");
-        }
-    }
-    size_t start = 0;
-    while (start <= path_env.size()) {
-        size_t end = path_env.find(':', start);
-        if (end == std::string_view::npos) end = path_env.size();
-        std::string_view entry = path_env.substr(start, end - start);
-        start = end + 1;
-        // An empty or relative entry would search the working folder.
-        if (entry.empty() || entry.front() != '/') continue;
-        fs::path candidate = fs::path(entry) / "mpv";
-        if (is_executable_file(candidate)) return found(candidate, "system");
-    }
-    return MpvProbe{};
+    auto found = player::find_mpv_in(program_dir, path_env);
+    if (!found) return MpvProbe{};
+    return MpvProbe{true, found->bundled ? "bundled" : "system", found->path.filename().string()};
 }
 
 MpvProbe probe_mpv() {

@@ -1,8 +1,6 @@
 #include "app/shell_commands.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 
 #include "app/config.h"
 #include "app/setup.h"
@@ -10,17 +8,12 @@
 #include "cloud/profile_cache.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "player/mpv_process.h"
 
 namespace brivanta::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-// mpv plays in its own window when BRIVANTA_MPV_EXTERNAL_WINDOW is "1", "true" or "TRUE".
-bool external_window_enabled() {
-    const char* v = std::getenv("BRIVANTA_MPV_EXTERNAL_WINDOW");
-    return v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0 || std::strcmp(v, "TRUE") == 0);
-}
 
 // Guest libraries hold the only copy of a guest's watchlist and watched list; clearing the
 // saved pages of the cache keeps them.
@@ -42,8 +35,8 @@ Result<ordered_json> get_app_info(const CommandCall&) {
     info["platform"] = "linux";
     info["mpvAvailable"] = mpv.found;
     info["mpvSource"] = mpv.source;
-    info["mpvPathHint"] = mpv.path_hint ? ordered_json(*mpv.path_hint) : ordered_json(nullptr);
-    info["inAppSurface"] = !external_window_enabled();
+    info["mpvPathHint"] = value_or_null(mpv.path_hint);
+    info["inAppSurface"] = !player::external_window_enabled();
     info["playerHost"] = "in-app-hwnd";
     info["engine"] = "mpv";
     return info;

@@ -2,6 +2,7 @@
 
 #include "app/args.h"
 #include "cloud/endpoints.h"
+#include "core/remote_json.h"
 #include "core/text.h"
 #include "net/url.h"
 
@@ -30,23 +31,14 @@ Result<PinVerifyData> read_pin_verify(const RecordView& v) {
     return d;
 }
 
-// The value of the first key when present, else of the second.
-const json* pick(const json& o, const char* first, const char* second) {
-    auto it = o.find(first);
-    if (it != o.end()) return &*it;
-    if (!second) return nullptr;
-    it = o.find(second);
-    return it == o.end() ? nullptr : &*it;
-}
-
-bool flag(const json& o, const char* first, const char* second) {
-    const json* v = pick(o, first, second);
+// The first key present decides, even when its value is of another kind.
+bool flag(const json& o, std::string_view first, std::string_view second) {
+    const json* v = first_member(o, {first, second});
     return v && v->is_boolean() && v->get<bool>();
 }
 
-std::optional<std::string> opt_text(const json& o, const char* first, const char* second) {
-    const json* v = pick(o, first, second);
-    if (v && v->is_string()) return v->get<std::string>();
+std::optional<std::string> opt_text(const json* v) {
+    if (const std::string* s = as_string(v)) return *s;
     return std::nullopt;
 }
 
@@ -61,15 +53,15 @@ Result<AccountInfoData> fetch_account_information(const CloudClient& cloud, cons
 Result<AccountProfile> read_account_profile(const json& element) {
     if (!element.is_object()) return fail("profile missing id");
     AccountProfile p;
-    const json* id = pick(element, "profileId", "profile_id");
+    const json* id = first_member(element, {"profileId", "profile_id"});
     if (!id || !id->is_string()) return fail("profile missing id");
     p.profile_id = id->get<std::string>();
-    if (auto name = opt_text(element, "profileName", "profile_name")) p.profile_name = *name;
+    if (auto name = opt_text(first_member(element, {"profileName", "profile_name"}))) p.profile_name = *name;
     p.is_kid_profile = flag(element, "isKidProfile", "is_kid_profile");
     p.is_default = flag(element, "isDefault", "is_default");
     p.pin_enabled = flag(element, "pinEnabled", "pin_enabled");
-    p.language = opt_text(element, "language", nullptr);
-    p.avatar_id = opt_text(element, "avatarId", "avatar_id");
+    p.language = opt_text(member(element, "language"));
+    p.avatar_id = opt_text(first_member(element, {"avatarId", "avatar_id"}));
     return p;
 }
 
@@ -100,8 +92,8 @@ ordered_json serialize_account_profiles(const std::vector<AccountProfile>& profi
         o["isKidProfile"] = p.is_kid_profile;
         o["isDefault"] = p.is_default;
         o["pinEnabled"] = p.pin_enabled;
-        o["language"] = p.language ? ordered_json(*p.language) : ordered_json(nullptr);
-        o["avatarId"] = p.avatar_id ? ordered_json(*p.avatar_id) : ordered_json(nullptr);
+        o["language"] = value_or_null(p.language);
+        o["avatarId"] = value_or_null(p.avatar_id);
         list.push_back(std::move(o));
     }
     return list;

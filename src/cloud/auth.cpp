@@ -6,14 +6,19 @@
 #include "app/config.h"
 #include "app/setup.h"
 #include "cloud/devices.h"
+#include "cloud/endpoints.h"
 #include "cloud/guest_handoff.h"
 #include "cloud/guest_library.h"
 #include "cloud/profile_cache.h"
+#include "cloud/request.h"
+#include "cloud/session.h"
+#include "cloud/tokens.h"
 #include "cloud/tracker_sync.h"
+#include "core/remote_json.h"
 #include "core/text.h"
+#include "net/url.h"
 
 namespace brivanta::cloud {
-using namespace calls;
 namespace fs = std::filesystem;
 
 // ---- input checks -------------------------------------------------------------------------
@@ -61,29 +66,16 @@ namespace {
 
 bool has_token(const StoredSession& s) { return s.access_token && !s.access_token->empty(); }
 
-ordered_json opt_json(const std::optional<std::string>& v) { return v ? ordered_json(*v) : ordered_json(nullptr); }
 
-// "{v2}/account/profile/{id}" with an optional last segment; the id is one encoded segment.
+// "{v2}/account/profile/{id}" followed by `tail` ("" or "/select", "/pin"); the id is one
+// encoded segment.
 Result<std::string> profile_url(const std::string& id, std::string_view tail) {
-    if (tail.empty()) return endpoint(Base::V2, {"account", "profile", id});
-    return endpoint(Base::V2, {"account", "profile", id, tail});
+    return net::fill_url("{}/account/profile/{}" + std::string(tail), endpoints().cloud_v2, {id});
 }
 
 Result<const CloudClient*> cloud_of(const app::CommandCall& call) {
-    auto cloud = call.state.get<CloudClient>();
-    if (!cloud) return fail("state not managed for field `cloud` on command `" + call.args.command() + "`");
+    BRV_TRY(auto cloud, app::managed_state<CloudClient>(call, "cloud"));
     return cloud.get();
-}
-
-// Sends one request with JSON body `body` (empty for none).
-Result<net::HttpResponse> send(const CloudClient& cloud, const char* method, std::string url,
-                               std::vector<std::pair<std::string, std::string>> headers, std::string body = {}) {
-    net::HttpRequest request;
-    request.method = method;
-    request.url = std::move(url);
-    request.headers = std::move(headers);
-    request.body = std::move(body);
-    return cloud.http->send(request);
 }
 
 }  // namespace
@@ -113,10 +105,10 @@ AuthStatus build_auth_status(const StoredSession& session) {
 ordered_json auth_status_json(const AuthStatus& s) {
     ordered_json o;
     o["signedIn"] = s.signed_in;
-    o["email"] = opt_json(s.email);
-    o["displayName"] = opt_json(s.display_name);
-    o["profileId"] = opt_json(s.profile_id);
-    o["profileName"] = opt_json(s.profile_name);
+    o["email"] = value_or_null(s.email);
+    o["displayName"] = value_or_null(s.display_name);
+    o["profileId"] = value_or_null(s.profile_id);
+    o["profileName"] = value_or_null(s.profile_name);
     if (s.language) o["language"] = *s.language;
     o["isKidProfile"] = s.is_kid_profile;
     o["deviceId"] = s.device_id;
@@ -209,8 +201,7 @@ Status sign_out(const CloudClient& cloud) {
     if (token) {
         // Ending the cloud session is a courtesy: its outcome changes nothing here.
         auto headers = cloud_headers(*token, false);
-        auto url = endpoint(Base::V2, {"account", "logout"});
-        if (headers && url) (void)send(cloud, "POST", *url, std::move(*headers));
+        if (headers) (void)send_cloud(cloud, "POST", endpoints().cloud_v2 + "/account/logout", std::move(*headers));
     }
     reset_tracker_sync();
     if (auto cache = app::cache_dir()) (void)remove_profile_cache_files(*cache, profile);
@@ -267,26 +258,14 @@ std::vector<AvatarItem> parse_avatars(const json& data) {
     std::vector<AvatarItem> out;
     if (!list) return out;
     // The first key present decides, even when its value cannot be used.
-    auto first_present = [](const json& e, std::initializer_list<const char*> keys) -> const json* {
-        for (const char* k : keys)
-            if (auto it = e.find(k); it != e.end()) return &*it;
-        return nullptr;
-    };
     for (const json& e : *list) {
         if (!e.is_object() || e.empty()) continue;
-        const json* id = first_present(e, {"id", "avatarId", "avatar_id"});
+        auto id = id_text(first_member(e, {"id", "avatarId", "avatar_id"}));
         if (!id) continue;
         AvatarItem item;
-        if (id->is_string() && !id->get_ref<const std::string&>().empty())
-            item.id = id->get<std::string>();
-        else if (id->is_number_integer() && !id->is_number_unsigned())
-            item.id = std::to_string(id->get<int64_t>());
-        else if (id->is_number_unsigned() && id->get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX))
-            item.id = std::to_string(id->get<uint64_t>());
-        else
-            continue;
-        const json* url = first_present(e, {"url", "avatarUrl", "avatar_url", "image", "src"});
-        if (url && url->is_string()) item.url = std::string(trim_white_space(url->get_ref<const std::string&>()));
+        item.id = std::move(*id);
+        if (const std::string* url = as_string(first_member(e, {"url", "avatarUrl", "avatar_url", "image", "src"})))
+            item.url = std::string(trim_white_space(*url));
         out.push_back(std::move(item));
     }
     return out;
@@ -310,7 +289,7 @@ ordered_json login_result_json(const SignedIn& s) {
     return o;
 }
 
-const std::vector<std::pair<std::string, std::string>> kJsonOnly = {{"Content-Type", "application/json"}};
+const Headers kJsonOnly = {{"Content-Type", "application/json"}};
 
 Result<AccessTokenData> post_login(const CloudClient& cloud, const std::string& email, const std::string& password,
                                    const std::string& device_id, int32_t build) {
@@ -319,8 +298,7 @@ Result<AccessTokenData> post_login(const CloudClient& cloud, const std::string& 
     body["email"] = email;
     body["password"] = password;
     body["version"] = build;
-    BRV_TRY(std::string url, endpoint(Base::V2, {"login"}));
-    BRV_TRY(net::HttpResponse response, send(cloud, "POST", url, kJsonOnly, body.dump()));
+    BRV_TRY(net::HttpResponse response, send_cloud(cloud, "POST", endpoints().cloud_v2 + "/login", kJsonOnly, body.dump()));
     return read_token_response(response);
 }
 
@@ -380,8 +358,8 @@ Result<ordered_json> auth_register(const app::CommandCall& call) {
     body["password"] = c.password;
     body["syncAddons"] = false;
     body["version"] = app::kBuildNumber;
-    BRV_TRY(std::string url, endpoint(Base::V2, {"register"}));
-    BRV_TRY(net::HttpResponse response, send(*cloud, "POST", url, kJsonOnly, body.dump()));
+    BRV_TRY(net::HttpResponse response,
+            send_cloud(*cloud, "POST", endpoints().cloud_v2 + "/register", kJsonOnly, body.dump()));
     BRV_CHECK(expect_cloud_success(response));
     auto token = post_login(*cloud, c.email, c.password, c.device_id, app::kBuildNumber);
     if (!token)
@@ -454,9 +432,8 @@ Result<StoredSession> update_stored_session(Change change) {
 
 Result<ordered_json> auth_list_profiles(const app::CommandCall& call) {
     BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    BRV_TRY(std::optional<std::string> token, session_access_token());
-    if (!token) return fail("Not signed in");
-    BRV_TRY(auto profiles, fetch_profiles(*cloud, *token));
+    BRV_TRY(std::string token, require_access_token());
+    BRV_TRY(auto profiles, fetch_profiles(*cloud, token));
     return serialize_account_profiles(profiles);
 }
 
@@ -470,19 +447,14 @@ Result<ordered_json> auth_select_profile(const app::CommandCall& call) {
     const std::string access_token = *stored.access_token;
     BRV_TRY(auto profiles, fetch_profiles(*cloud, access_token));
     BRV_TRY(AccountProfile profile, find_profile(profiles, profile_id));
-    std::optional<std::string> pin_token;
-    if (profile.pin_enabled) {
-        auto typed = trimmed_pin(pin);
-        if (!typed) return fail("PIN required for this profile");
-        BRV_TRY(pin_token, verify_profile_pin(*cloud, access_token, profile.profile_id, *typed, device_id));
-    }
+    BRV_TRY(auto pin_token, require_profile_pin_token(*cloud, access_token, profile, pin, device_id));
 
     BRV_TRY(auto headers, cloud_headers(access_token, false));
     ordered_json body;
     body["deviceId"] = device_id;
-    body["token"] = pin_token ? ordered_json(*pin_token) : ordered_json(nullptr);
-    BRV_TRY(std::string url, profile_url(profile_id, "select"));
-    BRV_TRY(net::HttpResponse response, send(*cloud, "POST", url, std::move(headers), body.dump()));
+    body["token"] = value_or_null(pin_token);
+    BRV_TRY(std::string url, profile_url(profile_id, "/select"));
+    BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "POST", url, std::move(headers), body.dump()));
     BRV_TRY(AccessTokenData reply, read_token_response(response));
 
     BRV_TRY(StoredSession session, update_stored_session([&](StoredSession& s) {
@@ -522,9 +494,9 @@ Result<ordered_json> auth_create_profile(const app::CommandCall& call) {
     BRV_TRY(std::string token, signed_in_token(stored));
     BRV_TRY(std::string trimmed, profile_name_arg(name));
     BRV_TRY(auto headers, cloud_headers(token, false));
-    BRV_TRY(std::string url, endpoint(Base::V2, {"account", "profile", "create"}));
+    const std::string url = endpoints().cloud_v2 + "/account/profile/create";
     BRV_TRY(net::HttpResponse response,
-            send(*cloud, "POST", url, std::move(headers), profile_body(trimmed, is_kid, avatar, std::nullopt).dump()));
+            send_cloud(*cloud, "POST", url, std::move(headers), profile_body(trimmed, is_kid, avatar, std::nullopt).dump()));
     BRV_CHECK(expect_cloud_success(response));
     BRV_TRY(auto profiles, fetch_profiles(*cloud, token));
     return profiles_response(profiles, false);
@@ -546,7 +518,7 @@ Result<ordered_json> auth_update_profile(const app::CommandCall& call) {
     BRV_TRY(auto pin_token, require_profile_pin_token(*cloud, token, profile, pin, device_id));
     BRV_TRY(auto headers, pin_token_headers(token, pin_token));
     BRV_TRY(std::string url, profile_url(profile_id, ""));
-    BRV_TRY(net::HttpResponse response, send(*cloud, "PUT", url, std::move(headers),
+    BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "PUT", url, std::move(headers),
                                              profile_body(trimmed, is_kid, avatar, profile.language).dump()));
     BRV_CHECK(expect_cloud_success(response));
     BRV_TRY(auto updated, fetch_profiles(*cloud, token));
@@ -572,7 +544,7 @@ Result<ordered_json> auth_delete_profile(const app::CommandCall& call) {
     const bool was_selected = stored.profile_id && *stored.profile_id == profile_id;
     BRV_TRY(auto headers, pin_token_headers(token, pin_token));
     BRV_TRY(std::string url, profile_url(profile_id, ""));
-    BRV_TRY(net::HttpResponse response, send(*cloud, "DELETE", url, std::move(headers)));
+    BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "DELETE", url, std::move(headers)));
     BRV_CHECK(expect_cloud_success(response));
     if (was_selected) {
         BRV_TRY(StoredSession saved, update_stored_session([&](StoredSession& s) {
@@ -598,8 +570,8 @@ Result<ordered_json> auth_set_profile_pin(const app::CommandCall& call) {
     if (pin.empty() && !profile.pin_enabled) return fail("This profile has no PIN");
     BRV_TRY(auto pin_token, require_profile_pin_token(*cloud, token, profile, current_pin, device_id));
     BRV_TRY(auto headers, pin_token_headers(token, pin_token));
-    BRV_TRY(std::string url, profile_url(profile_id, "pin"));
-    BRV_TRY(net::HttpResponse response, send(*cloud, "PUT", url, std::move(headers), json{{"pin", pin}}.dump()));
+    BRV_TRY(std::string url, profile_url(profile_id, "/pin"));
+    BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "PUT", url, std::move(headers), json{{"pin", pin}}.dump()));
     BRV_CHECK(expect_cloud_success(response));
     BRV_TRY(auto updated, fetch_profiles(*cloud, token));
     return profiles_response(updated, false);
@@ -610,8 +582,8 @@ Result<ordered_json> auth_list_avatars(const app::CommandCall& call) {
     BRV_TRY(StoredSession stored, load_session());
     BRV_TRY(std::string token, signed_in_token(stored));
     BRV_TRY(auto headers, cloud_headers(token, false));
-    BRV_TRY(std::string url, endpoint(Base::V2, {"account", "avatars"}));
-    BRV_TRY(net::HttpResponse response, send(*cloud, "GET", url, std::move(headers)));
+    BRV_TRY(net::HttpResponse response,
+            send_cloud(*cloud, "GET", endpoints().cloud_v2 + "/account/avatars", std::move(headers)));
     BRV_TRY(std::optional<json> data, read_cloud_json(response));
     ordered_json out = ordered_json::array();
     for (const auto& a : parse_avatars(data.value_or(json(nullptr)))) {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "cloud/cloud_calls.h"
+#include "cloud/account.h"
 #include "cloud/client.h"
 #include "cloud/vault.h"
 #include "core/json.h"
@@ -81,13 +81,13 @@ Status sign_out(const CloudClient& cloud);
 // The PIN token a protected profile needs ("PIN required for this profile" without a PIN),
 // or nullopt for an unprotected one.
 Result<std::optional<std::string>> require_profile_pin_token(const CloudClient& cloud, const std::string& access_token,
-                                                             const calls::AccountProfile& profile,
+                                                             const AccountProfile& profile,
                                                              const std::optional<std::string>& pin,
                                                              const std::string& device_id);
 // {"profiles": [...], "reselectRequired": flag}.
-ordered_json profiles_response(const std::vector<calls::AccountProfile>& profiles, bool reselect_required);
+ordered_json profiles_response(const std::vector<AccountProfile>& profiles, bool reselect_required);
 
-void apply_profile_to_session(StoredSession& session, const calls::AccountProfile& profile);
+void apply_profile_to_session(StoredSession& session, const AccountProfile& profile);
 void clear_profile_from_session(StoredSession& session);
 
 // The item list of an avatar reply's data (bare list, "avatars" or "items"); never fails.

@@ -15,9 +15,7 @@ using app::CommandCall;
 using app::Mode;
 
 Result<std::shared_ptr<CloudClient>> cloud_of(const CommandCall& call) {
-    auto cloud = call.state.get<CloudClient>();
-    if (!cloud) return fail("state not managed for field `cloud` on command `" + call.args.command() + "`");
-    return cloud;
+    return app::managed_state<CloudClient>(call, "cloud");
 }
 
 template <typename T>

@@ -58,16 +58,7 @@ Result<json> fetch_cloud_detail(const CloudClient& cloud, const std::string& tok
     auto url = imdb_id && !imdb_id->empty()
                    ? net::fill_url("{}/detail/{}?tmdb={}&imdb={}", v1, {media_type, tmdb_id, *imdb_id})
                    : net::fill_url("{}/detail/{}?tmdb={}", v1, {media_type, tmdb_id});
-    if (!url) return fail(url.error());
-    BRV_TRY(Headers headers, cloud_headers(token, false));
-    BRV_TRY(net::HttpResponse response, send_cloud(cloud, "GET", *url, std::move(headers)));
-    std::string text = response_text(response);
-    if (response.status < 200 || response.status > 299) return fail(cloud_status_error(response.status, text));
-    auto envelope = parse_envelope(text);
-    if (!envelope) return fail("Bad envelope: " + envelope.error());
-    if (!envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
-    if (!envelope->data) return fail(std::string(kMissingData));
-    return *envelope->data;
+    return get_cloud_data(cloud, token, url, false);
 }
 
 Result<DetailDto> detail_fetch(const CloudClient& cloud, const std::string& arg) {

@@ -9,35 +9,28 @@
 #include "app/args.h"
 #include "app/config.h"
 #include "cloud/auth.h"
-#include "cloud/cloud_calls.h"
+#include "cloud/endpoints.h"
+#include "cloud/request.h"
+#include "cloud/session.h"
 #include "cloud/vault.h"
 #include "core/files.h"
+#include "core/remote_json.h"
 #include "core/text.h"
+#include "net/http_status.h"
+#include "net/url.h"
 
 namespace brivanta::cloud {
-using namespace calls;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kDeviceIdFile = "device_id.txt";
 
-ordered_json opt_text(const std::optional<std::string>& v) { return v ? ordered_json(*v) : ordered_json(nullptr); }
 
-// The text at `key` of an object; nullopt when the key is absent. `present` tells whether the
-// key was there (the first key present decides, even when its value is no text).
-std::optional<std::string> text_at(const json& object, const char* key, bool& present) {
-    auto it = object.find(key);
-    present = it != object.end();
-    if (!present || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
-std::optional<std::string> first_text(const json& object, const char* first, const char* second) {
-    bool present = false;
-    auto v = text_at(object, first, present);
-    if (!present) v = text_at(object, second, present);
-    return v;
+// The text of the first of the keys present (it decides, even when its value is no text).
+std::optional<std::string> first_text(const json& object, std::initializer_list<std::string_view> keys) {
+    if (const std::string* s = as_string(first_member(object, keys))) return *s;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -91,10 +84,10 @@ ordered_json devices_snapshot_json(const DevicesSnapshot& s) {
     for (const auto& d : s.devices) {
         ordered_json row;
         row["deviceId"] = d.device_id;
-        row["deviceName"] = opt_text(d.device_name);
-        row["deviceOs"] = opt_text(d.device_os);
-        row["lastLogin"] = opt_text(d.last_login);
-        row["ip"] = opt_text(d.ip);
+        row["deviceName"] = value_or_null(d.device_name);
+        row["deviceOs"] = value_or_null(d.device_os);
+        row["lastLogin"] = value_or_null(d.last_login);
+        row["ip"] = value_or_null(d.ip);
         row["isCurrent"] = d.is_current;
         rows.push_back(std::move(row));
     }
@@ -110,22 +103,19 @@ std::vector<DeviceRecord> mark_current_device(const std::vector<json>& entries, 
     std::vector<DeviceRecord> rows;
     for (const json& e : entries) {
         if (!e.is_object()) continue;
-        auto id = first_text(e, "device_id", "deviceId");
+        auto id = first_text(e, {"device_id", "deviceId"});
         if (!id) continue;
         DeviceRecord r;
         r.device_id = *id;
         // The information object counts only when it is an object; its keys come first.
-        const json* info = nullptr;
-        if (auto it = e.find("deviceInformation"); it != e.end()) info = &*it;
-        else if (auto it2 = e.find("device_information"); it2 != e.end()) info = &*it2;
+        const json* info = first_member(e, {"deviceInformation", "device_information"});
         if (info && !info->is_object()) info = nullptr;
-        if (info) r.device_name = first_text(*info, "deviceName", "device_name");
-        if (!r.device_name) r.device_name = first_text(e, "device_name", "deviceName");
-        if (info) r.device_os = first_text(*info, "deviceOs", "device_os");
-        if (!r.device_os) r.device_os = first_text(e, "device_os", "deviceOs");
-        r.last_login = first_text(e, "last_login", "lastLogin");
-        bool present = false;
-        r.ip = text_at(e, "ip", present);
+        if (info) r.device_name = first_text(*info, {"deviceName", "device_name"});
+        if (!r.device_name) r.device_name = first_text(e, {"device_name", "deviceName"});
+        if (info) r.device_os = first_text(*info, {"deviceOs", "device_os"});
+        if (!r.device_os) r.device_os = first_text(e, {"device_os", "deviceOs"});
+        r.last_login = first_text(e, {"last_login", "lastLogin"});
+        r.ip = first_text(e, {"ip"});
         r.is_current = r.device_id == current_id;
         rows.push_back(std::move(r));
     }
@@ -159,27 +149,13 @@ json device_registration_body() {
     return body;
 }
 
-namespace {
-
-Result<net::HttpResponse> send(const CloudClient& cloud, const char* method, std::string url,
-                               std::vector<std::pair<std::string, std::string>> headers, std::string body = {}) {
-    net::HttpRequest request;
-    request.method = method;
-    request.url = std::move(url);
-    request.headers = std::move(headers);
-    request.body = std::move(body);
-    return cloud.http->send(request);
-}
-
-}  // namespace
-
 Result<std::vector<json>> list_devices(const CloudClient& cloud, const std::string& access_token) {
     BRV_TRY(auto headers, cloud_headers(access_token, false));
-    BRV_TRY(std::string url, endpoint(Base::Account, {"devices"}));
-    BRV_TRY(net::HttpResponse response, send(cloud, "GET", url, std::move(headers)));
-    const std::string body = utf8_lossy(response.body);
+    BRV_TRY(net::HttpResponse response,
+            send_cloud(cloud, "GET", endpoints().cloud_account + "/devices", std::move(headers)));
+    const std::string body = response_text(response);
     if (response.status < 200 || response.status > 299)
-        return fail("devices list HTTP " + http_status_text(response.status) + ": " + cut_text(body, 200));
+        return fail("devices list " + cloud_status_error(response.status, body, 200));
     auto envelope = parse_envelope(body);
     if (!envelope) return fail("Bad envelope: " + envelope.error());
     if (!envelope->success)
@@ -193,18 +169,18 @@ Result<std::vector<json>> list_devices(const CloudClient& cloud, const std::stri
 Result<DevicesSnapshot> register_device(const CloudClient& cloud, const std::string& access_token) {
     BRV_TRY(std::string device_id, load_device_id());
     std::optional<std::string> registration_failure;
-    auto url = endpoint(Base::Account, {"devices", device_id});
+    auto url = net::fill_url("{}/devices/{}", endpoints().cloud_account, {device_id});
     auto headers = cloud_headers(access_token, true);
     if (!url) {
         registration_failure = url.error();
     } else if (!headers) {
         registration_failure = headers.error();
     } else {
-        auto response = send(cloud, "POST", *url, std::move(*headers), device_registration_body().dump());
+        auto response = send_cloud(cloud, "POST", *url, std::move(*headers), device_registration_body().dump());
         if (!response)
             registration_failure = response.error();
         else if (response->status < 200 || response->status > 299)
-            registration_failure = "Could not register this device (HTTP " + http_status_text(response->status) + ")";
+            registration_failure = "Could not register this device (HTTP " + net::http_status_text(response->status) + ")";
     }
     BRV_TRY(auto entries, list_devices(cloud, access_token));
     auto rows = mark_current_device(entries, device_id);
@@ -249,12 +225,11 @@ Result<ordered_json> devices_remove_command(const CloudClient& cloud, const std:
     BRV_TRY(std::string own_id, load_device_id());
     if (device_id == own_id) return fail("Cannot remove this device while signed in on it");
     BRV_TRY(std::string token, require_access_token());
-    BRV_TRY(std::string url, endpoint(Base::Account, {"devices", device_id}));
+    BRV_TRY(std::string url, net::fill_url("{}/devices/{}", endpoints().cloud_account, {device_id}));
     BRV_TRY(auto headers, cloud_headers(token, false));
-    BRV_TRY(net::HttpResponse response, send(cloud, "DELETE", url, std::move(headers)));
+    BRV_TRY(net::HttpResponse response, send_cloud(cloud, "DELETE", url, std::move(headers)));
     if (response.status < 200 || response.status > 299)
-        return fail("device remove HTTP " + http_status_text(response.status) + ": " +
-                    cut_text(utf8_lossy(response.body), 200));
+        return fail("device remove " + cloud_status_error(response.status, response_text(response), 200));
     BRV_TRY(DevicesSnapshot snapshot, register_device(cloud, token));
     return devices_snapshot_json(snapshot);
 }

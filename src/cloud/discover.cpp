@@ -180,17 +180,8 @@ const std::vector<RailCandidate>& rail_candidates(std::string_view media_type) {
 
 // One GET with the versioned bearer headers; the envelope's data when the answer is 2xx, a
 // valid envelope, success true and data present. Failure texts are never shown.
-Result<json> read_cloud_value(const CloudClient& cloud, const std::string& token, Result<std::string> url) {
-    if (!url) return fail(url.error());
-    BRV_TRY(Headers headers, cloud_headers(token, true));
-    BRV_TRY(net::HttpResponse response, send_cloud(cloud, "GET", *url, std::move(headers)));
-    std::string text = response_text(response);
-    if (response.status < 200 || response.status > 299) return fail(cloud_status_error(response.status, text));
-    auto envelope = parse_envelope(text);
-    if (!envelope) return fail("Bad envelope: " + envelope.error());
-    if (!envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
-    if (!envelope->data) return fail(std::string(kMissingData));
-    return *envelope->data;
+Result<json> read_cloud_value(const CloudClient& cloud, const std::string& token, const Result<std::string>& url) {
+    return get_cloud_data(cloud, token, url, true);
 }
 
 }  // namespace

@@ -4,11 +4,10 @@
 
 #include "app/args.h"
 #include "cloud/guest_library.h"
-#include "cloud/cloud_calls.h"
+#include "cloud/watched.h"
 #include "cloud/watchlist.h"
 
 namespace brivanta::cloud {
-using namespace calls;
 namespace fs = std::filesystem;
 
 namespace {
@@ -51,7 +50,7 @@ Result<bool> hand_off_guest_library(const CloudClient& cloud, const std::string&
         }
     }
     for (const auto& r : library.watched) {
-        auto marked = post_meta_watched(cloud, access_token, "meta/watched", media_word(r.type), r.tmdb,
+        auto marked = post_meta_watched(cloud, access_token, kMarkWatchedPath, media_word(r.type), r.tmdb,
                                         r.imdb, r.season, r.episode);
         if (!marked) {
             failures.push_back(r.title + ": " + marked.error());

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cloud/cloud_calls.h"
+#include "cloud/account.h"
 #include "cloud/client.h"
 #include "core/result.h"
 
@@ -22,7 +22,7 @@ struct GuestHandoffOutcome {
 // Both hand-overs, "guest_main" first; a failure of the first skips the second.
 Result<GuestHandoffOutcome> hand_off_guest_libraries(const CloudClient& cloud, const std::string& access_token,
                                                      const std::string& selected_profile_id,
-                                                     const std::vector<calls::AccountProfile>& profiles);
+                                                     const std::vector<AccountProfile>& profiles);
 
 // One library: success with the still-pending flag, or the item failures joined with "; ".
 // After item failures the file keeps only the failed items, so a retry never posts an

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/args.h"
 #include "app/config.h"
 #include "core/text.h"
 #include "net/http_status.h"
@@ -125,16 +126,28 @@ std::string bad_envelope_text(std::string_view fault, std::string_view body_text
            truncate_with_ellipsis(mask_secret_values(body_text), budget);
 }
 
-namespace detail {
+namespace {
 
-Status check_cloud_answer(const net::HttpResponse& response, const RecordShape* shape, const DataReader* read,
-                          bool need_data) {
+// The steps of the envelope check up to "success": status, envelope (typed when `shape` is
+// given), success flag.
+Result<Envelope> checked_envelope(const net::HttpResponse& response, const RecordShape* shape,
+                                  const DataReader* read) {
     std::string body = response_text(response);
     if (response.status < 200 || response.status > 299) return fail(cloud_status_error(response.status, body));
     auto envelope = shape ? parse_envelope(body, *shape, *read) : parse_envelope(body);
     if (!envelope) return fail(bad_envelope_text(envelope.error(), body));
     if (!envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
-    if (need_data && !envelope->data) return fail(std::string(kMissingData));
+    return envelope;
+}
+
+}  // namespace
+
+namespace detail {
+
+Status check_cloud_answer(const net::HttpResponse& response, const RecordShape* shape, const DataReader* read,
+                          bool need_data) {
+    BRV_TRY(Envelope envelope, checked_envelope(response, shape, read));
+    if (need_data && !envelope.data) return fail(std::string(kMissingData));
     return {};
 }
 
@@ -142,6 +155,25 @@ Status check_cloud_answer(const net::HttpResponse& response, const RecordShape* 
 
 Status expect_cloud_success(const net::HttpResponse& response) {
     return detail::check_cloud_answer(response, nullptr, nullptr, false);
+}
+
+Result<std::optional<json>> read_cloud_json(const net::HttpResponse& response) {
+    BRV_TRY(Envelope envelope, checked_envelope(response, nullptr, nullptr));
+    return std::move(envelope.data);
+}
+
+Result<json> get_cloud_data(const CloudClient& cloud, const std::string& token, const Result<std::string>& url,
+                            bool with_version) {
+    if (!url) return fail(url.error());
+    BRV_TRY(Headers headers, cloud_headers(token, with_version));
+    BRV_TRY(net::HttpResponse response, send_cloud(cloud, "GET", *url, std::move(headers)));
+    std::string text = response_text(response);
+    if (response.status < 200 || response.status > 299) return fail(cloud_status_error(response.status, text));
+    auto envelope = parse_envelope(text);
+    if (!envelope) return fail("Bad envelope: " + envelope.error());
+    if (!envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
+    if (!envelope->data) return fail(std::string(kMissingData));
+    return std::move(*envelope->data);
 }
 
 Result<net::HttpResponse> send_cloud(const CloudClient& cloud, std::string method, std::string url, Headers headers,

@@ -1,6 +1,6 @@
 // The routines every cloud request is built and judged with: the authorised header set
-// (`cloud_headers`), the envelope check in its two shared forms (`expect_cloud_success`,
-// `read_cloud_data`) with its texts, the quoting of bodies in error texts (cut at a character
+// (`cloud_headers`), the envelope check in its shared forms (`expect_cloud_success`,
+// `read_cloud_json`, `read_cloud_data`) with its texts, the quoting of bodies in error texts (cut at a character
 // boundary, token values masked), and the authorisation-failure test.
 //
 // Texts of the envelope check, in this order:
@@ -69,6 +69,8 @@ std::string bad_envelope_text(std::string_view fault, std::string_view body_text
 
 // The untyped check: success true is enough, data is ignored.
 Status expect_cloud_success(const net::HttpResponse& response);
+// The untyped check handing back the data as it is (none when absent or null).
+Result<std::optional<json>> read_cloud_json(const net::HttpResponse& response);
 
 // The typed check: data read as the record of `shape` by `read`; no data is a fault.
 template <typename T>
@@ -78,6 +80,13 @@ Result<T> read_cloud_data(const net::HttpResponse& response, const RecordShape& 
 // Sends one request through the shared client; a transport failure answers its error text.
 Result<net::HttpResponse> send_cloud(const CloudClient& cloud, std::string method, std::string url,
                                      Headers headers, std::string body = {});
+
+// GET `url` with `cloud_headers(token, with_version)`: the envelope's data when the answer is
+// 2xx, an envelope, success true and data present. Texts: the URL's or the client's,
+// "HTTP {code reason}: {body}", "Bad envelope: {fault}" (no body quoted), the message or
+// "Cloud request failed", "Cloud response missing data".
+Result<json> get_cloud_data(const CloudClient& cloud, const std::string& token, const Result<std::string>& url,
+                            bool with_version);
 
 // True when the text, with ASCII letters lower-cased, holds "401", "invalid access token",
 // "unauthorized", "invalid token" or "token expired", or both "password" and "invalid".

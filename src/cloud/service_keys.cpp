@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/args.h"
+#include "core/aead.h"
 #include "core/files.h"
 #include "core/json.h"
 #include "core/strict_json.h"
@@ -18,10 +19,6 @@ namespace brivanta::cloud {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr size_t kKeySize = 32;
-constexpr size_t kNonceSize = 12;
-constexpr size_t kTagSize = 16;
 
 const unsigned char* bytes_of(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
@@ -129,25 +126,12 @@ Result<AppSecretPayload> parse_app_secrets(std::string_view text) {
 }
 
 Result<std::string> open_sealed_secrets(std::string_view sealed, std::string_view key, std::string_view nonce) {
-    if (key.size() != kKeySize || nonce.size() != kNonceSize || sealed.size() < kTagSize)
+    if (key.size() != kAeadKeySize || nonce.size() != kAeadNonceSize || sealed.size() < kAeadTagSize)
         return fail("app secrets: sealed record, key or nonce of the wrong size");
-    const size_t body = sealed.size() - kTagSize;
-    std::string plain(body, '\0');
-    std::string tag(sealed.substr(body));
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    auto* out = reinterpret_cast<unsigned char*>(plain.data());
-    int len = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes_of(key), bytes_of(nonce)) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes_of(kAppSecretsLabel),
-                          static_cast<int>(kAppSecretsLabel.size())) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), out, &len, bytes_of(sealed), static_cast<int>(body)) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) != 1)
-        return fail("app secrets: cipher failure");
-    // The tag is checked here (in constant time); on a mismatch nothing deciphered is kept.
-    if (EVP_DecryptFinal_ex(ctx.get(), out + len, &len) != 1) {
-        OPENSSL_cleanse(plain.data(), plain.size());
-        return fail("app secrets: the sealed record does not open");
-    }
+    auto plain = aead_open(key, nonce, sealed, kAppSecretsLabel);
+    if (!plain)
+        return fail(plain.error() == kAeadMismatch ? "app secrets: the sealed record does not open"
+                                                   : "app secrets: cipher failure");
     return plain;
 }
 

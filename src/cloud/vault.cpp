@@ -109,10 +109,6 @@ Result<StoredSession> session_from_value(const json& v) {
     return s;
 }
 
-// ---- writing -------------------------------------------------------------------------------
-
-ordered_json opt(const std::optional<std::string>& v) { return v ? ordered_json(*v) : ordered_json(nullptr); }
-
 // ---- files ---------------------------------------------------------------------------------
 
 bool path_exists(const fs::path& p) {
@@ -154,19 +150,19 @@ ordered_json serialize_guest_profiles(const std::vector<GuestProfileRecord>& pro
 
 std::string session_to_json(const StoredSession& s) {
     ordered_json o;
-    o["email"] = opt(s.email);
-    o["displayName"] = opt(s.display_name);
-    o["accessToken"] = opt(s.access_token);
-    o["refreshToken"] = opt(s.refresh_token);
-    o["profileId"] = opt(s.profile_id);
-    o["profileName"] = opt(s.profile_name);
-    o["language"] = opt(s.language);
+    o["email"] = value_or_null(s.email);
+    o["displayName"] = value_or_null(s.display_name);
+    o["accessToken"] = value_or_null(s.access_token);
+    o["refreshToken"] = value_or_null(s.refresh_token);
+    o["profileId"] = value_or_null(s.profile_id);
+    o["profileName"] = value_or_null(s.profile_name);
+    o["language"] = value_or_null(s.language);
     o["isKidProfile"] = s.is_kid_profile;
-    o["tokenType"] = opt(s.token_type);
-    o["expiresAt"] = s.expires_at ? ordered_json(*s.expires_at) : ordered_json(nullptr);
+    o["tokenType"] = value_or_null(s.token_type);
+    o["expiresAt"] = value_or_null(s.expires_at);
     o["guestProfiles"] = serialize_guest_profiles(s.guest_profiles);
     o["guestHandoffPending"] = s.guest_handoff_pending;
-    o["deviceEnrolled"] = s.device_enrolled ? ordered_json(*s.device_enrolled) : ordered_json(nullptr);
+    o["deviceEnrolled"] = value_or_null(s.device_enrolled);
     // Texts come from JSON readers and are valid UTF-8; a stray invalid byte is replaced
     // rather than failing the save.
     return o.dump(-1, ' ', false, ordered_json::error_handler_t::replace);

@@ -3,7 +3,6 @@
 #include <unordered_set>
 
 #include "app/args.h"
-#include "cloud/cloud_calls.h"
 #include "cloud/endpoints.h"
 #include "cloud/envelope.h"
 #include "cloud/request.h"
@@ -13,23 +12,19 @@
 
 namespace brivanta::cloud {
 
-
 Result<WatchlistState> add_to_watchlist(const CloudClient& cloud, const std::string& access_token,
                                         const std::string& media_type, const std::string& tmdb,
                                         const std::optional<std::string>& imdb) {
     json ids{{"tmdb", tmdb}};
     if (imdb && !imdb->empty()) ids["imdb"] = *imdb;
     json body{{"ids", ids}, {"type", media_type}};
-    BRV_TRY(calls::Headers headers, calls::cloud_headers(access_token, false));
-    BRV_TRY(std::string url, calls::endpoint(calls::Base::V2, {"sync", "watchlist"}));
-    net::HttpRequest request{"POST", url, std::move(headers), body.dump()};
-    BRV_TRY(net::HttpResponse response, cloud.http->send(request));
-    const std::string text = calls::utf8_lossy(response.body);
-    if (response.status < 200 || response.status > 299)
-        return fail("HTTP " + calls::http_status_text(response.status) + ": " + cut_text(text, 300));
-    BRV_TRY(calls::Envelope envelope, calls::parse_envelope(text));
-    if (!envelope.success)
-        return fail(envelope.message.empty() ? std::string("Cloud request failed") : envelope.message);
+    BRV_TRY(Headers headers, cloud_headers(access_token, false));
+    BRV_TRY(net::HttpResponse response,
+            send_cloud(cloud, "POST", endpoints().cloud_v2 + "/sync/watchlist", std::move(headers), body.dump()));
+    const std::string text = response_text(response);
+    if (response.status < 200 || response.status > 299) return fail(cloud_status_error(response.status, text));
+    BRV_TRY(Envelope envelope, parse_envelope(text));
+    if (!envelope.success) return fail(cloud_refusal_text(envelope, kCloudRequestFailed));
     WatchlistState state{true, std::nullopt};
     if (envelope.data && envelope.data->is_object()) {
         const json& d = *envelope.data;
@@ -39,8 +34,6 @@ Result<WatchlistState> add_to_watchlist(const CloudClient& cloud, const std::str
     }
     return state;
 }
-
-
 
 namespace {
 

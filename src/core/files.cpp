@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <random>
 
 namespace brivanta {
@@ -32,21 +33,28 @@ Result<std::string> read_file(const fs::path& path) {
     return out;
 }
 
-Status write_file(const fs::path& path, std::string_view bytes, unsigned mode) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return fail("cannot create " + path.string() + ": " + std::strerror(errno));
+// Writes every byte to `fd`, retrying interrupted writes; the reason when a write fails.
+static std::optional<std::string> write_all(int fd, std::string_view bytes) {
     const char* data = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
         ssize_t n = ::write(fd, data, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            std::string reason = std::strerror(errno);
-            ::close(fd);
-            return fail("cannot write " + path.string() + ": " + reason);
+            return std::string(std::strerror(errno));
         }
         data += n;
         left -= static_cast<size_t>(n);
+    }
+    return std::nullopt;
+}
+
+Status write_file(const fs::path& path, std::string_view bytes, unsigned mode) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return fail("cannot create " + path.string() + ": " + std::strerror(errno));
+    if (auto reason = write_all(fd, bytes)) {
+        ::close(fd);
+        return fail("cannot write " + path.string() + ": " + *reason);
     }
     if (::close(fd) != 0) return fail("cannot write " + path.string() + ": " + std::strerror(errno));
     return {};
@@ -64,19 +72,10 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned 
     tmp += "." + random_suffix() + ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return fail("cannot create " + tmp.string() + ": " + std::strerror(errno));
-    const char* data = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            std::string reason = std::strerror(errno);
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return fail("cannot write " + tmp.string() + ": " + reason);
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
+    if (auto reason = write_all(fd, bytes)) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return fail("cannot write " + tmp.string() + ": " + *reason);
     }
     ::fchmod(fd, mode);
     if (::fsync(fd) != 0 || ::close(fd) != 0) {

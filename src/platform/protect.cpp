@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/aead.h"
 #include "core/files.h"
 #include "platform/folders.h"
 
@@ -24,9 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kKeySize = 32;
-constexpr size_t kNonceSize = 12;
-constexpr size_t kTagSize = 16;
+constexpr size_t kKeySize = kAeadKeySize;
+constexpr size_t kNonceSize = kAeadNonceSize;
+constexpr size_t kTagSize = kAeadTagSize;
 
 // The key in memory; wiped when it goes out of scope.
 struct Key {
@@ -167,12 +168,6 @@ Result<std::string> master_key(bool create) {
     return create_key_file(path);
 }
 
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
-const unsigned char* bytes_of(std::string_view s) {
-    return reinterpret_cast<const unsigned char*>(s.data());
-}
-
 }  // namespace
 
 Result<std::string> protect_bytes(std::string_view plain, std::string_view purpose) {
@@ -180,22 +175,12 @@ Result<std::string> protect_bytes(std::string_view plain, std::string_view purpo
     if (!got) return fail(got.error());
     Key key{std::move(*got)};
 
-    std::string blob(kNonceSize + plain.size() + kTagSize, '\0');
-    auto* out = reinterpret_cast<unsigned char*>(blob.data());
-    if (RAND_bytes(out, kNonceSize) != 1) return fail("no random bytes for the nonce");
-
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    int len = 0;
-    int total = 0;
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes_of(key.bytes), out) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), nullptr, &len, bytes_of(purpose), static_cast<int>(purpose.size())) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), out + kNonceSize, &len, bytes_of(plain), static_cast<int>(plain.size())) != 1)
-        return fail("cipher failure while protecting");
-    total = len;
-    if (EVP_EncryptFinal_ex(ctx.get(), out + kNonceSize + total, &len) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, out + kNonceSize + plain.size()) != 1)
-        return fail("cipher failure while protecting");
-    return blob;
+    std::string nonce(kNonceSize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), kNonceSize) != 1)
+        return fail("no random bytes for the nonce");
+    auto sealed = aead_seal(key.bytes, nonce, plain, purpose);
+    if (!sealed) return fail("cipher failure while protecting");
+    return nonce + *sealed;
 }
 
 Result<std::string> unprotect_bytes(std::string_view blob, std::string_view purpose) {
@@ -204,23 +189,10 @@ Result<std::string> unprotect_bytes(std::string_view blob, std::string_view purp
     if (!got) return fail(got.error());
     Key key{std::move(*got)};
 
-    const size_t body = blob.size() - kNonceSize - kTagSize;
-    const unsigned char* nonce = bytes_of(blob);
-    std::string plain(body, '\0');
-    auto* out = reinterpret_cast<unsigned char*>(plain.data());
-    std::string tag(blob.substr(kNonceSize + body));
-
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    int len = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes_of(key.bytes), nonce) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes_of(purpose), static_cast<int>(purpose.size())) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), out, &len, nonce + kNonceSize, static_cast<int>(body)) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1)
-        return fail("cipher failure while unprotecting");
-    if (EVP_DecryptFinal_ex(ctx.get(), out + len, &len) != 1) {
-        OPENSSL_cleanse(plain.data(), plain.size());
-        return fail("the protected data was made under another key or was changed");
-    }
+    auto plain = aead_open(key.bytes, blob.substr(0, kNonceSize), blob.substr(kNonceSize), purpose);
+    if (!plain)
+        return fail(plain.error() == kAeadMismatch ? "the protected data was made under another key or was changed"
+                                                   : "cipher failure while unprotecting");
     return plain;
 }
 

@@ -22,20 +22,11 @@ namespace {
 
 const ordered_json kNull = ordered_json(nullptr);
 
-template <typename T>
-Result<std::shared_ptr<T>> shared(const CommandCall& call, const char* field) {
-    auto object = call.state.get<T>();
-    if (!object)
-        return fail("state not managed for field `" + std::string(field) + "` on command `" + call.args.command() +
-                    "`");
-    return object;
-}
-
 Result<std::shared_ptr<GuardedEngine>> engine_of(const CommandCall& call) {
-    return shared<GuardedEngine>(call, "player");
+    return app::managed_state<GuardedEngine>(call, "player");
 }
 Result<std::shared_ptr<GuardedSurface>> surface_of(const CommandCall& call) {
-    return shared<GuardedSurface>(call, "surface");
+    return app::managed_state<GuardedSurface>(call, "surface");
 }
 
 Status calling_window(const CommandCall& call) {

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <thread>
 
 #include "app/args.h"
@@ -155,16 +154,8 @@ Status player_load(GuardedEngine& engine, GuardedSurface& surface, const LoadReq
     BRV_CHECK(check_headers(request.headers));
     std::optional<WindowId> window = show_surface_for_load(surface);
 
-    std::promise<Status> done;
-    auto answer = done.get_future();
-    app::spawn_blocking([&engine, window, request, &done] {
-        try {
-            done.set_value(run_player_load(engine, window, request));
-        } catch (const std::exception& ex) {
-            done.set_value(fail(std::string("player_load join: ") + ex.what()));
-        }
-    });
-    return answer.get();
+    return app::run_blocking([&engine, window, request] { return run_player_load(engine, window, request); },
+                             "player_load");
 }
 
 }  // namespace brivanta::player

@@ -1,5 +1,6 @@
 #include "player/mpv_process.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,43 +15,65 @@
 namespace brivanta::player {
 namespace fs = std::filesystem;
 
-std::vector<fs::path> mpv_candidate_paths() {
-    std::vector<fs::path> out;
+namespace {
+
+bool is_executable_file(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+}
+
+// The places beside the program, in the order they are tried.
+std::vector<fs::path> bundled_candidates(const fs::path& program_dir) {
+    if (program_dir.empty()) return {};
+    return {program_dir / "mpv", program_dir / "mpv" / "mpv", program_dir / "bin" / "mpv" / "mpv",
+            program_dir / "resources" / "mpv" / "mpv", program_dir / "resources" / "bin" / "mpv" / "mpv"};
+}
+
+std::optional<fs::path> first_on_path(std::string_view path_env) {
+    size_t start = 0;
+    while (start <= path_env.size()) {
+        size_t end = path_env.find(':', start);
+        if (end == std::string_view::npos) end = path_env.size();
+        std::string_view entry = path_env.substr(start, end - start);
+        start = end + 1;
+        // An empty or relative entry would search the working folder.
+        if (entry.empty() || entry.front() != '/') continue;
+        fs::path candidate = fs::path(entry) / "mpv";
+        if (is_executable_file(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+fs::path running_program_dir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec && exe.has_parent_path()) {
-        fs::path d = exe.parent_path();
-        out.push_back(d / "mpv" / "mpv");
-        out.push_back(d / "bin" / "mpv" / "mpv");
-        out.push_back(d / "resources" / "mpv" / "mpv");
-        out.push_back(d / "resources" / "bin" / "mpv" / "mpv");
-    }
-    if (const char* path = std::getenv("PATH")) {
-        std::string_view rest(path);
-        while (true) {
-            size_t colon = rest.find(':');
-            std::string_view entry = rest.substr(0, colon);
-            // An empty or relative entry would search the working folder.
-            if (!entry.empty() && entry.front() == '/') {
-                fs::path candidate = fs::path(std::string(entry)) / "mpv";
-                if (fs::exists(candidate, ec)) {
-                    out.push_back(candidate);
-                    break;
-                }
-            }
-            if (colon == std::string_view::npos) break;
-            rest.remove_prefix(colon + 1);
-        }
-    }
+    return ec ? fs::path() : exe.parent_path();
+}
+
+std::string_view path_variable() {
+    const char* path = std::getenv("PATH");
+    return path ? path : "";
+}
+
+}  // namespace
+
+std::optional<FoundMpv> find_mpv_in(const fs::path& program_dir, std::string_view path_env) {
+    for (const auto& candidate : bundled_candidates(program_dir))
+        if (is_executable_file(candidate)) return FoundMpv{candidate, true};
+    if (auto found = first_on_path(path_env)) return FoundMpv{*found, false};
+    return std::nullopt;
+}
+
+std::vector<fs::path> mpv_candidate_paths() {
+    std::vector<fs::path> out = bundled_candidates(running_program_dir());
+    if (auto found = first_on_path(path_variable())) out.push_back(*found);
     return out;
 }
 
 std::optional<fs::path> locate_mpv() {
-    for (const auto& c : mpv_candidate_paths()) {
-        std::error_code ec;
-        if (fs::exists(c, ec)) return c;
-    }
-    return std::nullopt;
+    auto found = find_mpv_in(running_program_dir(), path_variable());
+    if (!found) return std::nullopt;
+    return found->path;
 }
 
 bool external_window_enabled() {

@@ -8,17 +8,27 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "player/state.h"
 
 namespace brivanta::player {
 
-// Places to look for mpv, in order: beside the program (D/mpv/mpv, D/bin/mpv/mpv,
-// D/resources/mpv/mpv, D/resources/bin/mpv/mpv), then the first "mpv" found in a PATH entry
-// (empty and relative entries are skipped, so the working folder is never searched).
+// mpv found beside the program (bundled) or through PATH (system).
+struct FoundMpv {
+    std::filesystem::path path;
+    bool bundled = false;
+};
+// Looks for an mpv executable: first beside `program_dir` (D/mpv, D/mpv/mpv, D/bin/mpv/mpv,
+// D/resources/mpv/mpv, D/resources/bin/mpv/mpv), then in the folders of `path_env` (empty and
+// relative entries are skipped, so the working folder is never searched). Only executable
+// regular files count.
+std::optional<FoundMpv> find_mpv_in(const std::filesystem::path& program_dir, std::string_view path_env);
+// The places tried for the running program and PATH, for error texts: the ones beside the
+// program, then the first "mpv" found through PATH.
 std::vector<std::filesystem::path> mpv_candidate_paths();
-// The first candidate that exists.
+// `find_mpv_in` for the running program's folder and PATH.
 std::optional<std::filesystem::path> locate_mpv();
 
 // True when BRIVANTA_MPV_EXTERNAL_WINDOW is exactly "1", "true" or "TRUE"; read at each call.

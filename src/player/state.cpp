@@ -8,24 +8,17 @@ namespace brivanta::player {
 
 MpvPlayerEngine::~MpvPlayerEngine() { stop_mpv_process(*this); }
 
-static ordered_json opt_text(const std::optional<std::string>& v) { return v ? ordered_json(*v) : ordered_json(nullptr); }
-
 static ordered_json opt_float(const std::optional<double>& v) {
     return v && std::isfinite(*v) ? ordered_json(*v) : ordered_json(nullptr);
-}
-
-template <typename T>
-static ordered_json opt_value(const std::optional<T>& v) {
-    return v ? ordered_json(*v) : ordered_json(nullptr);
 }
 
 ordered_json track_json(const MpvTrack& t) {
     ordered_json j;
     j["id"] = t.id;
     j["type"] = t.type;
-    j["title"] = opt_text(t.title);
-    j["lang"] = opt_text(t.lang);
-    j["codec"] = opt_text(t.codec);
+    j["title"] = value_or_null(t.title);
+    j["lang"] = value_or_null(t.lang);
+    j["codec"] = value_or_null(t.codec);
     j["selected"] = t.selected;
     j["forced"] = t.forced;
     return j;
@@ -42,12 +35,12 @@ ordered_json payload_json(const PlayerEventPayload& p) {
     j["event"] = p.event;
     j["position"] = opt_float(p.position);
     j["duration"] = opt_float(p.duration);
-    j["buffering"] = opt_value(p.buffering);
-    j["paused"] = opt_value(p.paused);
-    j["error"] = opt_text(p.error);
-    j["code"] = opt_text(p.code);
-    j["httpStatus"] = opt_value(p.http_status);
-    j["suggestOtherSource"] = opt_value(p.suggest_other_source);
+    j["buffering"] = value_or_null(p.buffering);
+    j["paused"] = value_or_null(p.paused);
+    j["error"] = value_or_null(p.error);
+    j["code"] = value_or_null(p.code);
+    j["httpStatus"] = value_or_null(p.http_status);
+    j["suggestOtherSource"] = value_or_null(p.suggest_other_source);
     j["tracks"] = p.tracks ? tracks_json(*p.tracks) : ordered_json(nullptr);
     return j;
 }

@@ -1,7 +1,6 @@
 #include "player/subtitles.h"
 
 #include <cctype>
-#include <future>
 
 #include "app/args.h"
 #include "app/runtime.h"
@@ -10,6 +9,7 @@
 #include "core/text.h"
 #include "core/uuid.h"
 #include "net/http_client.h"
+#include "net/http_status.h"
 #include "platform/folders.h"
 #include "player/ipc.h"
 
@@ -19,103 +19,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The standard reason phrase of an HTTP status, for the download's error text.
-std::string_view reason_phrase(long status) {
-    switch (status) {
-        case 300: return "Multiple Choices";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 303: return "See Other";
-        case 304: return "Not Modified";
-        case 305: return "Use Proxy";
-        case 307: return "Temporary Redirect";
-        case 308: return "Permanent Redirect";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 402: return "Payment Required";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 406: return "Not Acceptable";
-        case 407: return "Proxy Authentication Required";
-        case 408: return "Request Timeout";
-        case 409: return "Conflict";
-        case 410: return "Gone";
-        case 411: return "Length Required";
-        case 412: return "Precondition Failed";
-        case 413: return "Payload Too Large";
-        case 414: return "URI Too Long";
-        case 415: return "Unsupported Media Type";
-        case 416: return "Range Not Satisfiable";
-        case 417: return "Expectation Failed";
-        case 418: return "I'm a teapot";
-        case 421: return "Misdirected Request";
-        case 422: return "Unprocessable Entity";
-        case 423: return "Locked";
-        case 424: return "Failed Dependency";
-        case 426: return "Upgrade Required";
-        case 428: return "Precondition Required";
-        case 429: return "Too Many Requests";
-        case 431: return "Request Header Fields Too Large";
-        case 451: return "Unavailable For Legal Reasons";
-        case 500: return "Internal Server Error";
-        case 501: return "Not Implemented";
-        case 502: return "Bad Gateway";
-        case 503: return "Service Unavailable";
-        case 504: return "Gateway Timeout";
-        case 505: return "HTTP Version Not Supported";
-        case 506: return "Variant Also Negotiates";
-        case 507: return "Insufficient Storage";
-        case 508: return "Loop Detected";
-        case 510: return "Not Extended";
-        case 511: return "Network Authentication Required";
-        default: return "<unknown status code>";
-    }
-}
-
-bool ends_with(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 bool visible_ascii(std::string_view s) {
     for (unsigned char c : s)
         if (!(c == '\t' || (c >= 0x20 && c < 0x7F))) return false;
     return true;
 }
 
-// The first bytes as text: invalid UTF-8 sequences become U+FFFD.
-std::string lossy_prefix(std::string_view body, size_t n) {
-    std::string_view head = body.substr(0, std::min(n, body.size()));
-    std::string out;
-    size_t i = 0;
-    while (i < head.size()) {
-        size_t len = 1;
-        unsigned char c = static_cast<unsigned char>(head[i]);
-        if (c >= 0xF0) len = 4;
-        else if (c >= 0xE0) len = 3;
-        else if (c >= 0xC0) len = 2;
-        if (i + len <= head.size() && is_valid_utf8(head.substr(i, len))) {
-            out.append(head.substr(i, len));
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string subtitle_file_extension(std::string_view url, std::string_view content_type, std::string_view body) {
     std::string path = ascii_lower(url.substr(0, url.find('?')));
-    if (ends_with(path, ".ass") || ends_with(path, ".ssa")) return "ass";
-    if (ends_with(path, ".vtt") || ends_with(path, ".webvtt")) return "vtt";
-    if (ends_with(path, ".srt")) return "srt";
+    if (path.ends_with(".ass") || path.ends_with(".ssa")) return "ass";
+    if (path.ends_with(".vtt") || path.ends_with(".webvtt")) return "vtt";
+    if (path.ends_with(".srt")) return "srt";
     if (content_type.find("ass") != std::string_view::npos || content_type.find("ssa") != std::string_view::npos)
         return "ass";
     if (content_type.find("vtt") != std::string_view::npos) return "vtt";
-    std::string head = lossy_prefix(body, 64);
+    std::string head = to_valid_utf8(body.substr(0, 64));
     size_t start = head.find_first_not_of(" \t\r\n\f\v");
     std::string_view text = start == std::string::npos ? std::string_view() : std::string_view(head).substr(start);
     if (text.rfind("WEBVTT", 0) == 0) return "vtt";
@@ -177,8 +97,7 @@ Status add_external_subtitle(GuardedEngine& engine, const std::string& url, cons
     std::string content_type;
     if (auto ct = response.header("content-type"); ct && visible_ascii(*ct)) content_type = ascii_lower(*ct);
     if (response.status < 200 || response.status > 299)
-        return fail("Subtitle download HTTP " + std::to_string(response.status) + " " +
-                    std::string(reason_phrase(response.status)));
+        return fail("Subtitle download HTTP " + net::http_status_text(response.status));
     if (response.truncated || response.body.size() > kSubtitleMaxBytes)
         return fail("Subtitle download is too large (over 16 MB)");
     const std::string& body = response.body;
@@ -197,19 +116,11 @@ Status add_external_subtitle(GuardedEngine& engine, const std::string& url, cons
     if (auto written = write_file_atomic(file, body); !written) return fail("write sub: " + written.error());
 
     std::string path_text = file.string();
-    if (!is_valid_utf8(path_text)) path_text = lossy_prefix(path_text, path_text.size());
+    path_text = to_valid_utf8(path_text);
     std::string track_title = subtitle_track_title(title, lang);
 
-    std::promise<Status> done;
-    auto answer = done.get_future();
-    app::spawn_blocking([&] {
-        try {
-            done.set_value(run_subtitle_add(engine, path_text, track_title));
-        } catch (const std::exception& ex) {
-            done.set_value(fail(std::string("player_add_external_subtitle join: ") + ex.what()));
-        }
-    });
-    return answer.get();
+    return app::run_blocking([&] { return run_subtitle_add(engine, path_text, track_title); },
+                             "player_add_external_subtitle");
 }
 
 }  // namespace brivanta::player

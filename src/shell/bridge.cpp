@@ -80,7 +80,7 @@ Result<ordered_json> shell_operation(const std::string& cmd, const json& args, W
     }
     if (cmd == "plugin:deep-link|get_current") {
         auto link = current_deep_link();
-        return link ? ordered_json(*link) : ordered_json(nullptr);
+        return value_or_null(link);
     }
     if (cmd == "plugin:window|is_fullscreen") return ordered_json(window.is_fullscreen());
     if (cmd == "plugin:window|set_fullscreen") {

@@ -13,7 +13,7 @@ namespace brivanta::testing {
 
 class AccountFlow : public PrivateHome {
 protected:
-    AccountFlow() : endpoints("BRIVANTA_ENDPOINTS", fake.endpoints_file(home.root().string()).c_str()) {
+    AccountFlow() : endpoints("BRIVANTA_ENDPOINTS_FILE", fake.endpoints_file(home.root().string()).c_str()) {
         app::shared_state().put(*cloud::make_cloud_client());
     }
 

@@ -83,7 +83,7 @@ TEST_F(Handoff, LibrariesWithoutAMatchingProfileStayWithANote) {
 }
 
 TEST_F(Handoff, TwoNotesAndANonDefaultMainProfile) {
-    std::vector<calls::AccountProfile> none = {};
+    std::vector<AccountProfile> none = {};
     std::vector<std::string> notes;
     GuestLibraryFile lib;
     lib.watchlist = {title("1", "Dune", "movie")};
@@ -97,7 +97,7 @@ TEST_F(Handoff, TwoNotesAndANonDefaultMainProfile) {
     EXPECT_FALSE(outcome->pending);
 
     // The only non-kid profile takes the main library even when it is not the default.
-    calls::AccountProfile other;
+    AccountProfile other;
     other.profile_id = "plain";
     auto waiting = hand_off_guest_libraries(*cloud, "t", "another", {other});
     ASSERT_TRUE(waiting.ok());

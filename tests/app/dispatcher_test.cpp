@@ -2,39 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 
 #include "app/args.h"
+#include "fakes/captured_reply.h"
 
 namespace brivanta::app {
 namespace {
 
-// Records the one answer of a call; waits for task commands.
-class CapturedReply final : public Reply {
-public:
-    void resolve(ordered_json value) override { finish(std::move(value), std::nullopt); }
-    void reject(std::string text) override { finish(std::nullopt, std::move(text)); }
-    void wait() {
-        std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [&] { return count_ > 0; });
-    }
-    std::optional<ordered_json> value;
-    std::optional<std::string> error;
-    int count_ = 0;
-
-private:
-    void finish(std::optional<ordered_json> v, std::optional<std::string> e) {
-        std::lock_guard<std::mutex> g(m_);
-        value = std::move(v);
-        error = std::move(e);
-        ++count_;
-        cv_.notify_all();
-    }
-    std::mutex m_;
-    std::condition_variable cv_;
-};
+using testing::CapturedReply;
 
 std::shared_ptr<CapturedReply> call(const std::string& name, json args) {
     auto reply = std::make_shared<CapturedReply>();
@@ -49,7 +25,7 @@ TEST(Dispatcher, PingAnswersInFieldOrderWithEchoOrNull) {
         auto reply = call("ping", args);
         ASSERT_TRUE(reply);
         ASSERT_TRUE(reply->value) << *reply->error;
-        EXPECT_EQ(reply->count_, 1);
+        EXPECT_EQ(reply->answers(), 1);
         const ordered_json& v = *reply->value;
         std::vector<std::string> keys;
         for (auto it = v.begin(); it != v.end(); ++it) keys.push_back(it.key());
@@ -64,7 +40,7 @@ TEST(Dispatcher, UnknownNamesAreNotHandled) {
     for (const char* name : {"Ping", "ping ", "pin", "", "a_name_that_is_much_longer_than_thirty", "nope_x"}) {
         auto reply = std::make_shared<CapturedReply>();
         EXPECT_FALSE(invoke_handler(Invocation{name, json::object(), "main", reply})) << name;
-        EXPECT_EQ(reply->count_, 0);
+        EXPECT_EQ(reply->answers(), 0);
     }
     EXPECT_EQ(command_not_found("Ping"), "Command Ping not found");
 }

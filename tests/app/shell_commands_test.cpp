@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 
 #include "app/dispatcher.h"
 #include "core/files.h"
+#include "fakes/captured_reply.h"
 #include "platform/folders.h"
 #include "support/test_support.h"
 
@@ -19,37 +18,13 @@ namespace fs = std::filesystem;
 using testing::ScopedEnv;
 using testing::TempHome;
 
-class Answer final : public Reply {
-public:
-    void resolve(ordered_json v) override { set(std::move(v), std::nullopt); }
-    void reject(std::string e) override { set(std::nullopt, std::move(e)); }
-    void wait() {
-        std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [&] { return done_; });
-    }
-    std::optional<ordered_json> value;
-    std::optional<std::string> error;
-
-private:
-    void set(std::optional<ordered_json> v, std::optional<std::string> e) {
-        std::lock_guard<std::mutex> g(m_);
-        value = std::move(v);
-        error = std::move(e);
-        done_ = true;
-        cv_.notify_all();
-    }
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool done_ = false;
-};
-
 struct Outcome {
     std::optional<ordered_json> value;
     std::string error;  // empty when it answered a value
 };
 
 Outcome call(const std::string& name, json args) {
-    auto reply = std::make_shared<Answer>();
+    auto reply = std::make_shared<testing::CapturedReply>();
     if (!invoke_handler(Invocation{name, std::move(args), "main", reply})) return {std::nullopt, "no command " + name};
     reply->wait();
     return {reply->value, reply->error.value_or("")};

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-
 #include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/state.h"
 #include "catalog_fixture.h"
+#include "fakes/captured_reply.h"
 
 namespace brivanta::cloud {
 namespace {
@@ -13,35 +12,11 @@ namespace {
 using testing::tmdb_page;
 using testing::tmdb_result;
 
-class Captured final : public app::Reply {
-public:
-    void resolve(ordered_json v) override { done(std::move(v), std::nullopt); }
-    void reject(std::string e) override { done(std::nullopt, std::move(e)); }
-    void wait() {
-        std::unique_lock<std::mutex> l(m_);
-        cv_.wait(l, [&] { return finished_; });
-    }
-    std::optional<ordered_json> value;
-    std::optional<std::string> error;
-
-private:
-    void done(std::optional<ordered_json> v, std::optional<std::string> e) {
-        std::lock_guard<std::mutex> g(m_);
-        value = std::move(v);
-        error = std::move(e);
-        finished_ = true;
-        cv_.notify_all();
-    }
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool finished_ = false;
-};
-
 class Commands : public testing::CatalogTest {
 protected:
     Commands() { app::shared_state().put(client); }
-    std::shared_ptr<Captured> call(const std::string& name, json args) {
-        auto reply = std::make_shared<Captured>();
+    std::shared_ptr<testing::CapturedReply> call(const std::string& name, json args) {
+        auto reply = std::make_shared<testing::CapturedReply>();
         EXPECT_TRUE(app::invoke_handler({name, std::move(args), "main", reply})) << name;
         reply->wait();
         return reply;

@@ -44,8 +44,8 @@ export async function startFakeCloud(seed) {
   return {
     origin,
     endpoints,
-    // The file holds {"cloud": origin}; both names the program has read it under point at it.
-    env: { BRIVANTA_ENDPOINTS: endpoints, BRIVANTA_ENDPOINTS_FILE: endpoints },
+    // The file holds {"cloud": origin}.
+    env: { BRIVANTA_ENDPOINTS_FILE: endpoints },
     /** The stored account ({} when unknown): {email, profiles: [{id, name, kid, default, pin, avatar}], devices}. */
     account: (email) => ask(`account ${email}`),
     /** Drops the account's devices, as a "Remove" on another computer does. */

@@ -6,7 +6,7 @@
 // SEED.json: {"accounts": [{"email", "password", "displayName"?, "profiles": [{"id", "name",
 // "kid"?, "default"?, "pin"?, "avatar"?, "language"?}]}], "registrationAddsDevice"?: false}
 // (false: device registrations are answered but add no device). The program writes DIR/endpoints.json
-// for BRIVANTA_ENDPOINTS, prints one JSON line {"origin", "endpoints"}, then answers one line per
+// for BRIVANTA_ENDPOINTS_FILE, prints one JSON line {"origin", "endpoints"}, then answers one line per
 // command read from its standard input:
 //   account EMAIL         → the stored account as JSON ({} when unknown)
 //   forget-devices EMAIL  → drops the account's devices, as another device's "Remove" does; {}

@@ -52,7 +52,8 @@ public:
     FakeAccountService();
     ~FakeAccountService();
 
-    // The origin for BRIVANTA_ENDPOINTS; `endpoints_file` writes that file into `dir`.
+    // The origin; `endpoints_file` writes a file for BRIVANTA_ENDPOINTS_FILE into `dir` that
+    // points the cloud origin at it.
     std::string origin() const { return server_.origin(); }
     std::string endpoints_file(const std::string& dir) const;
 

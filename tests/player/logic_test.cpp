@@ -60,6 +60,7 @@ TEST(MpvCommandLine, PathSearchSkipsEmptyAndRelativeEntries) {
     auto dir = home.root() / "bin";
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "mpv") << "#!/bin/sh\n";
+    std::filesystem::permissions(dir / "mpv", std::filesystem::perms::owner_all);
     // A relative "bin" would find the same file from the working folder; it must be skipped.
     auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(home.root());

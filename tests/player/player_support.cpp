@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include "app/state.h"
 #include "core/files.h"
 #include "core/uuid.h"
+#include "fakes/captured_reply.h"
 #include "platform/process.h"
 #include "player/events.h"
 #include "player/events_channel.h"
@@ -255,36 +255,12 @@ RegisteredPlayer::~RegisteredPlayer() {
     player::stop_mpv_process(*e);
 }
 
-namespace {
-class WaitingReply final : public app::Reply {
-public:
-    void resolve(ordered_json value) override { finish(std::move(value), std::nullopt); }
-    void reject(std::string text) override { finish(std::nullopt, std::move(text)); }
-    Answer wait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!cv_.wait_for(lock, 60s, [&] { return done_; })) return Answer{std::nullopt, "no answer within 60 s"};
-        return answer_;
-    }
-
-private:
-    void finish(std::optional<ordered_json> v, std::optional<std::string> e) {
-        std::lock_guard<std::mutex> g(mutex_);
-        answer_ = Answer{std::move(v), std::move(e)};
-        done_ = true;
-        cv_.notify_all();
-    }
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool done_ = false;
-    Answer answer_;
-};
-}  // namespace
-
 Answer call(const std::string& name, json args) {
-    auto reply = std::make_shared<WaitingReply>();
+    auto reply = std::make_shared<CapturedReply>();
     if (!app::invoke_handler(app::Invocation{name, std::move(args), "main", reply}))
         return Answer{std::nullopt, "Command " + name + " not found"};
-    return reply->wait();
+    if (!reply->wait_for(60s)) return Answer{std::nullopt, "no answer within 60 s"};
+    return Answer{reply->value, reply->error};
 }
 
 bool process_alive(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
-
+#include "fakes/captured_reply.h"
 #include "fakes/recorded_sink.h"
 #include "shell/deep_link.h"
 #include "shell/opener.h"
@@ -12,29 +10,7 @@
 namespace brivanta::shell {
 namespace {
 
-class CapturedReply final : public app::Reply {
-public:
-    void resolve(ordered_json v) override { set(std::move(v), std::nullopt); }
-    void reject(std::string t) override { set(std::nullopt, std::move(t)); }
-    void wait() {
-        std::unique_lock<std::mutex> l(m_);
-        cv_.wait(l, [&] { return done_; });
-    }
-    std::optional<ordered_json> value;
-    std::optional<std::string> error;
-
-private:
-    void set(std::optional<ordered_json> v, std::optional<std::string> e) {
-        std::lock_guard<std::mutex> g(m_);
-        value = std::move(v);
-        error = std::move(e);
-        done_ = true;
-        cv_.notify_all();
-    }
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool done_ = false;
-};
+using testing::CapturedReply;
 
 class FakeWindow final : public WindowOps {
 public:

@@ -1,0 +1,32 @@
+#include "fakes/captured_reply.h"
+
+namespace brivanta::testing {
+
+void CapturedReply::resolve(ordered_json value) { finish(std::move(value), std::nullopt); }
+
+void CapturedReply::reject(std::string text) { finish(std::nullopt, std::move(text)); }
+
+void CapturedReply::wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    cv_.wait(lock, [&] { return answers_ > 0; });
+}
+
+bool CapturedReply::wait_for(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, limit, [&] { return answers_ > 0; });
+}
+
+int CapturedReply::answers() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return answers_;
+}
+
+void CapturedReply::finish(std::optional<ordered_json> v, std::optional<std::string> e) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    value = std::move(v);
+    error = std::move(e);
+    ++answers_;
+    cv_.notify_all();
+}
+
+}  // namespace brivanta::testing

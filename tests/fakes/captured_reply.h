@@ -1,0 +1,40 @@
+// A command reply for tests: records the answer of a call (its value or its error text),
+// counts how often it was answered, and lets the test wait for the answer of a task command.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/dispatcher.h"
+#include "core/json.h"
+
+namespace brivanta::testing {
+
+class CapturedReply final : public app::Reply {
+public:
+    void resolve(ordered_json value) override;
+    void reject(std::string text) override;
+
+    // Waits until the call was answered.
+    void wait();
+    // The same with a limit; false when no answer came within it.
+    bool wait_for(std::chrono::milliseconds limit);
+    // How many times the call was answered (a command answers once).
+    int answers() const;
+
+    // The last answer; read them after `wait`.
+    std::optional<ordered_json> value;
+    std::optional<std::string> error;
+
+private:
+    void finish(std::optional<ordered_json> v, std::optional<std::string> e);
+
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    int answers_ = 0;
+};
+
+}  // namespace brivanta::testing
