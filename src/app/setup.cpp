@@ -105,7 +105,7 @@ bool local_config_present() {
 
 // A profile id as the preference keys carry it: trimmed, "/", "\" and ":" made "_".
 std::string key_profile_id(std::string_view id) {
-    std::string out(trim_white_space(id));
+    std::string out(trim_space(id));
     for (char& c : out)
         if (c == '/' || c == '\\' || c == ':') c = '_';
     return out;

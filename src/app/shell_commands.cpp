@@ -69,7 +69,7 @@ Result<ordered_json> cache_read(const CommandCall& call) {
 Result<ordered_json> cache_clear(const CommandCall& call) {
     BRV_TRY(std::string scope_arg, call.args.text("scope"));
     BRV_TRY(auto profile_id, call.args.opt_text("profileId"));
-    std::string scope = ascii_lower(trim_white_space(scope_arg));
+    std::string scope = ascii_lower(trim_space(scope_arg));
     uint32_t removed = 0;
     if (scope == "all" || scope == "offline") {
         BRV_TRY(fs::path dir, cache_dir());

@@ -119,7 +119,7 @@ Result<Headers> pin_token_headers(const std::string& access_token, const std::op
     BRV_TRY(Headers headers, cloud_headers(access_token, false));
     if (!pin_token) return headers;
     std::string text = to_valid_utf8(*pin_token);
-    std::string_view trimmed = trim_white_space(text);
+    std::string_view trimmed = trim_space(text);
     if (trimmed.empty()) return headers;
     if (!is_valid_header_value(trimmed)) return fail(std::string(kHeaderValueError));
     headers.emplace_back("X-Profile-Pin-Token", std::string(trimmed));

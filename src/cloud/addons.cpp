@@ -63,7 +63,7 @@ Result<json> record_call(const CloudClient& cloud, const std::string& token, std
     return e.data ? *e.data : json();
 }
 
-std::string trim_ascii(std::string_view s) { return std::string(trim_white_space(to_valid_utf8(s))); }
+std::string trim_ascii(std::string_view s) { return std::string(trim_space(to_valid_utf8(s))); }
 
 }  // namespace
 

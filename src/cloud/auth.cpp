@@ -33,14 +33,14 @@ bool validate_credentials(std::string_view email) {
 }
 
 Result<std::string> profile_name_arg(std::string_view name) {
-    std::string_view trimmed = trim_white_space(name);
+    std::string_view trimmed = trim_space(name);
     if (trimmed.empty()) return fail("Name is required");
     return std::string(trimmed);
 }
 
 std::optional<std::string> trimmed_pin(const std::optional<std::string>& pin) {
     if (!pin) return std::nullopt;
-    std::string_view trimmed = trim_white_space(*pin);
+    std::string_view trimmed = trim_space(*pin);
     if (trimmed.empty()) return std::nullopt;
     return std::string(trimmed);
 }
@@ -49,7 +49,7 @@ json profile_body(const std::string& name, bool is_kid, const std::optional<std:
                   const std::optional<std::string>& language) {
     auto blank_is_null = [](const std::optional<std::string>& v) {
         if (!v) return json(nullptr);
-        std::string_view t = trim_white_space(*v);
+        std::string_view t = trim_space(*v);
         return t.empty() ? json(nullptr) : json(std::string(t));
     };
     json body;
@@ -159,7 +159,7 @@ Result<StoredSession> ensure_guest_profiles() {
         auto& list = session.guest_profiles;
         auto it = std::find_if(list.begin(), list.end(), [&](const auto& g) { return g.id == builtin.id; });
         if (it != list.end()) {
-            if (trim_white_space(it->avatar).empty()) {
+            if (trim_space(it->avatar).empty()) {
                 BRV_TRY(it->avatar, new_avatar(it->is_kid_profile));
                 changed = true;
             }
@@ -265,7 +265,7 @@ std::vector<AvatarItem> parse_avatars(const json& data) {
         AvatarItem item;
         item.id = std::move(*id);
         if (const std::string* url = as_string(first_member(e, {"url", "avatarUrl", "avatar_url", "image", "src"})))
-            item.url = std::string(trim_white_space(*url));
+            item.url = std::string(trim_space(*url));
         out.push_back(std::move(item));
     }
     return out;
@@ -335,7 +335,7 @@ struct Credentials {
 Result<Credentials> read_credentials(const app::CommandCall& call) {
     BRV_TRY(std::string email, call.args.text("email"));
     BRV_TRY(std::string password, call.args.text("password"));
-    std::string trimmed(trim_white_space(email));
+    std::string trimmed(trim_space(email));
     if (!validate_credentials(trimmed) || password.empty()) return fail("Enter a valid email and a password");
     BRV_TRY(std::string device_id, load_device_id());
     return Credentials{std::move(trimmed), std::move(password), std::move(device_id)};

@@ -7,6 +7,7 @@
 
 #include "app/args.h"
 #include "cloud/addons.h"
+#include "cloud/playlist_records.h"
 #include "cloud/session.h"
 #include "cloud/tmdb.h"
 #include "core/remote_json.h"
@@ -24,23 +25,10 @@ constexpr size_t kHomeRowCards = 20;
 constexpr size_t kBrowsePageItems = 100;
 constexpr size_t kMaxCatalogAddons = 6;
 
-// The address check of playlist and add-on URLs: trimmed, http or https, with a host. Kept
-// private here until the playlist code that owns this check is shared by every module.
-Result<std::string> check_web_url(std::string_view url) {
-    std::string trimmed(trim_white_space(to_valid_utf8(url)));
-    std::string lower = ascii_lower(trimmed);
-    for (const char* scheme : {"file:", "data:", "javascript:", "blob:"})
-        if (lower.rfind(scheme, 0) == 0) return fail("Playlist URL must be http or https");
-    if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0)
-        return fail("Playlist URL must start with http:// or https://");
-    std::string_view after = std::string_view(trimmed).substr(trimmed.find("://") + 3);
-    std::string_view authority = trim_white_space(after.substr(0, after.find_first_of("/?#")));
-    if (auto at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
-    if (authority.empty()) return fail("Playlist URL has no host");
-    return trimmed;
-}
+// Add-on addresses pass the same check as playlist URLs: trimmed, http or https, with a host.
+Result<std::string> check_web_url(std::string_view url) { return validate_playlist_url(to_valid_utf8(url)); }
 
-std::string trimmed(std::string_view s) { return std::string(trim_white_space(s)); }
+std::string trimmed(std::string_view s) { return std::string(trim_space(s)); }
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 

@@ -56,7 +56,7 @@ ContentFilter load_content_filter() {
     bool kids = session.ok() && session->is_kid_profile;
     json stored;  // null: the defaults
     if (session.ok() && session->profile_id) {
-        std::string id(trim_white_space(to_valid_utf8(*session->profile_id)));
+        std::string id(trim_space(to_valid_utf8(*session->profile_id)));
         if (!id.empty()) {
             std::string key = "settings.profile." + sanitize_file_key(id) + ".content.v1";
             auto prefs = app::prefs_dir();

@@ -75,7 +75,7 @@ std::optional<ContinueWatchingCandidate> choose(const std::vector<const Continue
 std::optional<std::string> series_show_name_from(const json& reply) {
     for (const char* key : {"name", "original_name"}) {
         if (const std::string* s = as_string(member(reply, key))) {
-            std::string t(trim_white_space(*s));
+            std::string t(trim_space(*s));
             if (!t.empty()) return t;
         }
     }
@@ -164,7 +164,7 @@ std::optional<CatalogRow> continue_watching_row(const json& history, const Cloud
         std::vector<size_t> series;
         std::vector<std::string> paths;
         for (size_t i = 0; i < cards.size(); ++i) {
-            if (cards[i].type != "series" || !cards[i].tmdb || trim_white_space(*cards[i].tmdb).empty()) continue;
+            if (cards[i].type != "series" || !cards[i].tmdb || trim_space(*cards[i].tmdb).empty()) continue;
             auto path = tmdb_path("tv/{}?api_key={}&language={}", {*cards[i].tmdb, *cloud.tmdb_key, language});
             if (!path) continue;
             series.push_back(i);

@@ -33,7 +33,7 @@ bool all_digits(const std::string& s) {
 }  // namespace
 
 Result<TmdbId> parse_tmdb_id(std::string_view raw) {
-    std::string id(trim_white_space(to_valid_utf8(raw)));
+    std::string id(trim_space(to_valid_utf8(raw)));
     if (id.empty()) return fail("Empty media id");
     auto parts = split(id, ':');
     if (parts.size() == 3 && parts[0] == "tmdb" && !parts[2].empty()) {
@@ -69,7 +69,7 @@ Result<DetailDto> detail_fetch(const CloudClient& cloud, const std::string& arg)
     if (auto parsed = parse_tmdb_id(arg)) {
         title = *parsed;
     } else {
-        std::string imdb(trim_white_space(to_valid_utf8(arg)));
+        std::string imdb(trim_space(to_valid_utf8(arg)));
         if (imdb.size() >= 5 && imdb.compare(0, 5, "imdb:") == 0) imdb.erase(0, 5);
         if (imdb.size() < 5 || imdb.compare(0, 2, "tt") != 0)
             return fail("Unsupported id '" + arg + "' — expected tmdb:movie:ID, tmdb:tv:ID, or imdb:tt…");
@@ -120,7 +120,7 @@ Result<SeasonDto> detail_season_fetch(const CloudClient& cloud, const std::strin
     if (season < 0) return fail("Invalid season");
     if (!cloud.tmdb_key) return fail("TMDB key missing");
     std::string language = profile_language();
-    std::string id(trim_white_space(to_valid_utf8(tmdb)));
+    std::string id(trim_space(to_valid_utf8(tmdb)));
     BRV_TRY(std::string path, tmdb_path("tv/{}/season/{}?api_key={}&language={}",
                                         {id, std::to_string(season), *cloud.tmdb_key, language}));
     BRV_TRY(json reply, tmdb_get_json(cloud, path));

@@ -12,7 +12,7 @@ namespace brivanta::cloud {
 
 namespace {
 
-std::string trimmed(const std::string& s) { return std::string(trim_white_space(s)); }
+std::string trimmed(const std::string& s) { return std::string(trim_space(s)); }
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 

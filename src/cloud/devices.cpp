@@ -70,7 +70,7 @@ Result<std::string> load_device_id() {
     if (fs::symlink_status(file, ec).type() != fs::file_type::not_found && !ec) {
         BRV_TRY(std::string content, read_file(file));
         if (!is_valid_utf8(content)) return fail("stream did not contain valid UTF-8");
-        std::string_view id = trim_white_space(content);
+        std::string_view id = trim_space(content);
         if (!id.empty()) return std::string(id);
     }
     BRV_TRY(auto bytes, random_uuid_bytes());

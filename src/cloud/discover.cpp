@@ -25,7 +25,7 @@ const char* kKeyMissing = "TMDB key missing — set secrets/tmdb.key or BRIVANTA
 }  // namespace
 
 Result<std::string> discover_media_type(std::string_view text) {
-    std::string word = ascii_lower(trim_white_space(to_valid_utf8(text)));
+    std::string word = ascii_lower(trim_space(to_valid_utf8(text)));
     if (word == "tv" || word == "show" || word == "shows" || word == "series") return std::string("tv");
     if (word == "movie" || word == "movies") return std::string("movie");
     return fail("Unsupported discover media_type: " + word);
@@ -46,7 +46,7 @@ std::string discover_sort(const std::optional<std::string>& sort_by, std::string
         {"first_air_date.desc", {"primary_release_date.desc", "first_air_date.desc"}},
         {"first_air_date.asc", {"primary_release_date.asc", "first_air_date.asc"}},
     };
-    std::string wanted = sort_by ? std::string(trim_white_space(to_valid_utf8(*sort_by))) : "popularity.desc";
+    std::string wanted = sort_by ? std::string(trim_space(to_valid_utf8(*sort_by))) : "popularity.desc";
     auto it = kSorts.find(wanted);
     if (it == kSorts.end()) return "popularity.desc";
     return media_type == "tv" ? it->second.second : it->second.first;

@@ -225,7 +225,7 @@ int64_t now_unix_ms() {
 
 // Blank (absent, or only white space) optional texts are dropped; kept ones stay untrimmed.
 std::optional<std::string> unless_blank(const std::optional<std::string>& v) {
-    if (!v || trim_white_space(*v).empty()) return std::nullopt;
+    if (!v || trim_space(*v).empty()) return std::nullopt;
     return v;
 }
 
@@ -275,15 +275,15 @@ Result<std::string> guest_media_type(std::string_view word) {
 }
 
 Result<GuestTitleRecord> make_guest_title_record(const GuestTitleInput& in, int64_t now_ms) {
-    std::string id(trim_white_space(in.id));
-    std::string tmdb(trim_white_space(in.tmdb));
+    std::string id(trim_space(in.id));
+    std::string tmdb(trim_space(in.tmdb));
     if (tmdb.empty() || id.empty()) return fail("Missing title id");
     BRV_TRY(std::string type, guest_media_type(in.type));
     GuestTitleRecord r;
     r.id = std::move(id);
     r.tmdb = std::move(tmdb);
     r.type = std::move(type);
-    r.title = std::string(trim_white_space(in.title));
+    r.title = std::string(trim_space(in.title));
     if (r.title.empty()) r.title = "Untitled";
     r.backdrop = unless_blank(in.backdrop);
     r.imdb = unless_blank(in.imdb);
@@ -417,7 +417,7 @@ Result<ordered_json> guest_library_toggle_watched(const app::CommandCall& call) 
         if (!season || *season < 1) return fail("Season required");
         if (!episode || *episode < 1) return fail("Episode required");
     }
-    const std::string id(trim_white_space(input.id));
+    const std::string id(trim_space(input.id));
     auto& marks = lib.watched;
     auto found = std::find_if(marks.begin(), marks.end(), [&](const GuestWatchedRecord& r) {
         return r.id == id && r.season == season && r.episode == episode;

@@ -58,7 +58,7 @@ const json* member(const json& record, const char* name) {
 // The text rule: the trimmed string when its byte length is in [lo, hi].
 std::optional<std::string> text_rule(const json* v, size_t lo, size_t hi) {
     if (!v || !v->is_string()) return std::nullopt;
-    std::string_view t = trim_white_space(v->get_ref<const std::string&>());
+    std::string_view t = trim_space(v->get_ref<const std::string&>());
     if (t.size() < lo || t.size() > hi) return std::nullopt;
     return std::string(t);
 }
@@ -393,7 +393,7 @@ json clean_string_list(const json& v, size_t limit) {
     for (const auto& e : v) {
         if (out.size() >= limit) break;
         if (!e.is_string()) continue;
-        std::string_view t = trim_white_space(e.get_ref<const std::string&>());
+        std::string_view t = trim_space(e.get_ref<const std::string&>());
         if (t.empty()) continue;
         std::string cut(utf8_prefix(t, 160));
         if (!seen.insert(cut).second) continue;

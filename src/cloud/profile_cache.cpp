@@ -28,7 +28,7 @@ bool selected(std::string_view name, const std::optional<std::string>& profile) 
 Result<uint32_t> remove_profile_cache_files(const fs::path& cache_dir, const std::optional<std::string>& profile_id) {
     std::optional<std::string> profile;
     if (profile_id) {
-        std::string p(trim_white_space(*profile_id));
+        std::string p(trim_space(*profile_id));
         for (char& c : p)
             if (c == '/' || c == '\\' || c == ':') c = '_';
         if (!p.empty()) profile = std::move(p);

@@ -37,7 +37,7 @@ ordered_json to_json(const SearchResultDto& r) {
 
 std::string search_media_filter(const std::optional<std::string>& argument) {
     if (!argument) return "all";
-    std::string word = ascii_lower(trim_white_space(*argument));
+    std::string word = ascii_lower(trim_space(*argument));
     if (word == "tv" || word == "show" || word == "shows" || word == "series") return "tv";
     if (word == "movie" || word == "movies") return "movie";
     return "all";
@@ -72,7 +72,7 @@ Result<SearchResultDto> search_query(const CloudClient& cloud, const std::string
     std::string include_adult = filter.hide_adult ? "false" : "true";
     std::string media = search_media_filter(filter_arg);
     uint32_t page = page_arg && *page_arg >= 1 ? *page_arg : 1;
-    std::string query(trim_white_space(to_valid_utf8(raw_query)));
+    std::string query(trim_space(to_valid_utf8(raw_query)));
 
     SearchResultDto out;
     out.media_filter = media;

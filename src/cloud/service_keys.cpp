@@ -102,7 +102,7 @@ Result<AppSecretPayload> payload_from(const json& v) {
     return p;
 }
 
-std::string_view trim(std::string_view s) { return trim_white_space(s); }
+std::string_view trim(std::string_view s) { return trim_space(s); }
 
 }  // namespace
 

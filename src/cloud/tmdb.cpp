@@ -81,7 +81,7 @@ std::vector<Result<json>> tmdb_get_json_all(const CloudClient& cloud, const std:
 std::string profile_language() {
     auto session = load_session();
     if (session && session->language) {
-        std::string lang(trim_white_space(to_valid_utf8(*session->language)));
+        std::string lang(trim_space(to_valid_utf8(*session->language)));
         if (!lang.empty()) return lang;
     }
     return "en-US";

@@ -99,7 +99,7 @@ std::optional<int64_t> time_of(const json& v) {
     }
     if (!v.is_string()) return std::nullopt;
     const std::string& raw = v.get_ref<const std::string&>();
-    std::string_view s = trim_white_space(raw);
+    std::string_view s = trim_space(raw);
     if (s.empty()) return std::nullopt;
     bool all_digits = true;
     for (char c : s) all_digits = all_digits && is_digit(c);

@@ -39,12 +39,6 @@ bool is_valid_utf8(std::string_view s) {
     return true;
 }
 
-static bool is_white_space(unsigned cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-           cp == 0x205F || cp == 0x3000;
-}
-
 // Decodes the character starting at `i` (valid UTF-8 assumed); sets its length.
 static unsigned decode_at(std::string_view s, size_t i, size_t& len) {
     unsigned char c = static_cast<unsigned char>(s[i]);
@@ -58,23 +52,6 @@ static unsigned decode_at(std::string_view s, size_t i, size_t& len) {
     return cp;
 }
 
-std::string_view trim_white_space(std::string_view text) {
-    size_t begin = 0;
-    while (begin < text.size()) {
-        size_t len;
-        if (!is_white_space(decode_at(text, begin, len))) break;
-        begin += len;
-    }
-    size_t end = text.size();
-    while (end > begin) {
-        size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-        size_t len;
-        if (!is_white_space(decode_at(text, start, len))) break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
-}
 
 size_t utf8_length(std::string_view text) {
     size_t n = 0;
@@ -94,23 +71,7 @@ std::string_view utf8_prefix(std::string_view text, size_t count) {
     return text.substr(0, std::min(i, text.size()));
 }
 
-std::string to_valid_utf8(std::string_view text) {
-    if (is_valid_utf8(text)) return std::string(text);
-    std::string out;
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (len && i + len <= text.size() && is_valid_utf8(text.substr(i, len))) {
-            out.append(text.substr(i, len));
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
+std::string to_valid_utf8(std::string_view text) { return utf8_lossy(text); }
 
 std::string ascii_lower(std::string_view text) {
     std::string out(text);
