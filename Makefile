@@ -23,8 +23,9 @@ test-native:
 test-ui:
 	cd ui && npm test
 
+# The end-to-end files share one X display and read its pixels, so they run one at a time.
 test-e2e:
-	BRIVANTA_BINARY=$(CURDIR)/$(BUILD_DIR)/brivanta $(XVFB) node --test tests/e2e/
+	BRIVANTA_BINARY=$(CURDIR)/$(BUILD_DIR)/brivanta $(XVFB) node --test --test-concurrency=1 tests/e2e/
 
 bench:
 	BRIVANTA_BINARY=$(CURDIR)/$(BUILD_DIR)/brivanta $(XVFB) ./bench/run --small

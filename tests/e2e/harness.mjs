@@ -407,9 +407,20 @@ export async function runProgram(binary, args, env, timeoutMs = SECOND_START_MS)
 
 /** The X11 windows on this display whose name is exactly `title`, with their sizes (xwininfo). */
 export async function x11WindowsNamed(title) {
-  const out = await new Promise((res, rej) =>
-    execFile("xwininfo", ["-root", "-tree"], (err, so) => (err ? rej(err) : res(so))),
-  );
+  const walk = () =>
+    new Promise((res, rej) => execFile("xwininfo", ["-root", "-tree"], (err, so) => (err ? rej(err) : res(so))));
+  // xwininfo fails with "Bad Window" when a window it listed is destroyed before it reads it
+  // (the web process makes and drops short-lived windows while it starts): walk again.
+  let out;
+  for (let tries = 1; ; tries++) {
+    try {
+      out = await walk();
+      break;
+    } catch (err) {
+      if (tries >= 10) throw err;
+      await sleep(100);
+    }
+  }
   // A line reads: 0x200012 "Title": ("res-name" "Res-Class")  1280x800+0+0  +0+0
   const line = /^\s*(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)[+-]/;
   const found = [];
