@@ -160,6 +160,18 @@ size_t scan_sequence(const unsigned char* p, size_t n, bool& valid) {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
+// The index of the first byte at or after `i` that is not plain ASCII (or `n`), eight bytes at a time.
+size_t skip_ascii(const unsigned char* p, size_t i, size_t n) {
+    while (i + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ULL) break;
+        i += 8;
+    }
+    while (i < n && p[i] < 0x80) ++i;
+    return i;
+}
+
 }  // namespace
 
 std::optional<int64_t> parse_decimal_i64(std::string_view text) {
@@ -226,19 +238,7 @@ void Utf8LossyDecoder::feed(std::string_view chunk, std::string& out) {
         pending_size_ = 0;
     }
     size_t run = i;
-    while (i < n) {
-        // Plain ASCII eight bytes at a time.
-        while (i + 8 <= n) {
-            uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            if (w & 0x8080808080808080ULL) break;
-            i += 8;
-        }
-        if (i >= n) break;
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
+    while ((i = skip_ascii(p, i, n)) < n) {
         bool valid;
         size_t len = scan_sequence(p + i, n - i, valid);
         if (len == 0) {
@@ -268,18 +268,7 @@ std::string utf8_lossy(std::string&& bytes) {
     // Scan for the first byte that is not plain ASCII or part of a valid sequence.
     auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t n = bytes.size(), i = 0;
-    while (i < n) {
-        while (i + 8 <= n) {
-            uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            if (w & 0x8080808080808080ULL) break;
-            i += 8;
-        }
-        if (i >= n) break;
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
-        }
+    while ((i = skip_ascii(p, i, n)) < n) {
         bool valid;
         size_t len = scan_sequence(p + i, n - i, valid);
         if (!valid) return utf8_lossy(std::string_view(bytes));
