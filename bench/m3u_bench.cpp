@@ -1,5 +1,5 @@
 // Reads an M3U list with the program's own reader, as an import does after the download:
-// UTF-8 decoding, the parse, and the split into live channels and catalogue entries.
+// UTF-8 decoding, the parse, and the one-pass split into live channels and catalogue entries.
 //   m3u_bench FILE  →  one line: counts and seconds
 #include <chrono>
 #include <cstdio>
@@ -28,24 +28,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", parsed.error().c_str());
         return 1;
     }
-    auto live = m3u_live_channels(parsed->entries);
-    std::vector<CatalogEntry> movies, series;
-    movies.reserve(parsed->entries.size());
-    series.reserve(parsed->entries.size());
-    for (const M3uEntry& e : parsed->entries) {
-        switch (classify_m3u_entry(e)) {
-        case M3uEntryKind::movie:
-            movies.push_back(catalog_entry_from_m3u(static_cast<int64_t>(movies.size()), e.title, e.group, e.url));
-            break;
-        case M3uEntryKind::series:
-            series.push_back(catalog_entry_from_m3u(static_cast<int64_t>(series.size()), e.title, e.group, e.url));
-            break;
-        case M3uEntryKind::live:
-            break;
-        }
-    }
+    size_t entries = parsed->entries.size();
+    M3uSplit split = split_m3u_entries(std::move(parsed->entries));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("m3u entries=%zu live=%zu movie=%zu series=%zu skipped=%u seconds=%.4f\n", parsed->entries.size(),
-                live.size(), movies.size(), series.size(), parsed->skipped, seconds);
+    std::printf("m3u entries=%zu live=%zu movie=%zu series=%zu skipped=%u seconds=%.4f\n", entries,
+                split.channels.size(), split.movies.size(), split.series.size(), parsed->skipped, seconds);
     return 0;
 }

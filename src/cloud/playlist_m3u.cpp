@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "cloud/playlist_records.h"
 #include "core/text.h"
@@ -164,22 +165,31 @@ Result<ParsedM3u> parse_m3u(std::string_view text) {
 }
 
 std::string m3u_attribute(std::string_view line, std::string_view name) {
-    for (size_t at = line.find(name); at != std::string_view::npos; at = line.find(name, at + 1)) {
-        size_t after = at + name.size();
-        if (line.compare(after, 2, "=\"") != 0) continue;
-        std::string_view rest = line.substr(after + 2);
+    // Every occurrence of `name="` ends in `="`, and an info line has only a few of those, so the
+    // line is walked from one "=" to the next rather than from every first letter of the name.
+    const char* begin = line.data();
+    const char* end = begin + line.size();
+    for (const char* eq = static_cast<const char*>(std::memchr(begin, '=', line.size())); eq;
+         eq = static_cast<const char*>(std::memchr(eq + 1, '=', static_cast<size_t>(end - eq - 1)))) {
+        size_t at = static_cast<size_t>(eq - begin);
+        if (at + 1 >= line.size() || eq[1] != '"' || at < name.size()) continue;
+        if (line.compare(at - name.size(), name.size(), name) != 0) continue;
+        std::string_view rest = line.substr(at + 2);
         return std::string(trim_space(rest.substr(0, rest.find('"'))));
     }
     return {};
 }
 
 bool url_has_video_extension(std::string_view url) {
-    size_t end = 0;
-    while (end < url.size() && url[end] != '?' && url[end] != '#') ++end;
+    size_t end = url.size();
+    for (char stop : {'?', '#'})
+        if (const void* at = std::memchr(url.data(), stop, end))
+            end = static_cast<size_t>(static_cast<const char*>(at) - url.data());
     return has_video_extension(url.substr(0, end));
 }
 
 M3uEntryKind classify_m3u_entry(const M3uEntry& entry) {
+    // The tests run in the order of their verdicts, so each entry stops at its first match.
     // The group, lowered once.
     char small[128];
     std::string large;
@@ -192,25 +202,22 @@ M3uEntryKind classify_m3u_entry(const M3uEntry& entry) {
         group = large;
     }
     auto in_group = [&](std::string_view word) { return group.find(word) != std::string_view::npos; };
+    if (in_group("series") || in_group("show")) return M3uEntryKind::series;
 
-    // The URL in one pass: "/series/" and "/movie/" anywhere, and where its path ends.
+    // "/series/" and "/movie/" anywhere in the URL: only the places of its slashes are looked at.
     std::string_view url = entry.url;
-    bool series_path = false, movie_path = false;
-    size_t path_end = url.size();
-    for (size_t i = 0; i < url.size(); ++i) {
-        char c = url[i];
-        if (c == '/') {
-            series_path = series_path || begins_nocase(url.substr(i), "/series/");
-            movie_path = movie_path || begins_nocase(url.substr(i), "/movie/");
-        } else if ((c == '?' || c == '#') && path_end == url.size()) {
-            path_end = i;
-        }
+    bool movie_path = false;
+    for (const char* at = static_cast<const char*>(std::memchr(url.data(), '/', url.size())); at;) {
+        std::string_view rest(at, static_cast<size_t>(url.data() + url.size() - at));
+        if (begins_nocase(rest, "/series/")) return M3uEntryKind::series;
+        movie_path = movie_path || begins_nocase(rest, "/movie/");
+        at = static_cast<const char*>(std::memchr(at + 1, '/', rest.size() - 1));
     }
 
     // The title's tests look at it without its blanks: "s0"/"s1" and an "e" anywhere, or "x0".
     // Only a digit 0 or 1 can complete a mark, so only those are looked back from.
     const std::string& title = entry.title;
-    bool season_mark = false, x_zero = false;
+    bool season_mark = false;
     for (size_t i = 0; i < title.size(); ++i) {
         char c = title[i];
         if (c != '0' && c != '1') continue;
@@ -219,48 +226,88 @@ M3uEntryKind classify_m3u_entry(const M3uEntry& entry) {
         if (j == 0) continue;
         char before = lower_ascii(title[j - 1]);
         if (before == 's') season_mark = true;
-        else if (before == 'x' && c == '0') x_zero = true;
+        else if (before == 'x' && c == '0') return M3uEntryKind::series;
     }
-    bool has_e = season_mark && (title.find('e') != std::string::npos || title.find('E') != std::string::npos);
-    if (in_group("series") || in_group("show") || series_path || (season_mark && has_e) || x_zero)
+    if (season_mark && (title.find('e') != std::string::npos || title.find('E') != std::string::npos))
         return M3uEntryKind::series;
-    if (in_group("movie") || in_group("vod") || in_group("film") || movie_path ||
-        has_video_extension(url.substr(0, path_end)))
+
+    if (in_group("movie") || in_group("vod") || in_group("film") || movie_path || url_has_video_extension(url))
         return M3uEntryKind::movie;
     return M3uEntryKind::live;
 }
 
+namespace {
+
+CatalogEntry catalog_entry_from(int64_t id, std::string title, std::string group, std::string url) {
+    CatalogEntry e;
+    e.id = id;
+    e.name = std::move(title);
+    if (!group.empty()) e.category = std::move(group);
+    e.url = std::move(url);
+    e.links_ready = true;
+    return e;
+}
+
+// The channel record of the live entry at `index`; given an rvalue, its texts are moved in.
+template <typename Entry>
+LiveChannelDto live_channel_from(size_t index, Entry&& e) {
+    auto text = [](auto& field) -> std::string {
+        if constexpr (std::is_rvalue_reference_v<Entry&&>) return std::move(field);
+        else return field;
+    };
+    LiveChannelDto c;
+    c.id = "live:m3u:" + std::to_string(index);
+    c.stream_id = static_cast<int64_t>(index);
+    c.candidates = {e.url};
+    c.name = text(e.title);
+    c.url = text(e.url);
+    if (!e.tvg_id.empty()) c.epg_channel_id = text(e.tvg_id);
+    if (!e.group.empty()) {
+        c.category_id = e.group;
+        c.group = text(e.group);
+    }
+    return c;
+}
+
+}  // namespace
+
 std::vector<LiveChannelDto> m3u_live_channels(const std::vector<M3uEntry>& entries) {
     std::vector<LiveChannelDto> out;
     out.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (classify_m3u_entry(entries[i]) == M3uEntryKind::live) out.push_back(live_channel_from(i, entries[i]));
+    return out;
+}
+
+M3uSplit split_m3u_entries(std::vector<M3uEntry>&& entries) {
+    M3uSplit out;
+    // Address space only: the pages of the lists are touched as they fill.
+    out.channels.reserve(entries.size());
+    out.movies.reserve(entries.size());
+    out.series.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
-        const M3uEntry& e = entries[i];
-        if (classify_m3u_entry(e) != M3uEntryKind::live) continue;
-        LiveChannelDto c;
-        c.id = "live:m3u:" + std::to_string(i);
-        c.name = e.title;
-        c.stream_id = static_cast<int64_t>(i);
-        c.url = e.url;
-        c.candidates = {e.url};
-        if (!e.tvg_id.empty()) c.epg_channel_id = e.tvg_id;
-        if (!e.group.empty()) {
-            c.group = e.group;
-            c.category_id = e.group;
+        M3uEntry& e = entries[i];
+        M3uEntryKind kind = classify_m3u_entry(e);
+        switch (kind) {
+        case M3uEntryKind::live:
+            out.channels.push_back(live_channel_from(i, std::move(e)));
+            break;
+        case M3uEntryKind::movie:
+        case M3uEntryKind::series: {
+            auto& list = kind == M3uEntryKind::movie ? out.movies : out.series;
+            list.push_back(catalog_entry_from(static_cast<int64_t>(list.size()), std::move(e.title),
+                                              std::move(e.group), std::move(e.url)));
+            break;
         }
-        out.push_back(std::move(c));
+        }
     }
+    entries.clear();
     return out;
 }
 
 CatalogEntry catalog_entry_from_m3u(int64_t id, std::string_view title, std::string_view group,
                                     std::string_view url) {
-    CatalogEntry e;
-    e.id = id;
-    e.name = std::string(title);
-    if (!group.empty()) e.category = std::string(group);
-    e.url = std::string(url);
-    e.links_ready = true;
-    return e;
+    return catalog_entry_from(id, std::string(title), std::string(group), std::string(url));
 }
 
 }  // namespace brivanta::cloud

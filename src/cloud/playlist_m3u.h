@@ -67,4 +67,14 @@ std::vector<LiveChannelDto> m3u_live_channels(const std::vector<M3uEntry>& entri
 CatalogEntry catalog_entry_from_m3u(int64_t id, std::string_view title, std::string_view group,
                                     std::string_view url);
 
+// An import's split of a whole list: the records m3u_live_channels gives, and the movie and
+// series entries as catalog_entry_from_m3u makes them, each numbered from 0 in file order.
+// Each entry is classified once and its texts are moved, not copied.
+struct M3uSplit {
+    std::vector<LiveChannelDto> channels;
+    std::vector<CatalogEntry> movies;
+    std::vector<CatalogEntry> series;
+};
+M3uSplit split_m3u_entries(std::vector<M3uEntry>&& entries);
+
 }  // namespace brivanta::cloud

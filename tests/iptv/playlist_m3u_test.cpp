@@ -112,6 +112,12 @@ TEST(M3uParse, Attributes) {
         {"#EXTINF:-1 tvg-id = \"spaced\",T", "tvg-id", ""},
         {"#EXTINF:-1 TVG-ID=\"case\",T", "tvg-id", ""},
         {"#EXTINF:-1 tvg-id=\"\",T", "tvg-id", ""},
+        {"tvg-id=\"first\"", "tvg-id", "first"},
+        {"#EXTINF:-1 tvg-logo=\"http://l/?a=b&tvg-id=x\" tvg-id=\"real\",T", "tvg-id", "real"},
+        {"#EXTINF:-1 tvg-logo=\"http://l/?tvg-id=\"x\",T", "tvg-id", "x"},
+        {"#EXTINF:-1 tvg-id=", "tvg-id", ""},
+        {"#EXTINF:-1 tvg-id=\"", "tvg-id", ""},
+        {"=\"", "tvg-id", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(m3u_attribute(c.line, c.name), c.value) << c.line;
 }
@@ -171,6 +177,26 @@ TEST(M3uParse, LiveChannelsAndCatalogueEntries) {
 
     CatalogEntry e = catalog_entry_from_m3u(4, "Film", "", "http://s/f.mp4");
     EXPECT_EQ(e, (CatalogEntry{4, "Film", std::nullopt, std::nullopt, std::nullopt, "http://s/f.mp4", {}, true}));
+}
+
+TEST(M3uParse, OnePassSplitGivesTheRecordsMadeOneByOne) {
+    std::vector<M3uEntry> entries = {
+        {"Film", "Movies", "http://s/f.mp4", ""},     {"News", "", "http://s/n.ts", "news.1"},
+        {"Show S01E02", "", "http://s/e.mkv", ""},     {"Second Film", "", "http://s/movie/u/p/2", ""},
+        {"Sport", "Sports", "http://s/s.ts", "sp"},    {"Other Show", "TV Shows", "http://s/o", ""},
+    };
+    auto channels = m3u_live_channels(entries);
+    std::vector<CatalogEntry> movies = {catalog_entry_from_m3u(0, "Film", "Movies", "http://s/f.mp4"),
+                                        catalog_entry_from_m3u(1, "Second Film", "", "http://s/movie/u/p/2")};
+    std::vector<CatalogEntry> series = {catalog_entry_from_m3u(0, "Show S01E02", "", "http://s/e.mkv"),
+                                        catalog_entry_from_m3u(1, "Other Show", "TV Shows", "http://s/o")};
+    M3uSplit split = split_m3u_entries(std::move(entries));
+    EXPECT_EQ(split.channels, channels);
+    ASSERT_EQ(split.channels.size(), 2u);
+    EXPECT_EQ(split.channels[1].id, "live:m3u:4");
+    EXPECT_EQ(split.movies, movies);
+    EXPECT_EQ(split.series, series);
+    EXPECT_TRUE(split_m3u_entries({}).channels.empty());
 }
 
 // ---- the download ----------------------------------------------------------------------
