@@ -1,5 +1,7 @@
 #include "player/engine.h"
 
+#include "core/guarded.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -109,7 +111,7 @@ Status ensure_mpv_running(MpvPlayerEngine& e) {
     if (!spawned) return fail("Failed to spawn mpv: " + spawned.error());
 
     auto log = std::make_shared<OutputLog>();
-    if (output_fd >= 0) std::thread(read_mpv_output, log, output_fd).detach();
+    if (output_fd >= 0) std::thread(guarded("mpv output reader", read_mpv_output), log, output_fd).detach();
 
     e.child = std::move(*spawned);
     e.ipc_path = pipe;
