@@ -1,15 +1,15 @@
 #include "update/commands.h"
 
-#include "app/config.h"
 #include "cloud/endpoints.h"
+#include "core/identity.h"
 #include "update/install.h"
 
 namespace brivanta::update {
 
 namespace {
 
-using app::CommandCall;
-using app::Mode;
+using dispatch::CommandCall;
+using dispatch::Mode;
 
 // The updater key is a build setting, read by both commands.
 constexpr std::string_view kBuildKeySetting = BRIVANTA_UPDATER_PUBKEY;
@@ -18,8 +18,8 @@ Result<ordered_json> update_check_command(const CommandCall&) {
     CheckSettings settings;
     settings.manifest_url = cloud::endpoints().update_origin + "/desktop-version";
     settings.key_setting = std::string(kBuildKeySetting);
-    settings.current_version = std::string(app::kVersion);
-    settings.current_build = app::kBuildNumber;
+    settings.current_version = std::string(kVersion);
+    settings.current_build = kBuildNumber;
     return to_json(update_check(settings));
 }
 
@@ -27,7 +27,7 @@ Result<ordered_json> update_install_command(const CommandCall& call) {
     BRV_TRY(UpdatePackage package, read_update_package(call.args, "manifest"));
     InstallSettings settings;
     settings.key_setting = std::string(kBuildKeySetting);
-    settings.current_build = app::kBuildNumber;
+    settings.current_build = kBuildNumber;
     BRV_CHECK(update_install(package, settings));
     // Reached only when ending the process was replaced (tests): the page gets no value.
     return ordered_json(nullptr);
@@ -35,9 +35,9 @@ Result<ordered_json> update_install_command(const CommandCall& call) {
 
 }  // namespace
 
-Result<UpdatePackage> read_update_package(const app::Args& args, std::string_view key) {
+Result<UpdatePackage> read_update_package(const dispatch::Args& args, std::string_view key) {
     BRV_TRY(json object, args.object(key));
-    app::Fields f(object);
+    dispatch::Fields f(object);
     auto invalid = [&](const std::string& why) { return fail(args.invalid(key, why)); };
     UpdatePackage p;
     auto read_text = [&](std::string_view field, std::string& into) -> Status {
@@ -49,7 +49,7 @@ Result<UpdatePackage> read_update_package(const app::Args& args, std::string_vie
     BRV_CHECK(read_text("version", p.version));
     json build = f.raw("build");
     if (build.is_null()) return invalid("missing field `build`");
-    auto build_value = app::as_i32(build);
+    auto build_value = dispatch::as_i32(build);
     if (!build_value) return invalid(build_value.error());
     p.build = *build_value;
     BRV_CHECK(read_text("severity", p.severity));
@@ -65,7 +65,7 @@ Result<UpdatePackage> read_update_package(const app::Args& args, std::string_vie
     return p;
 }
 
-void add_update_commands(app::CommandTable& table) {
+void add_update_commands(dispatch::CommandTable& table) {
     table.push_back({"update_check", Mode::Task, update_check_command});
     table.push_back({"update_install", Mode::Task, update_install_command});
 }

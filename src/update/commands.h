@@ -4,16 +4,16 @@
 // setting BRIVANTA_UPDATER_PUBKEY as the updater key and the update origin of the endpoints.
 #pragma once
 
-#include "app/commands.h"
-#include "app/args.h"
+#include "dispatch/args.h"
+#include "dispatch/commands.h"
 #include "update/manifest.h"
 
 namespace brivanta::update {
 
 // Reads the `manifest` argument of update_install: version, build, severity, url, signature
 // and target required, minBuild and notes optional.
-Result<UpdatePackage> read_update_package(const app::Args& args, std::string_view key);
+Result<UpdatePackage> read_update_package(const dispatch::Args& args, std::string_view key);
 
-void add_update_commands(app::CommandTable& table);
+void add_update_commands(dispatch::CommandTable& table);
 
 }  // namespace brivanta::update

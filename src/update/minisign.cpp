@@ -138,11 +138,9 @@ Status verify_signature(std::string_view file, const MinisignSignature& sig, con
 
 Status verify_update_signature(std::string_view file, std::string_view signature_text,
                                std::string_view key_setting) {
-    auto key = read_public_key_setting(key_setting);
-    if (!key) return fail(key.error());
-    auto sig = read_signature(signature_text);
-    if (!sig) return fail(sig.error());
-    return verify_signature(file, *sig, *key);
+    BRV_TRY(MinisignPublicKey key, read_public_key_setting(key_setting));
+    BRV_TRY(MinisignSignature sig, read_signature(signature_text));
+    return verify_signature(file, sig, key);
 }
 
 }  // namespace brivanta::update

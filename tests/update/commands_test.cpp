@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dispatcher.h"
+#include "dispatch/dispatcher.h"
 #include "cloud/endpoints.h"
 #include "fakes/captured_reply.h"
 #include "fakes/fake_update_server.h"
@@ -22,7 +22,7 @@ protected:
 
     std::shared_ptr<testing::CapturedReply> call(const std::string& name, json args) {
         auto reply = std::make_shared<testing::CapturedReply>();
-        EXPECT_TRUE(app::invoke_handler({name, std::move(args), "main", reply})) << name;
+        EXPECT_TRUE(dispatch::invoke_handler({name, std::move(args), "main", reply})) << name;
         reply->wait();
         return reply;
     }
@@ -39,9 +39,9 @@ json offered() {
 
 TEST_F(UpdateCommands, BothAreTaskCommands) {
     for (const char* name : {"update_check", "update_install"}) {
-        const app::Command* c = app::find_command(name);
+        const dispatch::Command* c = dispatch::find_command(name);
         ASSERT_NE(c, nullptr) << name;
-        EXPECT_EQ(c->mode, app::Mode::Task) << name;
+        EXPECT_EQ(c->mode, dispatch::Mode::Task) << name;
     }
 }
 
@@ -73,9 +73,9 @@ TEST_F(UpdateCommands, TheInstallArgumentIsReadByKey) {
     bare.erase("minBuild");
     bare.erase("notes");
     const json bare_args = {{"manifest", bare}}, full_args = {{"manifest", offered()}};
-    auto p = read_update_package(app::Args("update_install", bare_args), "manifest");
+    auto p = read_update_package(dispatch::Args("update_install", bare_args), "manifest");
     ASSERT_TRUE(p.ok()) << p.error();
-    auto full = read_update_package(app::Args("update_install", full_args), "manifest");
+    auto full = read_update_package(dispatch::Args("update_install", full_args), "manifest");
     ASSERT_TRUE(full.ok()) << full.error();
     EXPECT_EQ(to_json(*p), to_json(*full));
 }
