@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cloud/playlist_cache.h"
-#include "cloud/playlist_catalog.h"
+#include "iptv/cache.h"
+#include "iptv/catalog.h"
 #include "core/result.h"
 #include "net/http_client.h"
 
