@@ -2,6 +2,7 @@
 
 #include "cloud/endpoints.h"
 #include "core/identity.h"
+#include "dispatch/args.h"
 #include "update/install.h"
 
 namespace brivanta::update {
@@ -24,50 +25,38 @@ Result<ordered_json> update_check_command(const CommandCall&) {
 }
 
 Result<ordered_json> update_install_command(const CommandCall& call) {
-    BRV_TRY(UpdatePackage package, read_update_package(call.args, "manifest"));
+    auto package = read_update_package(call.args.object("manifest"));
+    if (!package) return fail(call.args.invalid("manifest", package.error()));
     InstallSettings settings;
     settings.key_setting = std::string(kBuildKeySetting);
     settings.current_build = kBuildNumber;
-    BRV_CHECK(update_install(package, settings));
+    BRV_CHECK(update_install(*package, settings));
     // Reached only when ending the process was replaced (tests): the page gets no value.
     return ordered_json(nullptr);
 }
 
 }  // namespace
 
-Result<UpdatePackage> read_update_package(const dispatch::Args& args, std::string_view key) {
-    BRV_TRY(json object, args.object(key));
+Result<UpdatePackage> read_update_package(const json& object) {
     dispatch::Fields f(object);
-    auto invalid = [&](const std::string& why) { return fail(args.invalid(key, why)); };
     UpdatePackage p;
-    auto read_text = [&](std::string_view field, std::string& into) -> Status {
-        auto v = f.text(field);
-        if (!v) return invalid(v.error());
-        into = std::move(*v);
-        return {};
-    };
-    BRV_CHECK(read_text("version", p.version));
+    BRV_TRY(p.version, f.text("version"));
     json build = f.raw("build");
-    if (build.is_null()) return invalid("missing field `build`");
-    auto build_value = dispatch::as_i32(build);
-    if (!build_value) return invalid(build_value.error());
-    p.build = *build_value;
-    BRV_CHECK(read_text("severity", p.severity));
-    auto min_build = f.opt_int32("minBuild");
-    if (!min_build) return invalid(min_build.error());
-    p.min_build = *min_build;
-    BRV_CHECK(read_text("url", p.url));
-    BRV_CHECK(read_text("signature", p.signature));
-    auto notes = f.opt_text("notes");
-    if (!notes) return invalid(notes.error());
-    p.notes = std::move(*notes);
-    BRV_CHECK(read_text("target", p.target));
+    if (build.is_null()) return fail("missing field `build`");
+    BRV_TRY(p.build, dispatch::as_i32(build));
+    BRV_TRY(p.severity, f.text("severity"));
+    BRV_TRY(p.min_build, f.opt_int32("minBuild"));
+    BRV_TRY(p.url, f.text("url"));
+    BRV_TRY(p.signature, f.text("signature"));
+    BRV_TRY(p.notes, f.opt_text("notes"));
+    BRV_TRY(p.target, f.text("target"));
     return p;
 }
 
 void add_update_commands(dispatch::CommandTable& table) {
-    table.push_back({"update_check", Mode::Task, update_check_command});
-    table.push_back({"update_install", Mode::Task, update_install_command});
+    namespace arg = dispatch::arg;
+    table.push_back({"update_check", Mode::Task, {}, update_check_command});
+    table.push_back({"update_install", Mode::Task, {arg::object("manifest")}, update_install_command});
 }
 
 }  // namespace brivanta::update

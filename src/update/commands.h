@@ -4,15 +4,16 @@
 // setting BRIVANTA_UPDATER_PUBKEY as the updater key and the update origin of the endpoints.
 #pragma once
 
-#include "dispatch/args.h"
+#include "core/json.h"
+#include "core/result.h"
 #include "dispatch/commands.h"
 #include "update/manifest.h"
 
 namespace brivanta::update {
 
 // Reads the `manifest` argument of update_install: version, build, severity, url, signature
-// and target required, minBuild and notes optional.
-Result<UpdatePackage> read_update_package(const dispatch::Args& args, std::string_view key);
+// and target required, minBuild and notes optional; fails with the reader's reason.
+Result<UpdatePackage> read_update_package(const json& object);
 
 void add_update_commands(dispatch::CommandTable& table);
 

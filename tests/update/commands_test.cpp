@@ -72,10 +72,9 @@ TEST_F(UpdateCommands, TheInstallArgumentIsReadByKey) {
     json bare = offered();
     bare.erase("minBuild");
     bare.erase("notes");
-    const json bare_args = {{"manifest", bare}}, full_args = {{"manifest", offered()}};
-    auto p = read_update_package(dispatch::Args("update_install", bare_args), "manifest");
+    auto p = read_update_package(bare);
     ASSERT_TRUE(p.ok()) << p.error();
-    auto full = read_update_package(dispatch::Args("update_install", full_args), "manifest");
+    auto full = read_update_package(offered());
     ASSERT_TRUE(full.ok()) << full.error();
     EXPECT_EQ(to_json(*p), to_json(*full));
 }
