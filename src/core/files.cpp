@@ -61,6 +61,22 @@ Status write_file(const fs::path& path, std::string_view bytes, unsigned mode) {
     return {};
 }
 
+Status create_file_exclusive(const fs::path& path, std::string_view bytes, unsigned mode) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return fail("cannot create " + path.string() + ": " + std::strerror(errno));
+    if (auto reason = write_all(fd, bytes)) {
+        ::close(fd);
+        return fail("cannot write " + path.string() + ": " + *reason);
+    }
+    if (::fsync(fd) != 0 || ::fchmod(fd, mode) != 0) {
+        std::string reason = std::strerror(errno);
+        ::close(fd);
+        return fail("cannot write " + path.string() + ": " + reason);
+    }
+    if (::close(fd) != 0) return fail("cannot write " + path.string() + ": " + std::strerror(errno));
+    return {};
+}
+
 static std::string random_suffix() {
     static thread_local std::mt19937_64 gen{std::random_device{}()};
     char buf[17];

@@ -23,6 +23,11 @@ inline constexpr unsigned kPrivateDirMode = 0700;
 // temporary file, no flush).
 Status write_file(const std::filesystem::path& path, std::string_view bytes, unsigned mode = kPrivateFileMode);
 
+// Creates `path` as a new file holding `bytes`: fails when anything (a file, a folder, a
+// link) already has that name, and never follows a link. The file gets `mode` only once it is
+// written whole, so a partial file never carries it.
+Status create_file_exclusive(const std::filesystem::path& path, std::string_view bytes, unsigned mode);
+
 // Replaces `path` atomically: writes a uniquely named temporary file beside it
 // ("<name>.<random>.tmp"), flushes it to disk, then renames it over the target, so a crash
 // or a concurrent writer never leaves a torn file. `mode` is applied to the new file.
