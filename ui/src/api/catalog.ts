@@ -21,6 +21,10 @@ export interface TitleCard {
   episodeProgress?: { season: number; episode: number; progress: number }[];
   genreIds?: number[];
   genres?: string[];
+  logo?: string | null;
+  watched?: boolean;
+  runtimeMinutes?: number | null;
+  inWatchlist?: boolean;
 }
 
 export interface CatalogRow {
