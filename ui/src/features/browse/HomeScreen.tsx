@@ -142,7 +142,7 @@ export function HomeScreen() {
 
   if (view.kind === "loading") {
     return (
-      <div className="browse-screen home-screen">
+      <div data-screen="home" className="browse-screen home-screen">
         <LoadingMark label="Loading Home…" />
         <SkeletonRail count={4} wide />
         <SkeletonRail count={8} />
@@ -154,7 +154,7 @@ export function HomeScreen() {
   }
   if (view.kind === "failed") {
     return (
-      <div className="browse-screen home-screen home-screen--failed">
+      <div data-screen="home" className="browse-screen home-screen home-screen--failed">
         <h1>Home</h1>
         <button type="button" className="btn btn--primary" onClick={() => load(true)}>
           Retry
@@ -168,7 +168,7 @@ export function HomeScreen() {
   }
   if (view.kind === "empty") {
     return (
-      <div className="browse-screen home-screen">
+      <div data-screen="home" className="browse-screen home-screen">
         <div className="home-strip">
           <h1>Home</h1>
           {toolbar}
@@ -191,7 +191,7 @@ export function HomeScreen() {
 
   const present = new Set(rows.map((r) => r.id));
   return (
-    <div className="browse-screen home-screen">
+    <div data-screen="home" className="browse-screen home-screen">
       {slides.length > 0 ? (
         <FeaturedCarousel slides={slides} toolbar={toolbar} />
       ) : (

@@ -152,14 +152,14 @@ export function DetailScreen() {
 
   if (loading && !record) {
     return (
-      <div className="detail-screen">
+      <div data-screen="detail" className="detail-screen">
         <div className="detail-hero detail-hero--skeleton" aria-hidden="true" />
       </div>
     );
   }
   if (!record) {
     return (
-      <div className="detail-screen detail-screen--failed">
+      <div data-screen="detail" className="detail-screen detail-screen--failed">
         <div className="error-line" role="alert">
           {error ?? "Title not found"}
         </div>
@@ -240,7 +240,7 @@ export function DetailScreen() {
   const watchedLabel = type === "series" ? `${shownWatched ? "Watched" : "Mark watched"} ${episodeCode(chosen.season, chosen.episode)}` : undefined;
 
   return (
-    <div className="detail-screen">
+    <div data-screen="detail" className="detail-screen">
       <section className="detail-hero">
         <Artwork url={art} className={`detail-hero__art${record.backdrop ? "" : " detail-hero__art--poster"}`} sizes="100vw" />
         <div className="detail-hero__shade" />
