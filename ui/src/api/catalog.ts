@@ -115,7 +115,7 @@ export interface TitleDetail {
   imdb: string | null;
   genres: string[];
   ratingTmdb: number | null;
-  ratingImdb: number | null;
+  ratingImdb: string | number | null;
   runtimeMinutes: number | null;
   status: string | null;
   casts: { id: string; name: string; character: string | null; job: string | null; profile: string | null }[];

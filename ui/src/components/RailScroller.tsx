@@ -22,7 +22,8 @@ export function RailScroller({ children, label }: { children: ReactNode; label?:
   const measure = useCallback(() => {
     const visible = viewport.current?.clientWidth ?? 0;
     const total = track.current?.scrollWidth ?? 0;
-    setLimits({ visible, max: Math.max(0, total - visible) });
+    const max = Math.max(0, total - visible);
+    setLimits((old) => (old.visible === visible && old.max === max ? old : { visible, max }));
   }, []);
 
   useLayoutEffect(measure, [measure, children]);

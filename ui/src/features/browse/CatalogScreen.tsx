@@ -74,6 +74,7 @@ export function CatalogScreen() {
   const [clearError, setClearError] = useState<string | null>(null);
   const [dropped, setDropped] = useState<Set<string>>(new Set());
   const lastSize = useRef(watchlistSet.size());
+  const emptiedByReset = useRef(false);
 
   useEffect(() => {
     let alive = true;
@@ -100,8 +101,10 @@ export function CatalogScreen() {
   useEffect(() => {
     const before = lastSize.current;
     lastSize.current = size;
-    if (rowId !== ROW.watchlist || (size === 0 && before > 1)) return;
-    const gone = paged.items.filter((i) => !watchlistSet.has(i.id)).map((i) => i.id);
+    if (size === 0 && before > 1) emptiedByReset.current = true;
+    else if (size > 0) emptiedByReset.current = false;
+    if (rowId !== ROW.watchlist || emptiedByReset.current) return;
+    const gone = paged.items.filter((i) => !watchlistSet.has(i.id) && !dropped.has(i.id)).map((i) => i.id);
     if (gone.length > 0) setDropped((set) => new Set([...set, ...gone]));
   });
 

@@ -227,7 +227,8 @@ export function DetailScreen() {
   const art = record.backdrop ?? record.poster;
   const meta: string[] = [];
   if (typeof record.ratingTmdb === "number") meta.push(`${record.ratingTmdb.toFixed(1)} TMDB`);
-  if (typeof record.ratingImdb === "number") meta.push(`IMDb ${record.ratingImdb}`);
+  const imdbRating = record.ratingImdb == null ? "" : String(record.ratingImdb).trim();
+  if (imdbRating) meta.push(`IMDb ${imdbRating}`);
   if (typeof record.year === "number") meta.push(String(record.year));
   if (type === "movie" && typeof record.runtimeMinutes === "number" && record.runtimeMinutes > 0) meta.push(`${record.runtimeMinutes} min`);
   if (type === "series") {
