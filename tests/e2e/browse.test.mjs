@@ -79,8 +79,10 @@ async function openBrowsing(t, extra = {}) {
   return app;
 }
 
+const GUESTS = { Main: "guest_main", Kids: "guest_kid" };
+
 async function chooseGuest(app, name) {
-  await app.click(name);
+  await (await app.waitFor(`[data-guest-id="${GUESTS[name]}"]`)).click();
   await app.waitForUrl(/#\/$/);
   await app.waitForText(".profile-chip__name", name);
 }
@@ -104,7 +106,7 @@ test("Home rails → a series' detail with its seasons → watchlist → back �
   await chooseGuest(app, "Main");
 
   await app.waitForPageText("Hot TV Shows", 20_000);
-  await app.waitForPageText("Featured");
+  await app.waitForText(".featured__kicker", (t) => t.toLowerCase() === "featured");
   assert.deepEqual(await railTitles(app), ["Trending Movies", "Hot TV Shows", "In Theaters", "New Episodes", "Hall of Fame", "Best of TV"]);
   assert.deepEqual(await cardTitles(app, '[data-row-id="provider:trending_tv"]'), ["Dragon Keep"]);
   await app.screenshot("browse-home");
@@ -112,7 +114,7 @@ test("Home rails → a series' detail with its seasons → watchlist → back �
   await app.click("Dragon Keep");
   await app.waitForUrl("/detail/tmdb%3Atv%3A1399");
   await app.waitForText(".detail-hero__title", "Dragon Keep");
-  await app.waitForPageText("TV Series");
+  await app.waitForText(".detail-hero__kicker", (t) => t.toLowerCase() === "tv series");
   await app.waitForPageText("2 Seasons");
   await app.waitForPageText("E01 · The Heirs");
   await app.waitForPageText("E02 · The Rogue Prince");

@@ -59,8 +59,9 @@ export function FeaturedCarousel({ slides, toolbar }: { slides: TitleCard[]; too
         <div className="featured__meta">{meta}</div>
         {slide.overview && <p className="featured__overview">{slide.overview}</p>}
         <div className="featured__actions">
-          <button type="button" className="btn btn--primary" onClick={() => navigate(sourcesRoute(slide.id, slide.season, slide.episode))}>
-            ▶ Play
+          <button type="button" className="btn btn--primary" aria-label="Play" onClick={() => navigate(sourcesRoute(slide.id, slide.season, slide.episode))}>
+            <span aria-hidden="true">▶</span>
+            Play
           </button>
           <button type="button" className="btn" onClick={() => navigate(detailRoute(slide.id))}>
             Details

@@ -142,7 +142,7 @@ export function HomeScreen() {
 
   if (view.kind === "loading") {
     return (
-      <div data-screen="home" className="browse-screen home-screen">
+      <div data-screen="home" className="browse-screen home-screen home-screen--plain">
         <LoadingMark label="Loading Home…" />
         <SkeletonRail count={4} wide />
         <SkeletonRail count={8} />
@@ -154,7 +154,7 @@ export function HomeScreen() {
   }
   if (view.kind === "failed") {
     return (
-      <div data-screen="home" className="browse-screen home-screen home-screen--failed">
+      <div data-screen="home" className="browse-screen home-screen home-screen--plain home-screen--failed">
         <h1>Home</h1>
         <button type="button" className="btn btn--primary" onClick={() => load(true)}>
           Retry

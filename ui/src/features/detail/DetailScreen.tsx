@@ -238,6 +238,7 @@ export function DetailScreen() {
   const genres = record.genres ?? [];
   const movieProgress = type === "movie" ? progressOf(1, 1) : null;
   const movieMinutes = movieProgress !== null ? minutesLeft(record.runtimeMinutes, movieProgress) : null;
+  const playText = playLabel(type, chosenProgress !== null, chosen.season, chosen.episode);
   const watchedLabel = type === "series" ? `${shownWatched ? "Watched" : "Mark watched"} ${episodeCode(chosen.season, chosen.episode)}` : undefined;
 
   return (
@@ -275,8 +276,9 @@ export function DetailScreen() {
             </div>
           )}
           <div className="detail-actions">
-            <button type="button" className="btn btn--primary" onClick={() => play(chosen.season, chosen.episode)}>
-              {`▶ ${playLabel(type, chosenProgress !== null, chosen.season, chosen.episode)}`}
+            <button type="button" className="btn btn--primary" aria-label={playText} onClick={() => play(chosen.season, chosen.episode)}>
+              <span aria-hidden="true">▶</span>
+              {playText}
             </button>
             {!guest && (
               <button type="button" className="btn" onClick={() => sources(chosen.season, chosen.episode)}>
