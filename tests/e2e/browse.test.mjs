@@ -148,6 +148,27 @@ test("Home rails → a series' detail with its seasons → watchlist → back �
   await app.screenshot("browse-search");
 });
 
+test("a rail's catalogue page and Discover list their titles", async (t) => {
+  const app = await openBrowsing(t);
+  await chooseGuest(app, "Main");
+  await app.waitForPageText("Trending Movies", 20_000);
+  await (await app.waitFor('[data-row-id="provider:trending_movie"] .rail__more')).click();
+  await app.waitForUrl("/catalog/provider%3Atrending_movie");
+  await app.waitForText(".catalog-heading h1", "Trending Movies");
+  await app.waitForPageText("2 titles");
+  assert.deepEqual(await cardTitles(app, ".catalog-screen"), ["The Matrix", "Night Terror"]);
+  await app.screenshot("browse-catalog");
+
+  await app.click("Discover");
+  await app.waitForUrl("/discover/movie");
+  let titles = [];
+  await app.driver
+    .wait(async () => (titles = await cardTitles(app, ".discover-screen .poster-grid")).length > 0, 20_000)
+    .catch(() => undefined);
+  assert.deepEqual(titles, ["Happy Bears", "Night Terror"], await app.pageText());
+  await app.screenshot("browse-discover");
+});
+
 test("a kids profile's Home leaves the horror title out", async (t) => {
   const app = await openBrowsing(t);
   await chooseGuest(app, "Kids");
