@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { SeasonRecord } from "../../api/catalog";
+import { setDataMode } from "../../core/dataMode";
 import { setSession } from "../../core/session";
 import { FakeBridge } from "../../testing/fakeBridge";
 import { resetWatchState } from "../browse/watchState";
@@ -133,6 +134,17 @@ describe("loading a title", () => {
     native.on("detail_fetch", () => ({ ...series, inWatchlist: true, watchlistId: "w" }));
     const record = await loadDetail("tmdb:tv:1");
     expect([record?.inWatchlist, "watchlistId" in (record ?? {})]).toEqual([false, false]);
+  });
+
+  it("mock mode looks the title up in the sample home rows and sends no detail command", async () => {
+    setDataMode("mock");
+    try {
+      expect((await loadDetail("series-41"))?.title).toBe("Spike Show 41");
+      expect(await loadDetail("movie-999")).toBeNull();
+      expect(native.callsOf("detail_fetch")).toHaveLength(0);
+    } finally {
+      setDataMode("api");
+    }
   });
 
   it("recommendations drop the title itself and cards without poster; a failure gives none", async () => {
