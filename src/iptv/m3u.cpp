@@ -42,16 +42,6 @@ bool is_link_line(std::string_view line) {
     return after >= line.size() || line[after] != ' ';
 }
 
-std::optional<uint64_t> parse_length(std::string_view text) {
-    if (text.empty() || text.size() > 19) return std::nullopt;
-    uint64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return v;
-}
-
 }  // namespace
 
 Result<std::string> download_m3u(const net::HttpClient& http, std::string_view url_in,
@@ -71,7 +61,7 @@ Result<std::string> download_m3u(const net::HttpClient& http, std::string_view u
         if (head.status < 200 || head.status > 299) return false;
         // A declared length above the limit is refused before any body byte is read.
         if (auto length = head.header("content-length")) {
-            auto n = parse_length(*length);
+            auto n = parse_decimal_u64(*length);
             if (n && *n > limits.max_bytes) {
                 too_large = true;
                 return false;

@@ -237,8 +237,6 @@ std::vector<Result<HttpResponse>> HttpClient::send_all(const std::vector<HttpReq
     return results;
 }
 
-bool is_timeout_error(const std::string& text) { return text == curl_easy_strerror(CURLE_OPERATION_TIMEDOUT); }
-
 Result<std::shared_ptr<HttpClient>> make_http_client(HttpClient::Options options) {
     global_init();
     CURL* probe = curl_easy_init();
