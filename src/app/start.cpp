@@ -15,8 +15,11 @@
 #include "app/setup.h"
 #include "app/state.h"
 #include "cloud/client.h"
+#include "iptv/events.h"
+#include "iptv/refresh_scheduler.h"
 #include "player/state.h"
 #include "shell/deep_link.h"
+#include "shell/events.h"
 #include "shell/main_thread.h"
 #include "shell/single_instance.h"
 #include "shell/window.h"
@@ -51,6 +54,12 @@ int run(const std::vector<std::string>& args) {
     auto cloud = cloud::make_cloud_client();
     if (!cloud) return 101;
     state.put(std::move(*cloud));
+    // The IPTV side's events go to the page; its refresh loop is started by the setup hook.
+    iptv::set_iptv_event_sink(shell::emit_event);
+    set_playlist_refresh_starter(+[] {
+        iptv::start_playlist_refresh(
+            []() -> std::shared_ptr<const cloud::CloudClient> { return shared_state().get<cloud::CloudClient>(); });
+    });
 
     // The configuration is assembled on its own thread with an 8 MiB stack.
     AppConfig config;

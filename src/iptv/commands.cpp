@@ -1,0 +1,55 @@
+#include "iptv/commands.h"
+
+#include "app/args.h"
+#include "iptv/import_jobs.h"
+#include "iptv/playlist_info.h"
+#include "iptv/refresh_settings.h"
+
+namespace brivanta::iptv {
+
+namespace {
+
+using app::CommandCall;
+using app::Mode;
+
+Result<ordered_json> run_import_command(const CommandCall& call) {
+    BRV_TRY(auto cloud, app::managed_state<cloud::CloudClient>(call, "cloud"));
+    BRV_TRY(json request, call.args.object("request"));
+    app::Fields fields(request);
+    auto id = fields.integer("id");
+    if (!id) return fail(call.args.invalid("request", id.error()));
+    auto mode = fields.opt_text("mode");
+    if (!mode) return fail(call.args.invalid("request", mode.error()));
+    BRV_TRY(std::string job, start_playlist_import(cloud, *id, mode->value_or("auto"), ImportOrigin::page));
+    return ordered_json(job);
+}
+
+Result<ordered_json> info_command(const CommandCall& call) {
+    BRV_TRY(auto cloud, app::managed_state<cloud::CloudClient>(call, "cloud"));
+    BRV_TRY(int64_t id, call.args.integer("id"));
+    BRV_TRY(PlaylistInfo info, playlist_info(*cloud, id));
+    return to_json(info);
+}
+
+Result<ordered_json> get_interval_command(const CommandCall& call) {
+    BRV_TRY(int64_t id, call.args.integer("id"));
+    return ordered_json(get_refresh_interval(id));
+}
+
+Result<ordered_json> set_interval_command(const CommandCall& call) {
+    BRV_TRY(int64_t id, call.args.integer("id"));
+    BRV_TRY(uint32_t hours, call.args.uint32("intervalHours"));
+    BRV_CHECK(set_refresh_interval(id, hours));
+    return ordered_json(nullptr);
+}
+
+}  // namespace
+
+void add_iptv_commands(app::CommandTable& table) {
+    table.push_back({"playlists_get_interval", Mode::Task, get_interval_command});
+    table.push_back({"playlists_info", Mode::Task, info_command});
+    table.push_back({"playlists_run_import", Mode::Task, run_import_command});
+    table.push_back({"playlists_set_interval", Mode::Task, set_interval_command});
+}
+
+}  // namespace brivanta::iptv
