@@ -1,6 +1,6 @@
 #include "iptv/cloud_playlists.h"
 
-#include "app/args.h"
+#include "dispatch/args.h"
 
 #include "cloud/endpoints.h"
 #include "cloud/envelope.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cloud/client.h"
-#include "cloud/playlist_records.h"
+#include "iptv/records.h"
 #include "core/result.h"
 
 namespace brivanta::iptv {

@@ -1,6 +1,6 @@
 #include "iptv/commands.h"
 
-#include "app/args.h"
+#include "dispatch/args.h"
 #include "iptv/import_jobs.h"
 #include "iptv/playlist_info.h"
 #include "iptv/refresh_settings.h"
@@ -9,13 +9,13 @@ namespace brivanta::iptv {
 
 namespace {
 
-using app::CommandCall;
-using app::Mode;
+using dispatch::CommandCall;
+using dispatch::Mode;
 
 Result<ordered_json> run_import_command(const CommandCall& call) {
-    BRV_TRY(auto cloud, app::managed_state<cloud::CloudClient>(call, "cloud"));
+    BRV_TRY(auto cloud, dispatch::managed_state<cloud::CloudClient>(call, "cloud"));
     BRV_TRY(json request, call.args.object("request"));
-    app::Fields fields(request);
+    dispatch::Fields fields(request);
     auto id = fields.integer("id");
     if (!id) return fail(call.args.invalid("request", id.error()));
     auto mode = fields.opt_text("mode");
@@ -25,7 +25,7 @@ Result<ordered_json> run_import_command(const CommandCall& call) {
 }
 
 Result<ordered_json> info_command(const CommandCall& call) {
-    BRV_TRY(auto cloud, app::managed_state<cloud::CloudClient>(call, "cloud"));
+    BRV_TRY(auto cloud, dispatch::managed_state<cloud::CloudClient>(call, "cloud"));
     BRV_TRY(int64_t id, call.args.integer("id"));
     BRV_TRY(PlaylistInfo info, playlist_info(*cloud, id));
     return to_json(info);
@@ -45,7 +45,7 @@ Result<ordered_json> set_interval_command(const CommandCall& call) {
 
 }  // namespace
 
-void add_iptv_commands(app::CommandTable& table) {
+void add_iptv_commands(dispatch::CommandTable& table) {
     table.push_back({"playlists_get_interval", Mode::Task, get_interval_command});
     table.push_back({"playlists_info", Mode::Task, info_command});
     table.push_back({"playlists_run_import", Mode::Task, run_import_command});

@@ -4,10 +4,10 @@
 // intervalHours} → null.
 #pragma once
 
-#include "app/commands.h"
+#include "dispatch/commands.h"
 
 namespace brivanta::iptv {
 
-void add_iptv_commands(app::CommandTable& table);
+void add_iptv_commands(dispatch::CommandTable& table);
 
 }  // namespace brivanta::iptv

@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "cloud/playlist_xtream.h"
+#include "iptv/xtream.h"
 #include "core/files.h"
-#include "iptv/events.h"
+#include "dispatch/events.h"
 #include "iptv/refresh_settings.h"
 
 namespace brivanta::iptv {
@@ -103,7 +103,7 @@ Result<bool> run_guide_stage(const GuideStageInput& in) {
         default_interval(entry);
         entry["lastEpgAt"] = unix_now();
     });
-    emit_live_epg_ready(id);
+    dispatch::emit_event("live-epg-ready", json{{"playlistId", id}});
     report.report("EPG", "EPG cached · " + std::to_string(matched.size()) + " channels", 92);
     return false;
 }

@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cloud/playlist_cache.h"
-#include "cloud/playlist_epg.h"
-#include "cloud/playlist_records.h"
+#include "iptv/cache.h"
+#include "iptv/xmltv.h"
+#include "iptv/records.h"
 #include "core/result.h"
 #include "iptv/import_progress.h"
 #include "iptv/import_rules.h"

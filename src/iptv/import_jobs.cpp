@@ -1,12 +1,12 @@
 #include "iptv/import_jobs.h"
 
-#include "app/args.h"
+#include "dispatch/args.h"
 
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
-#include "app/runtime.h"
+#include "dispatch/runtime.h"
 #include "core/uuid.h"
 #include "iptv/cloud_playlists.h"
 #include "iptv/import_pipeline.h"
@@ -130,7 +130,7 @@ Result<std::string> start_playlist_import(std::shared_ptr<const cloud::CloudClie
                        std::move(timing));
     };
     if (timing.spawn) timing.spawn(std::move(body));
-    else app::spawn_task(std::move(body));
+    else dispatch::spawn_task(std::move(body));
     // From here the job owns the id and takes it out of the set when it ends.
     claim.release();
     return job_id;

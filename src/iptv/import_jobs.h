@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "cloud/client.h"
-#include "cloud/playlist_records.h"
+#include "iptv/records.h"
 #include "core/result.h"
 #include "iptv/import_rules.h"
 

@@ -1,11 +1,11 @@
 #include "iptv/import_pipeline.h"
 
-#include "app/args.h"
+#include "dispatch/args.h"
 
-#include "cloud/playlist_cache.h"
-#include "cloud/playlist_catalog.h"
-#include "cloud/playlist_xtream.h"
-#include "iptv/events.h"
+#include "iptv/cache.h"
+#include "iptv/catalog.h"
+#include "iptv/xtream.h"
+#include "dispatch/events.h"
 #include "iptv/guide_stage.h"
 #include "iptv/refresh_settings.h"
 
@@ -107,7 +107,7 @@ Status Run::live_stage() {
     }
     if (source().is_primary_live_tv) {
         channels_ready_ = true;
-        emit_live_channels_ready(id());
+        dispatch::emit_event("live-channels-ready", json{{"playlistId", id()}});
     }
     return {};
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cloud/client.h"
-#include "cloud/playlist_m3u.h"
-#include "cloud/playlist_records.h"
+#include "iptv/m3u.h"
+#include "iptv/records.h"
 #include "core/result.h"
 #include "iptv/import_progress.h"
 #include "iptv/import_rules.h"

@@ -1,6 +1,6 @@
 #include "iptv/import_progress.h"
 
-#include "iptv/events.h"
+#include "dispatch/events.h"
 
 namespace brivanta::iptv {
 
@@ -19,7 +19,7 @@ json import_progress_json(const ImportProgressEvent& e) {
 }
 
 void emit_import_progress(const ImportProgressEvent& event) {
-    emit_iptv_event("playlist-import-progress", import_progress_json(event));
+    dispatch::emit_event("playlist-import-progress", import_progress_json(event));
 }
 
 void ImportReporter::report(std::string_view stage, std::string detail, uint8_t percent, bool done,

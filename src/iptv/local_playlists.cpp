@@ -1,8 +1,8 @@
 #include "iptv/local_playlists.h"
 
-#include "app/args.h"
+#include "dispatch/args.h"
 
-#include "cloud/playlist_json.h"
+#include "iptv/cache_json.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "platform/folders.h"

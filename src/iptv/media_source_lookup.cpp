@@ -1,10 +1,10 @@
 #include "iptv/media_source_lookup.h"
 
-#include "app/args.h"
+#include "dispatch/args.h"
 
 #include <algorithm>
 
-#include "cloud/playlist_xtream.h"
+#include "iptv/xtream.h"
 #include "cloud/session.h"
 #include "core/text.h"
 #include "iptv/cloud_playlists.h"

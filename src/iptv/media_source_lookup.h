@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "cloud/client.h"
-#include "cloud/playlist_catalog.h"
-#include "cloud/playlist_m3u.h"
-#include "cloud/playlist_records.h"
+#include "iptv/catalog.h"
+#include "iptv/m3u.h"
+#include "iptv/records.h"
 #include "core/json.h"
 #include "core/result.h"
 

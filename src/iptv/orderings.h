@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cloud/playlist_records.h"
+#include "iptv/records.h"
 #include "iptv/local_playlists.h"
 
 namespace brivanta::iptv {

@@ -1,10 +1,10 @@
 #include "iptv/playlist_info.h"
 
-#include "app/args.h"
+#include "dispatch/args.h"
 
-#include "cloud/playlist_m3u.h"
-#include "cloud/playlist_records.h"
-#include "cloud/playlist_xtream.h"
+#include "iptv/m3u.h"
+#include "iptv/records.h"
+#include "iptv/xtream.h"
 #include "core/remote_json.h"
 #include "core/text.h"
 #include "iptv/import_jobs.h"

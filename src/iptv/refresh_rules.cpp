@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "cloud/playlist_cache.h"
-#include "cloud/playlist_catalog.h"
+#include "iptv/cache.h"
+#include "iptv/catalog.h"
 #include "core/text.h"
 
 namespace brivanta::iptv {

@@ -1,11 +1,11 @@
 #include "iptv/refresh_settings.h"
 
-#include "app/args.h"
+#include "dispatch/args.h"
 
 #include <chrono>
 #include <limits>
 
-#include "cloud/playlist_cache.h"
+#include "iptv/cache.h"
 #include "core/files.h"
 #include "core/text.h"
 
