@@ -69,7 +69,8 @@ bool sleep_until_stopped(std::chrono::seconds delay, std::stop_token stop) {
     std::mutex m;
     std::condition_variable_any cv;
     std::unique_lock<std::mutex> lock(m);
-    return !cv.wait_for(lock, stop, delay, [] { return false; });
+    cv.wait_for(lock, stop, delay, [] { return false; });
+    return !stop.stop_requested();
 }
 
 PlaylistRefreshLoop::PlaylistRefreshLoop(std::function<void()> pass, RefreshSleeper sleep)
