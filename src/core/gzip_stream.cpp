@@ -7,14 +7,14 @@
 namespace brivanta {
 
 namespace {
-constexpr size_t kPiece = 65536;
+constexpr size_t kOutputBlock = 65536;
 }
 
 struct GzipStream::State {
     z_stream z{};
     bool ready = false;
     bool member_ended = false;  // the last member ended; more input starts a new one
-    std::string out = std::string(kPiece, '\0');
+    std::string out = std::string(kOutputBlock, '\0');
 };
 
 bool looks_gzip(std::string_view head) {

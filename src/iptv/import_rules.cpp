@@ -57,14 +57,12 @@ bool names_server_error(std::string_view text) {
     constexpr std::string_view kHttp = "HTTP ";
     for (size_t at = text.find(kHttp); at != std::string_view::npos; at = text.find(kHttp, at + 1)) {
         size_t i = at + kHttp.size();
+        // The digit run's value, held at 65536 once it passes 65535 (no status code).
         uint32_t value = 0;
         size_t digits = 0;
-        bool too_big = false;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
-            value = value * 10 + static_cast<uint32_t>(text[i] - '0');
-            if (value > 65535) too_big = true, value = 65536;
-        }
-        if (digits > 0 && !too_big && value >= 500 && value <= 599) return true;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+            value = std::min<uint32_t>(value * 10 + static_cast<uint32_t>(text[i] - '0'), 65536);
+        if (digits > 0 && value >= 500 && value <= 599) return true;
     }
     return false;
 }

@@ -95,19 +95,19 @@ std::string normalize_words(std::string_view text, Keep keep) {
     while (at < text.size()) {
         size_t from = at;
         char32_t c = next_char(text, at);
-        std::string piece;
+        std::string kept;
         if (c < 0x80 && is_unicode_alnum(c)) {
-            piece = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            kept = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
         } else if (c >= 0x80 && keep(c)) {
-            piece.assign(text.substr(from, at - from));
+            kept.assign(text.substr(from, at - from));
         }
-        if (piece.empty()) {
+        if (kept.empty()) {
             pending_blank = !out.empty();
             continue;
         }
         if (pending_blank) out += ' ';
         pending_blank = false;
-        out += piece;
+        out += kept;
     }
     return out;
 }
