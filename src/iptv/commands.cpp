@@ -14,7 +14,7 @@ using dispatch::Mode;
 
 Result<ordered_json> run_import_command(const CommandCall& call) {
     BRV_TRY(auto cloud, dispatch::managed_state<cloud::CloudClient>(call, "cloud"));
-    BRV_TRY(json request, call.args.object("request"));
+    const json& request = call.args.object("request");
     dispatch::Fields fields(request);
     auto id = fields.integer("id");
     if (!id) return fail(call.args.invalid("request", id.error()));
@@ -26,30 +26,28 @@ Result<ordered_json> run_import_command(const CommandCall& call) {
 
 Result<ordered_json> info_command(const CommandCall& call) {
     BRV_TRY(auto cloud, dispatch::managed_state<cloud::CloudClient>(call, "cloud"));
-    BRV_TRY(int64_t id, call.args.integer("id"));
-    BRV_TRY(PlaylistInfo info, playlist_info(*cloud, id));
+    BRV_TRY(PlaylistInfo info, playlist_info(*cloud, call.args.integer("id")));
     return to_json(info);
 }
 
 Result<ordered_json> get_interval_command(const CommandCall& call) {
-    BRV_TRY(int64_t id, call.args.integer("id"));
-    return ordered_json(get_refresh_interval(id));
+    return ordered_json(get_refresh_interval(call.args.integer("id")));
 }
 
 Result<ordered_json> set_interval_command(const CommandCall& call) {
-    BRV_TRY(int64_t id, call.args.integer("id"));
-    BRV_TRY(uint32_t hours, call.args.uint32("intervalHours"));
-    BRV_CHECK(set_refresh_interval(id, hours));
+    BRV_CHECK(set_refresh_interval(call.args.integer("id"), call.args.uint32("intervalHours")));
     return ordered_json(nullptr);
 }
 
 }  // namespace
 
 void add_iptv_commands(dispatch::CommandTable& table) {
-    table.push_back({"playlists_get_interval", Mode::Task, get_interval_command});
-    table.push_back({"playlists_info", Mode::Task, info_command});
-    table.push_back({"playlists_run_import", Mode::Task, run_import_command});
-    table.push_back({"playlists_set_interval", Mode::Task, set_interval_command});
+    namespace arg = dispatch::arg;
+    table.push_back({"playlists_get_interval", Mode::Task, {arg::integer("id")}, get_interval_command});
+    table.push_back({"playlists_info", Mode::Task, {arg::integer("id")}, info_command});
+    table.push_back({"playlists_run_import", Mode::Task, {arg::object("request")}, run_import_command});
+    table.push_back(
+        {"playlists_set_interval", Mode::Task, {arg::integer("id"), arg::uint32("intervalHours")}, set_interval_command});
 }
 
 }  // namespace brivanta::iptv
