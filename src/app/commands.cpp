@@ -4,6 +4,7 @@
 #include "account/auth.h"
 #include "catalog/commands.h"
 #include "library/guest_library.h"
+#include "iptv/commands.h"
 #include "player/commands.h"
 #include "store/commands.h"
 #include "update/commands.h"
@@ -18,6 +19,7 @@ const dispatch::CommandTable& command_table() {
         cloud::add_account_commands(t);
         cloud::add_catalog_commands(t);
         cloud::add_guest_library_commands(t);
+        iptv::add_iptv_commands(t);
         player::add_player_commands(t);
         update::add_update_commands(t);
         return t;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "dispatch/state.h"
+#include "iptv/refresh_scheduler.h"
 #include "player/display_sync.h"
 #include "player/engine.h"
 #include "player/subtitles.h"
@@ -13,6 +14,7 @@ namespace brivanta::app {
 
 void run_exit_cleanup() {
     dispatch::State& state = dispatch::shared_state();
+    iptv::stop_playlist_refresh();
     player::restore_saved_display_mode();
     if (auto surface = state.get<player::GuardedSurface>()) player::destroy_surface_for_exit(*surface);
     if (auto engine = state.get<player::GuardedEngine>()) {

@@ -17,6 +17,7 @@
 #include "app/setup.h"
 #include "dispatch/state.h"
 #include "cloud/client.h"
+#include "iptv/refresh_scheduler.h"
 #include "platform/folders.h"
 #include "player/state.h"
 #include "shell/deep_link.h"
@@ -57,6 +58,11 @@ int run(const std::vector<std::string>& args) {
     auto cloud = cloud::make_cloud_client();
     if (!cloud) return 101;
     state.put(std::move(*cloud));
+    // The playlist refresh loop, started by the setup hook.
+    set_playlist_refresh_starter(+[] {
+        iptv::start_playlist_refresh(
+            []() -> std::shared_ptr<const cloud::CloudClient> { return dispatch::shared_state().get<cloud::CloudClient>(); });
+    });
 
     // The configuration is assembled on its own thread with an 8 MiB stack.
     shell::AppConfig config;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+
+#include "core/gzip_stream.h"
 
 namespace brivanta::cloud {
 
@@ -11,6 +14,8 @@ namespace {
 
 constexpr std::string_view kOpen = "<programme";
 constexpr std::string_view kClose = "</programme>";
+constexpr std::string_view kCommentOpen = "<!--";
+constexpr std::string_view kCommentClose = "-->";
 
 size_t find_text(std::string_view text, std::string_view part, size_t from) {
     if (from > text.size()) return std::string_view::npos;
@@ -19,6 +24,8 @@ size_t find_text(std::string_view text, std::string_view part, size_t from) {
 }
 
 size_t minus_or_zero(size_t value, size_t amount) { return value > amount ? value - amount : 0; }
+
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // A field of an XMLTV time: decimal digits after an optional "+" (and for the year "-").
 std::optional<int64_t> time_field(std::string_view digits, bool allow_minus) {
@@ -113,7 +120,9 @@ std::optional<std::string> xmltv_attribute(std::string_view start_tag, std::stri
         at = find_text(start_tag, name, at);
         if (at == std::string_view::npos) return std::nullopt;
         size_t after = at + name.size();
-        if (start_tag.compare(after, 2, "=\"") == 0) {
+        // A whole attribute name: white space before it, so "pdc-start" is not "start".
+        bool whole = at > 0 && is_xml_space(start_tag[at - 1]);
+        if (whole && start_tag.compare(after, 2, "=\"") == 0) {
             std::string_view rest = start_tag.substr(after + 2);
             return std::string(trim_space(rest.substr(0, rest.find('"'))));
         }
@@ -123,19 +132,30 @@ std::optional<std::string> xmltv_attribute(std::string_view start_tag, std::stri
 
 std::optional<std::string> xmltv_element_text(std::string_view block, std::string_view name) {
     std::string open = "<" + std::string(name);
-    size_t at = find_text(block, open, 0);
-    if (at == std::string_view::npos) return std::nullopt;
-    size_t open_end = block.find('>', at);
-    if (open_end == std::string_view::npos) return std::nullopt;
     std::string close = "</" + std::string(name) + ">";
-    size_t close_at = find_text(block, close, at + open.size());
-    if (close_at == std::string_view::npos || close_at < open_end) return std::nullopt;
-    std::string_view content = trim_space(block.substr(open_end + 1, close_at - open_end - 1));
-    if (content.size() >= 12 && content.substr(0, 9) == "<![CDATA[" && content.substr(content.size() - 3) == "]]>")
-        content = trim_space(content.substr(9, content.size() - 12));
-    std::string text = replace_entities(content);
-    if (text.empty()) return std::nullopt;
-    return text;
+    size_t from = 0;
+    while (true) {
+        size_t at = find_text(block, open, from);
+        if (at == std::string_view::npos) return std::nullopt;
+        from = at + open.size();
+        // The whole element name: "<title" does not start "<titles".
+        if (from < block.size() && !is_xml_space(block[from]) && block[from] != '>' && block[from] != '/') continue;
+        size_t open_end = block.find('>', at);
+        if (open_end == std::string_view::npos) return std::nullopt;
+        // An empty element ("<title lang=\"en\"/>") has no text: look at the next one.
+        if (block[open_end - 1] == '/') {
+            from = open_end + 1;
+            continue;
+        }
+        size_t close_at = find_text(block, close, open_end + 1);
+        if (close_at == std::string_view::npos) return std::nullopt;
+        std::string_view content = trim_space(block.substr(open_end + 1, close_at - open_end - 1));
+        if (content.size() >= 12 && content.substr(0, 9) == "<![CDATA[" && content.substr(content.size() - 3) == "]]>")
+            content = trim_space(content.substr(9, content.size() - 12));
+        std::string text = replace_entities(content);
+        if (text.empty()) return std::nullopt;
+        return text;
+    }
 }
 
 void XmltvReader::read_block(std::string_view block) {
@@ -182,7 +202,18 @@ void XmltvReader::compact() {
 void parse_xmltv(XmltvReader& r) {
     std::string_view buf = r.buffer_;
     while (true) {
-        size_t open = find_text(buf, kOpen, std::max(r.open_from_, r.consumed_));
+        size_t from = std::max(r.open_from_, r.consumed_);
+        size_t open = find_text(buf, kOpen, from);
+        // A comment before the next block is skipped whole: a "<programme" inside it is text.
+        size_t comment = find_text(buf.substr(0, open == std::string_view::npos ? buf.size() : open), kCommentOpen, from);
+        if (comment != std::string_view::npos) {
+            size_t comment_end = find_text(buf, kCommentClose, comment + kCommentOpen.size());
+            r.consumed_ = r.open_from_ = comment;
+            if (comment_end == std::string_view::npos) return;  // the comment is still arriving
+            r.consumed_ = r.open_from_ = comment_end + kCommentClose.size();
+            r.close_from_ = 0;
+            continue;
+        }
         if (open == std::string_view::npos) {
             // A marker may still be arriving: look again only at its possible start.
             r.open_from_ = std::max(r.consumed_, minus_or_zero(buf.size(), kOpen.size() - 1));
@@ -232,10 +263,18 @@ bool guide_covers_channel(const XmltvReader& reader, std::string_view channel_id
     return false;
 }
 
+bool guide_channel_covered(const XmltvReader& reader, const LiveChannelDto& channel, int64_t threshold,
+                           GuideKeys keys) {
+    if (channel.epg_channel_id && !channel.epg_channel_id->empty())
+        return guide_covers_channel(reader, *channel.epg_channel_id, threshold);
+    return keys == GuideKeys::epg_id_or_stream_id && channel.stream_id >= 1 &&
+           guide_covers_channel(reader, std::to_string(channel.stream_id), threshold);
+}
+
 Result<XmltvGuide> fetch_xmltv_guide(const net::HttpClient& http, std::string_view url,
                                      std::chrono::milliseconds budget,
                                      const std::vector<LiveChannelDto>& channels,
-                                     const XmltvGuideLimits& limits) {
+                                     const XmltvGuideLimits& limits, GuideKeys keys) {
     using Clock = std::chrono::steady_clock;
     if (budget.count() <= 0) return fail("No time left for the programme guide");
 
@@ -243,6 +282,11 @@ Result<XmltvGuide> fetch_xmltv_guide(const net::HttpClient& http, std::string_vi
     int64_t fetched_at = 0;
     Clock::time_point body_start;
     size_t received = 0;
+    // The body's first bytes decide whether it is a gzip file served without saying so.
+    std::string head_bytes;
+    bool decided = false;
+    std::unique_ptr<GzipStream> gzip;
+    std::optional<std::string> read_error;
     // Channels not yet known to reach twelve hours ahead; a channel once covered stays so.
     std::vector<size_t> uncovered(channels.size());
     for (size_t i = 0; i < uncovered.size(); ++i) uncovered[i] = i;
@@ -253,21 +297,28 @@ Result<XmltvGuide> fetch_xmltv_guide(const net::HttpClient& http, std::string_vi
         if (reader->kept() == kept_at_check) return uncovered.empty();
         kept_at_check = reader->kept();
         int64_t threshold = reader->reference_time() + kXmltvKeepAfter;
-        std::erase_if(uncovered, [&](size_t i) {
-            const LiveChannelDto& c = channels[i];
-            if (c.epg_channel_id && !c.epg_channel_id->empty())
-                return guide_covers_channel(*reader, *c.epg_channel_id, threshold);
-            return c.stream_id >= 1 && guide_covers_channel(*reader, std::to_string(c.stream_id), threshold);
-        });
+        std::erase_if(uncovered,
+                      [&](size_t i) { return guide_channel_covered(*reader, channels[i], threshold, keys); });
         return uncovered.empty();
     };
-    auto limit_reached = [&] { return Clock::now() - body_start >= budget || received > limits.max_bytes; };
+    auto budget_spent = [&] { return Clock::now() - body_start >= budget; };
+    auto limit_reached = [&] { return budget_spent() || received > limits.max_bytes; };
+    // Feeds decoded guide text; false ends the reading.
+    auto feed_text = [&](std::string_view text) {
+        if (limit_reached()) return false;
+        received += text.size();
+        feed_xmltv_chunk(*reader, text);
+        return !all_covered();
+    };
 
     net::HttpRequest request;
     request.url = std::string(url);
     request.headers = {{"Accept", "application/xml, text/xml, */*"}};
-    request.timeout = budget;
+    // The budget is kept by the reader, which stops and keeps what it read; the transport
+    // limit lies beyond it (the wait for the answer plus the budget plus a grace), so it only
+    // ends a transfer that stalls past the reader's stop.
     request.first_byte_timeout = limits.first_byte;
+    request.timeout = limits.first_byte + budget + std::chrono::milliseconds(5000);
     request.on_head = [&](const net::HttpResponse& head) {
         if (head.status < 200 || head.status > 299) return false;
         fetched_at = static_cast<int64_t>(unix_now_seconds());
@@ -277,17 +328,32 @@ Result<XmltvGuide> fetch_xmltv_guide(const net::HttpClient& http, std::string_vi
     };
     request.on_chunk = [&](std::string_view chunk) {
         if (limit_reached()) return false;
-        received += chunk.size();
-        feed_xmltv_chunk(*reader, chunk);
-        return !all_covered();
+        if (!decided) {
+            head_bytes.append(chunk);
+            if (head_bytes.size() < 2) return true;
+            decided = true;
+            if (looks_gzip(head_bytes)) gzip = std::make_unique<GzipStream>();
+            chunk = head_bytes;
+        }
+        if (!gzip) return feed_text(chunk);
+        // Decoded text counts toward the size stop, so a small file cannot inflate past it.
+        auto fed = gzip->feed(chunk, feed_text);
+        if (!fed) {
+            read_error = fed.error();
+            return false;
+        }
+        return *fed;
     };
     auto response = http.send(request);
-    // A read error once the limits were already reached ends the reading like a chunk would.
+    if (read_error) return fail("Programme guide: " + *read_error);
+    // A transfer that failed once the reader had reached its limits ends the reading like a
+    // stop would: what was read is kept.
     bool read_enough = reader && !response && limit_reached();
     if (!response && !read_enough) return response.failure();
     if (response && (response->status < 200 || response->status > 299))
         return fail("Programme guide HTTP " + std::to_string(response->status));
     if (!reader) return fail("Programme guide answer without a body");
+    if (!decided && !head_bytes.empty()) feed_xmltv_chunk(*reader, head_bytes);
     parse_xmltv(*reader);
     return XmltvGuide{fetched_at, reader->take_programmes()};
 }

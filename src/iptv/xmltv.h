@@ -95,19 +95,32 @@ struct XmltvGuideLimits {
     size_t max_bytes = 16777216;  // once more than this is received, the next chunk is not read
 };
 
+// Which guide ids a channel is looked up under: its "epgChannelId", and for a panel's
+// channel also its stream id in decimal. An M3U channel's stream id is only its position in
+// the list, never a guide id.
+enum class GuideKeys { epg_id_only, epg_id_or_stream_id };
+
+// The channel has programmes reaching `threshold`, under its guide id (see GuideKeys).
+bool guide_channel_covered(const XmltvReader& reader, const LiveChannelDto& channel, int64_t threshold,
+                           GuideKeys keys);
+
 struct XmltvGuide {
     int64_t fetched_at = 0;  // the reference time: when the answer arrived
     XmltvProgrammes programmes;
 };
 
-// Downloads a guide within `budget`, feeding the reader while the body arrives. Reading ends
-// early, keeping what was read, after 16 MiB, when the budget is spent while reading, or
-// once every one of `channels` (when there are any) has programmes reaching twelve hours
-// ahead. Fails on no budget, no answer within 30 seconds, a request error or a status
-// outside 200 to 299; the error text never carries the URL.
+// Downloads a guide, feeding the reader while the body arrives; a body that begins with the
+// gzip magic bytes is decompressed as it streams (decoded bytes count toward the size stop).
+// Reading ends early, keeping what was read, once more than 16 MiB were read, when `budget`
+// is spent while reading (counted from the answer's start; the reader stops, the transfer's
+// own limit lies beyond), or once every one of `channels` (when there are any) has
+// programmes reaching twelve hours ahead. Fails on no budget, no answer within 30 seconds, a
+// request error, damaged compressed data or a status outside 200 to 299; the error text never
+// carries the URL.
 Result<XmltvGuide> fetch_xmltv_guide(const net::HttpClient& http, std::string_view url,
                                      std::chrono::milliseconds budget,
                                      const std::vector<LiveChannelDto>& channels,
-                                     const XmltvGuideLimits& limits = {});
+                                     const XmltvGuideLimits& limits = {},
+                                     GuideKeys keys = GuideKeys::epg_id_or_stream_id);
 
 }  // namespace brivanta::cloud

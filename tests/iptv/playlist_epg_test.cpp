@@ -96,7 +96,7 @@ TEST(XmltvText, ElementsAndAttributes) {
         {"<programme channel = \"one.tv\"", "channel", std::nullopt},
         {"<programme channel=\"open", "channel", "open"},
         {"<programme channel=\"\"", "channel", ""},
-        {"<programme xchannel=\"a\" channel=\"b\"", "channel", "a"},
+        {"<programme xchannel=\"a\" channel=\"b\"", "channel", "b"},  // whole names only
         {"<programme channel=\"a&amp;b\"", "channel", "a&amp;b"},
     };
     for (const auto& a : attrs) EXPECT_EQ(xmltv_attribute(a.tag, a.name), a.value) << a.tag;
