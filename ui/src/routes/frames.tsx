@@ -3,10 +3,10 @@
 
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Navigate, Outlet, useLocation, useNavigate } from "react-router-dom";
-import { AccountRequiredGate } from "../components/AccountRequiredGate";
-import { BrandLogo } from "../components/Brand";
-import { accountGuardAllows, lastBrowseRoute, profileGuardDecision, type GuardDecision } from "../core/routing";
-import { restoreSession } from "../core/session";
+import { AccountRequiredGate } from "../shared/components/AccountRequiredGate";
+import { BrandLogo } from "../shared/components/Brand";
+import { accountGuardAllows, lastBrowseRoute, profileGuardDecision, type GuardDecision } from "../shared/routing";
+import { restoreSession } from "../shared/session";
 
 export function AuthFrame({ children }: { children?: ReactNode }) {
   return (

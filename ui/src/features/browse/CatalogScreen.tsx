@@ -4,11 +4,11 @@
 
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useLocation, useNavigate, useParams } from "react-router-dom";
-import { catalogBrowse, discoverGenres, type CatalogRow, type TitleCard } from "../../api/catalog";
-import { errorText } from "../../bridge";
-import { LoadingMark } from "../../components/Brand";
-import { readCatalogLayout, readProfileRecord } from "../../core/prefs";
-import { currentSession, profileIdOf } from "../../core/session";
+import { catalogBrowse, discoverGenres, type CatalogRow, type TitleCard } from "./catalog";
+import { errorText } from "../../shared/bridge";
+import { LoadingMark } from "../../shared/components/Brand";
+import { readCatalogLayout, readProfileRecord } from "../../shared/prefs";
+import { currentSession, profileIdOf } from "../../shared/session";
 import { blockedGenreIds, genreNamesOf, passesFilter, RATING_CHOICES, YEAR_CHOICES } from "./filters";
 import { FilterSelect, numberChoices, numberOf, type Choice } from "./FilterSelect";
 import { clearWatching, loadHome } from "./homeFeed";

@@ -3,10 +3,10 @@
 
 import { useEffect, useState } from "react";
 import { useNavigate, useParams } from "react-router-dom";
-import { discoverCloudRails, discoverFetch, discoverGenres, type CatalogRow } from "../../api/catalog";
-import { LoadingMark } from "../../components/Brand";
-import { readDeviceRecord, readProfileRecord } from "../../core/prefs";
-import { currentSession, profileIdOf, restoreSession } from "../../core/session";
+import { discoverCloudRails, discoverFetch, discoverGenres, type CatalogRow } from "./catalog";
+import { LoadingMark } from "../../shared/components/Brand";
+import { readDeviceRecord, readProfileRecord } from "../../shared/prefs";
+import { currentSession, profileIdOf, restoreSession } from "../../shared/session";
 import { blockedGenreIds, discoverMediaType, RATING_CHOICES, SORT_CHOICES, yearBounds, YEAR_CHOICES } from "./filters";
 import { FilterSelect, numberChoices, numberOf, type Choice } from "./FilterSelect";
 import { PosterGrid, Rail } from "./Rail";

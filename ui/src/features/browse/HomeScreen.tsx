@@ -4,13 +4,13 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Link } from "react-router-dom";
-import type { CatalogRow, TitleCard } from "../../api/catalog";
-import { errorText, subscribeEvent } from "../../bridge";
-import { LoadingMark } from "../../components/Brand";
-import { readCatalogLayout, writeCatalogLayout, type CatalogLayout } from "../../core/prefs";
-import { currentSession, profileIdOf } from "../../core/session";
-import { sessionKeys, sessionStore, windowEvents } from "../../core/storageKeys";
-import { toastError, toastSuccess } from "../../core/toasts";
+import type { CatalogRow, TitleCard } from "./catalog";
+import { errorText, subscribeEvent } from "../../shared/bridge";
+import { LoadingMark } from "../../shared/components/Brand";
+import { readCatalogLayout, writeCatalogLayout, type CatalogLayout } from "../../shared/prefs";
+import { currentSession, profileIdOf } from "../../shared/session";
+import { sessionKeys, sessionStore, windowEvents } from "../../shared/storageKeys";
+import { toastError, toastSuccess } from "../../shared/toasts";
 import { CustomizeDialog } from "./CustomizeDialog";
 import { FeaturedCarousel } from "./FeaturedCarousel";
 import { clearWatching, loadHome, type HomeAnswer } from "./homeFeed";

@@ -5,9 +5,9 @@
 
 import { useEffect, useRef, useState } from "react";
 import { useSearchParams } from "react-router-dom";
-import { searchQuery, type SearchPage } from "../../api/catalog";
-import { cacheRead, cacheWrite } from "../../api/shell";
-import { cacheKeys, windowEvents } from "../../core/storageKeys";
+import { searchQuery, type SearchPage } from "./catalog";
+import { cacheRead, cacheWrite } from "../../shared/shell";
+import { cacheKeys, windowEvents } from "../../shared/storageKeys";
 import { MIN_QUERY, searchView, withRecentSearch } from "./filters";
 import { PosterGrid, SkeletonGrid } from "./Rail";
 import { LoadMore, usePagedTitles } from "./usePagedTitles";

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { CatalogRow, TitleCard } from "../../api/catalog";
-import { setDataMode } from "../../core/dataMode";
-import { setSession } from "../../core/session";
-import { FakeBridge } from "../../testing/fakeBridge";
+import type { CatalogRow, TitleCard } from "./catalog";
+import { setDataMode } from "../../shared/dataMode";
+import { setSession } from "../../shared/session";
+import { FakeBridge } from "../../shared/testing/fakeBridge";
 import {
   clearWatching,
   HOME_UNAVAILABLE,

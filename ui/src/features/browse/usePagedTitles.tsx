@@ -2,8 +2,8 @@
 // older key are dropped), "Load more" appends only titles whose ids are new.
 
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { TitleCard } from "../../api/catalog";
-import { errorText } from "../../bridge";
+import type { TitleCard } from "./catalog";
+import { errorText } from "../../shared/bridge";
 import { appendNew } from "./rows";
 
 export interface PageAnswer<M> {

@@ -4,13 +4,13 @@
 
 import { useEffect, useMemo, useRef, useState } from "react";
 import { Link, useLocation, useNavigate, useParams } from "react-router-dom";
-import { detailSeasonFetch, type SeasonRecord, type TitleCard } from "../../api/catalog";
-import { guestLibraryGet, watchedList } from "../../api/library";
-import { errorText, openUrl } from "../../bridge";
-import { Artwork, PosterImage } from "../../components/Artwork";
-import { RailScroller } from "../../components/RailScroller";
-import { handlePictureError } from "../../core/brand";
-import { currentSession, restoreSession, sessionKindOf, type PageSession } from "../../core/session";
+import { detailSeasonFetch, type SeasonRecord, type TitleCard } from "../browse/catalog";
+import { guestLibraryGet, watchedList } from "../library/library";
+import { errorText, openUrl } from "../../shared/bridge";
+import { Artwork, PosterImage } from "../browse/Artwork";
+import { RailScroller } from "../../shared/components/RailScroller";
+import { handlePictureError } from "../../shared/brand";
+import { currentSession, restoreSession, sessionKindOf, type PageSession } from "../../shared/session";
 import { isTitleWatched, toggleWatched, toggleWatchlist, type WatchedEntry } from "../browse/homeFeed";
 import { detailRoute, sourcesRoute } from "../browse/play";
 import { useWatchState } from "../browse/useWatchState";

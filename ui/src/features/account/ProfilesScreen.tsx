@@ -1,0 +1,147 @@
+// Account profile choice (route "/profiles"), with PIN entry for protected profiles.
+
+import { useEffect, useState } from "react";
+import { useLocation, useNavigate } from "react-router-dom";
+import type { AvatarItem } from "./account";
+import { errorText } from "../../shared/bridge";
+import { authApi, type PageProfile } from "./authApi";
+import { avatarForProfile, isValidPin } from "./avatars";
+import { rebindProfile } from "./rebindProfile";
+import { LoadingMark } from "../../shared/components/Brand";
+import { PinDialog, ProfileGallery } from "./ProfileWidgets";
+import { landingTarget, profilesScreenRedirect, takePendingDeepLink } from "../../shared/routing";
+import { currentSession, restoreSession, setSession, toPageSession, type PageSession } from "../../shared/session";
+import { toastSuccess } from "../../shared/toasts";
+import { fromState } from "./SignInScreen";
+
+export function ProfilesScreen() {
+  const location = useLocation();
+  const navigate = useNavigate();
+  const [session, setLocalSession] = useState<PageSession | null>(null);
+  const [profiles, setProfiles] = useState<PageProfile[] | null>(null);
+  const [avatars, setAvatars] = useState<AvatarItem[]>([]);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [pinFor, setPinFor] = useState<PageProfile | null>(null);
+  const [pinError, setPinError] = useState<string | null>(null);
+
+  useEffect(() => {
+    let alive = true;
+    (async () => {
+      const s = await restoreSession();
+      if (!alive) return;
+      const redirect = profilesScreenRedirect(s);
+      if (redirect) {
+        navigate(redirect, { replace: true });
+        return;
+      }
+      setLocalSession(s);
+      const [list, avatarList] = await Promise.allSettled([authApi.listProfiles(), authApi.listAvatars()]);
+      if (!alive) return;
+      setAvatars(avatarList.status === "fulfilled" ? avatarList.value ?? [] : []);
+      if (list.status === "fulfilled") setProfiles(list.value);
+      else {
+        setProfiles([]);
+        setError(errorText(list.reason));
+      }
+    })();
+    return () => {
+      alive = false;
+    };
+    // once per mount
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const choose = async (profile: PageProfile, pin: string | null) => {
+    setBusy(true);
+    setError(null);
+    setPinError(null);
+    const previousProfileId = currentSession()?.profileId ?? session?.profileId ?? null;
+    if (profile.pinProtected && !isValidPin(pin)) {
+      setPinError("PIN must be 4–6 digits");
+      setBusy(false);
+      return;
+    }
+    try {
+      const status = await authApi.selectProfile(profile.id, profile.pinProtected ? pin : null);
+      if (status.deviceRevoked) {
+        setSession(null);
+        navigate("/whos-watching", { replace: true });
+        return;
+      }
+      const next = toPageSession({
+        ...status,
+        displayName: status.displayName || status.email || status.profileName || profile.name,
+      });
+      await rebindProfile({ previousProfileId, nextProfileId: next.profileId });
+      setSession(next);
+      if (status.guestHandoffNote) toastSuccess(status.guestHandoffNote);
+      navigate(landingTarget(takePendingDeepLink() ?? fromState(location.state)), { replace: true });
+    } catch (err) {
+      if (profile.pinProtected) setPinError(errorText(err));
+      else setError(errorText(err));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const open = (profile: PageProfile) => {
+    if (busy) return;
+    setError(null);
+    if (profile.pinProtected) {
+      setPinError(null);
+      setPinFor(profile);
+    } else void choose(profile, null);
+  };
+
+  const signOut = async () => {
+    setBusy(true);
+    try {
+      await authApi.signOut();
+      setSession(null);
+      navigate("/whos-watching", { replace: true });
+    } catch (err) {
+      setError(errorText(err));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  if (profiles === null) {
+    return (
+      <div className="auth-card auth-card--wide">
+        <LoadingMark label="Loading profiles…" />
+      </div>
+    );
+  }
+  return (
+    <div className="auth-card auth-card--wide profiles-screen">
+      <h1>Who's watching?</h1>
+      <p className="muted">{session?.email ? `Signed in as ${session.email}` : "Select a profile to continue"}</p>
+      {error && (
+        <div className="error-line" role="alert">
+          {error}
+        </div>
+      )}
+      <ProfileGallery profiles={profiles} avatars={avatars} currentId={session?.profileId} busy={busy} onOpen={open} />
+      {profiles.length === 0 && <p className="muted">No profiles returned for this account.</p>}
+      <button type="button" className="btn" disabled={busy} onClick={signOut}>
+        Sign out
+      </button>
+      {pinFor && (
+        <PinDialog
+          name={pinFor.name}
+          avatar={avatarForProfile(pinFor.avatarId, avatars)}
+          busy={busy}
+          error={pinError}
+          onSubmit={(pin) => void choose(pinFor, pin)}
+          onCancel={() => {
+            if (busy) return;
+            setPinFor(null);
+            setPinError(null);
+          }}
+        />
+      )}
+    </div>
+  );
+}
