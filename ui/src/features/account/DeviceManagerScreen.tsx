@@ -1,16 +1,17 @@
 // Device Manager (route "/devices"): enrols this computer with the account and lists the
 // account's devices.
 
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { Link, useNavigate } from "react-router-dom";
 import { devicesEnroll, devicesRemove, devicesSnapshot, type DeviceRow, type DevicesSnapshot } from "./account";
 import { errorText } from "../../shared/bridge";
-import { authApi } from "./authApi";
 import { AccountRequiredGate } from "../../shared/components/AccountRequiredGate";
 import { LoadingMark } from "../../shared/components/Brand";
 import { AuthFrame } from "../../routes/frames";
 import { deviceManagerExit, lastBrowseRoute, snapshotStep, takePendingDeepLink } from "../../shared/routing";
-import { restoreSession, sessionKindOf, setSession } from "../../shared/session";
+import { restoreSession, sessionKindOf } from "../../shared/session";
+import { useBusyAction } from "../../shared/useBusyAction";
+import { useLeaveAccount, useSignOut } from "./useSignOut";
 
 export function deviceTitle(d: DeviceRow): string {
   return `${d.deviceName || d.deviceId}${d.isCurrent ? " (this PC)" : ""}`;
@@ -25,9 +26,10 @@ export function DeviceManagerScreen() {
   const navigate = useNavigate();
   const [gate, setGate] = useState<boolean | null>(null);
   const [snapshot, setSnapshot] = useState<DevicesSnapshot | null>(null);
-  const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const alive = useRef(true);
+  const { busy, run, isAlive } = useBusyAction();
+  const leaveAccount = useLeaveAccount();
+  const signOut = useSignOut();
 
   const leave = async () => {
     const session = await restoreSession();
@@ -47,63 +49,31 @@ export function DeviceManagerScreen() {
     }
     setSnapshot(snap);
     if (step.kind === "revoked") {
-      setSession(null);
-      navigate("/whos-watching", { replace: true });
+      leaveAccount();
     } else if (step.kind === "leave") {
       await leave();
     }
   };
 
   const check = async () => {
-    setBusy(true);
     setError(null);
-    try {
-      await apply(await devicesSnapshot(), true);
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      if (alive.current) setBusy(false);
-    }
+    await run(async () => apply(await devicesSnapshot(), true), setError);
   };
 
   useEffect(() => {
-    alive.current = true;
     void restoreSession().then((session) => {
-      if (!alive.current) return;
+      if (!isAlive()) return;
       const account = sessionKindOf(session) === "account";
       setGate(!account);
       if (account) void check();
     });
-    return () => {
-      alive.current = false;
-    };
     // once per mount
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   const remove = async (deviceId: string) => {
-    setBusy(true);
     setError(null);
-    try {
-      await apply(await devicesRemove(deviceId), false);
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setBusy(false);
-    }
-  };
-
-  const signOut = async () => {
-    setBusy(true);
-    try {
-      await authApi.signOut();
-      setSession(null);
-      navigate("/whos-watching", { replace: true });
-    } catch (e) {
-      setError(errorText(e));
-    } finally {
-      setBusy(false);
-    }
+    await run(async () => apply(await devicesRemove(deviceId), false), setError);
   };
 
   if (gate === null) return <AuthFrame />;
@@ -145,7 +115,7 @@ export function DeviceManagerScreen() {
             <button type="button" className="btn" disabled={busy} onClick={() => void check()}>
               Refresh
             </button>
-            <button type="button" className="btn" disabled={busy} onClick={() => void signOut()}>
+            <button type="button" className="btn" disabled={busy} onClick={() => void run(signOut, setError)}>
               Sign out
             </button>
           </div>

@@ -1,7 +1,7 @@
 // Profile management (route "/settings/profiles"): switch, create, edit, protect and
 // delete the account's profiles.
 
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { Link, useNavigate } from "react-router-dom";
 import type { AvatarItem } from "./account";
 import { clearProfileCache } from "../../shared/shell";
@@ -12,7 +12,9 @@ import { editNote, findCreatedProfile, type EditorForm } from "./editorRules";
 import { rebindProfile } from "./rebindProfile";
 import { PinDialog, ProfileGallery } from "./ProfileWidgets";
 import { restoreSession, setSession, type PageSession } from "../../shared/session";
+import { useBusyAction } from "../../shared/useBusyAction";
 import { ProfileEditor } from "./ProfileEditor";
+import { useSignOut } from "./useSignOut";
 
 type Editor = null | { mode: "create" } | { mode: "edit"; profileId: string; notice: string | null };
 
@@ -26,39 +28,35 @@ export function ProfileManagementScreen() {
   const [pinFor, setPinFor] = useState<PageProfile | null>(null);
   const [pinError, setPinError] = useState<string | null>(null);
   const [manage, setManage] = useState(false);
-  const [busy, setBusy] = useState(false);
   const [loading, setLoading] = useState(true);
   const [note, setNote] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const alive = useRef(true);
+  const { busy, run, isAlive } = useBusyAction();
+  const signOut = useSignOut();
 
   const restore = async () => {
     const s = await restoreSession();
-    if (alive.current) setLocalSession(s);
+    if (isAlive()) setLocalSession(s);
     return s;
   };
 
   useEffect(() => {
-    alive.current = true;
     (async () => {
       await restore();
       try {
         const list = await authApi.listProfiles();
-        if (alive.current) setProfiles(list);
+        if (isAlive()) setProfiles(list);
       } catch (e) {
-        if (alive.current) setError(errorText(e));
+        if (isAlive()) setError(errorText(e));
       }
       try {
         const list = await authApi.listAvatars();
-        if (alive.current) setAvatars(list ?? []);
+        if (isAlive()) setAvatars(list ?? []);
       } catch (e) {
-        if (alive.current) setAvatarError(errorText(e));
+        if (isAlive()) setAvatarError(errorText(e));
       }
-      if (alive.current) setLoading(false);
+      if (isAlive()) setLoading(false);
     })();
-    return () => {
-      alive.current = false;
-    };
     // once per mount
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
@@ -80,12 +78,11 @@ export function ProfileManagementScreen() {
   const take = (result: ProfileListResult) => setProfiles(result.profiles);
 
   const create = async (form: EditorForm): Promise<string | null> => {
-    setBusy(true);
     setError(null);
     setNote(null);
     const name = form.name.trim();
     const before = profiles;
-    try {
+    return run(async () => {
       let created: ProfileListResult;
       try {
         created = await authApi.createProfile({ name, isKid: form.isKid, avatarId: form.avatarId });
@@ -116,90 +113,79 @@ export function ProfileManagementScreen() {
         setEditor({ mode: "edit", profileId: made.id, notice: `Profile created, but the PIN was not saved. ${errorText(e)}` });
         return null;
       }
-    } finally {
-      setBusy(false);
-    }
+    });
   };
 
   const edit = async (p: PageProfile, form: EditorForm): Promise<string | null> => {
-    setBusy(true);
     setError(null);
     setNote(null);
     const name = form.name.trim();
     let working: ProfileListResult | null = null;
     const pin = p.pinProtected ? form.currentPin : null;
-    try {
-      const changed = name !== p.name.trim() || form.isKid !== p.isKid || (form.avatarId ?? null) !== (p.avatarId ?? null);
-      if (changed) {
-        working = await authApi.updateProfile({ profileId: p.id, name, isKid: form.isKid, avatarId: form.avatarId, pin });
-        if (p.id === session?.profileId && form.isKid !== p.isKid) await clearProfileCache(p.id).catch(() => {});
+    return run(async () => {
+      try {
+        const changed = name !== p.name.trim() || form.isKid !== p.isKid || (form.avatarId ?? null) !== (p.avatarId ?? null);
+        if (changed) {
+          working = await authApi.updateProfile({ profileId: p.id, name, isKid: form.isKid, avatarId: form.avatarId, pin });
+          if (p.id === session?.profileId && form.isKid !== p.isKid) await clearProfileCache(p.id).catch(() => {});
+        }
+        if (form.pinIntent === "set" || form.pinIntent === "change" || form.pinIntent === "remove") {
+          working = await authApi.setProfilePin({
+            profileId: p.id,
+            currentPin: pin,
+            newPin: form.pinIntent === "remove" ? "" : form.nextPin,
+          });
+        }
+        if (working) take(working);
+        setEditor(null);
+        setNote(editNote(form.pinIntent, name));
+        await restore();
+        return null;
+      } catch (e) {
+        if (working) take(working);
+        return errorText(e);
       }
-      if (form.pinIntent === "set" || form.pinIntent === "change" || form.pinIntent === "remove") {
-        working = await authApi.setProfilePin({
-          profileId: p.id,
-          currentPin: pin,
-          newPin: form.pinIntent === "remove" ? "" : form.nextPin,
-        });
-      }
-      if (working) take(working);
-      setEditor(null);
-      setNote(editNote(form.pinIntent, name));
-      await restore();
-      return null;
-    } catch (e) {
-      if (working) take(working);
-      return errorText(e);
-    } finally {
-      setBusy(false);
-    }
+    });
   };
 
   const remove = async (p: PageProfile, pin: string | null): Promise<string | null> => {
-    setBusy(true);
     setError(null);
     setNote(null);
     const currentId = session?.profileId ?? null;
-    try {
-      const result = await authApi.deleteProfile(p.id, p.pinProtected ? pin : null);
-      await rebindProfile({ previousProfileId: p.id, nextProfileId: result.reselectRequired ? null : currentId });
-      if (result.reselectRequired) {
-        setSession(await restoreSession());
-        navigate("/profiles", { replace: true });
+    return run(async () => {
+      try {
+        const result = await authApi.deleteProfile(p.id, p.pinProtected ? pin : null);
+        await rebindProfile({ previousProfileId: p.id, nextProfileId: result.reselectRequired ? null : currentId });
+        if (result.reselectRequired) {
+          setSession(await restoreSession());
+          navigate("/profiles", { replace: true });
+          return null;
+        }
+        take(result);
+        setEditor(null);
+        setNote(`Deleted ${p.name}`);
         return null;
+      } catch (e) {
+        return errorText(e);
       }
-      take(result);
-      setEditor(null);
-      setNote(`Deleted ${p.name}`);
-      return null;
-    } catch (e) {
-      return errorText(e);
-    } finally {
-      if (alive.current) setBusy(false);
-    }
+    });
   };
 
   const switchTo = async (p: PageProfile, pin: string | null) => {
-    setBusy(true);
     setPinError(null);
     setError(null);
     const previousProfileId = session?.profileId ?? null;
     if (p.pinProtected && !isValidPin(pin)) {
       setPinError("PIN must be 4–6 digits");
-      setBusy(false);
       return;
     }
-    try {
+    await run(async () => {
       const status = await authApi.selectProfile(p.id, p.pinProtected ? pin : null);
       await rebindProfile({ previousProfileId, nextProfileId: status.profileId });
       await restore();
       setPinFor(null);
       navigate("/", { replace: true });
-    } catch (e) {
-      if (p.pinProtected) setPinError(errorText(e));
-      else setError(errorText(e));
-    } finally {
-      if (alive.current) setBusy(false);
-    }
+    }, p.pinProtected ? setPinError : setError);
   };
 
   const onTile = (p: PageProfile) => {
@@ -216,17 +202,9 @@ export function ProfileManagementScreen() {
     } else void switchTo(p, null);
   };
 
-  const signOut = async () => {
+  const leave = () => {
     if (busy) return;
-    setBusy(true);
-    try {
-      await authApi.signOut();
-      setSession(null);
-      navigate("/whos-watching", { replace: true });
-    } catch (e) {
-      setError(errorText(e));
-      setBusy(false);
-    }
+    void run(signOut, setError);
   };
 
   const editorTarget = editor?.mode === "edit" ? editing : null;
@@ -268,7 +246,7 @@ export function ProfileManagementScreen() {
           {profiles.length === 1 && <p className="muted">At least one profile stays on the account.</p>}
           <div className="account-line">
             <span>{session?.email || session?.displayName}</span>
-            <button type="button" className="btn" onClick={() => void signOut()}>
+            <button type="button" className="btn" onClick={leave}>
               Sign out
             </button>
           </div>

@@ -12,6 +12,8 @@ import { PinDialog, ProfileGallery } from "./ProfileWidgets";
 import { landingTarget, profilesScreenRedirect, takePendingDeepLink } from "../../shared/routing";
 import { currentSession, restoreSession, setSession, toPageSession, type PageSession } from "../../shared/session";
 import { toastSuccess } from "../../shared/toasts";
+import { useBusyAction } from "../../shared/useBusyAction";
+import { useLeaveAccount, useSignOut } from "./useSignOut";
 import { fromState } from "./SignInScreen";
 
 export function ProfilesScreen() {
@@ -20,7 +22,9 @@ export function ProfilesScreen() {
   const [session, setLocalSession] = useState<PageSession | null>(null);
   const [profiles, setProfiles] = useState<PageProfile[] | null>(null);
   const [avatars, setAvatars] = useState<AvatarItem[]>([]);
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useBusyAction();
+  const leaveAccount = useLeaveAccount();
+  const signOut = useSignOut();
   const [error, setError] = useState<string | null>(null);
   const [pinFor, setPinFor] = useState<PageProfile | null>(null);
   const [pinError, setPinError] = useState<string | null>(null);
@@ -53,20 +57,17 @@ export function ProfilesScreen() {
   }, []);
 
   const choose = async (profile: PageProfile, pin: string | null) => {
-    setBusy(true);
     setError(null);
     setPinError(null);
     const previousProfileId = currentSession()?.profileId ?? session?.profileId ?? null;
     if (profile.pinProtected && !isValidPin(pin)) {
       setPinError("PIN must be 4–6 digits");
-      setBusy(false);
       return;
     }
-    try {
+    await run(async () => {
       const status = await authApi.selectProfile(profile.id, profile.pinProtected ? pin : null);
       if (status.deviceRevoked) {
-        setSession(null);
-        navigate("/whos-watching", { replace: true });
+        leaveAccount();
         return;
       }
       const next = toPageSession({
@@ -77,12 +78,7 @@ export function ProfilesScreen() {
       setSession(next);
       if (status.guestHandoffNote) toastSuccess(status.guestHandoffNote);
       navigate(landingTarget(takePendingDeepLink() ?? fromState(location.state)), { replace: true });
-    } catch (err) {
-      if (profile.pinProtected) setPinError(errorText(err));
-      else setError(errorText(err));
-    } finally {
-      setBusy(false);
-    }
+    }, profile.pinProtected ? setPinError : setError);
   };
 
   const open = (profile: PageProfile) => {
@@ -92,19 +88,6 @@ export function ProfilesScreen() {
       setPinError(null);
       setPinFor(profile);
     } else void choose(profile, null);
-  };
-
-  const signOut = async () => {
-    setBusy(true);
-    try {
-      await authApi.signOut();
-      setSession(null);
-      navigate("/whos-watching", { replace: true });
-    } catch (err) {
-      setError(errorText(err));
-    } finally {
-      setBusy(false);
-    }
   };
 
   if (profiles === null) {
@@ -125,7 +108,7 @@ export function ProfilesScreen() {
       )}
       <ProfileGallery profiles={profiles} avatars={avatars} currentId={session?.profileId} busy={busy} onOpen={open} />
       {profiles.length === 0 && <p className="muted">No profiles returned for this account.</p>}
-      <button type="button" className="btn" disabled={busy} onClick={signOut}>
+      <button type="button" className="btn" disabled={busy} onClick={() => void run(signOut, setError)}>
         Sign out
       </button>
       {pinFor && (

@@ -2,17 +2,18 @@
 
 import { useState, type FormEvent } from "react";
 import { Link, useNavigate } from "react-router-dom";
-import { errorText } from "../../shared/bridge";
 import { authApi } from "./authApi";
 import { AuthBackButton } from "./AuthBackButton";
+import { CredentialField } from "./CredentialField";
 import { restoreSession, setSession } from "../../shared/session";
+import { useBusyAction } from "../../shared/useBusyAction";
 
 export function RegisterScreen() {
   const navigate = useNavigate();
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
   const [confirm, setConfirm] = useState("");
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useBusyAction();
   const [error, setError] = useState<string | null>(null);
   const incomplete = !email || !password || !confirm;
 
@@ -23,19 +24,14 @@ export function RegisterScreen() {
       setError("Passwords do not match");
       return;
     }
-    setBusy(true);
     setError(null);
-    try {
+    await run(async () => {
       await authApi.register(email.trim(), password);
       setSession(await restoreSession());
       setPassword("");
       setConfirm("");
       navigate("/profiles", { replace: true });
-    } catch (err) {
-      setError(errorText(err));
-    } finally {
-      setBusy(false);
-    }
+    }, setError);
   };
 
   return (
@@ -46,32 +42,23 @@ export function RegisterScreen() {
         Create a Brivanta account in the app. After you choose a profile, this device's watchlist and watched titles can be
         uploaded. Sign in to an existing account does not upload them.
       </p>
-      <div className="field">
-        <label htmlFor="register-email">Email</label>
-        <input id="register-email" type="email" autoComplete="username" required value={email} onChange={(e) => setEmail(e.target.value)} />
-      </div>
-      <div className="field">
-        <label htmlFor="register-password">Password</label>
-        <input
-          id="register-password"
-          type="password"
-          autoComplete="new-password"
-          required
-          value={password}
-          onChange={(e) => setPassword(e.target.value)}
-        />
-      </div>
-      <div className="field">
-        <label htmlFor="register-confirm">Confirm password</label>
-        <input
-          id="register-confirm"
-          type="password"
-          autoComplete="new-password"
-          required
-          value={confirm}
-          onChange={(e) => setConfirm(e.target.value)}
-        />
-      </div>
+      <CredentialField id="register-email" label="Email" type="email" autoComplete="username" value={email} onChange={setEmail} />
+      <CredentialField
+        id="register-password"
+        label="Password"
+        type="password"
+        autoComplete="new-password"
+        value={password}
+        onChange={setPassword}
+      />
+      <CredentialField
+        id="register-confirm"
+        label="Confirm password"
+        type="password"
+        autoComplete="new-password"
+        value={confirm}
+        onChange={setConfirm}
+      />
       {error && (
         <div className="error-line" role="alert">
           {error}

@@ -2,11 +2,12 @@
 
 import { useEffect, useState, type FormEvent } from "react";
 import { Link, useLocation, useNavigate } from "react-router-dom";
-import { errorText } from "../../shared/bridge";
 import { authApi } from "./authApi";
 import { AuthBackButton } from "./AuthBackButton";
+import { CredentialField } from "./CredentialField";
 import { landingTarget, peekPendingDeepLink, signInLanding, takePendingDeepLink } from "../../shared/routing";
 import { restoreSession, setSession } from "../../shared/session";
+import { useBusyAction } from "../../shared/useBusyAction";
 
 export function fromState(state: unknown): string | null {
   const from = (state as { from?: unknown } | null)?.from;
@@ -20,7 +21,7 @@ export function SignInScreen() {
   const [checking, setChecking] = useState(true);
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useBusyAction();
   const [error, setError] = useState<string | null>(null);
 
   useEffect(() => {
@@ -46,18 +47,13 @@ export function SignInScreen() {
   const submit = async (e: FormEvent) => {
     e.preventDefault();
     if (busy || !email || !password) return;
-    setBusy(true);
     setError(null);
-    try {
+    await run(async () => {
       await authApi.signIn(email.trim(), password);
       setSession(await restoreSession());
       setPassword("");
       navigate("/profiles", { replace: true, state: { from } });
-    } catch (err) {
-      setError(errorText(err));
-    } finally {
-      setBusy(false);
-    }
+    }, setError);
   };
 
   if (checking) {
@@ -73,21 +69,15 @@ export function SignInScreen() {
       <AuthBackButton />
       <h1>Sign in</h1>
       <p className="muted">Use your Brivanta account.</p>
-      <div className="field">
-        <label htmlFor="login-email">Email</label>
-        <input id="login-email" type="email" autoComplete="username" required value={email} onChange={(e) => setEmail(e.target.value)} />
-      </div>
-      <div className="field">
-        <label htmlFor="login-password">Password</label>
-        <input
-          id="login-password"
-          type="password"
-          autoComplete="current-password"
-          required
-          value={password}
-          onChange={(e) => setPassword(e.target.value)}
-        />
-      </div>
+      <CredentialField id="login-email" label="Email" type="email" autoComplete="username" value={email} onChange={setEmail} />
+      <CredentialField
+        id="login-password"
+        label="Password"
+        type="password"
+        autoComplete="current-password"
+        value={password}
+        onChange={setPassword}
+      />
       {error && (
         <div className="error-line" role="alert">
           {error}

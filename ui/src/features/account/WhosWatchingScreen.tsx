@@ -10,12 +10,13 @@ import { LoadingMark } from "../../shared/components/Brand";
 import { arrowStep, ProfileMark } from "./ProfileWidgets";
 import { guestScreenRedirect } from "../../shared/routing";
 import { restoreSession, setSession } from "../../shared/session";
+import { useBusyAction } from "../../shared/useBusyAction";
 
 export function WhosWatchingScreen() {
   const navigate = useNavigate();
   const [guests, setGuests] = useState<GuestProfileRecord[] | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useBusyAction();
   const [highlight, setHighlight] = useState(0);
   const cards = useRef<(HTMLButtonElement | null)[]>([]);
 
@@ -60,16 +61,12 @@ export function WhosWatchingScreen() {
 
   const choose = async (guest: GuestProfileRecord) => {
     if (busy) return;
-    setBusy(true);
     setError(null);
-    try {
+    await run(async () => {
       await authApi.selectGuestProfile(guest.id);
       setSession(await restoreSession());
       navigate("/", { replace: true });
-    } catch (e) {
-      setError(errorText(e));
-      setBusy(false);
-    }
+    }, setError);
   };
 
   if (guests === null) {

@@ -5,10 +5,10 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useLocation, useNavigate, useParams } from "react-router-dom";
 import { catalogBrowse, discoverGenres, type CatalogRow, type TitleCard } from "./catalog";
-import { errorText } from "../../shared/bridge";
 import { LoadingMark } from "../../shared/components/Brand";
 import { readCatalogLayout, readProfileRecord } from "../../shared/prefs";
 import { currentSession, profileIdOf } from "../../shared/session";
+import { useBusyAction } from "../../shared/useBusyAction";
 import { blockedGenreIds, genreNamesOf, passesFilter, RATING_CHOICES, YEAR_CHOICES } from "./filters";
 import { FilterSelect, numberChoices, numberOf, type Choice } from "./FilterSelect";
 import { clearWatching, loadHome } from "./homeFeed";
@@ -70,7 +70,7 @@ export function CatalogScreen() {
   const [genre, setGenre] = useState("");
   const [year, setYear] = useState("");
   const [rating, setRating] = useState("");
-  const [clearing, setClearing] = useState(false);
+  const { busy: clearing, run } = useBusyAction();
   const [clearError, setClearError] = useState<string | null>(null);
   const [dropped, setDropped] = useState<Set<string>>(new Set());
   const lastSize = useRef(watchlistSet.size());
@@ -144,16 +144,11 @@ export function CatalogScreen() {
 
   const clear = async (item: TitleCard) => {
     if (clearing) return;
-    setClearing(true);
     setClearError(null);
-    try {
+    await run(async () => {
       await clearWatching(item);
       setDropped((set) => new Set([...set, item.id]));
-    } catch (e) {
-      setClearError(errorText(e) || "Could not clear watching");
-    } finally {
-      setClearing(false);
-    }
+    }, (text) => setClearError(text || "Could not clear watching"));
   };
 
   const back = () => (location.key !== "default" ? navigate(-1) : navigate("/"));

@@ -4,7 +4,6 @@
 // Watching form shows the backdrop with a progress bar and offers Resume and Clear instead
 // of the watchlist toggle.
 
-import { useState } from "react";
 import { Link, useNavigate } from "react-router-dom";
 import type { TitleCard } from "./catalog";
 import { ratingClass } from "./filters";
@@ -13,6 +12,7 @@ import { detailRoute, sourcesRoute } from "./play";
 import { episodeLabel } from "./rows";
 import { useWatchState } from "./useWatchState";
 import { watchlistSet } from "./watchState";
+import { useBusyAction } from "../../shared/useBusyAction";
 import { Artwork, PosterImage } from "./Artwork";
 
 export interface PosterCardProps {
@@ -34,7 +34,7 @@ function navState(item: TitleCard) {
 export function PosterCard({ item, variant = "poster", tag, onClear, clearing = false }: PosterCardProps) {
   useWatchState();
   const navigate = useNavigate();
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useBusyAction();
   const continuing = variant === "continue";
   const inWatchlist = watchlistSet.has(item.id);
   const watched = item.watched === true || isTitleWatched(item.id);
@@ -43,31 +43,21 @@ export function PosterCard({ item, variant = "poster", tag, onClear, clearing = 
   const episodeKnown = !series || (typeof item.season === "number" && typeof item.episode === "number");
   const label = episodeLabel(item);
 
-  const flipWatchlist = async () => {
-    const previous = inWatchlist;
-    setBusy(true);
-    watchlistSet.set(item.id, !previous);
-    try {
-      const answer = await toggleWatchlist(item, !previous);
-      watchlistSet.set(item.id, answer.inWatchlist);
-    } catch {
-      // cards restore their state and say nothing
-      watchlistSet.set(item.id, previous);
-    } finally {
-      setBusy(false);
-    }
-  };
+  const flipWatchlist = () =>
+    run(async () => {
+      const previous = inWatchlist;
+      watchlistSet.set(item.id, !previous);
+      try {
+        const answer = await toggleWatchlist(item, !previous);
+        watchlistSet.set(item.id, answer.inWatchlist);
+      } catch {
+        // cards restore their state and say nothing
+        watchlistSet.set(item.id, previous);
+      }
+    });
 
-  const flipWatched = async () => {
-    setBusy(true);
-    try {
-      await toggleWatched(item, item.season, item.episode, watched);
-    } catch {
-      // cards keep their state and say nothing
-    } finally {
-      setBusy(false);
-    }
-  };
+  // cards keep their state and say nothing
+  const flipWatched = () => run(() => toggleWatched(item, item.season, item.episode, watched), () => {});
 
   const progress = typeof item.progress === "number" && item.progress > 0 ? Math.min(100, item.progress) : null;
   return (

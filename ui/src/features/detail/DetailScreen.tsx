@@ -11,6 +11,7 @@ import { Artwork, PosterImage } from "../browse/Artwork";
 import { RailScroller } from "../../shared/components/RailScroller";
 import { handlePictureError } from "../../shared/brand";
 import { currentSession, restoreSession, sessionKindOf, type PageSession } from "../../shared/session";
+import { useBusyAction } from "../../shared/useBusyAction";
 import { isTitleWatched, toggleWatched, toggleWatchlist, type WatchedEntry } from "../browse/homeFeed";
 import { detailRoute, sourcesRoute } from "../browse/play";
 import { useWatchState } from "../browse/useWatchState";
@@ -60,7 +61,7 @@ export function DetailScreen() {
   const [seasonError, setSeasonError] = useState<string | null>(null);
   const [seasonAttempt, setSeasonAttempt] = useState(0);
   const [recommendations, setRecommendations] = useState<TitleCard[]>([]);
-  const [running, setRunning] = useState(false);
+  const { busy: running, run } = useBusyAction();
   const [attempt, setAttempt] = useState(0);
   const current = useRef(id);
   current.current = id;
@@ -194,34 +195,24 @@ export function DetailScreen() {
       setNote("Sign in and select a profile to use Watchlist");
       return;
     }
-    setRunning(true);
-    try {
+    await run(async () => {
       const answer = await toggleWatchlist(record, !record.inWatchlist, record as unknown as Record<string, unknown>);
       setRecord((r) => (r ? { ...r, inWatchlist: answer.inWatchlist, watchlistId: answer.watchlistId ?? null } : r));
       setNote(answer.inWatchlist ? "Added to Watchlist" : "Removed from Watchlist");
-    } catch (e) {
-      setNote(errorText(e));
-    } finally {
-      setRunning(false);
-    }
+    }, setNote);
   };
 
   const flipWatched = async () => {
-    setRunning(true);
     const season = type === "series" ? chosen.season : null;
     const episode = type === "series" ? chosen.episode : null;
-    try {
+    await run(async () => {
       const answer = await toggleWatched(record, season, episode, shownWatched);
       if (!answer) return;
       setWatched(answer.list);
       if (answer.watched) setRecord((r) => (r ? afterMarkedWatched(r, season, episode) : r));
       if (type === "series") setNote(answer.watched ? `Marked S${season} E${episode} watched` : `Removed S${season} E${episode} from watched`);
       else setNote(answer.watched ? "Marked watched" : "Removed from watched");
-    } catch (e) {
-      setNote(errorText(e));
-    } finally {
-      setRunning(false);
-    }
+    }, setNote);
   };
 
   const art = record.backdrop ?? record.poster;
