@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { deferred } from "./testing/deferred";
 import { busyRunner } from "./useBusyAction";
 
 function screen() {
@@ -20,20 +21,10 @@ function screen() {
   };
 }
 
-function pending<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
-
 describe("a busy action", () => {
   it("is busy while it runs and idle after, passing the answer on", async () => {
     const s = screen();
-    const work = pending<number>();
+    const work = deferred<number>();
     const done = s.run(() => work.promise);
     expect(s.writes).toEqual([true]);
     work.resolve(7);
@@ -62,7 +53,7 @@ describe("a busy action", () => {
     ["fails", false],
   ])("writes nothing back once the screen has gone when the action %s", async (_, succeeds) => {
     const s = screen();
-    const work = pending<void>();
+    const work = deferred<void>();
     const done = s.run(() => work.promise, s.onError);
     s.leave();
     if (succeeds) work.resolve();

@@ -12,6 +12,7 @@ import { deviceManagerExit, lastBrowseRoute, snapshotStep, takePendingDeepLink }
 import { restoreSession, sessionKindOf } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
 import { useLeaveAccount, useSignOut } from "./useSignOut";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 
 export function deviceTitle(d: DeviceRow): string {
   return `${d.deviceName || d.deviceId}${d.isCurrent ? " (this PC)" : ""}`;
@@ -93,11 +94,7 @@ export function DeviceManagerScreen() {
       ) : (
         <div className="auth-card auth-card--wide device-manager">
           <h1>Device Manager</h1>
-          {error && (
-            <div className="error-line" role="alert">
-              {error}
-            </div>
-          )}
+          {error && <ErrorLine>{error}</ErrorLine>}
           <ul className="device-list">
             {(snapshot?.devices ?? []).map((d) => (
               <li key={d.deviceId} className="device-row">

@@ -7,6 +7,7 @@ import type { PageProfile } from "./authApi";
 import { avatarForProfile, isValidPin } from "./avatars";
 import { editorState, initialForm, type EditorForm, type PinIntent } from "./editorRules";
 import { PinField, ProfileDialog, ProfileMark } from "./ProfileWidgets";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 
 export interface ProfileEditorProps {
   /** The profile being edited, or null when creating. */
@@ -90,11 +91,7 @@ export function ProfileEditor({ target, avatars, profileCount, busy, notice, onS
           <h2 className="modal__title">{`Delete ${target.name}?`}</h2>
           <p>This profile leaves the account. If it is the one in use, choose another profile before going Home.</p>
           {protectedEdit && <PinField label="PIN" value={deletePin} onChange={setDeletePin} autoFocus />}
-          {error && (
-            <div className="error-line" role="alert">
-              {error}
-            </div>
-          )}
+          {error && <ErrorLine>{error}</ErrorLine>}
           <div className="modal__actions">
             <button
               type="submit"
@@ -180,17 +177,9 @@ export function ProfileEditor({ target, avatars, profileCount, busy, notice, onS
             <PinField label="Confirm PIN" value={form.confirmPin} invalid={state.mismatch} onChange={(v) => set({ confirmPin: v })} />
           </>
         )}
-        {state.mismatch && (
-          <div className="error-line" role="alert">
-            PIN does not match
-          </div>
-        )}
+        {state.mismatch && <ErrorLine>PIN does not match</ErrorLine>}
         {notice && <div className="notice-line">{notice}</div>}
-        {error && (
-          <div className="error-line" role="alert">
-            {error}
-          </div>
-        )}
+        {error && <ErrorLine>{error}</ErrorLine>}
         <div className="modal__actions">
           <button type="submit" className="btn btn--primary" disabled={!state.canSave}>
             Save

@@ -15,6 +15,7 @@ import { restoreSession, setSession, type PageSession } from "../../shared/sessi
 import { useBusyAction } from "../../shared/useBusyAction";
 import { ProfileEditor } from "./ProfileEditor";
 import { useSignOut } from "./useSignOut";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 
 type Editor = null | { mode: "create" } | { mode: "edit"; profileId: string; notice: string | null };
 
@@ -220,11 +221,7 @@ export function ProfileManagementScreen() {
           {note}
         </div>
       )}
-      {error && (
-        <div className="error-line" role="alert">
-          {error}
-        </div>
-      )}
+      {error && <ErrorLine>{error}</ErrorLine>}
       {loading ? (
         <p className="muted">Loading profiles…</p>
       ) : (

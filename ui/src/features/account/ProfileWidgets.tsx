@@ -6,6 +6,7 @@ import type { AvatarItem } from "./account";
 import type { PageProfile } from "./authApi";
 import { avatarForProfile, isValidPin, pinInput, profileInitial } from "./avatars";
 import { Modal } from "../../shared/components/Modal";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 
 export function ProfileMark({ avatar, name, className }: { avatar: string | null; name: string | null | undefined; className?: string }) {
   const [failed, setFailed] = useState<string | null>(null);
@@ -226,11 +227,7 @@ export function PinDialog({ name, avatar, busy, error, onSubmit, onCancel }: Pin
           }}
           onEnter={submit}
         />
-        {showError && (
-          <div className="error-line" role="alert">
-            {showError}
-          </div>
-        )}
+        {showError && <ErrorLine>{showError}</ErrorLine>}
         <div className="modal__actions">
           <button type="submit" className="btn btn--primary" disabled={!ready}>
             Continue

@@ -15,6 +15,7 @@ import { toastSuccess } from "../../shared/toasts";
 import { useBusyAction } from "../../shared/useBusyAction";
 import { useLeaveAccount, useSignOut } from "./useSignOut";
 import { fromState } from "./SignInScreen";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 
 export function ProfilesScreen() {
   const location = useLocation();
@@ -101,11 +102,7 @@ export function ProfilesScreen() {
     <div className="auth-card auth-card--wide profiles-screen">
       <h1>Who's watching?</h1>
       <p className="muted">{session?.email ? `Signed in as ${session.email}` : "Select a profile to continue"}</p>
-      {error && (
-        <div className="error-line" role="alert">
-          {error}
-        </div>
-      )}
+      {error && <ErrorLine>{error}</ErrorLine>}
       <ProfileGallery profiles={profiles} avatars={avatars} currentId={session?.profileId} busy={busy} onOpen={open} />
       {profiles.length === 0 && <p className="muted">No profiles returned for this account.</p>}
       <button type="button" className="btn" disabled={busy} onClick={() => void run(signOut, setError)}>

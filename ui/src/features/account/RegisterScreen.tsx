@@ -7,6 +7,7 @@ import { AuthBackButton } from "./AuthBackButton";
 import { CredentialField } from "./CredentialField";
 import { restoreSession, setSession } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 
 export function RegisterScreen() {
   const navigate = useNavigate();
@@ -59,11 +60,7 @@ export function RegisterScreen() {
         value={confirm}
         onChange={setConfirm}
       />
-      {error && (
-        <div className="error-line" role="alert">
-          {error}
-        </div>
-      )}
+      {error && <ErrorLine>{error}</ErrorLine>}
       <button type="submit" className="btn btn--primary" disabled={busy || incomplete}>
         {busy ? "Creating account…" : "Create account"}
       </button>

@@ -8,6 +8,7 @@ import { CredentialField } from "./CredentialField";
 import { landingTarget, peekPendingDeepLink, signInLanding, takePendingDeepLink } from "../../shared/routing";
 import { restoreSession, setSession } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 
 export function fromState(state: unknown): string | null {
   const from = (state as { from?: unknown } | null)?.from;
@@ -78,11 +79,7 @@ export function SignInScreen() {
         value={password}
         onChange={setPassword}
       />
-      {error && (
-        <div className="error-line" role="alert">
-          {error}
-        </div>
-      )}
+      {error && <ErrorLine>{error}</ErrorLine>}
       <button type="submit" className="btn btn--primary" disabled={busy || !email || !password}>
         {busy ? "Signing in…" : "Sign in"}
       </button>

@@ -11,6 +11,7 @@ import { arrowStep, ProfileMark } from "./ProfileWidgets";
 import { guestScreenRedirect } from "../../shared/routing";
 import { restoreSession, setSession } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 
 export function WhosWatchingScreen() {
   const navigate = useNavigate();
@@ -112,11 +113,7 @@ export function WhosWatchingScreen() {
           Create account
         </Link>
       </div>
-      {error && (
-        <div className="error-line" role="alert">
-          {error}
-        </div>
-      )}
+      {error && <ErrorLine>{error}</ErrorLine>}
     </div>
   );
 }

@@ -17,6 +17,7 @@ import { catalogRouteOf, catalogueRows, orderByLayout, ROW } from "./rows";
 import { LoadMore, usePagedTitles, type PageAnswer } from "./usePagedTitles";
 import { useWatchState } from "./useWatchState";
 import { watchlistSet } from "./watchState";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 
 interface CatalogMeta {
   title: string;
@@ -183,17 +184,11 @@ export function CatalogScreen() {
           {items.some((i) => typeof i.ratingTmdb === "number") && <FilterSelect label="Rating" value={rating} choices={numberChoices(RATING_CHOICES)} onChange={setRating} />}
         </div>
       )}
-      {clearError && (
-        <div className="error-line" role="alert">
-          {clearError}
-        </div>
-      )}
+      {clearError && <ErrorLine>{clearError}</ErrorLine>}
       {paged.loading ? (
         <LoadingMark label="Loading catalog…" />
       ) : paged.error && items.length === 0 ? (
-        <div className="error-line" role="alert">
-          {paged.error}
-        </div>
+        <ErrorLine>{paged.error}</ErrorLine>
       ) : shown.length === 0 ? (
         <p className="muted">{rowId === ROW.watchlist && items.length === 0 ? "Nothing on your watchlist." : "No titles for this filter. Try another year, rating, or genre."}</p>
       ) : (

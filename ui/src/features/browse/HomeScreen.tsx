@@ -17,6 +17,7 @@ import { clearWatching, loadHome, type HomeAnswer } from "./homeFeed";
 import { homeView, PARTIAL_BANNER } from "./homeView";
 import { Rail, SkeletonRail } from "./Rail";
 import { catalogueRows, featuredTitles, keepShownProviderRows, orderByLayout, personalRowMerge, ROW } from "./rows";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 
 const DEFAULT_RAILS: [id: string, title: string][] = [
   ["provider:trending_tv", "Hot TV Shows"],
@@ -159,9 +160,7 @@ export function HomeScreen() {
         <button type="button" className="btn btn--primary" onClick={() => load(true)}>
           Retry
         </button>
-        <div className="error-line" role="alert">
-          {view.message}
-        </div>
+        <ErrorLine>{view.message}</ErrorLine>
         <p className="muted">If catalogs stay empty, check TMDB key / network, or clear offline cache in Settings → Storage.</p>
       </div>
     );

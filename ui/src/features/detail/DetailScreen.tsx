@@ -20,6 +20,7 @@ import { loadDetail, loadRecommendations, withSeason, type DetailRecord } from "
 import { episodeCode, episodeProgressOf, minutesLeft, playLabel, resumeTarget, type ProgressFields } from "./resume";
 import { trailerPage, trailerStill } from "./trailerLinks";
 import { afterMarkedWatched } from "./watchedRecord";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 
 const NO_WATCHED_KEYS: ReadonlySet<string> = new Set();
 const MAX_GENRES = 4;
@@ -161,9 +162,7 @@ export function DetailScreen() {
   if (!record) {
     return (
       <div data-screen="detail" className="detail-screen detail-screen--failed">
-        <div className="error-line" role="alert">
-          {error ?? "Title not found"}
-        </div>
+        <ErrorLine>{error ?? "Title not found"}</ErrorLine>
         <div className="detail-actions">
           <button type="button" className="btn btn--primary" onClick={() => setAttempt((n) => n + 1)}>
             Try again
@@ -336,12 +335,12 @@ export function DetailScreen() {
               ))}
             </div>
           ) : seasonError ? (
-            <div className="error-line" role="alert">
+            <ErrorLine>
               {seasonError}{" "}
               <button type="button" className="btn" onClick={() => setSeasonAttempt((n) => n + 1)}>
                 Try again
               </button>
-            </div>
+            </ErrorLine>
           ) : (chosenSeason?.episodes?.length ?? 0) === 0 ? (
             <p className="muted">No episodes in this season yet.</p>
           ) : (
