@@ -7,13 +7,13 @@ import type { AvatarItem } from "./account";
 import { clearProfileCache } from "../../shared/shell";
 import { errorText } from "../../shared/bridge";
 import { authApi, type PageProfile, type ProfileListResult } from "./authApi";
-import { avatarForProfile, isValidPin } from "./avatars";
 import { editNote, findCreatedProfile, type EditorForm } from "./editorRules";
 import { rebindProfile } from "./rebindProfile";
 import { PinDialog, ProfileGallery } from "./ProfileWidgets";
 import { restoreSession, setSession, type PageSession } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
 import { ProfileEditor } from "./ProfileEditor";
+import { useProfilePin } from "./useProfilePin";
 import { useSignOut } from "./useSignOut";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 
@@ -26,8 +26,6 @@ export function ProfileManagementScreen() {
   const [avatars, setAvatars] = useState<AvatarItem[]>([]);
   const [avatarError, setAvatarError] = useState<string | null>(null);
   const [editor, setEditor] = useState<Editor>(null);
-  const [pinFor, setPinFor] = useState<PageProfile | null>(null);
-  const [pinError, setPinError] = useState<string | null>(null);
   const [manage, setManage] = useState(false);
   const [loading, setLoading] = useState(true);
   const [note, setNote] = useState<string | null>(null);
@@ -69,9 +67,23 @@ export function ProfileManagementScreen() {
     if (!loading && editor?.mode === "edit" && !editing) setEditor(null);
   }, [loading, editor, editing]);
 
+  const pinChoice = useProfilePin({
+    busy,
+    run,
+    showError: setError,
+    select: async (p, pin) => {
+      const previousProfileId = session?.profileId ?? null;
+      const status = await authApi.selectProfile(p.id, pin);
+      await rebindProfile({ previousProfileId, nextProfileId: status.profileId });
+      await restore();
+      pinChoice.close();
+      navigate("/", { replace: true });
+    },
+  });
+
   const openEditor = (next: Editor) => {
     if (busy) return;
-    setPinFor(null);
+    pinChoice.close();
     setError(null);
     setEditor(next);
   };
@@ -172,23 +184,6 @@ export function ProfileManagementScreen() {
     });
   };
 
-  const switchTo = async (p: PageProfile, pin: string | null) => {
-    setPinError(null);
-    setError(null);
-    const previousProfileId = session?.profileId ?? null;
-    if (p.pinProtected && !isValidPin(pin)) {
-      setPinError("PIN must be 4–6 digits");
-      return;
-    }
-    await run(async () => {
-      const status = await authApi.selectProfile(p.id, p.pinProtected ? pin : null);
-      await rebindProfile({ previousProfileId, nextProfileId: status.profileId });
-      await restore();
-      setPinFor(null);
-      navigate("/", { replace: true });
-    }, p.pinProtected ? setPinError : setError);
-  };
-
   const onTile = (p: PageProfile) => {
     if (manage) {
       openEditor({ mode: "edit", profileId: p.id, notice: null });
@@ -197,10 +192,7 @@ export function ProfileManagementScreen() {
     if (busy || p.id === session?.profileId) return;
     setError(null);
     setNote(null);
-    if (p.pinProtected) {
-      setPinError(null);
-      setPinFor(p);
-    } else void switchTo(p, null);
+    pinChoice.open(p);
   };
 
   const leave = () => {
@@ -209,6 +201,7 @@ export function ProfileManagementScreen() {
   };
 
   const editorTarget = editor?.mode === "edit" ? editing : null;
+  const pinDialog = pinChoice.dialog(avatars);
   return (
     <section className="settings-page profile-management">
       <Link to="/settings" className="btn btn--link">
@@ -262,20 +255,7 @@ export function ProfileManagementScreen() {
           onCancel={() => setEditor(null)}
         />
       )}
-      {!editor && pinFor && (
-        <PinDialog
-          name={pinFor.name}
-          avatar={avatarForProfile(pinFor.avatarId, avatars)}
-          busy={busy}
-          error={pinError}
-          onSubmit={(pin) => void switchTo(pinFor, pin)}
-          onCancel={() => {
-            if (busy) return;
-            setPinFor(null);
-            setPinError(null);
-          }}
-        />
-      )}
+      {!editor && pinDialog && <PinDialog {...pinDialog} />}
     </section>
   );
 }

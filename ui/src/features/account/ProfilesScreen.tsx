@@ -5,7 +5,6 @@ import { useLocation, useNavigate } from "react-router-dom";
 import type { AvatarItem } from "./account";
 import { errorText } from "../../shared/bridge";
 import { authApi, type PageProfile } from "./authApi";
-import { avatarForProfile, isValidPin } from "./avatars";
 import { rebindProfile } from "./rebindProfile";
 import { LoadingMark } from "../../shared/components/Brand";
 import { PinDialog, ProfileGallery } from "./ProfileWidgets";
@@ -15,6 +14,7 @@ import { toastSuccess } from "../../shared/toasts";
 import { useBusyAction } from "../../shared/useBusyAction";
 import { useLeaveAccount, useSignOut } from "./useSignOut";
 import { fromState } from "./SignInScreen";
+import { useProfilePin } from "./useProfilePin";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 
 export function ProfilesScreen() {
@@ -27,8 +27,6 @@ export function ProfilesScreen() {
   const leaveAccount = useLeaveAccount();
   const signOut = useSignOut();
   const [error, setError] = useState<string | null>(null);
-  const [pinFor, setPinFor] = useState<PageProfile | null>(null);
-  const [pinError, setPinError] = useState<string | null>(null);
 
   useEffect(() => {
     let alive = true;
@@ -57,16 +55,13 @@ export function ProfilesScreen() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
-  const choose = async (profile: PageProfile, pin: string | null) => {
-    setError(null);
-    setPinError(null);
-    const previousProfileId = currentSession()?.profileId ?? session?.profileId ?? null;
-    if (profile.pinProtected && !isValidPin(pin)) {
-      setPinError("PIN must be 4–6 digits");
-      return;
-    }
-    await run(async () => {
-      const status = await authApi.selectProfile(profile.id, profile.pinProtected ? pin : null);
+  const pinChoice = useProfilePin({
+    busy,
+    run,
+    showError: setError,
+    select: async (profile, pin) => {
+      const previousProfileId = currentSession()?.profileId ?? session?.profileId ?? null;
+      const status = await authApi.selectProfile(profile.id, pin);
       if (status.deviceRevoked) {
         leaveAccount();
         return;
@@ -79,18 +74,16 @@ export function ProfilesScreen() {
       setSession(next);
       if (status.guestHandoffNote) toastSuccess(status.guestHandoffNote);
       navigate(landingTarget(takePendingDeepLink() ?? fromState(location.state)), { replace: true });
-    }, profile.pinProtected ? setPinError : setError);
-  };
+    },
+  });
 
   const open = (profile: PageProfile) => {
     if (busy) return;
     setError(null);
-    if (profile.pinProtected) {
-      setPinError(null);
-      setPinFor(profile);
-    } else void choose(profile, null);
+    pinChoice.open(profile);
   };
 
+  const pinDialog = pinChoice.dialog(avatars);
   if (profiles === null) {
     return (
       <div className="auth-card auth-card--wide">
@@ -108,20 +101,7 @@ export function ProfilesScreen() {
       <button type="button" className="btn" disabled={busy} onClick={() => void run(signOut, setError)}>
         Sign out
       </button>
-      {pinFor && (
-        <PinDialog
-          name={pinFor.name}
-          avatar={avatarForProfile(pinFor.avatarId, avatars)}
-          busy={busy}
-          error={pinError}
-          onSubmit={(pin) => void choose(pinFor, pin)}
-          onCancel={() => {
-            if (busy) return;
-            setPinFor(null);
-            setPinError(null);
-          }}
-        />
-      )}
+      {pinDialog && <PinDialog {...pinDialog} />}
     </div>
   );
 }
