@@ -13,6 +13,7 @@ import { restoreSession, sessionKindOf } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
 import { useLeaveAccount, useSignOut } from "./useSignOut";
 import { ErrorLine } from "../../shared/components/ErrorLine";
+import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
 
 export function deviceTitle(d: DeviceRow): string {
   return `${d.deviceName || d.deviceId}${d.isCurrent ? " (this PC)" : ""}`;
@@ -126,9 +127,7 @@ export function DeviceManagerScreen() {
 export function DevicesSettingsScreen() {
   return (
     <section className="settings-page">
-      <Link to="/settings" className="btn btn--link">
-        ← Settings
-      </Link>
+      <SettingsBackLink />
       <h1>Devices</h1>
       <Link to="/devices" className="btn">
         Open Device Manager

@@ -2,7 +2,7 @@
 // delete the account's profiles.
 
 import { useEffect, useState } from "react";
-import { Link, useNavigate } from "react-router-dom";
+import { useNavigate } from "react-router-dom";
 import type { AvatarItem } from "./account";
 import { clearProfileCache } from "../../shared/shell";
 import { errorText } from "../../shared/bridge";
@@ -16,6 +16,7 @@ import { ProfileEditor } from "./ProfileEditor";
 import { useProfilePin } from "./useProfilePin";
 import { useSignOut } from "./useSignOut";
 import { ErrorLine } from "../../shared/components/ErrorLine";
+import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
 
 type Editor = null | { mode: "create" } | { mode: "edit"; profileId: string; notice: string | null };
 
@@ -204,9 +205,7 @@ export function ProfileManagementScreen() {
   const pinDialog = pinChoice.dialog(avatars);
   return (
     <section className="settings-page profile-management">
-      <Link to="/settings" className="btn btn--link">
-        ← Settings
-      </Link>
+      <SettingsBackLink />
       <h1>Profiles</h1>
       {avatarError && <p className="muted">{`Avatars unavailable: ${avatarError}`}</p>}
       {note && (
