@@ -4,7 +4,8 @@
 
 import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { Link, NavLink, Outlet, useLocation, useNavigate } from "react-router-dom";
-import { authGetStatus, devicesSnapshot } from "../features/account/account";
+import { devicesSnapshot } from "../features/account/account";
+import { authGetStatus } from "../shared/authStatus";
 import { trackerSyncKick } from "../features/trackers/trackers";
 import { currentProfileAvatar } from "../features/account/currentAvatar";
 import { BrandLogo, homeReselect } from "../shared/components/Brand";

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { AuthStatus } from "../features/account/account";
+import type { AuthStatus } from "./authStatus";
 import { FakeBridge } from "./testing/fakeBridge";
 import { currentSession, restoreSession, sessionKindOf, setSession, toPageSession } from "./session";
 

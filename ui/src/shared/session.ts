@@ -2,7 +2,7 @@
 // behaviour from it. It lives in memory only: null before the first restore and after
 // sign-out, and empty again after a reload.
 
-import { authGetStatus, type AuthStatus, type SessionKind } from "../features/account/account";
+import { authGetStatus, type AuthStatus, type SessionKind } from "./authStatus";
 
 export type { SessionKind };
 

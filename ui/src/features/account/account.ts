@@ -1,25 +1,7 @@
 // Wrappers of the account, profile and device commands.
 
 import { invokeCommand } from "../../shared/bridge";
-
-export type SessionKind = "account" | "guest" | "none";
-
-/** The sign-in state as native reports it. */
-export interface AuthStatus {
-  signedIn: boolean;
-  email: string | null;
-  displayName: string | null;
-  profileId: string | null;
-  profileName: string | null;
-  language: string | null;
-  isKidProfile: boolean;
-  deviceId?: string | null;
-  appVersion?: string | null;
-  hasTmdbKey?: boolean;
-  deviceRevoked?: boolean;
-  sessionKind?: SessionKind | null;
-  guestHandoffNote?: string | null;
-}
+import type { AuthStatus } from "../../shared/authStatus";
 
 /** One account profile as the commands answer it. */
 export interface AccountProfile {
@@ -69,10 +51,6 @@ export interface DevicesSnapshot {
   devices: DeviceRow[];
   deviceRevoked: boolean;
   needsEnroll: boolean;
-}
-
-export function authGetStatus(): Promise<AuthStatus> {
-  return invokeCommand<AuthStatus>("auth_get_status", {});
 }
 
 export function authLogin(email: string, password: string): Promise<LoginAnswer> {

@@ -2,7 +2,8 @@
 // own shape, and a tracker pull started after each profile choice.
 
 import * as account from "./account";
-import type { AccountProfile, AuthStatus, AvatarItem, GuestProfileRecord, ProfileListAnswer } from "./account";
+import type { AccountProfile, AvatarItem, GuestProfileRecord, ProfileListAnswer } from "./account";
+import { authGetStatus, type AuthStatus } from "../../shared/authStatus";
 import { trackerSyncKick } from "../trackers/trackers";
 
 export interface PageProfile {
@@ -40,7 +41,7 @@ function toListResult(answer: ProfileListAnswer): ProfileListResult {
 }
 
 export const authApi = {
-  getStatus: (): Promise<AuthStatus> => account.authGetStatus(),
+  getStatus: (): Promise<AuthStatus> => authGetStatus(),
 
   async signIn(email: string, password: string): Promise<{ profiles: PageProfile[] }> {
     const answer = await account.authLogin(email, password);
