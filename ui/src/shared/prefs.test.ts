@@ -1,6 +1,5 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeBridge } from "./testing/fakeBridge";
-import { rebindProfile } from "../features/account/rebindProfile";
+import { describe, expect, it } from "vitest";
+import { useNativeStores } from "./testing/nativeStores";
 import {
   catalogLayoutOf,
   mergeRecord,
@@ -12,46 +11,12 @@ import {
   readDeviceRecord,
   readProfileDeviceRecord,
   readProfileRecord,
-  readSourceCheck,
-  runSourceCheck,
   writeCatalogLayout,
   writeProfileDeviceRecord,
   writeProfileRecord,
 } from "./prefs";
-import { setSession } from "./session";
 
-/** A native side with a preferences store and a cache folder in memory. */
-function nativeStores() {
-  const native = new FakeBridge();
-  const prefs = new Map<string, unknown>();
-  const cache = new Map<string, string>();
-  native.on("prefs_get", ({ key }) => prefs.get(String(key)) ?? null);
-  native.on("prefs_set", ({ key, value }) => {
-    prefs.set(String(key), value);
-    return null;
-  });
-  native.on("cache_read", ({ key }) => cache.get(String(key)) ?? null);
-  native.on("cache_write", ({ key, value }) => {
-    cache.set(String(key), String(value));
-    return null;
-  });
-  native.on("cache_clear", () => ({ removed: 0, scope: "profile" }));
-  return { native, prefs, cache };
-}
-
-let stores: ReturnType<typeof nativeStores>;
-
-beforeEach(() => {
-  stores = nativeStores();
-  vi.stubGlobal("__BRIVANTA__", stores.native);
-  vi.spyOn(console, "info").mockImplementation(() => {});
-});
-
-afterEach(() => {
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-  setSession(null);
-});
+const stores = useNativeStores();
 
 describe("record merges", () => {
   it.each([
@@ -75,7 +40,7 @@ describe("record merges", () => {
   });
 
   it("merges the subtitle style one level deeper and never shares the defaults", async () => {
-    stores.prefs.set("settings.profileDevice.p1.subtitle.v1", { style: { size: 40 }, alwaysOff: true });
+    stores().prefs.set("settings.profileDevice.p1.subtitle.v1", { style: { size: 40 }, alwaysOff: true });
     const sub = await readProfileDeviceRecord("p1", "subtitle");
     expect(sub).toEqual({ ...PROFILE_DEVICE_DEFAULTS.subtitle, alwaysOff: true, style: { size: 40 } });
     sub.style.font = "Mono";
@@ -84,7 +49,7 @@ describe("record merges", () => {
     expect(PROFILE_DEVICE_DEFAULTS.subtitle.style).toEqual({});
     expect(PROFILE_DEVICE_DEFAULTS.playback.gateOrder).toEqual(["playlist", "addon"]);
 
-    stores.prefs.set("settings.profileDevice.p1.subtitle.v1", { style: "big" });
+    stores().prefs.set("settings.profileDevice.p1.subtitle.v1", { style: "big" });
     expect((await readProfileDeviceRecord("p1", "subtitle")).style).toEqual({});
   });
 
@@ -110,7 +75,7 @@ describe("record keys and profiles", () => {
   });
 
   it("without a profile reads the defaults and never writes", async () => {
-    stores.prefs.set("settings.profile..content.v1", { hideAdult: false });
+    stores().prefs.set("settings.profile..content.v1", { hideAdult: false });
     for (const id of [null, "", "   "]) {
       expect(await readProfileRecord(id, "content")).toEqual(PROFILE_DEFAULTS.content);
       expect(await readProfileDeviceRecord(id, "playback")).toEqual(PROFILE_DEVICE_DEFAULTS.playback);
@@ -119,12 +84,12 @@ describe("record keys and profiles", () => {
       await writeProfileDeviceRecord(id, "playback", PROFILE_DEVICE_DEFAULTS.playback);
       await writeCatalogLayout(id, { order: ["a"], hidden: [] });
     }
-    expect(stores.native.callsOf("prefs_get")).toHaveLength(0);
-    expect(stores.native.callsOf("prefs_set")).toHaveLength(0);
+    expect(stores().native.callsOf("prefs_get")).toHaveLength(0);
+    expect(stores().native.callsOf("prefs_set")).toHaveLength(0);
   });
 
   it("passes the store's refusal on to the screen", async () => {
-    stores.native.on("prefs_set", () => {
+    stores().native.on("prefs_set", () => {
       throw "Invalid profile id in preference key";
     });
     await expect(writeProfileRecord("p1", "content", PROFILE_DEFAULTS.content)).rejects.toBe(
@@ -147,35 +112,6 @@ describe("catalog layout", () => {
     const order = ["provider:a"];
     await writeCatalogLayout("p1", { order, hidden: ["x"], extra: 1 } as never);
     order.push("later");
-    expect(stores.prefs.get("settings.profile.p1.catalog.v1")).toEqual({ order: ["provider:a"], hidden: ["x"] });
-  });
-});
-
-describe("media-source check cache", () => {
-  const pillars = [{ id: "resolvers", ok: true, count: 2, error: null }];
-
-  it("caches under the answered profile, else the session's, and forgets it on a profile switch", async () => {
-    stores.native.on("media_sources_smoke", () => ({ profileId: "p1", pillars }));
-    const answer = await runSourceCheck(() => 1234);
-    expect(answer).toEqual({ profileId: "p1", pillars });
-    expect(await readSourceCheck("p1")).toEqual({ at: 1234, pillars });
-
-    setSession({ signedIn: true, sessionKind: "account", displayName: "a", profileId: "p2", isKidProfile: false, source: "cloud" });
-    stores.native.on("media_sources_smoke", () => ({ profileId: null, pillars }));
-    await runSourceCheck(() => 99);
-    expect(await readSourceCheck()).toEqual({ at: 99, pillars });
-
-    await rebindProfile({ previousProfileId: "p2", nextProfileId: "p1" });
-    expect(await readSourceCheck("p2")).toBeNull();
-    expect(await readSourceCheck("p1")).toEqual({ at: 1234, pillars });
-  });
-
-  it("writes nothing without any profile and reads a damaged entry as none", async () => {
-    stores.native.on("media_sources_smoke", () => ({ profileId: "  ", pillars }));
-    await runSourceCheck();
-    expect(stores.cache.size).toBe(0);
-    expect(await readSourceCheck()).toBeNull();
-    stores.cache.set("ms.profile.p1.smoke.v1", "{broken");
-    expect(await readSourceCheck("p1")).toBeNull();
+    expect(stores().prefs.get("settings.profile.p1.catalog.v1")).toEqual({ order: ["provider:a"], hidden: ["x"] });
   });
 });

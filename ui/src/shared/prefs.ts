@@ -1,12 +1,9 @@
 // The page's preference records: how their keys are built, their page-side defaults, and
 // how a stored record is read (defaults overlaid with what is stored) and written (the
 // whole record; the native store normalises it and may refuse it with a text).
-// Also the cached result of the media-source check, one per profile.
 
-import { cacheRead, cacheWrite, prefsGet, prefsSet } from "./shell";
-import { mediaSourcesSmoke, type SmokeAnswer, type SmokePillar } from "../features/mediaSources/mediaSources";
-import { cacheKeys, keyId } from "./storageKeys";
-import { currentSession } from "./session";
+import { prefsGet, prefsSet } from "./shell";
+import { keyId } from "./storageKeys";
 
 export type ProfileRecordName = "catalog" | "content" | "live";
 export type ProfileDeviceRecordName = "playback" | "subtitle";
@@ -177,7 +174,8 @@ async function readMerged<T extends object>(key: string, defaults: T, deep: read
   return mergeRecord(defaults, await prefsGet(key), deep);
 }
 
-function cleanProfileId(profileId: string | null | undefined): string | null {
+/** A profile id without surrounding spaces, or null for none. */
+export function cleanProfileId(profileId: string | null | undefined): string | null {
   const id = (profileId ?? "").trim();
   return id ? id : null;
 }
@@ -260,31 +258,4 @@ export async function writeCatalogLayout(profileId: string | null | undefined, l
   const id = cleanProfileId(profileId);
   if (!id) return;
   await prefsSet(prefsKeys.profile(id, "catalog"), { order: [...layout.order], hidden: [...layout.hidden] });
-}
-
-// ---- media-source check cache --------------------------------------------------------------
-
-export interface SourceCheckRecord {
-  at: number;
-  pillars: SmokePillar[];
-}
-
-/** Runs the media-source check and caches its pillars for the profile it ran for. */
-export async function runSourceCheck(now: () => number = Date.now): Promise<SmokeAnswer> {
-  const answer = await mediaSourcesSmoke();
-  const id = cleanProfileId(answer?.profileId) ?? cleanProfileId(currentSession()?.profileId);
-  if (id) await cacheWrite(cacheKeys.sourceCheck(id), { at: now(), pillars: answer.pillars });
-  return answer;
-}
-
-/** The cached check of a profile (default: the current session's), or null. */
-export async function readSourceCheck(profileId?: string | null): Promise<SourceCheckRecord | null> {
-  const id = profileId != null ? cleanProfileId(profileId) : cleanProfileId(currentSession()?.profileId);
-  if (!id) return null;
-  return cacheRead<SourceCheckRecord>(cacheKeys.sourceCheck(id));
-}
-
-/** Forgets a profile's cached check (a written null means none is cached). */
-export function forgetSourceCheck(profileId: string): Promise<void> {
-  return cacheWrite(cacheKeys.sourceCheck(profileId), null);
 }

@@ -2,7 +2,7 @@
 // media-source check go; device-scoped preferences stay.
 
 import { clearProfileCache } from "../../shared/shell";
-import { forgetSourceCheck } from "../../shared/prefs";
+import { forgetSourceCheck } from "../mediaSources/sourceCheck";
 
 function clean(id: string | null | undefined): string | null {
   const t = (id ?? "").trim();
