@@ -12,7 +12,8 @@ import { DiscoverScreen } from "../features/browse/DiscoverScreen";
 import { HomeScreen } from "../features/browse/HomeScreen";
 import { SearchScreen } from "../features/browse/SearchScreen";
 import { DetailScreen } from "../features/detail/DetailScreen";
-import { AccountGuard, AuthFrame, PlaceholderScreen, ProfileGuard } from "./frames";
+import { AuthFrame } from "../shared/components/AuthFrame";
+import { AccountGuard, PlaceholderScreen, ProfileGuard } from "./frames";
 import { MainLayout } from "./MainLayout";
 
 const SETTINGS_PAGES: [path: string, name: string][] = [

@@ -7,7 +7,7 @@ import { devicesEnroll, devicesRemove, devicesSnapshot, type DeviceRow, type Dev
 import { errorText } from "../../shared/bridge";
 import { AccountRequiredGate } from "../../shared/components/AccountRequiredGate";
 import { LoadingMark } from "../../shared/components/Brand";
-import { AuthFrame } from "../../routes/frames";
+import { AuthFrame } from "../../shared/components/AuthFrame";
 import { deviceManagerExit, lastBrowseRoute, snapshotStep, takePendingDeepLink } from "../../shared/routing";
 import { restoreSession, sessionKindOf } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
