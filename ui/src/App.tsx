@@ -2,13 +2,13 @@
 
 import { useCallback, useEffect } from "react";
 import { HashRouter } from "react-router-dom";
-import { errorText } from "./bridge";
-import { AppContextMenu } from "./components/AppContextMenu";
-import { AppearanceEnforcer } from "./components/AppearanceEnforcer";
-import { DeepLinkHandler } from "./components/DeepLinkHandler";
-import { ToastHost } from "./components/ToastHost";
-import { UpdatePrompt } from "./components/UpdatePrompt";
-import { ensurePlaylistImportListener } from "./core/playlistImport";
+import { errorText } from "./shared/bridge";
+import { AppContextMenu } from "./shared/components/AppContextMenu";
+import { AppearanceEnforcer } from "./shared/components/AppearanceEnforcer";
+import { DeepLinkHandler } from "./shared/components/DeepLinkHandler";
+import { ToastHost } from "./shared/components/ToastHost";
+import { UpdatePrompt } from "./features/update/UpdatePrompt";
+import { ensurePlaylistImportListener } from "./features/playlists/playlistImport";
 import { AppRoutes } from "./routes/AppRoutes";
 
 export default function App() {

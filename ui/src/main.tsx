@@ -1,7 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import App from "./App";
-import { installKeyBlocker } from "./core/keyBlocker";
+import { installKeyBlocker } from "./shared/keyBlocker";
 import "./styles.css";
 
 installKeyBlocker();

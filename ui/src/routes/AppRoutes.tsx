@@ -1,18 +1,19 @@
 // The route table: which screen shows for a path, and the guards in front of it.
 
 import { Navigate, Route, Routes } from "react-router-dom";
-import { DeviceManagerScreen, DevicesSettingsScreen } from "../screens/DeviceManagerScreen";
-import { ProfileManagementScreen } from "../screens/ProfileManagementScreen";
-import { ProfilesScreen } from "../screens/ProfilesScreen";
-import { RegisterScreen } from "../screens/RegisterScreen";
-import { SignInScreen } from "../screens/SignInScreen";
-import { WhosWatchingScreen } from "../screens/WhosWatchingScreen";
+import { DeviceManagerScreen, DevicesSettingsScreen } from "../features/account/DeviceManagerScreen";
+import { ProfileManagementScreen } from "../features/account/ProfileManagementScreen";
+import { ProfilesScreen } from "../features/account/ProfilesScreen";
+import { RegisterScreen } from "../features/account/RegisterScreen";
+import { SignInScreen } from "../features/account/SignInScreen";
+import { WhosWatchingScreen } from "../features/account/WhosWatchingScreen";
 import { CatalogScreen } from "../features/browse/CatalogScreen";
 import { DiscoverScreen } from "../features/browse/DiscoverScreen";
 import { HomeScreen } from "../features/browse/HomeScreen";
 import { SearchScreen } from "../features/browse/SearchScreen";
 import { DetailScreen } from "../features/detail/DetailScreen";
-import { AccountGuard, AuthFrame, PlaceholderScreen, ProfileGuard } from "./frames";
+import { AuthFrame } from "../shared/components/AuthFrame";
+import { AccountGuard, PlaceholderScreen, ProfileGuard } from "./frames";
 import { MainLayout } from "./MainLayout";
 
 const SETTINGS_PAGES: [path: string, name: string][] = [

@@ -4,15 +4,16 @@
 
 import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { Link, NavLink, Outlet, useLocation, useNavigate } from "react-router-dom";
-import { authGetStatus, devicesSnapshot } from "../api/account";
-import { trackerSyncKick } from "../api/trackers";
-import { currentProfileAvatar } from "../account/currentAvatar";
-import { BrandLogo, homeReselect } from "../components/Brand";
+import { devicesSnapshot } from "../features/account/account";
+import { authGetStatus } from "../shared/authStatus";
+import { trackerSyncKick } from "../features/trackers/trackers";
+import { currentProfileAvatar } from "../features/account/currentAvatar";
+import { BrandLogo, homeReselect } from "../shared/components/Brand";
 import { focusedElement, searchShortcutAction } from "../features/browse/searchShortcut";
-import { ProfileMark } from "../components/ProfileWidgets";
-import { mainLayoutDeviceRedirect, storeLastBrowse } from "../core/routing";
-import { setSession, statusKindOf, toPageSession, type SessionKind } from "../core/session";
-import { windowEvents } from "../core/storageKeys";
+import { ProfileMark } from "../features/account/ProfileWidgets";
+import { mainLayoutDeviceRedirect, storeLastBrowse } from "../shared/routing";
+import { setSession, statusKindOf, toPageSession, type SessionKind } from "../shared/session";
+import { windowEvents } from "../shared/storageKeys";
 
 interface Chip {
   kind: SessionKind;

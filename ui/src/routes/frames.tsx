@@ -1,23 +1,11 @@
-// The auth frame around the sign-in and profile screens, the guards in front of the
-// browsing screens, and the placeholder shown by routes whose screens come later.
+// The guards in front of the browsing screens, and the placeholder shown by routes whose
+// screens come later.
 
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState } from "react";
 import { Navigate, Outlet, useLocation, useNavigate } from "react-router-dom";
-import { AccountRequiredGate } from "../components/AccountRequiredGate";
-import { BrandLogo } from "../components/Brand";
-import { accountGuardAllows, lastBrowseRoute, profileGuardDecision, type GuardDecision } from "../core/routing";
-import { restoreSession } from "../core/session";
-
-export function AuthFrame({ children }: { children?: ReactNode }) {
-  return (
-    <div className="auth-frame">
-      <header className="auth-frame__header">
-        <BrandLogo />
-      </header>
-      <main className="auth-frame__body">{children ?? <Outlet />}</main>
-    </div>
-  );
-}
+import { AccountRequiredGate } from "../shared/components/AccountRequiredGate";
+import { accountGuardAllows, lastBrowseRoute, profileGuardDecision, type GuardDecision } from "../shared/routing";
+import { restoreSession } from "../shared/session";
 
 /**
  * Restores the session on every change of the path and keeps the decision of the latest

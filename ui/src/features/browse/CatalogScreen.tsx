@@ -4,11 +4,11 @@
 
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useLocation, useNavigate, useParams } from "react-router-dom";
-import { catalogBrowse, discoverGenres, type CatalogRow, type TitleCard } from "../../api/catalog";
-import { errorText } from "../../bridge";
-import { LoadingMark } from "../../components/Brand";
-import { readCatalogLayout, readProfileRecord } from "../../core/prefs";
-import { currentSession, profileIdOf } from "../../core/session";
+import { catalogBrowse, discoverGenres, type CatalogRow, type TitleCard } from "./catalog";
+import { LoadingMark } from "../../shared/components/Brand";
+import { readCatalogLayout, readProfileRecord } from "../../shared/prefs";
+import { currentSession, profileIdOf } from "../../shared/session";
+import { useBusyAction } from "../../shared/useBusyAction";
 import { blockedGenreIds, genreNamesOf, passesFilter, RATING_CHOICES, YEAR_CHOICES } from "./filters";
 import { FilterSelect, numberChoices, numberOf, type Choice } from "./FilterSelect";
 import { clearWatching, loadHome } from "./homeFeed";
@@ -17,6 +17,7 @@ import { catalogRouteOf, catalogueRows, orderByLayout, ROW } from "./rows";
 import { LoadMore, usePagedTitles, type PageAnswer } from "./usePagedTitles";
 import { useWatchState } from "./useWatchState";
 import { watchlistSet } from "./watchState";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 
 interface CatalogMeta {
   title: string;
@@ -70,7 +71,7 @@ export function CatalogScreen() {
   const [genre, setGenre] = useState("");
   const [year, setYear] = useState("");
   const [rating, setRating] = useState("");
-  const [clearing, setClearing] = useState(false);
+  const { busy: clearing, run } = useBusyAction();
   const [clearError, setClearError] = useState<string | null>(null);
   const [dropped, setDropped] = useState<Set<string>>(new Set());
   const lastSize = useRef(watchlistSet.size());
@@ -144,16 +145,11 @@ export function CatalogScreen() {
 
   const clear = async (item: TitleCard) => {
     if (clearing) return;
-    setClearing(true);
     setClearError(null);
-    try {
+    await run(async () => {
       await clearWatching(item);
       setDropped((set) => new Set([...set, item.id]));
-    } catch (e) {
-      setClearError(errorText(e) || "Could not clear watching");
-    } finally {
-      setClearing(false);
-    }
+    }, (text) => setClearError(text || "Could not clear watching"));
   };
 
   const back = () => (location.key !== "default" ? navigate(-1) : navigate("/"));
@@ -188,17 +184,11 @@ export function CatalogScreen() {
           {items.some((i) => typeof i.ratingTmdb === "number") && <FilterSelect label="Rating" value={rating} choices={numberChoices(RATING_CHOICES)} onChange={setRating} />}
         </div>
       )}
-      {clearError && (
-        <div className="error-line" role="alert">
-          {clearError}
-        </div>
-      )}
+      {clearError && <ErrorLine>{clearError}</ErrorLine>}
       {paged.loading ? (
         <LoadingMark label="Loading catalog…" />
       ) : paged.error && items.length === 0 ? (
-        <div className="error-line" role="alert">
-          {paged.error}
-        </div>
+        <ErrorLine>{paged.error}</ErrorLine>
       ) : shown.length === 0 ? (
         <p className="muted">{rowId === ROW.watchlist && items.length === 0 ? "Nothing on your watchlist." : "No titles for this filter. Try another year, rating, or genre."}</p>
       ) : (

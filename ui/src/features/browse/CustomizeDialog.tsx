@@ -1,9 +1,9 @@
 // "Customize catalogs": reorder or hide the catalogue rows of Home for this profile.
 
 import { useState } from "react";
-import type { CatalogRow } from "../../api/catalog";
-import { Modal } from "../../components/Modal";
-import type { CatalogLayout } from "../../core/prefs";
+import type { CatalogRow } from "./catalog";
+import { Modal } from "../../shared/components/Modal";
+import type { CatalogLayout } from "../../shared/prefs";
 
 export function CustomizeDialog({
   rows,

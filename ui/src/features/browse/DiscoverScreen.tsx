@@ -3,14 +3,15 @@
 
 import { useEffect, useState } from "react";
 import { useNavigate, useParams } from "react-router-dom";
-import { discoverCloudRails, discoverFetch, discoverGenres, type CatalogRow } from "../../api/catalog";
-import { LoadingMark } from "../../components/Brand";
-import { readDeviceRecord, readProfileRecord } from "../../core/prefs";
-import { currentSession, profileIdOf, restoreSession } from "../../core/session";
+import { discoverCloudRails, discoverFetch, discoverGenres, type CatalogRow } from "./catalog";
+import { LoadingMark } from "../../shared/components/Brand";
+import { readDeviceRecord, readProfileRecord } from "../../shared/prefs";
+import { currentSession, profileIdOf, restoreSession } from "../../shared/session";
 import { blockedGenreIds, discoverMediaType, RATING_CHOICES, SORT_CHOICES, yearBounds, YEAR_CHOICES } from "./filters";
 import { FilterSelect, numberChoices, numberOf, type Choice } from "./FilterSelect";
 import { PosterGrid, Rail } from "./Rail";
 import { LoadMore, usePagedTitles } from "./usePagedTitles";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 
 export function DiscoverScreen() {
   const { kind } = useParams();
@@ -95,9 +96,7 @@ export function DiscoverScreen() {
       {paged.loading || key === null ? (
         <LoadingMark label="Loading Discover…" />
       ) : paged.error && paged.items.length === 0 ? (
-        <div className="error-line" role="alert">
-          {paged.error}
-        </div>
+        <ErrorLine>{paged.error}</ErrorLine>
       ) : paged.items.length === 0 ? (
         <p className="muted">No titles for this filter. Try another year, rating, or genre.</p>
       ) : (

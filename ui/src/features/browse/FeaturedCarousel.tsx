@@ -4,8 +4,8 @@
 
 import { useEffect, useState, type ReactNode } from "react";
 import { useNavigate } from "react-router-dom";
-import type { TitleCard } from "../../api/catalog";
-import { Artwork } from "../../components/Artwork";
+import type { TitleCard } from "./catalog";
+import { Artwork } from "./Artwork";
 import { detailRoute, sourcesRoute } from "./play";
 import { episodeLabel } from "./rows";
 

@@ -4,19 +4,20 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Link } from "react-router-dom";
-import type { CatalogRow, TitleCard } from "../../api/catalog";
-import { errorText, subscribeEvent } from "../../bridge";
-import { LoadingMark } from "../../components/Brand";
-import { readCatalogLayout, writeCatalogLayout, type CatalogLayout } from "../../core/prefs";
-import { currentSession, profileIdOf } from "../../core/session";
-import { sessionKeys, sessionStore, windowEvents } from "../../core/storageKeys";
-import { toastError, toastSuccess } from "../../core/toasts";
+import type { CatalogRow, TitleCard } from "./catalog";
+import { errorText, subscribeEvent } from "../../shared/bridge";
+import { LoadingMark } from "../../shared/components/Brand";
+import { readCatalogLayout, writeCatalogLayout, type CatalogLayout } from "../../shared/prefs";
+import { currentSession, profileIdOf } from "../../shared/session";
+import { sessionKeys, sessionStore, windowEvents } from "../../shared/storageKeys";
+import { toastError, toastSuccess } from "../../shared/toasts";
 import { CustomizeDialog } from "./CustomizeDialog";
 import { FeaturedCarousel } from "./FeaturedCarousel";
 import { clearWatching, loadHome, type HomeAnswer } from "./homeFeed";
 import { homeView, PARTIAL_BANNER } from "./homeView";
 import { Rail, SkeletonRail } from "./Rail";
 import { catalogueRows, featuredTitles, keepShownProviderRows, orderByLayout, personalRowMerge, ROW } from "./rows";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 
 const DEFAULT_RAILS: [id: string, title: string][] = [
   ["provider:trending_tv", "Hot TV Shows"],
@@ -159,9 +160,7 @@ export function HomeScreen() {
         <button type="button" className="btn btn--primary" onClick={() => load(true)}>
           Retry
         </button>
-        <div className="error-line" role="alert">
-          {view.message}
-        </div>
+        <ErrorLine>{view.message}</ErrorLine>
         <p className="muted">If catalogs stay empty, check TMDB key / network, or clear offline cache in Settings → Storage.</p>
       </div>
     );

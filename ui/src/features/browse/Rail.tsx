@@ -2,9 +2,9 @@
 // "View all", other rows up to 24 cards. Also the placeholder rail shown while loading.
 
 import { Link } from "react-router-dom";
-import type { CatalogRow, TitleCard } from "../../api/catalog";
-import { PosterCard } from "../../components/PosterCard";
-import { RailScroller } from "../../components/RailScroller";
+import type { CatalogRow, TitleCard } from "./catalog";
+import { PosterCard } from "./PosterCard";
+import { RailScroller } from "../../shared/components/RailScroller";
 import { catalogRouteOf } from "./rows";
 
 const ROUTED_CARDS = 10;

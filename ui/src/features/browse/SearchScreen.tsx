@@ -5,12 +5,13 @@
 
 import { useEffect, useRef, useState } from "react";
 import { useSearchParams } from "react-router-dom";
-import { searchQuery, type SearchPage } from "../../api/catalog";
-import { cacheRead, cacheWrite } from "../../api/shell";
-import { cacheKeys, windowEvents } from "../../core/storageKeys";
+import { searchQuery, type SearchPage } from "./catalog";
+import { cacheRead, cacheWrite } from "../../shared/shell";
+import { cacheKeys, windowEvents } from "../../shared/storageKeys";
 import { MIN_QUERY, searchView, withRecentSearch } from "./filters";
 import { PosterGrid, SkeletonGrid } from "./Rail";
 import { LoadMore, usePagedTitles } from "./usePagedTitles";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 
 const APPLY_DELAY_MS = 300;
 type MediaFilter = "all" | "movie" | "tv";
@@ -137,12 +138,12 @@ export function SearchScreen() {
         </>
       )}
       {view.kind === "error" && (
-        <div className="error-line" role="alert">
+        <ErrorLine>
           {view.message}{" "}
           <button type="button" className="btn" onClick={() => setAttempt((n) => n + 1)}>
             Retry
           </button>
-        </div>
+        </ErrorLine>
       )}
       {view.kind === "empty" && (
         <div className="empty-state">

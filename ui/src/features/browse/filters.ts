@@ -2,8 +2,8 @@
 // choices, the filters over loaded items, the blocked genres of a profile, the discover kind
 // of a route and the recent searches.
 
-import type { TitleCard } from "../../api/catalog";
-import type { ContentRecord } from "../../core/prefs";
+import type { TitleCard } from "./catalog";
+import type { ContentRecord } from "../../shared/prefs";
 
 export const YEAR_CHOICES: { label: string; value: number | null }[] = [
   { label: "Any year", value: null },

@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { CatalogRow, TitleCard } from "../../api/catalog";
-import { setDataMode } from "../../core/dataMode";
-import { setSession } from "../../core/session";
-import { FakeBridge } from "../../testing/fakeBridge";
+import type { CatalogRow, TitleCard } from "./catalog";
+import { setDataMode } from "../../shared/dataMode";
+import { setSession } from "../../shared/session";
+import { deferred } from "../../shared/testing/deferred";
+import { FakeBridge } from "../../shared/testing/fakeBridge";
 import {
   clearWatching,
   HOME_UNAVAILABLE,
@@ -27,16 +28,6 @@ const rowIds = (a: { rows: CatalogRow[] }) => a.rows.map((r) => r.id);
 
 function status(kind: "account" | "guest", profileId: string) {
   return { signedIn: kind === "account", sessionKind: kind, profileId, profileName: "P", isKidProfile: false };
-}
-
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
 }
 
 const flush = () => new Promise((r) => setTimeout(r, 0));

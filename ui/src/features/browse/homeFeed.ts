@@ -7,7 +7,7 @@
 // Also the watch-state actions shared by cards and the detail screen: the watchlist toggle,
 // the watched toggle, the progress post and clear watching.
 
-import { homeFetch, homeFetchHero, type CatalogRow, type TitleCard } from "../../api/catalog";
+import { homeFetch, homeFetchHero, type CatalogRow, type TitleCard } from "./catalog";
 import {
   guestLibraryGet,
   guestLibraryToggleWatched,
@@ -16,11 +16,11 @@ import {
   watchedToggle,
   watchlistToggle,
   type GuestTitleInput,
-} from "../../api/library";
-import { cacheRead, cacheWrite } from "../../api/shell";
-import { isMockMode, sampleHomeRows } from "../../core/dataMode";
-import { currentSession, profileIdOf, restoreSession, sessionKindOf, type PageSession } from "../../core/session";
-import { cacheKeys } from "../../core/storageKeys";
+} from "../library/library";
+import { cacheRead, cacheWrite } from "../../shared/shell";
+import { isMockMode, sampleHomeRows } from "../../shared/dataMode";
+import { currentSession, profileIdOf, restoreSession, sessionKindOf, type PageSession } from "../../shared/session";
+import { cacheKeys } from "../../shared/storageKeys";
 import { consolidateContinueWatching, guestPersonalRows, isResumable, personalRowMerge, prepareRows, ROW } from "./rows";
 import { progressKey, progressMemory, watchedSet, watchlistSet } from "./watchState";
 

@@ -1,7 +1,7 @@
 // What the home screen shows for the state of its load: the loading line, the failure with
 // its text, the partial-catalogue banner, the empty state, or the rails.
 
-import type { CatalogRow } from "../../api/catalog";
+import type { CatalogRow } from "./catalog";
 
 export const PARTIAL_BANNER =
   "Partial catalog. Default TMDB rows failed to load. Personal rows may still show — try Refresh, or Settings → Storage to clear stale cache.";

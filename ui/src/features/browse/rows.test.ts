@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { CatalogRow, TitleCard } from "../../api/catalog";
+import type { CatalogRow, TitleCard } from "./catalog";
 import {
   appendNew,
   artworkSources,

@@ -3,8 +3,8 @@
 // the rows are prepared for the screens (watched titles become a badge, not a row), how the
 // home screen orders its catalogue rows and picks the featured titles.
 
-import type { CatalogRow, TitleCard } from "../../api/catalog";
-import type { CatalogLayout } from "../../core/prefs";
+import type { CatalogRow, TitleCard } from "./catalog";
+import type { CatalogLayout } from "../../shared/prefs";
 
 export const ROW = {
   continueWatching: "system:continue_watching",

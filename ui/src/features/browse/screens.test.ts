@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { TitleCard } from "../../api/catalog";
+import type { TitleCard } from "./catalog";
 import { afterMarkedWatched } from "../detail/watchedRecord";
 import type { DetailRecord } from "../detail/detailStore";
 import {

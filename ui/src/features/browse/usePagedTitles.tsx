@@ -2,9 +2,10 @@
 // older key are dropped), "Load more" appends only titles whose ids are new.
 
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { TitleCard } from "../../api/catalog";
-import { errorText } from "../../bridge";
+import type { TitleCard } from "./catalog";
+import { errorText } from "../../shared/bridge";
 import { appendNew } from "./rows";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 
 export interface PageAnswer<M> {
   items: TitleCard[];
@@ -123,11 +124,7 @@ export function LoadMore({ paged }: { paged: Pick<PagedTitles<unknown>, "hasMore
   if (!paged.hasMore) return null;
   return (
     <div className="load-more">
-      {paged.moreError && (
-        <div className="error-line" role="alert">
-          {paged.moreError}
-        </div>
-      )}
+      {paged.moreError && <ErrorLine>{paged.moreError}</ErrorLine>}
       <button type="button" className="btn" disabled={paged.loadingMore} onClick={paged.loadMore}>
         {paged.loadingMore ? "Loading…" : "Load more"}
       </button>

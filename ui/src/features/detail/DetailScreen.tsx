@@ -4,13 +4,14 @@
 
 import { useEffect, useMemo, useRef, useState } from "react";
 import { Link, useLocation, useNavigate, useParams } from "react-router-dom";
-import { detailSeasonFetch, type SeasonRecord, type TitleCard } from "../../api/catalog";
-import { guestLibraryGet, watchedList } from "../../api/library";
-import { errorText, openUrl } from "../../bridge";
-import { Artwork, PosterImage } from "../../components/Artwork";
-import { RailScroller } from "../../components/RailScroller";
-import { handlePictureError } from "../../core/brand";
-import { currentSession, restoreSession, sessionKindOf, type PageSession } from "../../core/session";
+import { detailSeasonFetch, type SeasonRecord, type TitleCard } from "../browse/catalog";
+import { guestLibraryGet, watchedList } from "../library/library";
+import { errorText, openUrl } from "../../shared/bridge";
+import { Artwork, PosterImage } from "../browse/Artwork";
+import { RailScroller } from "../../shared/components/RailScroller";
+import { handlePictureError } from "../../shared/brand";
+import { currentSession, restoreSession, sessionKindOf, type PageSession } from "../../shared/session";
+import { useBusyAction } from "../../shared/useBusyAction";
 import { isTitleWatched, toggleWatched, toggleWatchlist, type WatchedEntry } from "../browse/homeFeed";
 import { detailRoute, sourcesRoute } from "../browse/play";
 import { useWatchState } from "../browse/useWatchState";
@@ -19,6 +20,7 @@ import { loadDetail, loadRecommendations, withSeason, type DetailRecord } from "
 import { episodeCode, episodeProgressOf, minutesLeft, playLabel, resumeTarget, type ProgressFields } from "./resume";
 import { trailerPage, trailerStill } from "./trailerLinks";
 import { afterMarkedWatched } from "./watchedRecord";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 
 const NO_WATCHED_KEYS: ReadonlySet<string> = new Set();
 const MAX_GENRES = 4;
@@ -60,7 +62,7 @@ export function DetailScreen() {
   const [seasonError, setSeasonError] = useState<string | null>(null);
   const [seasonAttempt, setSeasonAttempt] = useState(0);
   const [recommendations, setRecommendations] = useState<TitleCard[]>([]);
-  const [running, setRunning] = useState(false);
+  const { busy: running, run } = useBusyAction();
   const [attempt, setAttempt] = useState(0);
   const current = useRef(id);
   current.current = id;
@@ -160,9 +162,7 @@ export function DetailScreen() {
   if (!record) {
     return (
       <div data-screen="detail" className="detail-screen detail-screen--failed">
-        <div className="error-line" role="alert">
-          {error ?? "Title not found"}
-        </div>
+        <ErrorLine>{error ?? "Title not found"}</ErrorLine>
         <div className="detail-actions">
           <button type="button" className="btn btn--primary" onClick={() => setAttempt((n) => n + 1)}>
             Try again
@@ -194,34 +194,24 @@ export function DetailScreen() {
       setNote("Sign in and select a profile to use Watchlist");
       return;
     }
-    setRunning(true);
-    try {
+    await run(async () => {
       const answer = await toggleWatchlist(record, !record.inWatchlist, record as unknown as Record<string, unknown>);
       setRecord((r) => (r ? { ...r, inWatchlist: answer.inWatchlist, watchlistId: answer.watchlistId ?? null } : r));
       setNote(answer.inWatchlist ? "Added to Watchlist" : "Removed from Watchlist");
-    } catch (e) {
-      setNote(errorText(e));
-    } finally {
-      setRunning(false);
-    }
+    }, setNote);
   };
 
   const flipWatched = async () => {
-    setRunning(true);
     const season = type === "series" ? chosen.season : null;
     const episode = type === "series" ? chosen.episode : null;
-    try {
+    await run(async () => {
       const answer = await toggleWatched(record, season, episode, shownWatched);
       if (!answer) return;
       setWatched(answer.list);
       if (answer.watched) setRecord((r) => (r ? afterMarkedWatched(r, season, episode) : r));
       if (type === "series") setNote(answer.watched ? `Marked S${season} E${episode} watched` : `Removed S${season} E${episode} from watched`);
       else setNote(answer.watched ? "Marked watched" : "Removed from watched");
-    } catch (e) {
-      setNote(errorText(e));
-    } finally {
-      setRunning(false);
-    }
+    }, setNote);
   };
 
   const art = record.backdrop ?? record.poster;
@@ -345,12 +335,12 @@ export function DetailScreen() {
               ))}
             </div>
           ) : seasonError ? (
-            <div className="error-line" role="alert">
+            <ErrorLine>
               {seasonError}{" "}
               <button type="button" className="btn" onClick={() => setSeasonAttempt((n) => n + 1)}>
                 Try again
               </button>
-            </div>
+            </ErrorLine>
           ) : (chosenSeason?.episodes?.length ?? 0) === 0 ? (
             <p className="muted">No episodes in this season yet.</p>
           ) : (

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { SeasonRecord } from "../../api/catalog";
-import { setDataMode } from "../../core/dataMode";
-import { setSession } from "../../core/session";
-import { FakeBridge } from "../../testing/fakeBridge";
+import type { SeasonRecord } from "../browse/catalog";
+import { setDataMode } from "../../shared/dataMode";
+import { setSession } from "../../shared/session";
+import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { resetWatchState } from "../browse/watchState";
 import { loadDetail, loadRecommendations, mergeProgress, usableTrailers, type DetailRecord } from "./detailStore";
 import { episodeProgressOf, minutesLeft, playLabel, resumeTarget } from "./resume";

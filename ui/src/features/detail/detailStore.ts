@@ -8,12 +8,12 @@ import {
   type SeasonRecord,
   type TitleCard,
   type TitleDetail,
-} from "../../api/catalog";
-import { guestLibraryGet } from "../../api/library";
-import { cacheRead, cacheWrite } from "../../api/shell";
-import { isMockMode } from "../../core/dataMode";
-import { currentSession, profileIdOf, restoreSession } from "../../core/session";
-import { cacheKeys } from "../../core/storageKeys";
+} from "../browse/catalog";
+import { guestLibraryGet } from "../library/library";
+import { cacheRead, cacheWrite } from "../../shared/shell";
+import { isMockMode } from "../../shared/dataMode";
+import { currentSession, profileIdOf, restoreSession } from "../../shared/session";
+import { cacheKeys } from "../../shared/storageKeys";
 import { isGuestProfileSession, loadHome } from "../browse/homeFeed";
 import { ROW, type EpisodeProgress } from "../browse/rows";
 

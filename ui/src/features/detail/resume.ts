@@ -1,7 +1,7 @@
 // Which episode the detail screen's Play button starts and whether it resumes, the progress
 // of one episode, the minutes left, and the button's label.
 
-import type { SeasonRecord } from "../../api/catalog";
+import type { SeasonRecord } from "../browse/catalog";
 import { isResumable, type EpisodeProgress } from "../browse/rows";
 
 export type ResumeKind = "resume" | "play" | "next" | "first_unwatched" | "first" | "movie";

@@ -1,0 +1,137 @@
+// Device Manager (route "/devices"): enrols this computer with the account and lists the
+// account's devices.
+
+import { useEffect, useState } from "react";
+import { Link, useNavigate } from "react-router-dom";
+import { devicesEnroll, devicesRemove, devicesSnapshot, type DeviceRow, type DevicesSnapshot } from "./account";
+import { errorText } from "../../shared/bridge";
+import { AccountRequiredGate } from "../../shared/components/AccountRequiredGate";
+import { LoadingMark } from "../../shared/components/Brand";
+import { AuthFrame } from "../../shared/components/AuthFrame";
+import { deviceManagerExit, lastBrowseRoute, snapshotStep, takePendingDeepLink } from "../../shared/routing";
+import { restoreSession, sessionKindOf } from "../../shared/session";
+import { useBusyAction } from "../../shared/useBusyAction";
+import { useLeaveAccount, useSignOut } from "./useSignOut";
+import { ErrorLine } from "../../shared/components/ErrorLine";
+import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
+
+export function deviceTitle(d: DeviceRow): string {
+  return `${d.deviceName || d.deviceId}${d.isCurrent ? " (this PC)" : ""}`;
+}
+
+export function deviceDetail(d: DeviceRow): string {
+  const parts = [d.deviceOs, d.ip, d.lastLogin].filter((p): p is string => typeof p === "string" && p !== "");
+  return parts.length ? parts.join(" · ") : d.deviceId;
+}
+
+export function DeviceManagerScreen() {
+  const navigate = useNavigate();
+  const [gate, setGate] = useState<boolean | null>(null);
+  const [snapshot, setSnapshot] = useState<DevicesSnapshot | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const { busy, run, isAlive } = useBusyAction();
+  const leaveAccount = useLeaveAccount();
+  const signOut = useSignOut();
+
+  const leave = async () => {
+    const session = await restoreSession();
+    navigate(deviceManagerExit(session, takePendingDeepLink()), { replace: true });
+  };
+
+  /** Applies a snapshot; a first one that needs enrolment enrols first. */
+  const apply = async (snap: DevicesSnapshot, first: boolean): Promise<void> => {
+    const step = snapshotStep(snap, first);
+    if (step.kind === "enroll") {
+      try {
+        await apply(await devicesEnroll(), false);
+      } catch (e) {
+        setError(errorText(e));
+      }
+      return;
+    }
+    setSnapshot(snap);
+    if (step.kind === "revoked") {
+      leaveAccount();
+    } else if (step.kind === "leave") {
+      await leave();
+    }
+  };
+
+  const check = async () => {
+    setError(null);
+    await run(async () => apply(await devicesSnapshot(), true), setError);
+  };
+
+  useEffect(() => {
+    void restoreSession().then((session) => {
+      if (!isAlive()) return;
+      const account = sessionKindOf(session) === "account";
+      setGate(!account);
+      if (account) void check();
+    });
+    // once per mount
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const remove = async (deviceId: string) => {
+    setError(null);
+    await run(async () => apply(await devicesRemove(deviceId), false), setError);
+  };
+
+  if (gate === null) return <AuthFrame />;
+  if (gate) {
+    return (
+      <AuthFrame>
+        <AccountRequiredGate blockedRoute="/devices" onClose={() => navigate(lastBrowseRoute(), { replace: true })} />
+      </AuthFrame>
+    );
+  }
+  return (
+    <AuthFrame>
+      {!snapshot && !error ? (
+        <div className="auth-card">
+          <LoadingMark label="Checking devices…" />
+        </div>
+      ) : (
+        <div className="auth-card auth-card--wide device-manager">
+          <h1>Device Manager</h1>
+          {error && <ErrorLine>{error}</ErrorLine>}
+          <ul className="device-list">
+            {(snapshot?.devices ?? []).map((d) => (
+              <li key={d.deviceId} className="device-row">
+                <div>
+                  <div className="device-row__name">{deviceTitle(d)}</div>
+                  <div className="device-row__meta muted">{deviceDetail(d)}</div>
+                </div>
+                <button type="button" className="btn btn--danger" disabled={busy || d.isCurrent} onClick={() => void remove(d.deviceId)}>
+                  Remove
+                </button>
+              </li>
+            ))}
+          </ul>
+          <div className="modal__actions">
+            <button type="button" className="btn" disabled={busy} onClick={() => void check()}>
+              Refresh
+            </button>
+            <button type="button" className="btn" disabled={busy} onClick={() => void run(signOut, setError)}>
+              Sign out
+            </button>
+          </div>
+        </div>
+      )}
+    </AuthFrame>
+  );
+}
+
+/** Devices settings (route "/settings/devices"). */
+export function DevicesSettingsScreen() {
+  return (
+    <section className="settings-page">
+      <SettingsBackLink />
+      <h1>Devices</h1>
+      <Link to="/devices" className="btn">
+        Open Device Manager
+      </Link>
+    </section>
+  );
+}

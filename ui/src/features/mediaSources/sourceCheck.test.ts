@@ -1,0 +1,36 @@
+import { describe, expect, it } from "vitest";
+import { setSession } from "../../shared/session";
+import { useNativeStores } from "../../shared/testing/nativeStores";
+import { rebindProfile } from "../account/rebindProfile";
+import { readSourceCheck, runSourceCheck } from "./sourceCheck";
+
+const stores = useNativeStores();
+
+describe("media-source check cache", () => {
+  const pillars = [{ id: "resolvers", ok: true, count: 2, error: null }];
+
+  it("caches under the answered profile, else the session's, and forgets it on a profile switch", async () => {
+    stores().native.on("media_sources_smoke", () => ({ profileId: "p1", pillars }));
+    const answer = await runSourceCheck(() => 1234);
+    expect(answer).toEqual({ profileId: "p1", pillars });
+    expect(await readSourceCheck("p1")).toEqual({ at: 1234, pillars });
+
+    setSession({ signedIn: true, sessionKind: "account", displayName: "a", profileId: "p2", isKidProfile: false, source: "cloud" });
+    stores().native.on("media_sources_smoke", () => ({ profileId: null, pillars }));
+    await runSourceCheck(() => 99);
+    expect(await readSourceCheck()).toEqual({ at: 99, pillars });
+
+    await rebindProfile({ previousProfileId: "p2", nextProfileId: "p1" });
+    expect(await readSourceCheck("p2")).toBeNull();
+    expect(await readSourceCheck("p1")).toEqual({ at: 1234, pillars });
+  });
+
+  it("writes nothing without any profile and reads a damaged entry as none", async () => {
+    stores().native.on("media_sources_smoke", () => ({ profileId: "  ", pillars }));
+    await runSourceCheck();
+    expect(stores().cache.size).toBe(0);
+    expect(await readSourceCheck()).toBeNull();
+    stores().cache.set("ms.profile.p1.smoke.v1", "{broken");
+    expect(await readSourceCheck("p1")).toBeNull();
+  });
+});

@@ -1,0 +1,33 @@
+// The media-source check and its cache: the last answer is kept per profile and forgotten
+// when the page leaves that profile.
+
+import { cleanProfileId } from "../../shared/prefs";
+import { currentSession } from "../../shared/session";
+import { cacheRead, cacheWrite } from "../../shared/shell";
+import { cacheKeys } from "../../shared/storageKeys";
+import { mediaSourcesSmoke, type SmokeAnswer, type SmokePillar } from "./mediaSources";
+
+export interface SourceCheckRecord {
+  at: number;
+  pillars: SmokePillar[];
+}
+
+/** Runs the media-source check and caches its pillars for the profile it ran for. */
+export async function runSourceCheck(now: () => number = Date.now): Promise<SmokeAnswer> {
+  const answer = await mediaSourcesSmoke();
+  const id = cleanProfileId(answer?.profileId) ?? cleanProfileId(currentSession()?.profileId);
+  if (id) await cacheWrite(cacheKeys.sourceCheck(id), { at: now(), pillars: answer.pillars });
+  return answer;
+}
+
+/** The cached check of a profile (default: the current session's), or null. */
+export async function readSourceCheck(profileId?: string | null): Promise<SourceCheckRecord | null> {
+  const id = profileId != null ? cleanProfileId(profileId) : cleanProfileId(currentSession()?.profileId);
+  if (!id) return null;
+  return cacheRead<SourceCheckRecord>(cacheKeys.sourceCheck(id));
+}
+
+/** Forgets a profile's cached check (a written null means none is cached). */
+export function forgetSourceCheck(profileId: string): Promise<void> {
+  return cacheWrite(cacheKeys.sourceCheck(profileId), null);
+}

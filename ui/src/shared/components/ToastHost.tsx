@@ -1,0 +1,82 @@
+// Draws the toast list; hidden while the player is immersive or the window is fullscreen.
+
+import { useEffect, useState } from "react";
+import { isFullscreen } from "../bridge";
+import { dismissToast, expireOverdueProgressToasts, minimizeProgressToast, subscribeToasts, type Toast } from "../toasts";
+
+const EXPIRY_CHECK_MS = 5000;
+const VISIBILITY_CHECK_MS = 2000;
+
+export function ToastHost() {
+  const [toasts, setToasts] = useState<Toast[]>([]);
+  const [hidden, setHidden] = useState(false);
+
+  useEffect(() => subscribeToasts(setToasts), []);
+
+  useEffect(() => {
+    const timer = setInterval(() => expireOverdueProgressToasts(), EXPIRY_CHECK_MS);
+    return () => clearInterval(timer);
+  }, []);
+
+  useEffect(() => {
+    let alive = true;
+    const root = document.documentElement;
+    const check = () => {
+      const immersive = root.getAttribute("data-player-chrome") === "immersive";
+      if (immersive) {
+        setHidden(true);
+        return;
+      }
+      isFullscreen().then(
+        (full) => alive && setHidden(full === true),
+        () => alive && setHidden(false),
+      );
+    };
+    check();
+    const observer = new MutationObserver(check);
+    observer.observe(root, { attributes: true, attributeFilter: ["data-player-chrome"] });
+    addEventListener("resize", check);
+    const timer = setInterval(check, VISIBILITY_CHECK_MS);
+    return () => {
+      alive = false;
+      observer.disconnect();
+      removeEventListener("resize", check);
+      clearInterval(timer);
+    };
+  }, []);
+
+  if (hidden) return null;
+  const shown = toasts.filter((t) => !(t.kind === "progress" && t.minimized));
+  return (
+    <div className="toast-host" aria-live="polite">
+      {shown.map((t) =>
+        t.kind === "transient" ? (
+          <div key={t.id} className={`toast toast--${t.level}`} data-toast-id={t.id}>
+            <div className="toast__body">
+              {t.title && <div className="toast__title">{t.title}</div>}
+              <div className="toast__message">{t.message}</div>
+            </div>
+            <button type="button" className="toast__close" aria-label="Dismiss" onClick={() => dismissToast(t.id)}>
+              ×
+            </button>
+          </div>
+        ) : (
+          <div key={t.id} className="toast toast--progress" data-toast-id={t.id}>
+            <div className="toast__body">
+              <div className="toast__title">{t.title}</div>
+              <div className="toast__message">{t.stage ? `${t.stage} · ${t.message}` : t.message}</div>
+              {typeof t.percent === "number" && (
+                <div className="toast__bar">
+                  <div className="toast__fill" style={{ width: `${Math.min(100, t.percent)}%` }} />
+                </div>
+              )}
+            </div>
+            <button type="button" className="toast__close" aria-label="Minimize" onClick={() => minimizeProgressToast(t.id)}>
+              −
+            </button>
+          </div>
+        ),
+      )}
+    </div>
+  );
+}
