@@ -16,7 +16,9 @@
 #include "app/state.h"
 #include "cloud/client.h"
 #include "player/state.h"
+#include "streams/environment.h"
 #include "shell/deep_link.h"
+#include "shell/events.h"
 #include "shell/main_thread.h"
 #include "shell/single_instance.h"
 #include "shell/window.h"
@@ -51,6 +53,9 @@ int run(const std::vector<std::string>& args) {
     auto cloud = cloud::make_cloud_client();
     if (!cloud) return 101;
     state.put(std::move(*cloud));
+    // The lookups' progress events reach the page through the shell.
+    streams::set_event_sink(
+        [](const std::string& name, const ordered_json& payload) { shell::emit_event(name, json(payload)); });
 
     // The configuration is assembled on its own thread with an 8 MiB stack.
     AppConfig config;
