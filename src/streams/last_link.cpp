@@ -5,12 +5,12 @@
 #include "core/strict_json.h"
 #include "core/text.h"
 #include "streams/cache_paths.h"
+#include "streams/records.h"
 
 namespace brivanta::streams {
 
 namespace {
 
-using app::as_i32;
 using app::as_text;
 namespace reason = app::reason;
 
@@ -113,10 +113,10 @@ Result<LastLinkQuery> read_last_link_query(const json& o) {
     BRV_TRY(q.tmdb, nullable_text(o, "tmdb"));
     BRV_TRY(q.imdb, nullable_text(o, "imdb"));
     if (const json* s = member(o, "season")) {
-        BRV_TRY(q.season, as_i32(*s));
+        BRV_TRY(q.season, read_whole_i32(*s));
     }
     if (const json* e = member(o, "episode")) {
-        BRV_TRY(q.episode, as_i32(*e));
+        BRV_TRY(q.episode, read_whole_i32(*e));
     }
     BRV_TRY(q.fingerprint, text_or(o, "fingerprint", ""));
     return q;

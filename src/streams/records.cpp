@@ -8,7 +8,6 @@ namespace brivanta::streams {
 
 namespace {
 
-using app::as_i32;
 using app::as_i64;
 using app::as_text;
 using app::as_bool;
@@ -75,6 +74,11 @@ J opt(const std::optional<T>& v) {
 
 }  // namespace
 
+Result<int32_t> read_whole_i32(const json& v) {
+    if (v.is_number_float()) return fail(reason::type_mismatch(v, "i32"));
+    return app::as_i32(v);
+}
+
 Result<SourcesResolveRequest> read_sources_request(const json& object) {
     if (!object.is_object()) return fail(reason::type_mismatch(object, "struct SourcesResolveRequest"));
     SourcesResolveRequest r;
@@ -82,13 +86,13 @@ Result<SourcesResolveRequest> read_sources_request(const json& object) {
     BRV_TRY(r.tmdb, optional_value<std::string>(object, "tmdb", as_text));
     BRV_TRY(r.imdb, optional_value<std::string>(object, "imdb", as_text));
     if (const json* s = member(object, "season")) {
-        BRV_TRY(r.season, as_i32(*s));
+        BRV_TRY(r.season, read_whole_i32(*s));
     }
     if (const json* e = member(object, "episode")) {
-        BRV_TRY(r.episode, as_i32(*e));
+        BRV_TRY(r.episode, read_whole_i32(*e));
     }
     BRV_TRY(r.title, optional_value<std::string>(object, "title", as_text));
-    BRV_TRY(r.year, optional_value<int32_t>(object, "year", as_i32));
+    BRV_TRY(r.year, optional_value<int32_t>(object, "year", read_whole_i32));
     BRV_TRY(r.trakt, optional_value<std::string>(object, "trakt", as_text));
     BRV_TRY(r.request_id, optional_value<std::string>(object, "requestId", as_text));
     return r;

@@ -61,6 +61,10 @@ struct StreamGroup {
     bool operator==(const StreamGroup&) const = default;
 };
 
+// A JSON integer from -2^31 to 2^31-1; a number written with a fraction or an exponent
+// (even 2.0) is refused like any other kind.
+Result<int32_t> read_whole_i32(const json& value);
+
 // Reads the page's request object: keys matched exactly, unknown keys ignored, "missing field
 // `type`", texts must be strings (null is none), integers whole 32-bit numbers; season and
 // episode default to 1 and refuse null, year takes null.
