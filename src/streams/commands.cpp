@@ -1,7 +1,7 @@
 #include "streams/commands.h"
 
-#include "app/args.h"
-#include "cloud/vault.h"
+#include "dispatch/args.h"
+#include "store/vault.h"
 #include "streams/environment.h"
 #include "streams/last_link.h"
 #include "streams/sources.h"
@@ -11,8 +11,8 @@ namespace brivanta::streams {
 
 namespace {
 
-using app::CommandCall;
-using app::Mode;
+using dispatch::CommandCall;
+using dispatch::Mode;
 
 // The request object under `key`, read by `read`; a refusal is the argument error.
 template <typename T>
@@ -24,7 +24,7 @@ Result<T> request_arg(const CommandCall& call, std::string_view key, Result<T> (
 }
 
 Result<StreamsEnv> env_of(const CommandCall& call) {
-    BRV_TRY(auto cloud, app::managed_state<cloud::CloudClient>(call, "cloud"));
+    BRV_TRY(auto cloud, dispatch::managed_state<cloud::CloudClient>(call, "cloud"));
     return registered_env(std::move(cloud));
 }
 
@@ -61,7 +61,7 @@ Result<ordered_json> last_link_put_command(const CommandCall& call) {
 
 }  // namespace
 
-void add_streams_commands(app::CommandTable& table) {
+void add_streams_commands(dispatch::CommandTable& table) {
     table.push_back({"playback_last_link_get", Mode::Task, last_link_get_command});
     table.push_back({"playback_last_link_put", Mode::Task, last_link_put_command});
     table.push_back({"sources_resolve", Mode::Task, sources_resolve_command});

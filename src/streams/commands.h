@@ -2,10 +2,10 @@
 // playback_last_link_get and playback_last_link_put, all run as tasks.
 #pragma once
 
-#include "app/commands.h"
+#include "dispatch/commands.h"
 
 namespace brivanta::streams {
 
-void add_streams_commands(app::CommandTable& table);
+void add_streams_commands(dispatch::CommandTable& table);
 
 }  // namespace brivanta::streams

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "dispatch/events.h"
 #include "platform/folders.h"
 
 namespace brivanta::streams {
@@ -10,7 +11,6 @@ namespace {
 
 struct Registered {
     std::mutex mutex;
-    EventSink sink;
     PlaylistGroupsLookup playlists;
     AddonPromotion promotion;
 };
@@ -22,10 +22,7 @@ Registered& registered() {
 
 }  // namespace
 
-void set_event_sink(EventSink sink) {
-    std::lock_guard<std::mutex> g(registered().mutex);
-    registered().sink = std::move(sink);
-}
+void emit_to_page(const std::string& name, const ordered_json& payload) { dispatch::emit_event(name, json(payload)); }
 
 void set_playlist_groups_lookup(PlaylistGroupsLookup lookup) {
     std::lock_guard<std::mutex> g(registered().mutex);
@@ -42,7 +39,6 @@ StreamsEnv registered_env(std::shared_ptr<const cloud::CloudClient> cloud) {
     env.cloud = std::move(cloud);
     env.cache_root = platform::app_data_dir() / "cache";
     std::lock_guard<std::mutex> g(registered().mutex);
-    if (registered().sink) env.emit = registered().sink;
     if (registered().playlists) env.playlists = registered().playlists;
     if (registered().promotion) env.promote_addons = registered().promotion;
     return env;

@@ -1,5 +1,6 @@
 // What the title lookups need from outside, handed in so tests can fake it: the shared cloud
-// client, the application's cache folder, where events go, the clocks, the time limits and
+// client, the application's cache folder, where events go (the dispatcher's event sink
+// unless a test catches them), the clocks, the time limits and
 // the two seams other parts of the program fill in at start (the media-source playlist
 // lookup and the promotion of older add-on rows), both doing nothing until registered.
 #pragma once
@@ -19,6 +20,8 @@
 namespace brivanta::streams {
 
 using EventSink = std::function<void(const std::string& name, const ordered_json& payload)>;
+// Hands the event to the dispatcher's event sink, which the program routes to every page.
+void emit_to_page(const std::string& name, const ordered_json& payload);
 
 // The groups of the account's media-source playlists for one title (request with its imdb
 // id already completed); it ends within its own limit and never fails as a whole.
@@ -35,7 +38,7 @@ struct Limits {
 struct StreamsEnv {
     std::shared_ptr<const cloud::CloudClient> cloud;
     std::filesystem::path cache_root;
-    EventSink emit = [](const std::string&, const ordered_json&) {};
+    EventSink emit = emit_to_page;
     std::function<uint64_t()> unix_now = unix_now_seconds;
     std::function<std::chrono::steady_clock::time_point()> steady_now = [] { return std::chrono::steady_clock::now(); };
     Limits limits;
@@ -46,12 +49,11 @@ struct StreamsEnv {
 };
 
 // Process-wide registrations, made once at start.
-void set_event_sink(EventSink sink);
 void set_playlist_groups_lookup(PlaylistGroupsLookup lookup);
 void set_addon_promotion(AddonPromotion promotion);
 
-// An environment of the registered values, the given cloud client, the application's cache
-// folder "<data>/cache" and the system clocks.
+// An environment of the registered seams, the given cloud client, the application's cache
+// folder "<data>/cache", the page's events and the system clocks.
 StreamsEnv registered_env(std::shared_ptr<const cloud::CloudClient> cloud);
 
 }  // namespace brivanta::streams

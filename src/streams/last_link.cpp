@@ -1,6 +1,6 @@
 #include "streams/last_link.h"
 
-#include "app/args.h"
+#include "dispatch/args.h"
 #include "core/files.h"
 #include "core/strict_json.h"
 #include "core/text.h"
@@ -11,8 +11,8 @@ namespace brivanta::streams {
 
 namespace {
 
-using app::as_text;
-namespace reason = app::reason;
+using dispatch::as_text;
+namespace reason = dispatch::reason;
 
 const json* member(const json& o, std::string_view key) {
     auto it = o.find(key);

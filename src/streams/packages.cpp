@@ -1,7 +1,6 @@
 #include "streams/packages.h"
 
-#include "app/args.h"
-#include "cloud/addons.h"
+#include "addons/addons.h"
 #include "cloud/session.h"
 #include "core/text.h"
 #include "streams/cache_paths.h"

@@ -2,16 +2,16 @@
 
 #include <string_view>
 
-#include "app/args.h"
+#include "dispatch/args.h"
 
 namespace brivanta::streams {
 
 namespace {
 
-using app::as_i64;
-using app::as_text;
-using app::as_bool;
-namespace reason = app::reason;
+using dispatch::as_i64;
+using dispatch::as_text;
+using dispatch::as_bool;
+namespace reason = dispatch::reason;
 
 using TextMap = std::map<std::string, std::string>;
 
@@ -76,7 +76,7 @@ J opt(const std::optional<T>& v) {
 
 Result<int32_t> read_whole_i32(const json& v) {
     if (v.is_number_float()) return fail(reason::type_mismatch(v, "i32"));
-    return app::as_i32(v);
+    return dispatch::as_i32(v);
 }
 
 Result<SourcesResolveRequest> read_sources_request(const json& object) {

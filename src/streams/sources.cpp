@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <future>
 
-#include "app/args.h"
 #include "cloud/session.h"
-#include "cloud/tmdb.h"
-#include "cloud/vault.h"
+#include "catalog/tmdb.h"
+#include "store/vault.h"
 #include "core/remote_json.h"
 #include "core/text.h"
 #include "core/uuid.h"

@@ -1,6 +1,5 @@
 #include "streams/sources_cache.h"
 
-#include "app/args.h"
 #include "core/files.h"
 #include "core/strict_json.h"
 #include "streams/cache_paths.h"

@@ -1,8 +1,7 @@
 #include "streams/subtitles.h"
 
-#include "app/args.h"
 #include "cloud/endpoints.h"
-#include "cloud/vault.h"
+#include "store/vault.h"
 #include "core/remote_json.h"
 #include "core/text.h"
 #include "net/http_status.h"

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/commands.h"
-#include "app/dispatcher.h"
-#include "app/state.h"
+#include "dispatch/commands.h"
+#include "dispatch/dispatcher.h"
+#include "dispatch/state.h"
 #include "fakes/captured_reply.h"
+#include "fakes/recorded_sink.h"
 #include "fixture.h"
 #include "streams/environment.h"
 
@@ -15,18 +16,10 @@ using testing::package_row;
 
 class Commands : public testing::StreamsTest {
 protected:
-    Commands() {
-        app::shared_state().put(client);
-        set_event_sink([this](const std::string& name, const ordered_json& payload) {
-            std::lock_guard<std::mutex> g(events_mutex);
-            event_names.push_back(name);
-            events.push_back(payload);
-        });
-    }
-    ~Commands() override { set_event_sink(nullptr); }
+    Commands() { dispatch::shared_state().put(client); }
     std::shared_ptr<testing::CapturedReply> call(const std::string& name, json args) {
         auto reply = std::make_shared<testing::CapturedReply>();
-        EXPECT_TRUE(app::invoke_handler({name, std::move(args), "main", reply})) << name;
+        EXPECT_TRUE(dispatch::invoke_handler({name, std::move(args), "main", reply})) << name;
         reply->wait();
         return reply;
     }
@@ -34,9 +27,9 @@ protected:
 
 TEST_F(Commands, FourTaskCommandsWithTheirArgumentErrors) {
     for (const char* name : {"sources_resolve", "subtitles_resolve", "playback_last_link_get", "playback_last_link_put"}) {
-        const app::Command* c = app::find_command(name);
+        const dispatch::Command* c = dispatch::find_command(name);
         ASSERT_NE(c, nullptr) << name;
-        EXPECT_EQ(c->mode, app::Mode::Task) << name;
+        EXPECT_EQ(c->mode, dispatch::Mode::Task) << name;
     }
     struct Case {
         const char* name;
@@ -65,15 +58,17 @@ TEST_F(Commands, ALookupThroughTheDispatcherSendsItsEvents) {
     FakeAddonServer hub;
     hub.set("/stream/movie/tt1.json", FakeAddonServer::streams(1, "h"));
     set_packages({package_row(hub, "Hub")});
+    testing::RecordedEvents page;
     auto r = call("sources_resolve", {{"request", {{"type", "movie"}, {"imdb", "tt1"}, {"requestId", "q"}}}});
     ASSERT_TRUE(r->value) << *r->error;
     EXPECT_EQ((*r->value)["groups"][0]["label"], "Hub");
     EXPECT_TRUE((*r->value)["message"].is_null());
-    std::lock_guard<std::mutex> g(events_mutex);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(event_names[0], "sources-resolve-progress");
-    EXPECT_EQ(events[0]["group"], (*r->value)["groups"][0]);
-    EXPECT_TRUE(events[1]["done"].get<bool>());
+    auto sent = page.events();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].name, "sources-resolve-progress");
+    EXPECT_EQ(sent[0].payload["requestId"], "q");
+    EXPECT_EQ(sent[0].payload["group"], json((*r->value)["groups"][0]));
+    EXPECT_TRUE(sent[1].payload["done"].get<bool>());
 }
 
 TEST_F(Commands, LastLinkRoundTrip) {

@@ -14,7 +14,7 @@
 
 #include "cloud/client.h"
 #include "cloud/endpoints.h"
-#include "cloud/vault.h"
+#include "store/vault.h"
 #include "fakes/fake_addons.h"
 #include "fakes/fake_catalog_cloud.h"
 #include "fakes/fake_cloud.h"
