@@ -5,7 +5,9 @@
 //
 // SEED.json: {"accounts": [{"email", "password", "displayName"?, "profiles": [{"id", "name",
 // "kid"?, "default"?, "pin"?, "avatar"?, "language"?}]}], "registrationAddsDevice"?: false}
-// (false: device registrations are answered but add no device). The program writes DIR/endpoints.json
+// (false: device registrations are answered but add no device), "addons"?: [{"name", "type"?
+// ("stream"), "replies": {target: JSON reply}}] (each a loopback add-on server whose package row
+// the synchronised add-on list of every account answers). The program writes DIR/endpoints.json
 // for BRIVANTA_ENDPOINTS_FILE, prints one JSON line {"origin", "endpoints"}, then answers one line per
 // command read from its standard input:
 //   account EMAIL         → the stored account as JSON ({} when unknown)
@@ -13,12 +15,15 @@
 // and ends when its standard input closes.
 
 #include <iostream>
+#include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 
 #include "core/files.h"
 #include "core/json.h"
 #include "fakes/fake_account.h"
+#include "fakes/fake_addons.h"
 
 using brivanta::json;
 using brivanta::testing::FakeAccount;
@@ -87,6 +92,25 @@ int main(int argc, char** argv) {
     }
 
     service.set_registration_adds_device(seed.value("registrationAddsDevice", true));
+
+    std::vector<std::unique_ptr<brivanta::testing::FakeAddonServer>> addons;
+    json packages = json::array();
+    for (const json& a : seed.value("addons", json::array())) {
+        auto server = std::make_unique<brivanta::testing::FakeAddonServer>();
+        const json replies = a.value("replies", json::object());
+        for (const auto& [target, reply] : replies.items()) server->set(target, reply);
+        packages.push_back({{"type", a.value("type", "stream")},
+                            {"url", server->package_url()},
+                            {"query", {{"movie", "movie/%keywords"}, {"series", "series/%keywords:%season:%episode"}}},
+                            {"keywords", {"imdb"}},
+                            {"name", a.value("name", "Addon")}});
+        addons.push_back(std::move(server));
+    }
+    service.intercept([packages](const brivanta::testing::RecordedRequest& r, httplib::Response& res) {
+        if (r.method != "GET" || r.path != "/api/v2/sync/thirdparties") return false;
+        res.set_content(FakeAccountService::envelope(true, packages), "application/json");
+        return true;
+    });
 
     std::string endpoints = service.endpoints_file(argv[2]);
     std::cout << json{{"origin", service.origin()}, {"endpoints", endpoints}}.dump() << std::endl;

@@ -65,12 +65,14 @@ TEST_F(Sources, EveryAddonAtOnceWithOneEventPerGroupInFinishingOrder) {
     huge.set("/stream/movie/tt1.json", FakeAddonServer::streams(5000, "huge"));
     json no_url = package_row(unlisted, "NoUrl");
     no_url.erase("url");
-    set_packages({package_row(fast, "Fast", "stream", "2026-01-05T00:00:00Z"), package_row(slow, "Slow"),
+    // Add-on addresses are fetched over http and https only.
+    json local = {{"type", "stream"}, {"url", "file:///etc/passwd?%type"}, {"query", {{"movie", "m"}}}, {"name", "Local"}};
+    set_packages({package_row(fast, "Fast", "stream", "2026-01-05T00:00:00Z"), package_row(slow, "Slow"), local,
                   package_row(failing, "Failing"), package_row(garbage, "Garbage"), package_row(huge, "Huge"),
                   no_url, package_row(unlisted, "Subs", "subtitles")});
     // The slow add-on answers only once every other group has been pushed.
     on_event = [&](const ordered_json& e) {
-        if (!e["done"].get<bool>() && e["group"]["label"] != "Slow" && events.size() == 5) slow.release();
+        if (!e["done"].get<bool>() && e["group"]["label"] != "Slow" && events.size() == 6) slow.release();
     };
 
     auto result = gather_sources(env(), movie());
@@ -82,7 +84,9 @@ TEST_F(Sources, EveryAddonAtOnceWithOneEventPerGroupInFinishingOrder) {
     EXPECT_EQ(pushed.front(), "NoUrl");  // its address error comes at once
     EXPECT_EQ(pushed.back(), "Slow");
     EXPECT_EQ(pushed, labels(result->groups));  // the answer repeats the events' order
-    EXPECT_EQ(pushed.size(), 6u);
+    EXPECT_EQ(pushed.size(), 7u);
+    EXPECT_TRUE(find(result->groups, "Local")->error);
+    EXPECT_TRUE(find(result->groups, "Local")->items.empty());
     {
         std::lock_guard<std::mutex> g(events_mutex);
         for (const auto& e : events) EXPECT_EQ(e["requestId"], "r-1");
