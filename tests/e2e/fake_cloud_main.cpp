@@ -106,11 +106,10 @@ int main(int argc, char** argv) {
                             {"name", a.value("name", "Addon")}});
         addons.push_back(std::move(server));
     }
-    service.intercept([packages](const brivanta::testing::RecordedRequest& r, httplib::Response& res) {
-        if (r.method != "GET" || r.path != "/api/v2/sync/thirdparties") return false;
-        res.set_content(FakeAccountService::envelope(true, packages), "application/json");
-        return true;
-    });
+    for (const json& a : seed.value("accounts", json::array()))
+        service.edit_account(a.value("email", ""), [&](FakeAccount& account) {
+            account.sync_thirdparties.assign(packages.begin(), packages.end());
+        });
 
     std::string endpoints = service.endpoints_file(argv[2]);
     std::cout << json{{"origin", service.origin()}, {"endpoints", endpoints}}.dump() << std::endl;
