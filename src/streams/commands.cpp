@@ -17,8 +17,7 @@ using dispatch::Mode;
 // The request object under `key`, read by `read`; a refusal is the argument error.
 template <typename T>
 Result<T> request_arg(const CommandCall& call, std::string_view key, Result<T> (*read)(const json&)) {
-    BRV_TRY(json object, call.args.object(key));
-    auto value = read(object);
+    auto value = read(call.args.object(key));
     if (!value) return fail(call.args.invalid(key, value.error()));
     return std::move(*value);
 }
@@ -62,10 +61,10 @@ Result<ordered_json> last_link_put_command(const CommandCall& call) {
 }  // namespace
 
 void add_streams_commands(dispatch::CommandTable& table) {
-    table.push_back({"playback_last_link_get", Mode::Task, last_link_get_command});
-    table.push_back({"playback_last_link_put", Mode::Task, last_link_put_command});
-    table.push_back({"sources_resolve", Mode::Task, sources_resolve_command});
-    table.push_back({"subtitles_resolve", Mode::Task, subtitles_resolve_command});
+    table.push_back({"playback_last_link_get", Mode::Task, {dispatch::arg::object("query")}, last_link_get_command});
+    table.push_back({"playback_last_link_put", Mode::Task, {dispatch::arg::object("request")}, last_link_put_command});
+    table.push_back({"sources_resolve", Mode::Task, {dispatch::arg::object("request")}, sources_resolve_command});
+    table.push_back({"subtitles_resolve", Mode::Task, {dispatch::arg::object("request")}, subtitles_resolve_command});
 }
 
 }  // namespace brivanta::streams
