@@ -7,6 +7,7 @@
 #include "player/commands.h"
 #include "store/commands.h"
 #include "streams/commands.h"
+#include "update/commands.h"
 
 namespace brivanta::app {
 
@@ -20,6 +21,7 @@ const dispatch::CommandTable& command_table() {
         cloud::add_guest_library_commands(t);
         player::add_player_commands(t);
         streams::add_streams_commands(t);
+        update::add_update_commands(t);
         return t;
     }();
     return table;

@@ -1,5 +1,7 @@
 #include "player/engine.h"
 
+#include "core/guarded.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,7 +52,7 @@ void quit_mpv_for_exit(MpvPlayerEngine& e) {
         }
     }
     stop_mpv_process(e);
-    e.surface_hwnd.reset();
+    e.surface_window_id.reset();
 }
 
 Result<json> engine_command(const MpvPlayerEngine& e, json command) {
@@ -68,7 +70,7 @@ static std::string join_candidates() {
 }
 
 Status ensure_mpv_running(MpvPlayerEngine& e) {
-    const bool wanted_embedded = e.surface_hwnd.has_value() && !external_window_mode();
+    const bool wanted_embedded = e.surface_window_id.has_value() && !external_window_mode();
     if (e.child) {
         auto state = e.child->try_wait();
         if (!state) return fail(state.error());
@@ -89,11 +91,11 @@ Status ensure_mpv_running(MpvPlayerEngine& e) {
         return fail("MPV binary not found. Run scripts/setup-mpv (dev) or reinstall Brivanta (release). Tried: " +
                     join_candidates());
 
-    std::string pipe = make_pipe_path();
+    std::string pipe = make_ipc_socket_path();
     MpvLaunch launch{e.hwdec, e.downmix_stereo, e.match_frame_rate, e.amplification, pipe, std::nullopt};
     bool embedded;
-    if (e.surface_hwnd && !external_window_mode()) {
-        launch.wid = e.surface_hwnd;
+    if (e.surface_window_id && !external_window_mode()) {
+        launch.wid = e.surface_window_id;
         embedded = true;
     } else if (external_window_mode()) {
         embedded = false;
@@ -109,7 +111,7 @@ Status ensure_mpv_running(MpvPlayerEngine& e) {
     if (!spawned) return fail("Failed to spawn mpv: " + spawned.error());
 
     auto log = std::make_shared<OutputLog>();
-    if (output_fd >= 0) std::thread(read_mpv_output, log, output_fd).detach();
+    if (output_fd >= 0) std::thread(guarded("mpv output reader", read_mpv_output), log, output_fd).detach();
 
     e.child = std::move(*spawned);
     e.ipc_path = pipe;
@@ -235,7 +237,7 @@ std::optional<std::string> window_geometry(const WindowPlacement& w) {
 
 Status configure_mpv_window(GuardedEngine& engine, const WindowPlacement& w) {
     auto e = engine.lock();
-    if (w.title && !e->child && !e->surface_hwnd) return {};
+    if (w.title && !e->child && !e->surface_window_id) return {};
     if (auto started = ensure_mpv_running(*e); !started) return started;
     if (w.title && !w.title->empty()) (void)engine_command(*e, json::array({"set_property", "title", *w.title}));
     if (!e->spawned_embedded) {

@@ -95,7 +95,7 @@ std::string playlist_kind_word(std::string_view type) {
 
 StreamGroup addon_source_group(const std::string& label, const Result<net::HttpResponse>& answer) {
     if (!answer) {
-        if (net::is_timeout_error(answer.error())) return error_group(kAddonKind, label, "Package timeout (8s)");
+        if (answer.error_kind() == ErrorKind::Timeout) return error_group(kAddonKind, label, "Package timeout (8s)");
         return error_group(kAddonKind, label, answer.error());
     }
     std::string body = to_valid_utf8(answer->body);

@@ -84,7 +84,7 @@ std::vector<SubtitleItem> parse_subtitle_items(const std::string& label, const j
 
 SubtitleGroup subtitle_group(const std::string& label, const Result<net::HttpResponse>& answer) {
     if (!answer) {
-        if (net::is_timeout_error(answer.error())) return error_group(label, "Package timeout (8s)");
+        if (answer.error_kind() == ErrorKind::Timeout) return error_group(label, "Package timeout (8s)");
         return error_group(label, answer.error());
     }
     std::string body = to_valid_utf8(answer->body);

@@ -4,16 +4,21 @@
 //   fake_cloud SEED.json DIR
 //
 // SEED.json: {"accounts": [{"email", "password", "displayName"?, "profiles": [{"id", "name",
-// "kid"?, "default"?, "pin"?, "avatar"?, "language"?}]}], "registrationAddsDevice"?: false}
-// (false: device registrations are answered but add no device), "addons"?: [{"name", "type"?
-// ("stream"), "replies": {target: JSON reply}}] (each a loopback add-on server whose package row
-// the synchronised add-on list of every account answers). The program writes DIR/endpoints.json
-// for BRIVANTA_ENDPOINTS_FILE, prints one JSON line {"origin", "endpoints"}, then answers one line per
+// "kid"?, "default"?, "pin"?, "avatar"?, "language"?}]}], "registrationAddsDevice"?: false,
+// "tmdb"?: {PATH: BODY, ...}, "tmdbDown"?: true, "addons"?: [{"name", "type"? ("stream"),
+// "replies": {target: JSON reply}}]}
+// (false: device registrations are answered but add no device). With "tmdb" a fake TMDB answers
+// each PATH (after "/3/", without the query) with its BODY on both API bases and serves images;
+// "tmdbDown" makes every TMDB request fail. Each of "addons" is a loopback add-on server whose
+// package row the synchronised add-on list of every account answers. The program writes
+// DIR/endpoints.json for BRIVANTA_ENDPOINTS_FILE, prints one JSON line {"origin", "endpoints"},
+// then answers one line per
 // command read from its standard input:
 //   account EMAIL         → the stored account as JSON ({} when unknown)
 //   forget-devices EMAIL  → drops the account's devices, as another device's "Remove" does; {}
 // and ends when its standard input closes.
 
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -24,11 +29,13 @@
 #include "core/json.h"
 #include "fakes/fake_account.h"
 #include "fakes/fake_addons.h"
+#include "fakes/fake_tmdb.h"
 
 using brivanta::json;
 using brivanta::testing::FakeAccount;
 using brivanta::testing::FakeAccountService;
 using brivanta::testing::FakeProfile;
+using brivanta::testing::FakeTmdb;
 
 namespace {
 
@@ -112,6 +119,20 @@ int main(int argc, char** argv) {
         });
 
     std::string endpoints = service.endpoints_file(argv[2]);
+    std::unique_ptr<FakeTmdb> tmdb;
+    if (seed.contains("tmdb") && seed["tmdb"].is_object()) {
+        tmdb = std::make_unique<FakeTmdb>();
+        for (const auto& [path, body] : seed["tmdb"].items()) tmdb->reply(path, body);
+        if (seed.value("tmdbDown", false)) {
+            tmdb->fail_base(FakeTmdb::Base::Api, 503);
+            tmdb->fail_base(FakeTmdb::Base::Alt, 503);
+        }
+        json file = {{"cloud", service.origin()},
+                     {"tmdbApi", tmdb->api_base()},
+                     {"tmdbApiAlt", tmdb->alt_base()},
+                     {"tmdbImages", tmdb->image_base()}};
+        std::ofstream(endpoints) << file.dump();
+    }
     std::cout << json{{"origin", service.origin()}, {"endpoints", endpoints}}.dump() << std::endl;
 
     for (std::string line; std::getline(std::cin, line);) {
