@@ -7,6 +7,7 @@
 #include "iptv/commands.h"
 #include "player/commands.h"
 #include "store/commands.h"
+#include "streams/commands.h"
 #include "update/commands.h"
 
 namespace brivanta::app {
@@ -21,6 +22,7 @@ const dispatch::CommandTable& command_table() {
         cloud::add_guest_library_commands(t);
         iptv::add_iptv_commands(t);
         player::add_player_commands(t);
+        streams::add_streams_commands(t);
         update::add_update_commands(t);
         return t;
     }();

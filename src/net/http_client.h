@@ -73,6 +73,15 @@ public:
     // pool thread is needed, so fan-outs never wait on work queued to a pool.
     std::vector<Result<HttpResponse>> send_all(const std::vector<HttpRequest>& requests) const;
 
+    // Sends every request at once like `send_all`, handing each answer to `on_done` with its
+    // index on the calling thread as soon as it finishes. `keep_going` is asked after every
+    // wait (a wait lasts at most `wait_step`); once it answers false, the requests still
+    // running are abandoned and never reported. Answers false when it abandoned any.
+    using DoneHandler = std::function<void(size_t index, Result<HttpResponse> answer)>;
+    bool send_each(const std::vector<HttpRequest>& requests, const DoneHandler& on_done,
+                   const std::function<bool()>& keep_going,
+                   std::chrono::milliseconds wait_step = std::chrono::milliseconds(50)) const;
+
     const Options& options() const { return options_; }
 
 private:

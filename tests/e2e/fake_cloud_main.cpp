@@ -5,11 +5,14 @@
 //
 // SEED.json: {"accounts": [{"email", "password", "displayName"?, "profiles": [{"id", "name",
 // "kid"?, "default"?, "pin"?, "avatar"?, "language"?}]}], "registrationAddsDevice"?: false,
-// "tmdb"?: {PATH: BODY, ...}, "tmdbDown"?: true}
+// "tmdb"?: {PATH: BODY, ...}, "tmdbDown"?: true, "addons"?: [{"name", "type"? ("stream"),
+// "replies": {target: JSON reply}}]}
 // (false: device registrations are answered but add no device). With "tmdb" a fake TMDB answers
 // each PATH (after "/3/", without the query) with its BODY on both API bases and serves images;
-// "tmdbDown" makes every TMDB request fail. The program writes DIR/endpoints.json for
-// BRIVANTA_ENDPOINTS_FILE, prints one JSON line {"origin", "endpoints"}, then answers one line per
+// "tmdbDown" makes every TMDB request fail. Each of "addons" is a loopback add-on server whose
+// package row the synchronised add-on list of every account answers. The program writes
+// DIR/endpoints.json for BRIVANTA_ENDPOINTS_FILE, prints one JSON line {"origin", "endpoints"},
+// then answers one line per
 // command read from its standard input:
 //   account EMAIL         → the stored account as JSON ({} when unknown)
 //   forget-devices EMAIL  → drops the account's devices, as another device's "Remove" does; {}
@@ -18,12 +21,14 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 
 #include "core/files.h"
 #include "core/json.h"
 #include "fakes/fake_account.h"
+#include "fakes/fake_addons.h"
 #include "fakes/fake_tmdb.h"
 
 using brivanta::json;
@@ -94,6 +99,24 @@ int main(int argc, char** argv) {
     }
 
     service.set_registration_adds_device(seed.value("registrationAddsDevice", true));
+
+    std::vector<std::unique_ptr<brivanta::testing::FakeAddonServer>> addons;
+    json packages = json::array();
+    for (const json& a : seed.value("addons", json::array())) {
+        auto server = std::make_unique<brivanta::testing::FakeAddonServer>();
+        const json replies = a.value("replies", json::object());
+        for (const auto& [target, reply] : replies.items()) server->set(target, reply);
+        packages.push_back({{"type", a.value("type", "stream")},
+                            {"url", server->package_url()},
+                            {"query", {{"movie", "movie/%keywords"}, {"series", "series/%keywords:%season:%episode"}}},
+                            {"keywords", {"imdb"}},
+                            {"name", a.value("name", "Addon")}});
+        addons.push_back(std::move(server));
+    }
+    for (const json& a : seed.value("accounts", json::array()))
+        service.edit_account(a.value("email", ""), [&](FakeAccount& account) {
+            account.sync_thirdparties.assign(packages.begin(), packages.end());
+        });
 
     std::string endpoints = service.endpoints_file(argv[2]);
     std::unique_ptr<FakeTmdb> tmdb;

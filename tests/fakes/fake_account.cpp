@@ -296,6 +296,11 @@ void FakeAccountService::route() {
                                   {"ip", "127.0.0.1"}});
         answer(res, 201, envelope(true));
     });
+    on("GET", "/api/v2/sync/thirdparties", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        answer(res, 200, envelope(true, json(a->sync_thirdparties)));
+    });
     on("GET", "/api/account/devices", [=, this](const httplib::Request& req, httplib::Response& res) {
         FakeAccount* a = authorised(req, res);
         if (!a) return;
