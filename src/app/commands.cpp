@@ -1,5 +1,6 @@
 #include "app/commands.h"
 
+#include "addons/commands.h"
 #include "app/shell_commands.h"
 #include "cloud/auth.h"
 #include "cloud/catalog_commands.h"
@@ -12,6 +13,7 @@ const CommandTable& command_table() {
     static const CommandTable table = [] {
         CommandTable t;
         add_shell_commands(t);
+        addons::add_addons_commands(t);
         cloud::add_account_commands(t);
         cloud::add_catalog_commands(t);
         cloud::add_guest_library_commands(t);
