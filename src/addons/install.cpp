@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/args.h"
+#include "core/result.h"
 #include "addons/manifest.h"
 #include "addons/promotion.h"
-#include "cloud/addons.h"
+#include "addons/addons.h"
 #include "cloud/session.h"
 #include "core/remote_json.h"
 #include "core/text.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/args.h"
-#include "cloud/addons.h"
-#include "cloud/playlist_records.h"
+#include "core/result.h"
+#include "addons/addons.h"
+#include "iptv/records.h"
 #include "core/remote_json.h"
 #include "core/text.h"
 #include "net/http_status.h"

@@ -5,9 +5,9 @@
 #include <set>
 #include <vector>
 
-#include "app/args.h"
+#include "core/result.h"
 #include "addons/manifest.h"
-#include "cloud/addons.h"
+#include "addons/addons.h"
 #include "cloud/session.h"
 #include "core/remote_json.h"
 #include "core/text.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/args.h"
+#include "core/result.h"
 #include "addons/key_check.h"
-#include "cloud/addons.h"
+#include "addons/addons.h"
 #include "cloud/endpoints.h"
 #include "cloud/session.h"
 #include "core/remote_json.h"

@@ -1,8 +1,8 @@
 #include "addons/rows.h"
 
-#include "app/args.h"
+#include "core/result.h"
 #include "addons/manifest.h"
-#include "cloud/addons.h"
+#include "addons/addons.h"
 #include "core/remote_json.h"
 #include "core/text.h"
 

@@ -15,7 +15,7 @@
 #include "addons/promotion.h"
 #include "cloud/client.h"
 #include "cloud/endpoints.h"
-#include "cloud/vault.h"
+#include "store/vault.h"
 #include "fakes/fake_addons.h"
 #include "fakes/fake_addons_cloud.h"
 #include "fakes/fake_catalog_cloud.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "addons_fixture.h"
-#include "app/commands.h"
-#include "app/dispatcher.h"
-#include "app/state.h"
+#include "dispatch/commands.h"
+#include "dispatch/dispatcher.h"
+#include "dispatch/state.h"
 #include "fakes/captured_reply.h"
 
 namespace brivanta::addons {
@@ -13,10 +13,10 @@ using testing::FakeAddonServer;
 
 class Commands : public testing::AddonsTest {
 protected:
-    Commands() { app::shared_state().put(client); }
+    Commands() { dispatch::shared_state().put(client); }
     std::shared_ptr<testing::CapturedReply> call(const std::string& name, json args) {
         auto reply = std::make_shared<testing::CapturedReply>();
-        EXPECT_TRUE(app::invoke_handler({name, std::move(args), "main", reply})) << name;
+        EXPECT_TRUE(dispatch::invoke_handler({name, std::move(args), "main", reply})) << name;
         reply->wait();
         return reply;
     }
@@ -28,12 +28,12 @@ TEST_F(Commands, TheFourteenCommands) {
                              "addons_repair_sync", "orion_install", "thirdparties_list", "resolvers_list",
                              "resolvers_upsert", "resolvers_delete", "resolvers_validate", "media_sources_smoke",
                              "metadatas_list"}) {
-        const app::Command* c = app::find_command(name);
+        const dispatch::Command* c = dispatch::find_command(name);
         ASSERT_NE(c, nullptr) << name;
-        EXPECT_EQ(c->mode, app::Mode::Task) << name;
+        EXPECT_EQ(c->mode, dispatch::Mode::Task) << name;
     }
-    ASSERT_NE(app::find_command("resolvers_providers"), nullptr);
-    EXPECT_EQ(app::find_command("resolvers_providers")->mode, app::Mode::Sync);
+    ASSERT_NE(dispatch::find_command("resolvers_providers"), nullptr);
+    EXPECT_EQ(dispatch::find_command("resolvers_providers")->mode, dispatch::Mode::Sync);
 }
 
 TEST_F(Commands, RequestsAreReadByTheirRecords) {
@@ -68,6 +68,35 @@ TEST_F(Commands, RequestsAreReadByTheirRecords) {
         ASSERT_TRUE(r->error) << c.name << " " << c.args.dump();
         if (c.error) EXPECT_EQ(*r->error, c.error);
         else EXPECT_EQ(r->error->rfind("invalid args `", 0), 0u) << *r->error;
+    }
+    EXPECT_TRUE(cloud.requests().empty());
+}
+
+// The add-on request record, from an object or an array in field order.
+TEST_F(Commands, MutateRequestForms) {
+    struct Case {
+        json request;
+        const char* error;  // nullptr: any argument text
+    };
+    const Case cases[] = {
+        {json{{"source", "sync"}, {"id", 7}, {"packageUrl", nullptr}, {"x", 1}}, "packageUrl required for sync delete"},
+        {json::array({"account", nullptr, "u", true}), "Invalid add-on id"},
+        {json::object(), "invalid args `request` for command `addons_delete`: missing field `source`"},
+        {json{{"source", nullptr}}, nullptr},
+        {json{{"source", "s"}, {"id", "7"}}, nullptr},
+        {json{{"source", "s"}, {"id", 1.5}}, nullptr},
+        {json{{"source", "s"}, {"id", 18446744073709551615ull}}, nullptr},
+        {json::array({"s", 1, "u", true, 5}),
+         "invalid args `request` for command `addons_delete`: invalid length 5, expected struct AddonMutateRequest "
+         "with 4 elements"},
+        {json::array(), nullptr},
+        {json("sync"), nullptr},
+    };
+    for (const auto& c : cases) {
+        auto r = call("addons_delete", {{"request", c.request}});
+        ASSERT_TRUE(r->error) << c.request.dump();
+        if (c.error) EXPECT_EQ(*r->error, c.error);
+        else EXPECT_EQ(r->error->rfind("invalid args `request` for command `addons_delete`: ", 0), 0u) << *r->error;
     }
     EXPECT_TRUE(cloud.requests().empty());
 }

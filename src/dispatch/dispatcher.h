@@ -1,0 +1,83 @@
+// The command dispatcher: finds a command by its exact name and runs it on the event-loop
+// thread (sync) or as a task on the runtime (task). One reply per call.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dispatch/args.h"
+#include "dispatch/rows.h"
+#include "dispatch/state.h"
+#include "core/json.h"
+#include "core/result.h"
+
+namespace brivanta::dispatch {
+
+enum class Mode { Sync, Task };
+
+// Resolves or rejects the page's promise; exactly one of the two is called, once.
+class Reply {
+public:
+    virtual ~Reply() = default;
+    // Records keep their field order, so answers are ordered JSON.
+    virtual void resolve(ordered_json value) = 0;
+    virtual void reject(std::string text) = 0;
+};
+
+struct Invocation {
+    std::string name;
+    json args = json::object();
+    std::string window_label = "main";
+    std::shared_ptr<Reply> reply;
+};
+
+// What a handler gets: its arguments as its row read them, the calling window and the
+// shared state.
+struct CommandCall {
+    ArgValues args;
+    std::string window_label;
+    State& state;
+};
+
+// The shared object of type T a command needs; fails with "state not managed for field
+// `{field}` on command `{name}`" when start-up registered none.
+template <typename T>
+Result<std::shared_ptr<T>> managed_state(const CommandCall& call, std::string_view field) {
+    auto object = call.state.get<T>();
+    if (!object)
+        return fail("state not managed for field `" + std::string(field) + "` on command `" + call.args.command() +
+                    "`");
+    return object;
+}
+
+using Handler = std::function<Result<ordered_json>(const CommandCall&)>;
+
+// One row of the command table: the name, how it runs, its arguments and its function.
+struct Command {
+    std::string_view name;
+    Mode mode;
+    std::vector<Arg> args;
+    Handler handler;
+};
+
+// Runs one invocation: reads its arguments by the row (a malformed call is refused with the
+// reader's text) and calls the function; a function that throws is answered with the
+// exception's text. Returns false, without touching the reply, for a name that is no
+// command; the caller then rejects with "Command {} not found".
+bool invoke_handler(Invocation invocation);
+
+// Reads the arguments by the row and runs the function on the calling thread, with the
+// exception rule of `invoke_handler`.
+Result<ordered_json> call_command(const Command& command, const std::string& name, const json& args,
+                                  const std::string& window_label);
+
+// The text for an unknown command.
+std::string command_not_found(std::string_view name);
+
+// Finds a command by exact name (no allocation).
+const Command* find_command(std::string_view name);
+
+}  // namespace brivanta::dispatch

@@ -1,0 +1,178 @@
+#include "dispatch/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <stdexcept>
+
+#include "app/commands.h"
+#include "dispatch/args.h"
+#include "fakes/captured_reply.h"
+
+namespace brivanta::dispatch {
+namespace {
+
+using testing::CapturedReply;
+
+std::shared_ptr<CapturedReply> call(const std::string& name, json args) {
+    auto reply = std::make_shared<CapturedReply>();
+    bool handled = invoke_handler(Invocation{name, std::move(args), "main", reply});
+    if (!handled) return nullptr;
+    reply->wait();
+    return reply;
+}
+
+TEST(Dispatcher, PingAnswersInFieldOrderWithEchoOrNull) {
+    for (json args : {json::object(), json{{"echo", nullptr}}, json{{"echo", "abc"}, {"other", 1}}}) {
+        auto reply = call("ping", args);
+        ASSERT_TRUE(reply);
+        ASSERT_TRUE(reply->value) << *reply->error;
+        EXPECT_EQ(reply->answers(), 1);
+        const ordered_json& v = *reply->value;
+        std::vector<std::string> keys;
+        for (auto it = v.begin(); it != v.end(); ++it) keys.push_back(it.key());
+        EXPECT_EQ(keys, (std::vector<std::string>{"ok", "serverTsMs", "echo"}));
+        EXPECT_EQ(v["ok"], true);
+        EXPECT_GT(v["serverTsMs"].get<uint64_t>(), 1'600'000'000'000u);
+        EXPECT_EQ(v["echo"], args.value("echo", json(nullptr)));
+    }
+}
+
+TEST(Dispatcher, UnknownNamesAreNotHandled) {
+    for (const char* name : {"Ping", "ping ", "pin", "", "a_name_that_is_much_longer_than_thirty", "nope_x"}) {
+        auto reply = std::make_shared<CapturedReply>();
+        EXPECT_FALSE(invoke_handler(Invocation{name, json::object(), "main", reply})) << name;
+        EXPECT_EQ(reply->answers(), 0);
+    }
+    EXPECT_EQ(command_not_found("Ping"), "Command Ping not found");
+}
+
+TEST(Dispatcher, WrongArgumentTypeRejectsWithInvalidArgsText) {
+    auto reply = call("ping", json{{"echo", 5}});
+    ASSERT_TRUE(reply && reply->error);
+    EXPECT_EQ(reply->error->rfind("invalid args `echo` for command `ping`: ", 0), 0u) << *reply->error;
+}
+
+// The argument readers, one row per type and value.
+TEST(ArgumentReaders, AcceptAndRefuseByType) {
+    const json args = {
+        {"s", "x"},           {"b", true},          {"i", 7},
+        {"frac", 3.5},        {"whole", 4.0},       {"big32", 2147483648LL},
+        {"neg", -1},          {"u32max", 4294967295LL}, {"u32over", 4294967296LL},
+        {"null", nullptr},    {"list", {"a", "b"}}, {"badlist", {"a", 1}},
+        {"map", {{"k", "v"}}}, {"num", 50},        {"str50", "50"},
+    };
+    Args a("cmd_test", args);
+    EXPECT_EQ(*a.text("s"), "x");
+    EXPECT_TRUE(*a.boolean("b"));
+    EXPECT_EQ(*a.integer("i"), 7);
+    EXPECT_EQ(*a.integer("whole"), 4);
+    EXPECT_FALSE(a.integer("frac").ok());
+    EXPECT_FALSE(a.int32("big32").ok());
+    EXPECT_EQ(*a.integer("big32"), 2147483648LL);
+    EXPECT_FALSE(a.uint32("neg").ok());
+    EXPECT_EQ(*a.uint32("u32max"), 4294967295u);
+    EXPECT_FALSE(a.uint32("u32over").ok());
+    EXPECT_EQ(*a.number("num"), 50.0);
+    EXPECT_FALSE(a.number("str50").ok());
+    EXPECT_EQ(a.text_list("list")->size(), 2u);
+    EXPECT_FALSE(a.text_list("badlist").ok());
+    EXPECT_EQ(a.opt_text_map("map")->value().at("k"), "v");
+    // Optional keys: missing and null both mean "not given".
+    EXPECT_FALSE(a.opt_text("missing")->has_value());
+    EXPECT_FALSE(a.opt_text("null")->has_value());
+    // Required keys: null is a type error, a missing key names the command and the key.
+    auto null_required = a.text("null");
+    ASSERT_FALSE(null_required.ok());
+    EXPECT_EQ(null_required.error().rfind("invalid args `null` for command `cmd_test`: ", 0), 0u);
+    auto missing = a.text("key");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(),
+              "invalid args `key` for command `cmd_test`: command cmd_test missing required key key");
+    auto frac = a.integer("frac");
+    EXPECT_EQ(frac.error(), "invalid args `frac` for command `cmd_test`: invalid type: floating point `3.5`, expected i64");
+}
+
+TEST(ArgumentReaders, RequestFieldsNameTheMissingField) {
+    json request = {{"url", "http://x"}, {"active", nullptr}};
+    Fields f(request);
+    EXPECT_EQ(*f.text("url"), "http://x");
+    EXPECT_FALSE(f.opt_boolean("active")->has_value());
+    EXPECT_EQ(f.text("id").error(), "missing field `id`");
+}
+
+}  // namespace
+}  // namespace brivanta::dispatch
+
+namespace brivanta::dispatch {
+namespace {
+
+Result<ordered_json> run_row(const Command& row, json args) { return call_command(row, std::string(row.name), args, "main"); }
+
+// A row reads its arguments before its function runs: values arrive typed, optional ones
+// empty when absent or null, numbers clamped into a declared range, and the first malformed
+// key in row order is the answer.
+TEST(CommandRows, ReadArgumentsByTheRow) {
+    Command row{"test_row", Mode::Sync,
+                {arg::text("name"), arg::opt_uint32("page"), arg::opt_integer("gain").within(0, 5), arg::any("value")},
+                [](const CommandCall& call) -> Result<ordered_json> {
+                    ordered_json out;
+                    out["name"] = call.args.text("name");
+                    out["page"] = call.args.opt_uint32("page") ? json(*call.args.opt_uint32("page")) : json(nullptr);
+                    out["gain"] = call.args.opt_integer("gain") ? json(*call.args.opt_integer("gain")) : json(nullptr);
+                    out["value"] = call.args.any("value");
+                    return out;
+                }};
+    struct Case {
+        json args;
+        std::optional<json> answer;
+        std::string error_prefix;
+    };
+    const Case cases[] = {
+        {{{"name", "a"}, {"value", nullptr}}, json{{"name", "a"}, {"page", nullptr}, {"gain", nullptr}, {"value", nullptr}}, ""},
+        {{{"name", "a"}, {"page", 2}, {"gain", 9}, {"value", 1}}, json{{"name", "a"}, {"page", 2}, {"gain", 5}, {"value", 1}}, ""},
+        {{{"name", "a"}, {"gain", -3}, {"value", 1}}, json{{"name", "a"}, {"page", nullptr}, {"gain", 0}, {"value", 1}}, ""},
+        {{{"value", 1}}, std::nullopt, "invalid args `name` for command `test_row`: command test_row missing required key name"},
+        {{{"name", 1}, {"page", "x"}}, std::nullopt, "invalid args `name` for command `test_row`: invalid type: integer `1`"},
+        {{{"name", "a"}, {"page", -1}, {"value", 1}}, std::nullopt, "invalid args `page` for command `test_row`: invalid value"},
+        {{{"name", "a"}}, std::nullopt, "invalid args `value` for command `test_row`: command test_row missing required key value"},
+    };
+    for (const Case& c : cases) {
+        auto answer = run_row(row, c.args);
+        if (c.answer) {
+            ASSERT_TRUE(answer.ok()) << c.args.dump() << ": " << answer.error();
+            EXPECT_EQ(json(*answer), *c.answer) << c.args.dump();
+        } else {
+            ASSERT_FALSE(answer.ok()) << c.args.dump();
+            EXPECT_EQ(answer.error().rfind(c.error_prefix, 0), 0u) << answer.error();
+        }
+    }
+}
+
+// A function that reads a key its row does not declare, or that throws, is answered with
+// the text, never left pending.
+TEST(CommandRows, AFunctionThatThrowsIsAnsweredWithItsText) {
+    Command undeclared{"test_undeclared", Mode::Sync, {arg::text("a")},
+                       [](const CommandCall& call) -> Result<ordered_json> { return ordered_json(call.args.text("b")); }};
+    auto answer = run_row(undeclared, json{{"a", "x"}});
+    ASSERT_FALSE(answer.ok());
+    EXPECT_NE(answer.error().find("`b`"), std::string::npos) << answer.error();
+
+    Command throwing{"test_throwing", Mode::Sync, {},
+                     [](const CommandCall&) -> Result<ordered_json> { throw std::runtime_error("broken record"); }};
+    EXPECT_EQ(run_row(throwing, json::object()).error(), "broken record");
+}
+
+// The program's table names each command once and each row declares each key once.
+TEST(CommandRows, TheProgramsTableHasUniqueNamesAndKeys) {
+    std::set<std::string_view> names;
+    for (const Command& c : app::command_table()) {
+        EXPECT_TRUE(names.insert(c.name).second) << c.name;
+        std::set<std::string_view> keys;
+        for (const Arg& a : c.args) EXPECT_TRUE(keys.insert(a.key).second) << c.name << " " << a.key;
+    }
+}
+
+}  // namespace
+}  // namespace brivanta::dispatch
