@@ -7,6 +7,7 @@
 #include "library/guest_library.h"
 #include "player/commands.h"
 #include "store/commands.h"
+#include "update/commands.h"
 
 namespace brivanta::app {
 
@@ -20,6 +21,7 @@ const dispatch::CommandTable& command_table() {
         cloud::add_catalog_commands(t);
         cloud::add_guest_library_commands(t);
         player::add_player_commands(t);
+        update::add_update_commands(t);
         return t;
     }();
     return table;

@@ -149,7 +149,7 @@ Status register_url_scheme() {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return fail("cannot create " + dir.string() + ": " + ec.message());
-    BRV_CHECK(write_file_atomic(dir / kDesktopFileName, url_handler_desktop_entry(program_path())));
+    BRV_CHECK(write_file_atomic(dir / kDesktopFileName, url_handler_desktop_entry(program_path()), 0644));
     spawn_detached({"xdg-mime", "default", kDesktopFileName, "x-scheme-handler/" + std::string(kUrlScheme)});
     return {};
 }

@@ -17,6 +17,7 @@
 #include "app/setup.h"
 #include "dispatch/state.h"
 #include "cloud/client.h"
+#include "platform/folders.h"
 #include "player/state.h"
 #include "shell/deep_link.h"
 #include "shell/main_thread.h"
@@ -38,6 +39,7 @@ void quiet_standard_streams() {
 }
 
 int run(const std::vector<std::string>& args) {
+    const auto started = std::filesystem::file_time_type::clock::now();
     quiet_standard_streams();
     bool automation = false;
     std::vector<std::string> forwarded;
@@ -79,6 +81,8 @@ int run(const std::vector<std::string>& args) {
     auto guard = shell::SingleInstance::acquire(shell::instance_socket_path(), forwarded, cwd, handed_over);
     if (handed_over) return 0;
     if (!guard) return 101;
+    // Only now is this the one instance: no other process of ours is writing.
+    (void)platform::tidy_data_folder(started);
     (*guard)->serve([](std::vector<std::string> second_args, std::string) {
         shell::run_on_main_thread([second_args = std::move(second_args)] {
             shell::handle_deep_link_args(second_args);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -60,6 +61,22 @@ Status write_file(const fs::path& path, std::string_view bytes, unsigned mode) {
     return {};
 }
 
+Status create_file_exclusive(const fs::path& path, std::string_view bytes, unsigned mode) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return fail("cannot create " + path.string() + ": " + std::strerror(errno));
+    if (auto reason = write_all(fd, bytes)) {
+        ::close(fd);
+        return fail("cannot write " + path.string() + ": " + *reason);
+    }
+    if (::fsync(fd) != 0 || ::fchmod(fd, mode) != 0) {
+        std::string reason = std::strerror(errno);
+        ::close(fd);
+        return fail("cannot write " + path.string() + ": " + reason);
+    }
+    if (::close(fd) != 0) return fail("cannot write " + path.string() + ": " + std::strerror(errno));
+    return {};
+}
+
 static std::string random_suffix() {
     static thread_local std::mt19937_64 gen{std::random_device{}()};
     char buf[17];
@@ -90,10 +107,28 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned 
     return {};
 }
 
+bool is_atomic_temp_name(std::string_view name) {
+    constexpr std::string_view suffix = ".tmp";
+    constexpr size_t digits = 16;
+    if (name.size() < 1 + 1 + digits + suffix.size() || !name.ends_with(suffix)) return false;
+    std::string_view hex = name.substr(name.size() - suffix.size() - digits, digits);
+    if (name[name.size() - suffix.size() - digits - 1] != '.') return false;
+    return std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 Status ensure_dir(const fs::path& path, unsigned mode) {
     std::error_code ec;
-    fs::create_directories(path, ec);
-    if (ec) return fail("cannot create " + path.string() + ": " + ec.message());
+    if (!fs::is_directory(path, ec)) {
+        // Missing parents are made one by one with the same mode, so no folder of ours is
+        // ever created open to other users.
+        fs::path partial;
+        for (const auto& part : path) {
+            partial /= part;
+            if (::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST)
+                return fail("cannot create " + partial.string() + ": " + std::strerror(errno));
+        }
+        if (!fs::is_directory(path, ec)) return fail("cannot create " + path.string() + ": not a folder");
+    }
     ::chmod(path.c_str(), mode);
     return {};
 }

@@ -14,18 +14,32 @@ namespace brivanta {
 // Reads a whole file; fails with the system's reason.
 Result<std::string> read_file(const std::filesystem::path& path);
 
+// Files and folders are private to the user unless a caller says otherwise: a user's
+// preferences and caches can hold stream addresses with playlist credentials.
+inline constexpr unsigned kPrivateFileMode = 0600;
+inline constexpr unsigned kPrivateDirMode = 0700;
+
 // Writes `bytes` as the whole new content of `path` in place (created or truncated; no
-// temporary file, no flush): for caches where the last writer wins.
-Status write_file(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0644);
+// temporary file, no flush).
+Status write_file(const std::filesystem::path& path, std::string_view bytes, unsigned mode = kPrivateFileMode);
+
+// Creates `path` as a new file holding `bytes`: fails when anything (a file, a folder, a
+// link) already has that name, and never follows a link. The file gets `mode` only once it is
+// written whole, so a partial file never carries it.
+Status create_file_exclusive(const std::filesystem::path& path, std::string_view bytes, unsigned mode);
 
 // Replaces `path` atomically: writes a uniquely named temporary file beside it
 // ("<name>.<random>.tmp"), flushes it to disk, then renames it over the target, so a crash
 // or a concurrent writer never leaves a torn file. `mode` is applied to the new file.
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
-                         unsigned mode = 0644);
+                         unsigned mode = kPrivateFileMode);
 
-// Creates a folder and its missing parents, then sets the folder's own mode.
-Status ensure_dir(const std::filesystem::path& path, unsigned mode = 0755);
+// True for a name `write_file_atomic` gives its temporary files: "<name>.<16 hex digits>.tmp".
+bool is_atomic_temp_name(std::string_view file_name);
+
+// Creates a folder and its missing parents (each made with `mode`), then sets the folder's
+// own mode.
+Status ensure_dir(const std::filesystem::path& path, unsigned mode = kPrivateDirMode);
 
 // A key made safe as a file name: "/", "\" and ":" become "_"; a name that would still be
 // "." or ".." or empty is refused by returning an empty text.

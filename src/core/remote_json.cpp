@@ -1,6 +1,8 @@
 #include "core/remote_json.h"
 
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "core/strict_json.h"
 #include "core/text.h"
@@ -14,7 +16,22 @@ struct TooDeep {};
 }  // namespace
 
 Result<json> parse_remote_json(std::string_view body, size_t max_depth) {
-    std::string text = to_valid_utf8(body);
+    return parse_json_within_depth(to_valid_utf8(body), max_depth);
+}
+
+bool nested_deeper_than(const json& value, size_t max_depth) {
+    std::vector<std::pair<const json*, size_t>> open{{&value, 1}};
+    while (!open.empty()) {
+        auto [v, depth] = open.back();
+        open.pop_back();
+        if (!v->is_structured()) continue;
+        if (depth > max_depth) return true;
+        for (const auto& child : *v) open.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
+
+Result<json> parse_json_within_depth(std::string_view text, size_t max_depth) {
     // The callback's depth counts the containers around the one being opened.
     auto guard = [max_depth](int depth, json::parse_event_t event, json&) {
         if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&

@@ -22,6 +22,14 @@ constexpr size_t kMaxJsonDepth = 128;
 // column, or "JSON nested deeper than 128 levels".
 Result<json> parse_remote_json(std::string_view body, size_t max_depth = kMaxJsonDepth);
 
+// Parses `text` as it is (no UTF-8 repair) under the same depth limit: for JSON that comes
+// from the page, where nesting is as much the sender's choice as a peer's.
+Result<json> parse_json_within_depth(std::string_view text, size_t max_depth = kMaxJsonDepth);
+
+// True when `value` holds arrays or objects nested deeper than `max_depth`; walks without
+// recursion, so any depth can be measured.
+bool nested_deeper_than(const json& value, size_t max_depth = kMaxJsonDepth);
+
 // The member `key` of an object, or nullptr (not an object, or no such key).
 const json* member(const json& value, std::string_view key);
 // The first of `keys` that the object has (whatever its value), or nullptr.

@@ -1,5 +1,7 @@
 #include "dispatch/runtime.h"
 
+#include "core/guarded.h"
+
 #include <asio/post.hpp>
 #include <exception>
 #include <future>
@@ -18,8 +20,11 @@ asio::thread_pool& blocking_pool() {
     return pool;
 }
 
-void spawn_task(std::function<void()> work) { asio::post(task_pool(), std::move(work)); }
-void spawn_blocking(std::function<void()> work) { asio::post(blocking_pool(), std::move(work)); }
+// An exception that left a pool thread would end the program: tasks are guarded.
+void spawn_task(std::function<void()> work) { asio::post(task_pool(), guarded("task", std::move(work))); }
+void spawn_blocking(std::function<void()> work) {
+    asio::post(blocking_pool(), guarded("blocking task", std::move(work)));
+}
 
 Status run_blocking(std::function<Status()> work, std::string_view label) {
     std::promise<Status> done;

@@ -51,6 +51,33 @@ fs::path runtime_dir() {
     return app_config_dir();
 }
 
+uint32_t tidy_data_folder(fs::file_time_type started) {
+    const fs::path root = app_data_dir();
+    std::error_code ec;
+    if (!fs::is_directory(root, ec) || fs::is_symlink(root, ec)) return 0;
+    ::chmod(root.c_str(), kPrivateDirMode);
+    uint32_t removed = 0;
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        std::error_code type_ec;
+        if (entry.is_symlink(type_ec)) continue;
+        if (entry.is_directory(type_ec)) {
+            ::chmod(entry.path().c_str(), kPrivateDirMode);
+        } else if (entry.is_regular_file(type_ec)) {
+            std::error_code time_ec;
+            auto changed = entry.last_write_time(time_ec);
+            if (is_atomic_temp_name(entry.path().filename().string()) && !time_ec && changed < started) {
+                std::error_code rm_ec;
+                if (fs::remove(entry.path(), rm_ec)) ++removed;
+                continue;
+            }
+            ::chmod(entry.path().c_str(), kPrivateFileMode);
+        }
+    }
+    return removed;
+}
+
 static Result<fs::path> data_subdir(const char* name) {
     fs::path dir = app_data_dir() / name;
     BRV_CHECK(ensure_dir(dir));

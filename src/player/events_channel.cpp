@@ -1,5 +1,7 @@
 #include "player/events_channel.h"
 
+#include "core/guarded.h"
+
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -56,7 +58,7 @@ void forward_player_events(std::shared_ptr<Channel> channel) {
 bool open_player_event_channel() {
     auto channel = std::make_shared<Channel>();
     try {
-        std::thread(forward_player_events, channel).detach();
+        std::thread(guarded("player events", forward_player_events), channel).detach();
     } catch (const std::system_error&) {
         return false;
     }

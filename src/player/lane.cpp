@@ -1,5 +1,7 @@
 #include "player/lane.h"
 
+#include "core/guarded.h"
+
 #include <glib.h>
 
 #include <condition_variable>
@@ -34,7 +36,7 @@ private:
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
             }
-            job();
+            guarded("player command", std::move(job))();
         }
     }
 

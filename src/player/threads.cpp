@@ -1,5 +1,7 @@
 #include "player/threads.h"
 
+#include "core/guarded.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -237,11 +239,11 @@ void watch_playback_start(std::string path, StopFlag stop, uint64_t generation) 
 }
 
 void start_property_poller(const std::string& pipe_path, StopFlag stop, std::shared_ptr<SharedTracks> tracks) {
-    std::thread(poll_mpv_properties, pipe_path, std::move(stop), std::move(tracks)).detach();
+    std::thread(guarded("mpv property poller", poll_mpv_properties), pipe_path, std::move(stop), std::move(tracks)).detach();
 }
 
 void start_playback_watchdog(const std::string& pipe_path, StopFlag stop, uint64_t generation) {
-    std::thread(watch_playback_start, pipe_path, std::move(stop), generation).detach();
+    std::thread(guarded("mpv playback watchdog", watch_playback_start), pipe_path, std::move(stop), generation).detach();
 }
 
 }  // namespace brivanta::player

@@ -14,9 +14,24 @@ inline constexpr std::string_view kBridgeScript = R"JS((function () {
   var callbacks = new Map();
   var nextCallback = 1;
 
+  // Arguments nested deeper than the native reader's limit (128) are refused here, before the
+  // message is copied out of the page: copying a very deep value can take many seconds.
+  function nestedTooDeep(value) {
+    var open = [[value, 1]], budget = 1000000;
+    while (open.length && budget-- > 0) {
+      var top = open.pop(), v = top[0], depth = top[1];
+      if (v === null || typeof v !== 'object') continue;
+      if (depth > 128) return true;
+      var keys = Object.keys(v);
+      for (var i = 0; i < keys.length; i++) open.push([v[keys[i]], depth + 1]);
+    }
+    return false;
+  }
+
   function invoke(cmd, args) {
     if (!port) return Promise.reject('Native bridge unavailable');
     var message = { cmd: String(cmd), args: args === undefined ? {} : args };
+    if (nestedTooDeep(message)) return Promise.reject('Malformed bridge call');
     return port.postMessage(message).then(function (text) {
       var answer = JSON.parse(text);
       if (Object.prototype.hasOwnProperty.call(answer, 'err')) throw answer.err;

@@ -1,5 +1,8 @@
 #include "shell/single_instance.h"
 
+#include "core/guarded.h"
+#include "core/remote_json.h"
+
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
@@ -104,6 +107,19 @@ static std::string read_line(int fd) {
     return nl == std::string::npos ? data : data.substr(0, nl);
 }
 
+std::optional<SecondStartMessage> read_second_start(std::string_view line) {
+    auto message = parse_json_within_depth(line);
+    if (!message || !message->is_object()) return std::nullopt;
+    const json* args = member(*message, "args");
+    if (!args || !args->is_array()) return std::nullopt;
+    SecondStartMessage out;
+    for (const auto& a : *args)
+        if (a.is_string()) out.args.push_back(a.get<std::string>());
+    // A member of the wrong type counts as absent.
+    if (const json* cwd = member(*message, "cwd"); cwd && cwd->is_string()) out.cwd = cwd->get<std::string>();
+    return out;
+}
+
 void SingleInstance::serve(OnSecondStart on_second_start) {
     int fd = fd_;
     thread_ = std::thread([fd, on_second_start = std::move(on_second_start)] {
@@ -120,14 +136,11 @@ void SingleInstance::serve(OnSecondStart on_second_start) {
             std::string line = same_user ? read_line(client) : std::string();
             ::close(client);
             if (line.empty()) continue;
-            json message = json::parse(line, nullptr, false);
-            if (!message.is_object() || !message.contains("args") || !message["args"].is_array())
-                continue;
-            std::vector<std::string> args;
-            for (const auto& a : message["args"])
-                if (a.is_string()) args.push_back(a.get<std::string>());
-            std::string cwd = message.value("cwd", "");
-            on_second_start(std::move(args), std::move(cwd));
+            // One message never ends the listener, whatever it holds.
+            guarded("second start", [&] {
+                auto message = read_second_start(line);
+                if (message) on_second_start(std::move(message->args), std::move(message->cwd));
+            })();
         }
     });
 }

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +16,15 @@
 #include "core/result.h"
 
 namespace brivanta::shell {
+
+// A second start's message, one JSON line: {"args": [texts], "cwd": text}. Anything but an
+// object with an "args" array is no message; non-text arguments are skipped and a "cwd" that
+// is not a text counts as absent.
+struct SecondStartMessage {
+    std::vector<std::string> args;
+    std::string cwd;
+};
+std::optional<SecondStartMessage> read_second_start(std::string_view line);
 
 class SingleInstance {
 public:

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 
+#include "core/remote_json.h"
 #include "shell/bridge.h"
 #include "shell/bridge_script.h"
 #include "dispatch/events.h"
@@ -136,17 +137,20 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                            WebKitScriptMessageReply* reply, gpointer) {
     auto shared = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message));
+    // The call is read under the nesting limit before anything copies or walks it: a deeply
+    // nested argument is refused instead of exhausting the stack.
     json parsed;
     if (char* text = jsc_value_to_json(message, 0)) {
-        parsed = json::parse(text, nullptr, false);
+        auto read = parse_json_within_depth(text);
         g_free(text);
+        if (read) parsed = std::move(*read);
     }
     if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
         shared->reject("Malformed bridge call");
         return TRUE;
     }
     std::string cmd = parsed["cmd"].get<std::string>();
-    json args = parsed.contains("args") ? parsed["args"] : json::object();
+    json args = parsed.contains("args") ? std::move(parsed["args"]) : json::object();
     const char* uri = g_shell && g_shell->view ? webkit_web_view_get_uri(g_shell->view) : nullptr;
     static GtkWindowOps ops;
     route_bridge_call(g_shell->options.config.permissions, "main", uri ? uri : "", std::move(cmd),

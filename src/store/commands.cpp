@@ -28,7 +28,8 @@ Result<ordered_json> cache_write(const dispatch::CommandCall& call) {
     std::string key = call.args.text("key");
     std::string value = call.args.text("value");
     BRV_TRY(fs::path path, cache_file(key));
-    BRV_CHECK(write_file(path, value));
+    // Replaced whole, so a reader sees the old page or the new one, never a torn file.
+    BRV_CHECK(write_file_atomic(path, value));
     return ordered_json(nullptr);
 }
 

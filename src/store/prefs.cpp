@@ -7,6 +7,7 @@
 
 #include "core/result.h"
 #include "core/files.h"
+#include "core/remote_json.h"
 #include "core/strict_json.h"
 #include "core/text.h"
 
@@ -241,7 +242,7 @@ void av_rules(json& r) {
     r["audioDelays"] = audio_delays(member(r, "audioDelays"));
     set_bool(r, "downmixStereo", false);
     auto amp = number_of(member(r, "amplificationDb"));
-    r["amplificationDb"] = amp ? rounded_clamped(std::clamp(*amp, 0.0, 5.0), 0, 5) : int64_t{0};
+    r["amplificationDb"] = amp ? rounded_clamped(std::clamp(*amp, 0.0, double(kMaxAmplificationDb)), 0, kMaxAmplificationDb) : int64_t{0};
     set_bool(r, "matchFrameRate", false);
 }
 
@@ -335,13 +336,7 @@ bool regular_file_at(const fs::path& p) {
 }
 
 // Parses stored text; nlohmann's message carries line and column.
-Result<json> parse_stored(const std::string& text) {
-    try {
-        return json::parse(text);
-    } catch (const json::exception& e) {
-        return fail(json_error_text(e));
-    }
-}
+Result<json> parse_stored(const std::string& text) { return parse_json_within_depth(text); }
 
 }  // namespace
 
@@ -443,6 +438,9 @@ std::pair<std::vector<int64_t>, std::vector<int64_t>> cap_blocked_genres(const s
 
 Result<json> normalize_prefs_value(PrefsKind kind, const json& value, bool strict) {
     if (!value.is_object()) return fail(std::string(kNotObject));
+    // Values are stored whole and read back on every start: the page's nesting limit holds
+    // for them too.
+    if (nested_deeper_than(value)) return fail("JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     json record = default_record(kind);
     for (auto it = value.begin(); it != value.end(); ++it)
         if (it.key() != "v") record[it.key()] = *it;

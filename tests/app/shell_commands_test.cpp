@@ -4,6 +4,12 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <algorithm>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <thread>
+#include <random>
+#include <csignal>
 
 #include "dispatch/dispatcher.h"
 #include "core/files.h"
@@ -175,7 +181,7 @@ TEST_F(ShellCommands, AppInfoAndCacheDir) {
         ASSERT_EQ(info.error, "");
         EXPECT_EQ(info.value->dump(),
                   R"({"name":"Brivanta","version":"1.0.0","build":128,"platform":"linux","mpvAvailable":false,)"
-                  R"("mpvSource":"missing","mpvPathHint":null,"inAppSurface":true,"playerHost":"in-app-hwnd","engine":"mpv"})");
+                  R"("mpvSource":"missing","mpvPathHint":null,"inAppSurface":true,"playerHost":"in-app-window_id","engine":"mpv"})");
     }
     touch(bin / "mpv", "#!/bin/sh\n");
     fs::permissions(bin / "mpv", fs::perms::owner_all);
@@ -189,6 +195,41 @@ TEST_F(ShellCommands, AppInfoAndCacheDir) {
 
     auto dir = call("get_cache_dir", json::object());
     EXPECT_EQ(*dir.value, cache.string());
+}
+
+
+// A process killed at any moment of its page-cache writes leaves every file readable as one
+// of the values written: each write replaces the file whole.
+TEST(CacheWriteKills, EveryFileIsOneOfTheValuesWritten) {
+    TempHome home;
+    ScopedEnv keyfile{"BRIVANTA_PROTECT_KEYFILE_ONLY", "1"};
+    const std::vector<std::string> values = {std::string(20000, 'a'), std::string(70000, 'b'), "{}"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const Command* write = find_command("cache_write");
+            for (unsigned i = 0;; ++i) {
+                std::string key = "page.v1:" + std::to_string(i % 3);
+                (void)call_command(*write, "cache_write", json{{"key", key}, {"value", values[i % values.size()]}}, "main");
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200 + random() % 3000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    auto dir = platform::cache_dir();
+    ASSERT_TRUE(dir.ok());
+    size_t checked = 0;
+    for (const auto& entry : fs::directory_iterator(*dir)) {
+        if (is_atomic_temp_name(entry.path().filename().string())) continue;  // left for the next start
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(std::find(values.begin(), values.end(), text), values.end()) << entry.path() << " " << text.size();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
 }
 
 }  // namespace

@@ -195,6 +195,22 @@ TEST(PrefsValues, ProfileKindRules) {
     EXPECT_EQ(r->at("seriesChoices")[0]["key"], "k5");
 }
 
+TEST(PrefsValues, ValuesNestedDeeperThanTheLimitAreRefused) {
+    auto nested = [](int depth) {
+        json v = 0;
+        for (int i = 0; i < depth; ++i) {
+            json outer = json::array();
+            outer.push_back(std::move(v));
+            v = std::move(outer);
+        }
+        json value = json::object();
+        value["extra"] = std::move(v);
+        return value;
+    };
+    EXPECT_TRUE(normalize_prefs_value(PrefsKind::Ui, nested(100), false).ok());
+    EXPECT_EQ(normalize_prefs_value(PrefsKind::Ui, nested(20000), false).error(), "JSON nested deeper than 128 levels");
+}
+
 TEST(PrefsValues, StrictModeRefusesMoreThanThreeGenres) {
     json four = J(R"({"blockedMovieGenreIds":[1,2],"blockedTvGenreIds":[2,3,4]})");
     EXPECT_EQ(normalize_prefs_value(K::Content, four, true).error(), "At most 3 blocked genres");

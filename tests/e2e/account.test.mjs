@@ -104,7 +104,7 @@ test("sign-in: the native refusal is shown, then a PIN profile is chosen", async
   await app.click("Continue");
   await app.waitForUrl(/#\/$/);
   await app.waitForText(".profile-chip__name", "Kids");
-  await app.waitForText('[data-placeholder="Home"] h1', "Home");
+  await app.waitFor('[data-screen="home"]');
   const status = await app.invoke("auth_get_status", {});
   assert.equal(status.value.profileId, "p-kids");
   await app.screenshot("account-home");
@@ -220,7 +220,7 @@ test("a guest profile is chosen without an account; account screens stay gated",
   await app.click("Main");
   await app.waitForUrl(/#\/$/);
   await app.waitForText(".profile-chip__name", "Main");
-  await app.waitForText('[data-placeholder="Home"] h1', "Home");
+  await app.waitFor('[data-screen="home"]');
   const status = await app.invoke("auth_get_status", {});
   assert.deepEqual([status.value.sessionKind, status.value.profileId], ["guest", "guest_main"]);
   await app.screenshot("guest-home");
@@ -263,7 +263,7 @@ test("a title link given to a second start waits until a profile is chosen", asy
   await signIn(app);
   await app.click("Main");
   await app.waitForUrl("/detail/tmdb%3Amovie%3A603");
-  await app.waitForText('[data-placeholder="Title detail"] h1', "Title detail");
+  await app.waitFor('[data-screen="detail"]');
   assert.equal(await app.driver.executeScript('return sessionStorage.getItem("brivanta.pendingDeepLink")'), null);
   await app.screenshot("deep-link-after-profile");
 });

@@ -4,9 +4,12 @@
 //   fake_cloud SEED.json DIR
 //
 // SEED.json: {"accounts": [{"email", "password", "displayName"?, "profiles": [{"id", "name",
-// "kid"?, "default"?, "pin"?, "avatar"?, "language"?}]}], "registrationAddsDevice"?: false}
-// (false: device registrations are answered but add no device). The program writes DIR/endpoints.json
-// for BRIVANTA_ENDPOINTS_FILE, prints one JSON line {"origin", "endpoints"}, then answers one line per
+// "kid"?, "default"?, "pin"?, "avatar"?, "language"?}]}], "registrationAddsDevice"?: false,
+// "tmdb"?: {PATH: BODY, ...}, "tmdbDown"?: true}
+// (false: device registrations are answered but add no device). With "tmdb" a fake TMDB answers
+// each PATH (after "/3/", without the query) with its BODY on both API bases and serves images;
+// "tmdbDown" makes every TMDB request fail. The program writes DIR/endpoints.json for
+// BRIVANTA_ENDPOINTS_FILE, prints one JSON line {"origin", "endpoints"}, then answers one line per
 // command read from its standard input:
 //   account EMAIL         → the stored account as JSON ({} when unknown)
 //   forget-devices EMAIL  → drops the account's devices, as another device's "Remove" does; {}
@@ -19,7 +22,9 @@
 // "legacyManifest"; the one command is
 //   addons EMAIL          → {"thirdparties", "sync", "resolvers"} of the account
 
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,11 +37,13 @@
 #include "fakes/fake_catalog_cloud.h"
 #include "fakes/fake_cloud.h"
 #include "fakes/fake_debrid.h"
+#include "fakes/fake_tmdb.h"
 
 using brivanta::json;
 using brivanta::testing::FakeAccount;
 using brivanta::testing::FakeAccountService;
 using brivanta::testing::FakeProfile;
+using brivanta::testing::FakeTmdb;
 
 namespace {
 
@@ -153,6 +160,20 @@ int main(int argc, char** argv) {
     service.set_registration_adds_device(seed.value("registrationAddsDevice", true));
 
     std::string endpoints = service.endpoints_file(argv[2]);
+    std::unique_ptr<FakeTmdb> tmdb;
+    if (seed.contains("tmdb") && seed["tmdb"].is_object()) {
+        tmdb = std::make_unique<FakeTmdb>();
+        for (const auto& [path, body] : seed["tmdb"].items()) tmdb->reply(path, body);
+        if (seed.value("tmdbDown", false)) {
+            tmdb->fail_base(FakeTmdb::Base::Api, 503);
+            tmdb->fail_base(FakeTmdb::Base::Alt, 503);
+        }
+        json file = {{"cloud", service.origin()},
+                     {"tmdbApi", tmdb->api_base()},
+                     {"tmdbApiAlt", tmdb->alt_base()},
+                     {"tmdbImages", tmdb->image_base()}};
+        std::ofstream(endpoints) << file.dump();
+    }
     std::cout << json{{"origin", service.origin()}, {"endpoints", endpoints}}.dump() << std::endl;
 
     for (std::string line; std::getline(std::cin, line);) {

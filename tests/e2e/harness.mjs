@@ -143,6 +143,8 @@ export async function startApp(options = {}) {
   const name = options.name ?? "app";
   const binary = options.binary ?? binaryPath();
   const sandbox = await makeSandbox(name);
+  // Lets a test lay out files in the private folders before the program starts.
+  if (options.prepare) await options.prepare(sandbox);
   const env = { ...sandbox.env, ...(options.env ?? {}) };
   let server;
   try {

@@ -2,7 +2,8 @@
 // registers the URL scheme, and the preference and cache commands answer.
 
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readFileSync, statSync } from "node:fs";
+import { chmod, mkdir, utimes, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { test } from "node:test";
 import { startApp } from "./harness.mjs";
@@ -46,4 +47,42 @@ test("a first start creates its folders and answers preference and cache command
 
   const info = await ok("get_app_info", {});
   assert.equal(info.platform, "linux");
+});
+
+test("a start makes the data folder private and removes temporary files no writer owns", async (t) => {
+  const files = {
+    prefs: "prefs/settings.device.ui.v1.json",
+    page: "cache/home.v4_guest.json",
+    staleTmp: "prefs/settings.device.ui.v1.json.0123456789abcdef.tmp",
+    staleCacheTmp: "cache/playlist/p1_live.json.fedcba9876543210.tmp",
+    otherTmp: "cache/notes.tmp",
+  };
+  let data;
+  const app = await startApp({
+    name: t.name,
+    prepare: async ({ dirs }) => {
+      data = join(dirs.data, "com.brivanta.app");
+      for (const dir of ["", "prefs", "cache", "cache/playlist"]) {
+        await mkdir(join(data, dir), { recursive: true });
+        await chmod(join(data, dir), 0o755);
+      }
+      const hourAgo = new Date(Date.now() - 3600_000);
+      for (const name of Object.values(files)) {
+        await writeFile(join(data, name), "{}", { mode: 0o644 });
+        await chmod(join(data, name), 0o644);
+        await utimes(join(data, name), hourAgo, hourAgo);
+      }
+    },
+  });
+  t.after(() => app.close());
+  await app.waitForReady();
+  const mode = (name) => statSync(join(data, name)).mode & 0o777;
+  for (const dir of ["", "prefs", "cache", "cache/playlist"]) assert.equal(mode(dir), 0o700, `folder ${dir || "data"}`);
+  for (const name of [files.prefs, files.page, files.otherTmp]) assert.equal(mode(name), 0o600, name);
+  assert.ok(!existsSync(join(data, files.staleTmp)), "stale preference temporary file removed");
+  assert.ok(!existsSync(join(data, files.staleCacheTmp)), "stale playlist cache temporary file removed");
+
+  const written = await app.invoke("cache_write", { key: "home.v4:kid", value: "{}" });
+  assert.ok(written.ok, written.error);
+  assert.equal(mode("cache/home.v4_kid.json"), 0o600);
 });

@@ -79,6 +79,25 @@ test("commands answer through the real bridge, unknown names are refused", async
   }
 });
 
+test("deeply nested arguments are refused and the bridge keeps answering", async (t) => {
+  const app = await openApp(t);
+  for (const depth of [10_000, 100_000]) {
+    const answer = await app.driver.executeAsyncScript(
+      `const [depth, done] = arguments;
+       let v = 0;
+       for (let i = 0; i < depth; i++) v = [v];
+       Promise.resolve()
+         .then(() => window.__BRIVANTA__.invoke("ping", { deep: v }))
+         .then(() => done({ ok: true }), (e) => done({ ok: false, error: typeof e === "string" ? e : String((e && e.message) || e) }));`,
+      depth,
+    );
+    assert.deepEqual(answer, { ok: false, error: "Malformed bridge call" }, `depth ${depth}`);
+    const ping = await app.invoke("ping", { echo: "after" });
+    assert.equal(ping.ok, true, `ping after depth ${depth}: ${ping.error}`);
+    assert.equal(ping.value.echo, "after");
+  }
+});
+
 test("a second start hands a brivanta link to the running page and ends with 0", async (t) => {
   const app = await openApp(t);
   // No profile is chosen yet, so a link that parses waits in the pending store.

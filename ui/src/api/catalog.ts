@@ -21,6 +21,10 @@ export interface TitleCard {
   episodeProgress?: { season: number; episode: number; progress: number }[];
   genreIds?: number[];
   genres?: string[];
+  logo?: string | null;
+  watched?: boolean;
+  runtimeMinutes?: number | null;
+  inWatchlist?: boolean;
 }
 
 export interface CatalogRow {
@@ -111,7 +115,7 @@ export interface TitleDetail {
   imdb: string | null;
   genres: string[];
   ratingTmdb: number | null;
-  ratingImdb: number | null;
+  ratingImdb: string | number | null;
   runtimeMinutes: number | null;
   status: string | null;
   casts: { id: string; name: string; character: string | null; job: string | null; profile: string | null }[];

@@ -80,5 +80,7 @@ export const PICTURE_ERROR = "/icon/picture_error.png";
 export function handlePictureError(img: HTMLImageElement): void {
   if (img.dataset.fallback === "1") return;
   img.dataset.fallback = "1";
+  // A size list would still win over the replaced address.
+  img.removeAttribute("srcset");
   img.src = PICTURE_ERROR;
 }

@@ -7,6 +7,11 @@ import { ProfilesScreen } from "../screens/ProfilesScreen";
 import { RegisterScreen } from "../screens/RegisterScreen";
 import { SignInScreen } from "../screens/SignInScreen";
 import { WhosWatchingScreen } from "../screens/WhosWatchingScreen";
+import { CatalogScreen } from "../features/browse/CatalogScreen";
+import { DiscoverScreen } from "../features/browse/DiscoverScreen";
+import { HomeScreen } from "../features/browse/HomeScreen";
+import { SearchScreen } from "../features/browse/SearchScreen";
+import { DetailScreen } from "../features/detail/DetailScreen";
 import { AccountGuard, AuthFrame, PlaceholderScreen, ProfileGuard } from "./frames";
 import { MainLayout } from "./MainLayout";
 
@@ -47,12 +52,12 @@ export function AppRoutes() {
       <Route element={<ProfileGuard />}>
         <Route path="mac-player" element={<PlaceholderScreen name="Player window" />} />
         <Route element={<MainLayout />}>
-          <Route index element={<PlaceholderScreen name="Home" />} />
+          <Route index element={<HomeScreen />} />
           <Route path="discover" element={<Navigate to="/discover/movie" replace />} />
-          <Route path="discover/:kind" element={<PlaceholderScreen name="Discover" />} />
-          <Route path="catalog/:rowId" element={<PlaceholderScreen name="Catalog" />} />
-          <Route path="search" element={<PlaceholderScreen name="Search" />} />
-          <Route path="detail/:id" element={<PlaceholderScreen name="Title detail" />} />
+          <Route path="discover/:kind" element={<DiscoverScreen />} />
+          <Route path="catalog/:rowId" element={<CatalogScreen />} />
+          <Route path="search" element={<SearchScreen />} />
+          <Route path="detail/:id" element={<DetailScreen />} />
           <Route path="sources/:id" element={<PlaceholderScreen name="Sources" />} />
           <Route path="live" element={<PlaceholderScreen name="Live TV" />} />
           <Route path="lab" element={<PlaceholderScreen name="Lab" />} />

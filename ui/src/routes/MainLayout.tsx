@@ -1,16 +1,18 @@
-// The frame of the browsing screens: header with the profile chip, and the session, device
-// and last-browse checks that run on navigation. Its navigation menu, search shortcut and
-// play gate come with the browsing screens.
+// The frame of the browsing screens: the header with the menu, the primary navigation, the
+// search and settings tools and the profile chip; the search shortcut; and the session,
+// device and last-browse checks that run on navigation.
 
-import { useEffect, useRef, useState } from "react";
-import { Link, Outlet, useLocation, useNavigate } from "react-router-dom";
+import { useEffect, useRef, useState, type MouseEvent } from "react";
+import { Link, NavLink, Outlet, useLocation, useNavigate } from "react-router-dom";
 import { authGetStatus, devicesSnapshot } from "../api/account";
 import { trackerSyncKick } from "../api/trackers";
 import { currentProfileAvatar } from "../account/currentAvatar";
-import { BrandLogo } from "../components/Brand";
+import { BrandLogo, homeReselect } from "../components/Brand";
+import { focusedElement, searchShortcutAction } from "../features/browse/searchShortcut";
 import { ProfileMark } from "../components/ProfileWidgets";
 import { mainLayoutDeviceRedirect, storeLastBrowse } from "../core/routing";
 import { setSession, statusKindOf, toPageSession, type SessionKind } from "../core/session";
+import { windowEvents } from "../core/storageKeys";
 
 interface Chip {
   kind: SessionKind;
@@ -23,6 +25,36 @@ export function profileChipLabel(kind: SessionKind, profileName: string | null |
   return kind === "guest" ? "Guest" : "Profile";
 }
 
+const NAV: { to: string; label: string; short?: string }[] = [
+  { to: "/", label: "Home" },
+  { to: "/discover", label: "Discover" },
+  { to: "/live", label: "Live" },
+  { to: "/media-sources", label: "Media Sources", short: "Sources" },
+];
+
+const SOLID_AFTER_PX = 120;
+
+/** Home and detail draw the header over the page until it is scrolled. */
+function overlaysPage(pathname: string): boolean {
+  return pathname === "/" || pathname.startsWith("/detail/");
+}
+
+function isActive(to: string, pathname: string): boolean {
+  if (to === "/") return pathname === "/";
+  return pathname === to || pathname.startsWith(`${to}/`);
+}
+
+function useScrolledPast(px: number): boolean {
+  const [past, setPast] = useState(false);
+  useEffect(() => {
+    const check = () => setPast((globalThis.scrollY ?? 0) >= px);
+    check();
+    globalThis.addEventListener("scroll", check, { passive: true });
+    return () => globalThis.removeEventListener("scroll", check);
+  }, [px]);
+  return past;
+}
+
 export function MainLayout() {
   const location = useLocation();
   const navigate = useNavigate();
@@ -30,6 +62,55 @@ export function MainLayout() {
   const [loaded, setLoaded] = useState(false);
   const [avatar, setAvatar] = useState<string | null>(null);
   const avatarPair = useRef<string | null>(null);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const scrolled = useScrolledPast(SOLID_AFTER_PX);
+  const solid = !overlaysPage(location.pathname) || scrolled;
+  const onSearch = location.pathname === "/search";
+
+  useEffect(() => setMenuOpen(false), [location.pathname, location.search]);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === "Escape") setMenuOpen(false);
+      const action = searchShortcutAction(e, focusedElement(), onSearch);
+      if (!action) return;
+      e.preventDefault();
+      if (action === "focus") globalThis.dispatchEvent(new Event(windowEvents.searchFocus));
+      else navigate("/search");
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, [navigate, onSearch]);
+
+  const choose = (to: string) => (e: MouseEvent) => {
+    if (to === "/live") {
+      e.preventDefault();
+      navigate("/live", { state: { liveEntry: Date.now() } });
+    } else if (to === "/" && location.pathname === "/") {
+      e.preventDefault();
+      homeReselect();
+    }
+    setMenuOpen(false);
+  };
+
+  const navLinks = (variant: "bar" | "panel") =>
+    NAV.map((item) => (
+      <NavLink
+        key={item.to}
+        to={item.to}
+        className={() => `main-nav__link${isActive(item.to, location.pathname) ? " main-nav__link--active" : ""}`}
+        onClick={choose(item.to)}
+      >
+        {variant === "bar" && item.short ? (
+          <>
+            <span className="main-nav__long">{item.label}</span>
+            <span className="main-nav__short">{item.short}</span>
+          </>
+        ) : (
+          item.label
+        )}
+      </NavLink>
+    ));
 
   useEffect(() => {
     trackerSyncKick();
@@ -89,9 +170,21 @@ export function MainLayout() {
 
   return (
     <div className="main-layout">
-      <header className="main-header">
+      <header className={`main-header${solid ? " main-header--solid" : " main-header--overlay"}`}>
+        <button type="button" className="icon-btn main-header__menu" aria-label="Menu" aria-expanded={menuOpen} onClick={() => setMenuOpen((o) => !o)}>
+          ☰
+        </button>
         <BrandLogo small />
+        <nav className="main-nav" aria-label="Primary">
+          {navLinks("bar")}
+        </nav>
         <div className="main-header__spacer" />
+        <Link to="/search" className="icon-btn main-header__tool" title="Search (Ctrl+K)" aria-label="Search">
+          ⌕
+        </Link>
+        <Link to="/settings" className="icon-btn main-header__tool" title="Settings" aria-label="Settings">
+          ⚙
+        </Link>
         {chip && (
           <Link
             to={chip.kind === "account" ? "/settings/profiles" : "/whos-watching"}
@@ -103,6 +196,11 @@ export function MainLayout() {
           </Link>
         )}
       </header>
+      {menuOpen && (
+        <nav className="main-menu" aria-label="Menu">
+          {navLinks("panel")}
+        </nav>
+      )}
       <main className="main-layout__content">{loaded ? <Outlet /> : <div className="guard-loading">Loading app…</div>}</main>
     </div>
   );

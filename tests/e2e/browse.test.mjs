@@ -1,0 +1,189 @@
+// Browsing in the real window against the loopback fakes of the cloud and TMDB: Home's rails,
+// a title's detail with its seasons and episodes, the watchlist toggle, search, the kids
+// profile's filtered Home, and Home's failure state when TMDB is down.
+
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { startFakeCloud } from "./fake-cloud.mjs";
+import { startApp } from "./harness.mjs";
+
+const show = {
+  id: 1399,
+  name: "Dragon Keep",
+  poster_path: "/dragon.jpg",
+  backdrop_path: "/dragon-wide.jpg",
+  first_air_date: "2024-04-17",
+  vote_average: 8.4,
+  genre_ids: [18, 10765],
+  overview: "Houses fight over a keep of dragons.",
+};
+const movie = {
+  id: 603,
+  title: "The Matrix",
+  poster_path: "/matrix.jpg",
+  backdrop_path: "/matrix-wide.jpg",
+  release_date: "1999-03-31",
+  vote_average: 8.2,
+  genre_ids: [28, 878],
+  overview: "A hacker learns what the world is.",
+};
+// A family title and a horror title: a kids profile keeps only the first.
+const family = { id: 10, title: "Happy Bears", poster_path: "/bears.jpg", release_date: "2023-06-01", vote_average: 7.1, genre_ids: [16, 10751] };
+const horror = { id: 900, title: "Night Terror", poster_path: "/terror.jpg", release_date: "2025-10-31", vote_average: 6.3, genre_ids: [27] };
+
+const list = (...results) => ({ page: 1, total_pages: 1, total_results: results.length, results });
+
+const tmdb = {
+  "trending/movie/day": list(movie, horror),
+  "trending/tv/day": list(show),
+  "movie/now_playing": list(movie),
+  "tv/airing_today": list(show),
+  "movie/top_rated": list(movie),
+  "tv/top_rated": list(show),
+  "discover/movie": list(family, horror),
+  "discover/tv": list(),
+  "tv/1399": {
+    ...show,
+    genres: [
+      { id: 18, name: "Drama" },
+      { id: 10765, name: "Sci-Fi & Fantasy" },
+    ],
+    status: "Returning Series",
+    seasons: [
+      { season_number: 1, name: "Season 1", episode_count: 2 },
+      { season_number: 2, name: "Season 2", episode_count: 1 },
+    ],
+    credits: { cast: [{ id: 1, name: "Ann Actor", character: "Queen" }], crew: [] },
+    videos: { results: [] },
+    external_ids: { imdb_id: "tt0944947" },
+  },
+  "tv/1399/season/1": {
+    season_number: 1,
+    name: "Season 1",
+    episodes: [
+      { episode_number: 1, name: "The Heirs", overview: "It begins.", runtime: 55, air_date: "2024-04-17" },
+      { episode_number: 2, name: "The Rogue Prince", overview: "It goes on.", runtime: 52, air_date: "2024-04-24" },
+    ],
+  },
+  "tv/1399/recommendations": list(),
+  "search/multi": list({ ...show, media_type: "tv" }),
+};
+
+async function openBrowsing(t, extra = {}) {
+  const cloud = await startFakeCloud({ accounts: [], tmdb, ...extra });
+  t.after(() => cloud.stop());
+  const app = await startApp({ name: t.name, env: { ...cloud.env, BRIVANTA_TMDB_API_KEY: "e2e-key" } });
+  t.after(() => app.close());
+  await app.waitForReady();
+  await app.waitForUrl("/whos-watching");
+  return app;
+}
+
+const GUESTS = { Main: "guest_main", Kids: "guest_kid" };
+
+async function chooseGuest(app, name) {
+  await (await app.waitFor(`[data-guest-id="${GUESTS[name]}"]`)).click();
+  await app.waitForUrl(/#\/$/);
+  await app.waitForText(".profile-chip__name", name);
+}
+
+/** The titles of the rails Home shows, in order. */
+function railTitles(app) {
+  return app.driver.executeScript(
+    'return [...document.querySelectorAll("[data-screen=home] .rail:not(.rail--skeleton) .rail__title")].map((h) => h.textContent)',
+  );
+}
+
+/** The titles of the cards in the rail (or grid) matching `css`. */
+function cardTitles(app, css) {
+  return app.driver.executeScript(
+    `return [...document.querySelectorAll(${JSON.stringify(css)} + " .poster-card__title")].map((el) => el.textContent)`,
+  );
+}
+
+test("Home rails → a series' detail with its seasons → watchlist → back → search finds it", async (t) => {
+  const app = await openBrowsing(t);
+  await chooseGuest(app, "Main");
+
+  await app.waitForPageText("Hot TV Shows", 20_000);
+  await app.waitForText(".featured__kicker", (t) => t.toLowerCase() === "featured");
+  assert.deepEqual(await railTitles(app), ["Trending Movies", "Hot TV Shows", "In Theaters", "New Episodes", "Hall of Fame", "Best of TV"]);
+  assert.deepEqual(await cardTitles(app, '[data-row-id="provider:trending_tv"]'), ["Dragon Keep"]);
+  await app.screenshot("browse-home");
+
+  await app.click("Dragon Keep");
+  await app.waitForUrl("/detail/tmdb%3Atv%3A1399");
+  await app.waitForText(".detail-hero__title", "Dragon Keep");
+  await app.waitForText(".detail-hero__kicker", (t) => t.toLowerCase() === "tv series");
+  await app.waitForPageText("2 Seasons");
+  await app.waitForPageText("E01 · The Heirs");
+  await app.waitForPageText("E02 · The Rogue Prince");
+  assert.deepEqual(
+    await app.driver.executeScript('return [...document.querySelectorAll("select[aria-label=Season] option")].map((o) => o.textContent)'),
+    ["Season 1 (2)", "Season 2 (1)"],
+  );
+  await app.control("Play S01E01");
+  await app.screenshot("browse-detail");
+
+  await app.click("Add to Watchlist");
+  await app.waitForPageText("Added to Watchlist");
+  await app.control("Remove from Watchlist");
+  const library = await app.invoke("guest_library_get", {});
+  assert.deepEqual(library.value.watchlist.map((r) => r.id), ["tmdb:tv:1399"]);
+  await app.screenshot("browse-detail-watchlisted");
+
+  await app.click("Back");
+  await app.waitForUrl(/#\/$/);
+  await app.waitForPageText("Watchlist");
+  assert.deepEqual(await cardTitles(app, `[data-row-id="system:watchlist"]`), ["Dragon Keep"]);
+  await app.screenshot("browse-home-watchlist");
+
+  await app.click("Search");
+  await app.waitForUrl("/search");
+  await app.fill("Search", "Dragon");
+  await app.waitForUrl("/search?q=Dragon");
+  await app.waitForPageText("Results for “Dragon”");
+  await app.waitForPageText("1 results");
+  assert.deepEqual(await cardTitles(app, ".search-screen"), ["Dragon Keep"]);
+  await app.screenshot("browse-search");
+});
+
+test("a rail's catalogue page and Discover list their titles", async (t) => {
+  const app = await openBrowsing(t);
+  await chooseGuest(app, "Main");
+  await app.waitForPageText("Trending Movies", 20_000);
+  await (await app.waitFor('[data-row-id="provider:trending_movie"] .rail__more')).click();
+  await app.waitForUrl("/catalog/provider%3Atrending_movie");
+  await app.waitForText(".catalog-heading h1", "Trending Movies");
+  await app.waitForPageText("2 titles");
+  assert.deepEqual(await cardTitles(app, ".catalog-screen"), ["The Matrix", "Night Terror"]);
+  await app.screenshot("browse-catalog");
+
+  await app.click("Discover");
+  await app.waitForUrl("/discover/movie");
+  let titles = [];
+  await app.driver
+    .wait(async () => (titles = await cardTitles(app, ".discover-screen .poster-grid")).length > 0, 20_000)
+    .catch(() => undefined);
+  assert.deepEqual(titles, ["Happy Bears", "Night Terror"], await app.pageText());
+  await app.screenshot("browse-discover");
+});
+
+test("a kids profile's Home leaves the horror title out", async (t) => {
+  const app = await openBrowsing(t);
+  await chooseGuest(app, "Kids");
+  await app.waitForPageText("Happy Bears", 20_000);
+  const text = await app.pageText();
+  assert.equal(text.includes("Night Terror"), false, "the horror title is not shown");
+  await app.screenshot("browse-kids-home");
+});
+
+test("with TMDB down Home shows what failed, not an empty list", async (t) => {
+  const app = await openBrowsing(t, { tmdbDown: true });
+  await chooseGuest(app, "Main");
+  await app.waitForPageText("Unable to load Home (offline and no cache)", 30_000);
+  await app.waitForPageText("If catalogs stay empty, check TMDB key / network, or clear offline cache in Settings → Storage.");
+  await app.control("Retry");
+  assert.equal((await app.pageText()).includes("Nothing on Home yet"), false);
+  await app.screenshot("browse-home-tmdb-down");
+});

@@ -1,0 +1,129 @@
+// The poster card of every grid and rail: the poster links to the title's detail screen
+// (passing what it knows of the progress), the rating and year under it, a "Watched" badge,
+// and the quick actions Play, the watchlist toggle and the watched toggle. The Continue
+// Watching form shows the backdrop with a progress bar and offers Resume and Clear instead
+// of the watchlist toggle.
+
+import { useState } from "react";
+import { Link, useNavigate } from "react-router-dom";
+import type { TitleCard } from "../api/catalog";
+import { ratingClass } from "../features/browse/filters";
+import { isTitleWatched, toggleWatched, toggleWatchlist } from "../features/browse/homeFeed";
+import { detailRoute, sourcesRoute } from "../features/browse/play";
+import { episodeLabel } from "../features/browse/rows";
+import { useWatchState } from "../features/browse/useWatchState";
+import { watchlistSet } from "../features/browse/watchState";
+import { Artwork, PosterImage } from "./Artwork";
+
+export interface PosterCardProps {
+  item: TitleCard;
+  /** "continue": the Continue Watching form. */
+  variant?: "poster" | "continue";
+  /** A small tag on the poster, such as "Show" or "Movie". */
+  tag?: string;
+  /** Continue Watching's Clear; the card is disabled while `clearing`. */
+  onClear?: (item: TitleCard) => void;
+  clearing?: boolean;
+}
+
+function navState(item: TitleCard) {
+  if (item.progress == null && item.season == null) return undefined;
+  return { progress: item.progress ?? null, season: item.season ?? null, episode: item.episode ?? null };
+}
+
+export function PosterCard({ item, variant = "poster", tag, onClear, clearing = false }: PosterCardProps) {
+  useWatchState();
+  const navigate = useNavigate();
+  const [busy, setBusy] = useState(false);
+  const continuing = variant === "continue";
+  const inWatchlist = watchlistSet.has(item.id);
+  const watched = item.watched === true || isTitleWatched(item.id);
+  const noTmdb = !item.tmdb;
+  const series = item.type === "series";
+  const episodeKnown = !series || (typeof item.season === "number" && typeof item.episode === "number");
+  const label = episodeLabel(item);
+
+  const flipWatchlist = async () => {
+    const previous = inWatchlist;
+    setBusy(true);
+    watchlistSet.set(item.id, !previous);
+    try {
+      const answer = await toggleWatchlist(item, !previous);
+      watchlistSet.set(item.id, answer.inWatchlist);
+    } catch {
+      // cards restore their state and say nothing
+      watchlistSet.set(item.id, previous);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const flipWatched = async () => {
+    setBusy(true);
+    try {
+      await toggleWatched(item, item.season, item.episode, watched);
+    } catch {
+      // cards keep their state and say nothing
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const progress = typeof item.progress === "number" && item.progress > 0 ? Math.min(100, item.progress) : null;
+  return (
+    <article className={`poster-card${continuing ? " poster-card--continue" : ""}`} data-title-id={item.id}>
+      <Link to={detailRoute(item.id)} state={navState(item)} className="poster-card__art" aria-label={item.title}>
+        {continuing ? <Artwork url={item.backdrop ?? item.poster} sizes="320px" /> : <PosterImage url={item.poster} />}
+        {tag && <span className="poster-card__tag">{tag}</span>}
+        {continuing && progress !== null && (
+          <span className="progress-bar poster-card__progress" aria-hidden="true">
+            <span className="progress-bar__fill" style={{ width: `${progress}%` }} />
+          </span>
+        )}
+      </Link>
+      <div className="poster-card__title">{item.title}</div>
+      <div className="poster-card__meta">
+        {typeof item.ratingTmdb === "number" && (
+          <span className={`rating rating--${ratingClass(item.ratingTmdb)}`}>{item.ratingTmdb.toFixed(1)}</span>
+        )}
+        {typeof item.year === "number" && <span>{item.year}</span>}
+        {continuing && label && <span>{label}</span>}
+        {watched && <span className="badge badge--watched">Watched</span>}
+      </div>
+      <div className="poster-card__actions">
+        <button type="button" className="icon-btn" aria-label={continuing ? "Resume" : "Play"} title={continuing ? "Resume" : "Play"} onClick={() => navigate(sourcesRoute(item.id, item.season, item.episode))}>
+          ▶
+        </button>
+        {!continuing && (
+          <button
+            type="button"
+            className="icon-btn"
+            aria-pressed={inWatchlist}
+            aria-label={inWatchlist ? "Remove from Watchlist" : "Add to Watchlist"}
+            title={inWatchlist ? "Remove from Watchlist" : "Add to Watchlist"}
+            disabled={busy || noTmdb}
+            onClick={() => void flipWatchlist()}
+          >
+            {inWatchlist ? "✓" : "+"}
+          </button>
+        )}
+        <button
+          type="button"
+          className="icon-btn"
+          aria-pressed={watched}
+          aria-label={!episodeKnown ? "Open the show to mark an episode watched" : watched ? "Mark as unwatched" : "Mark as watched"}
+          title={!episodeKnown ? "Open the show to mark an episode watched" : watched ? "Mark as unwatched" : "Mark as watched"}
+          disabled={busy || noTmdb || !episodeKnown}
+          onClick={() => void flipWatched()}
+        >
+          ◉
+        </button>
+        {continuing && onClear && (
+          <button type="button" className="icon-btn" title="Clear watching" aria-label="Clear" disabled={clearing} onClick={() => onClear(item)}>
+            Clear
+          </button>
+        )}
+      </div>
+    </article>
+  );
+}

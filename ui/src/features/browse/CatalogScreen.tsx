@@ -1,0 +1,210 @@
+// The catalogue page (route "/catalog/" + row id): every title of one row, Continue Watching
+// and the watchlist from the home feed, other rows page by page from catalog_browse, with a
+// switcher between the rows that have a page and filters over the loaded titles.
+
+import { useEffect, useMemo, useRef, useState } from "react";
+import { useLocation, useNavigate, useParams } from "react-router-dom";
+import { catalogBrowse, discoverGenres, type CatalogRow, type TitleCard } from "../../api/catalog";
+import { errorText } from "../../bridge";
+import { LoadingMark } from "../../components/Brand";
+import { readCatalogLayout, readProfileRecord } from "../../core/prefs";
+import { currentSession, profileIdOf } from "../../core/session";
+import { blockedGenreIds, genreNamesOf, passesFilter, RATING_CHOICES, YEAR_CHOICES } from "./filters";
+import { FilterSelect, numberChoices, numberOf, type Choice } from "./FilterSelect";
+import { clearWatching, loadHome } from "./homeFeed";
+import { PosterGrid } from "./Rail";
+import { catalogRouteOf, catalogueRows, orderByLayout, ROW } from "./rows";
+import { LoadMore, usePagedTitles, type PageAnswer } from "./usePagedTitles";
+import { useWatchState } from "./useWatchState";
+import { watchlistSet } from "./watchState";
+
+interface CatalogMeta {
+  title: string;
+  mediaType: string | null;
+  orderLabel: string | null;
+  totalResults: number | null;
+}
+
+const PERSONAL_PAGES: readonly string[] = [ROW.continueWatching, ROW.watchlist];
+
+function sharedType(items: TitleCard[]): string | null {
+  const types = new Set(items.map((i) => i.type));
+  return types.size === 1 ? [...types][0] : null;
+}
+
+async function homeRowPage(rowId: string): Promise<PageAnswer<CatalogMeta>> {
+  const home = await loadHome(false);
+  const row = home.rows.find((r) => r.id === rowId);
+  if (!row || row.items.length === 0) throw "This list is empty";
+  return { items: row.items, hasMore: false, meta: { title: row.title, mediaType: sharedType(row.items), orderLabel: null, totalResults: row.items.length } };
+}
+
+async function browsePage(rowId: string, page: number): Promise<PageAnswer<CatalogMeta>> {
+  const answer = await catalogBrowse(rowId, page);
+  return {
+    items: answer.items ?? [],
+    hasMore: answer.hasMore === true,
+    meta: { title: answer.title, mediaType: answer.mediaType ?? null, orderLabel: answer.orderLabel ?? null, totalResults: answer.totalResults ?? null },
+  };
+}
+
+/** The rows with a catalogue page: Continue Watching, the watchlist, then the catalogue rows in layout order. */
+function switcherRows(rows: CatalogRow[], layoutRows: CatalogRow[]): CatalogRow[] {
+  const personal = PERSONAL_PAGES.map((id) => rows.find((r) => r.id === id && r.items.length > 0)).filter((r): r is CatalogRow => !!r);
+  return [...personal, ...layoutRows.filter((r) => catalogRouteOf(r.id) !== null)];
+}
+
+function isShows(mediaType: string | null): boolean {
+  return mediaType === "tv" || mediaType === "series";
+}
+
+export function CatalogScreen() {
+  useWatchState();
+  const { rowId = "" } = useParams();
+  const navigate = useNavigate();
+  const location = useLocation();
+  const personal = PERSONAL_PAGES.includes(rowId);
+  const paged = usePagedTitles<CatalogMeta>(rowId, (page) => (personal ? homeRowPage(rowId) : browsePage(rowId, page)), true);
+  const [switcher, setSwitcher] = useState<CatalogRow[]>([]);
+  const [genreChoices, setGenreChoices] = useState<Choice[]>([]);
+  const [genre, setGenre] = useState("");
+  const [year, setYear] = useState("");
+  const [rating, setRating] = useState("");
+  const [clearing, setClearing] = useState(false);
+  const [clearError, setClearError] = useState<string | null>(null);
+  const [dropped, setDropped] = useState<Set<string>>(new Set());
+  const lastSize = useRef(watchlistSet.size());
+  const emptiedByReset = useRef(false);
+
+  useEffect(() => {
+    let alive = true;
+    Promise.all([loadHome(false), readCatalogLayout(profileIdOf(currentSession())).catch(() => ({ order: [], hidden: [] }))]).then(
+      ([home, layout]) => alive && setSwitcher(switcherRows(home.rows, orderByLayout(catalogueRows(home.rows), layout))),
+      () => undefined,
+    );
+    return () => {
+      alive = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    setGenre("");
+    setYear("");
+    setRating("");
+    setDropped(new Set());
+    setClearError(null);
+  }, [rowId]);
+
+  // On the watchlist page a title leaves as soon as the watchlist drops it; a set emptied
+  // from more than one title is a reset, not a removal.
+  const size = watchlistSet.size();
+  useEffect(() => {
+    const before = lastSize.current;
+    lastSize.current = size;
+    if (size === 0 && before > 1) emptiedByReset.current = true;
+    else if (size > 0) emptiedByReset.current = false;
+    if (rowId !== ROW.watchlist || emptiedByReset.current) return;
+    const gone = paged.items.filter((i) => !watchlistSet.has(i.id) && !dropped.has(i.id)).map((i) => i.id);
+    if (gone.length > 0) setDropped((set) => new Set([...set, ...gone]));
+  });
+
+  const items = paged.items.filter((i) => !dropped.has(i.id));
+  const meta = paged.meta;
+  const mediaType = meta?.mediaType ?? null;
+  const withGenreIds = items.some((i) => (i.genreIds?.length ?? 0) > 0);
+
+  useEffect(() => {
+    if (!withGenreIds || !mediaType) {
+      setGenreChoices([]);
+      return;
+    }
+    let alive = true;
+    const type = isShows(mediaType) ? "tv" : "movie";
+    const session = currentSession();
+    Promise.all([discoverGenres(type), readProfileRecord(profileIdOf(session), "content")]).then(
+      ([answer, content]) => {
+        if (!alive) return;
+        const blocked = blockedGenreIds(content, type, session?.isKidProfile === true);
+        setGenreChoices((answer.genres ?? []).filter((g) => !blocked.has(g.id)).map((g) => ({ label: g.name, value: String(g.id) })));
+      },
+      () => alive && setGenreChoices([]),
+    );
+    return () => {
+      alive = false;
+    };
+  }, [withGenreIds, mediaType]);
+
+  const genres: Choice[] = withGenreIds ? genreChoices : genreNamesOf(items).map((g) => ({ label: g, value: g }));
+  const filter = {
+    genre: genre === "" ? null : withGenreIds ? Number(genre) : genre,
+    year: numberOf(year),
+    rating: numberOf(rating),
+  };
+  const shown = useMemo(() => items.filter((i) => passesFilter(i, filter)), [items, filter.genre, filter.year, filter.rating]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  const clear = async (item: TitleCard) => {
+    if (clearing) return;
+    setClearing(true);
+    setClearError(null);
+    try {
+      await clearWatching(item);
+      setDropped((set) => new Set([...set, item.id]));
+    } catch (e) {
+      setClearError(errorText(e) || "Could not clear watching");
+    } finally {
+      setClearing(false);
+    }
+  };
+
+  const back = () => (location.key !== "default" ? navigate(-1) : navigate("/"));
+  const count = personal ? items.length : meta?.totalResults ?? null;
+  const continuing = rowId === ROW.continueWatching;
+
+  return (
+    <div className="browse-screen catalog-screen">
+      <div className="screen-head">
+        <button type="button" className="btn btn--back" onClick={back}>
+          Back
+        </button>
+        {switcher.length > 0 && (
+          <FilterSelect
+            label="Catalog"
+            value={rowId}
+            choices={[...(switcher.some((r) => r.id === rowId) ? [] : [{ label: meta?.title || "Catalog", value: rowId }]), ...switcher.map((r) => ({ label: r.title, value: r.id }))]}
+            onChange={(id) => navigate(`/catalog/${encodeURIComponent(id)}`, { replace: true })}
+          />
+        )}
+      </div>
+      <div className="catalog-heading">
+        <h1>{meta?.title || "Catalog"}</h1>
+        {mediaType && <span className="badge">{isShows(mediaType) ? "Shows" : "Movies"}</span>}
+        {meta && count !== null && <span className="badge">{`${count} titles`}</span>}
+        {meta?.orderLabel && <span className="muted">{`Order: ${meta.orderLabel}`}</span>}
+      </div>
+      {items.length > 0 && (
+        <div className="filter-bar">
+          {genres.length > 0 && <FilterSelect label="Genre" value={genre} choices={[{ label: "All", value: "" }, ...genres]} onChange={setGenre} />}
+          {items.some((i) => typeof i.year === "number") && <FilterSelect label="Year" value={year} choices={numberChoices(YEAR_CHOICES)} onChange={setYear} />}
+          {items.some((i) => typeof i.ratingTmdb === "number") && <FilterSelect label="Rating" value={rating} choices={numberChoices(RATING_CHOICES)} onChange={setRating} />}
+        </div>
+      )}
+      {clearError && (
+        <div className="error-line" role="alert">
+          {clearError}
+        </div>
+      )}
+      {paged.loading ? (
+        <LoadingMark label="Loading catalog…" />
+      ) : paged.error && items.length === 0 ? (
+        <div className="error-line" role="alert">
+          {paged.error}
+        </div>
+      ) : shown.length === 0 ? (
+        <p className="muted">{rowId === ROW.watchlist && items.length === 0 ? "Nothing on your watchlist." : "No titles for this filter. Try another year, rating, or genre."}</p>
+      ) : (
+        <PosterGrid items={shown} variant={continuing ? "continue" : "poster"} onClear={continuing ? (item) => void clear(item) : undefined} clearing={clearing} />
+      )}
+      {!personal && <LoadMore paged={paged} />}
+    </div>
+  );
+}

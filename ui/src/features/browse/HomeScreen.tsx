@@ -1,0 +1,234 @@
+// Home (route "/"): the featured carousel, Continue Watching, the watchlist and the catalogue
+// rails of the home feed, in the profile's catalogue layout. Rails appear as their sources
+// answer: the cache first, the hero rail early, fresher rows later.
+
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { Link } from "react-router-dom";
+import type { CatalogRow, TitleCard } from "../../api/catalog";
+import { errorText, subscribeEvent } from "../../bridge";
+import { LoadingMark } from "../../components/Brand";
+import { readCatalogLayout, writeCatalogLayout, type CatalogLayout } from "../../core/prefs";
+import { currentSession, profileIdOf } from "../../core/session";
+import { sessionKeys, sessionStore, windowEvents } from "../../core/storageKeys";
+import { toastError, toastSuccess } from "../../core/toasts";
+import { CustomizeDialog } from "./CustomizeDialog";
+import { FeaturedCarousel } from "./FeaturedCarousel";
+import { clearWatching, loadHome, type HomeAnswer } from "./homeFeed";
+import { homeView, PARTIAL_BANNER } from "./homeView";
+import { Rail, SkeletonRail } from "./Rail";
+import { catalogueRows, featuredTitles, keepShownProviderRows, orderByLayout, personalRowMerge, ROW } from "./rows";
+
+const DEFAULT_RAILS: [id: string, title: string][] = [
+  ["provider:trending_tv", "Hot TV Shows"],
+  ["provider:now_playing", "In Theaters"],
+  ["provider:airing_today", "New Episodes"],
+  ["provider:top_rated_movie", "Hall of Fame"],
+  ["provider:top_rated_tv", "Best of TV"],
+];
+
+function savedScroll(): number {
+  const n = Number(sessionStore.get(sessionKeys.homeScrollY));
+  return Number.isFinite(n) && n > 0 ? n : 0;
+}
+
+function saveScroll(): void {
+  sessionStore.set(sessionKeys.homeScrollY, String(Math.max(0, Math.round(globalThis.scrollY ?? 0))));
+}
+
+export function HomeScreen() {
+  const [rows, setRows] = useState<CatalogRow[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [refreshing, setRefreshing] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [fromCache, setFromCache] = useState(false);
+  const [partial, setPartial] = useState(false);
+  const [layout, setLayout] = useState<CatalogLayout>({ order: [], hidden: [] });
+  const [customizing, setCustomizing] = useState(false);
+  const [clearingId, setClearingId] = useState<string | null>(null);
+  const request = useRef(0);
+  const shown = useRef<CatalogRow[]>([]);
+  shown.current = rows;
+
+  const load = useCallback((force: boolean) => {
+    const mine = ++request.current;
+    setLoading(true);
+    if (force) setRefreshing(true);
+    setError(null);
+    const apply = (answer: HomeAnswer, final: boolean) => {
+      if (mine !== request.current) return;
+      let next = personalRowMerge(shown.current, answer.rows, answer.partial);
+      if (final && answer.partial) next = keepShownProviderRows(shown.current, next);
+      setRows(next);
+      setFromCache(answer.fromCache);
+      setPartial(answer.partial);
+    };
+    loadHome(force, (update) => apply(update, false)).then(
+      (answer) => {
+        apply(answer, true);
+        if (mine === request.current) setLoading(false);
+        setRefreshing(false);
+      },
+      (e) => {
+        if (mine !== request.current) return;
+        setError(errorText(e));
+        setLoading(false);
+        setRefreshing(false);
+      },
+    );
+  }, []);
+
+  useEffect(() => {
+    load(false);
+    readCatalogLayout(profileIdOf(currentSession())).then(setLayout, () => undefined);
+    const stop = subscribeEvent<{ changed?: unknown }>("brivanta://tracker-sync", (event) => {
+      if (event.payload?.changed === true) load(true);
+    }, () => undefined);
+    return () => {
+      request.current++;
+      stop();
+    };
+  }, [load]);
+
+  useEffect(() => {
+    const y = savedScroll();
+    const frame = y > 0 ? requestAnimationFrame(() => globalThis.scrollTo?.(0, y)) : 0;
+    const onReselect = () => globalThis.scrollTo?.(0, 0);
+    globalThis.addEventListener("scroll", saveScroll, { passive: true });
+    globalThis.addEventListener(windowEvents.homeReselect, onReselect);
+    return () => {
+      cancelAnimationFrame(frame);
+      saveScroll();
+      globalThis.removeEventListener("scroll", saveScroll);
+      globalThis.removeEventListener(windowEvents.homeReselect, onReselect);
+    };
+  }, []);
+
+  const cw = rows.find((r) => r.id === ROW.continueWatching && r.items.length > 0);
+  const watchlist = rows.find((r) => r.id === ROW.watchlist && r.items.length > 0);
+  const feedCatalogue = useMemo(() => catalogueRows(rows), [rows]);
+  const catalogue = useMemo(() => orderByLayout(feedCatalogue, layout), [feedCatalogue, layout]);
+  const slides = useMemo(() => featuredTitles(rows, new Date().getFullYear()), [rows]);
+  const view = homeView({ loading, rows, error, partial });
+  const profileId = profileIdOf(currentSession());
+
+  const clear = async (item: TitleCard) => {
+    if (clearingId) return;
+    setClearingId(item.id);
+    try {
+      await clearWatching(item);
+      setRows((list) => list.map((r) => (r.id === ROW.continueWatching ? { ...r, items: r.items.filter((i) => i.id !== item.id) } : r)));
+      toastSuccess(`Cleared watching for “${item.title}”`);
+    } catch (e) {
+      toastError(errorText(e) || "Could not clear watching", "Clear watching");
+    } finally {
+      setClearingId(null);
+    }
+  };
+
+  const toolbar = (
+    <div className="home-toolbar">
+      <span className="chip">{fromCache ? "cache" : "network"}</span>
+      {partial && <span className="chip chip--warn">partial</span>}
+      {feedCatalogue.length > 0 && profileId && (
+        <button type="button" className="btn" onClick={() => setCustomizing(true)}>
+          Customize
+        </button>
+      )}
+      <button type="button" className="btn" disabled={refreshing} onClick={() => load(true)}>
+        {refreshing ? "Refreshing…" : "Refresh"}
+      </button>
+    </div>
+  );
+
+  if (view.kind === "loading") {
+    return (
+      <div data-screen="home" className="browse-screen home-screen home-screen--plain">
+        <LoadingMark label="Loading Home…" />
+        <SkeletonRail count={4} wide />
+        <SkeletonRail count={8} />
+        {DEFAULT_RAILS.map(([id, title]) => (
+          <SkeletonRail key={id} title={title} count={8} />
+        ))}
+      </div>
+    );
+  }
+  if (view.kind === "failed") {
+    return (
+      <div data-screen="home" className="browse-screen home-screen home-screen--plain home-screen--failed">
+        <h1>Home</h1>
+        <button type="button" className="btn btn--primary" onClick={() => load(true)}>
+          Retry
+        </button>
+        <div className="error-line" role="alert">
+          {view.message}
+        </div>
+        <p className="muted">If catalogs stay empty, check TMDB key / network, or clear offline cache in Settings → Storage.</p>
+      </div>
+    );
+  }
+  if (view.kind === "empty") {
+    return (
+      <div data-screen="home" className="browse-screen home-screen">
+        <div className="home-strip">
+          <h1>Home</h1>
+          {toolbar}
+        </div>
+        <div className="empty-state">
+          <h2>Nothing on Home yet</h2>
+          <p className="muted">Watch something to fill Continue Watching, or browse Discover and Search for titles.</p>
+          <div className="empty-state__links">
+            <Link className="btn" to="/discover">
+              Discover
+            </Link>
+            <Link className="btn" to="/search">
+              Search
+            </Link>
+          </div>
+        </div>
+      </div>
+    );
+  }
+
+  const present = new Set(rows.map((r) => r.id));
+  return (
+    <div data-screen="home" className="browse-screen home-screen">
+      {slides.length > 0 ? (
+        <FeaturedCarousel slides={slides} toolbar={toolbar} />
+      ) : (
+        <div className="home-strip">
+          <h1>Home</h1>
+          {toolbar}
+        </div>
+      )}
+      {view.partialBanner && (
+        <div className="notice-line home-banner" role="status">
+          {PARTIAL_BANNER}
+        </div>
+      )}
+      {cw ? <Rail row={cw} variant="continue" onClear={(item) => void clear(item)} clearing={clearingId !== null} /> : loading && <SkeletonRail count={4} wide />}
+      {watchlist ? <Rail row={watchlist} /> : loading && <SkeletonRail count={8} />}
+      {catalogue.map((row) => (
+        <Rail key={row.id} row={row} />
+      ))}
+      {loading && DEFAULT_RAILS.filter(([id]) => !present.has(id)).map(([id, title]) => <SkeletonRail key={id} title={title} count={8} />)}
+      {customizing && (
+        <CustomizeDialog
+          rows={orderByLayout(feedCatalogue, { order: layout.order, hidden: [] })}
+          feedRows={feedCatalogue}
+          layout={layout}
+          onClose={() => setCustomizing(false)}
+          onSave={(next) => {
+            writeCatalogLayout(profileId, next).then(
+              () => {
+                setLayout(next);
+                setCustomizing(false);
+                toastSuccess("Catalog layout saved for this profile");
+              },
+              (e) => toastError(errorText(e)),
+            );
+          }}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,246 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { CatalogRow, TitleCard } from "../../api/catalog";
+import { setDataMode } from "../../core/dataMode";
+import { setSession } from "../../core/session";
+import { FakeBridge } from "../../testing/fakeBridge";
+import {
+  clearWatching,
+  HOME_UNAVAILABLE,
+  isTitleWatched,
+  loadHome,
+  setWatchlistState,
+  toggleWatched,
+  toggleWatchlist,
+  type HomeAnswer,
+} from "./homeFeed";
+import { ROW } from "./rows";
+import { progressKey, progressMemory, resetWatchState, watchedSet, watchlistSet } from "./watchState";
+
+let native: FakeBridge;
+let cache: Map<string, string>;
+
+function card(id: string, extra: Partial<TitleCard> = {}): TitleCard {
+  return { id, title: id, poster: `/p/${id}.png`, backdrop: null, year: 2020, type: "movie", overview: "", tmdb: id.replace(/\D/g, "") || "7", imdb: null, ...extra };
+}
+const row = (id: string, ...items: TitleCard[]): CatalogRow => ({ id, title: id, items });
+const rowIds = (a: { rows: CatalogRow[] }) => a.rows.map((r) => r.id);
+
+function status(kind: "account" | "guest", profileId: string) {
+  return { signedIn: kind === "account", sessionKind: kind, profileId, profileName: "P", isKidProfile: false };
+}
+
+function deferred<T>() {
+  let resolve!: (v: T) => void;
+  let reject!: (e: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+const flush = () => new Promise((r) => setTimeout(r, 0));
+
+beforeEach(() => {
+  native = new FakeBridge();
+  cache = new Map();
+  native
+    .on("auth_get_status", () => status("account", "p1"))
+    .on("cache_read", ({ key }) => cache.get(String(key)) ?? null)
+    .on("cache_write", ({ key, value }) => {
+      cache.set(String(key), String(value));
+      return null;
+    })
+    .on("home_fetch_hero", () => {
+      throw "TMDB hero rail is empty";
+    });
+  vi.stubGlobal("__BRIVANTA__", native);
+  resetWatchState();
+  setSession(null);
+  setDataMode("api");
+});
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+});
+
+const cached = (key = "home.v4:p1") => JSON.parse(cache.get(key) ?? "null") as CatalogRow[] | null;
+
+describe("loading Home", () => {
+  it("answers a cache with a provider row at once and delivers the fresher fetch later", async () => {
+    cache.set("home.v4:p1", JSON.stringify([row("provider:a", card("old1"))]));
+    native.on("home_fetch", () => ({ rows: [row("provider:a", card("new1"))], partial: false }));
+    const updates: HomeAnswer[] = [];
+    const first = await loadHome(false, (u) => updates.push(u));
+    expect([first.fromCache, first.rows[0].items[0].id]).toEqual([true, "old1"]);
+    await vi.waitFor(() => expect(updates).toHaveLength(1));
+    expect([updates[0].fromCache, updates[0].rows[0].items[0].id]).toEqual([false, "new1"]);
+    expect(cached()?.[0].items[0].id).toBe("new1");
+  });
+
+  it("a cache of personal rows only is not served first: the hero rail shows while the fetch runs", async () => {
+    cache.set("home.v4:p1", JSON.stringify([row(ROW.watchlist, card("w1"))]));
+    const main = deferred<unknown>();
+    native.on("home_fetch", () => main.promise);
+    native.on("home_fetch_hero", () => ({ rows: [row("provider:trending_movie", card("h1"))], partial: true }));
+    const updates: HomeAnswer[] = [];
+    const answer = loadHome(false, (u) => updates.push(u));
+    await vi.waitFor(() => expect(updates).toHaveLength(1));
+    expect([rowIds(updates[0]), updates[0].partial]).toEqual([["provider:trending_movie"], true]);
+    main.resolve({ rows: [row("provider:a", card("a1"))], partial: true });
+    const final = await answer;
+    // The partial answer keeps the cached watchlist row in front.
+    expect([rowIds(final), final.fromCache, final.partial]).toEqual([[ROW.watchlist, "provider:a"], false, true]);
+    expect(watchlistSet.has("w1")).toBe(true);
+  });
+
+  it("a failed fetch falls back to any cached rows as partial, and without any it fails with the offline text", async () => {
+    native.on("home_fetch", () => {
+      throw "Home has no rows";
+    });
+    await expect(loadHome(true)).rejects.toBe(HOME_UNAVAILABLE);
+    cache.set("home.v4:p1", JSON.stringify([row(ROW.watchlist, card("w1"))]));
+    const answer = await loadHome(true);
+    expect([rowIds(answer), answer.fromCache, answer.partial]).toEqual([[ROW.watchlist], true, true]);
+  });
+
+  it("a fetch overtaken by a local change neither writes nor delivers; the rewritten cache answers", async () => {
+    cache.set("home.v4:p1", JSON.stringify([row("addon:x", card("x1"))]));
+    const main = deferred<unknown>();
+    native.on("home_fetch", () => main.promise);
+    const answer = loadHome(true);
+    await flush();
+    await setWatchlistState(card("m5"), true);
+    main.resolve({ rows: [row("provider:a", card("a1"))], partial: false });
+    const final = await answer;
+    expect([rowIds(final), final.fromCache]).toEqual([[ROW.watchlist, "addon:x"], true]);
+    expect(cached()?.map((r) => r.id)).toEqual([ROW.watchlist, "addon:x"]);
+  });
+
+  it("mock mode writes and answers the sample rows without asking native for them", async () => {
+    setDataMode("mock");
+    const answer = await loadHome(false);
+    expect(answer.fromCache).toBe(false);
+    expect(rowIds(answer)).toEqual([
+      ROW.continueWatching,
+      "provider:trending_movie",
+      "provider:trending_tv",
+      "provider:now_playing",
+      "provider:airing_today",
+      "provider:top_rated_movie",
+      "provider:top_rated_tv",
+    ]);
+    expect(native.callsOf("home_fetch")).toHaveLength(0);
+    expect((await loadHome(false)).fromCache).toBe(true);
+  });
+
+  it("reading the watched set before it was ever filled starts one background load", async () => {
+    native.on("home_fetch", () => ({ rows: [row(ROW.watched, card("seen")), row("provider:a", card("a"))], partial: false }));
+    expect([isTitleWatched("seen"), isTitleWatched("seen")]).toEqual([false, false]);
+    await vi.waitFor(() => expect(isTitleWatched("seen")).toBe(true));
+    expect(native.callsOf("home_fetch")).toHaveLength(1);
+  });
+});
+
+describe("watchlist toggle", () => {
+  it("an account toggle sends the request, updates the detail cache entry and the cached watchlist row", async () => {
+    cache.set("home.v4:p1", JSON.stringify([row(ROW.continueWatching, card("c1", { progress: 40 })), row("provider:a", card("a1"))]));
+    cache.set("detail.v3.tmdb_tv_9", JSON.stringify({ id: "tmdb:tv:9", inWatchlist: false }));
+    native.on("watchlist_toggle", () => ({ inWatchlist: true, watchlistId: "wl-1" }));
+    const title = card("tmdb:tv:9", { type: "series", tmdb: "9" });
+    expect(await toggleWatchlist(title, true)).toEqual({ inWatchlist: true, watchlistId: "wl-1" });
+    expect(native.callsOf("watchlist_toggle")[0].args).toEqual({
+      request: { type: "tv", tmdb: "9", imdb: null, watchlistId: null, add: true },
+    });
+    expect(JSON.parse(cache.get("detail.v3.tmdb_tv_9")!)).toEqual({ id: "tmdb:tv:9", inWatchlist: true, watchlistId: "wl-1" });
+    expect(cached()?.map((r) => [r.id, r.items[0].id])).toEqual([
+      [ROW.continueWatching, "c1"],
+      [ROW.watchlist, "tmdb:tv:9"],
+      ["provider:a", "a1"],
+    ]);
+    expect(watchlistSet.has("tmdb:tv:9")).toBe(true);
+  });
+
+  it("a guest toggle answers the library's state whatever add asked, and never rewrites the cache", async () => {
+    native.on("auth_get_status", () => status("guest", "guest_main"));
+    cache.set("home.v4:guest_main", JSON.stringify([row("provider:a", card("a1"))]));
+    native.on("guest_library_toggle_watchlist", () => ({ watchlist: [{ id: "m1" }], watched: [] }));
+    await loadHome(false);
+    expect(await toggleWatchlist(card("m1"), false)).toEqual({ inWatchlist: true });
+    expect(native.callsOf("guest_library_toggle_watchlist")[0].args).toEqual({
+      item: { id: "m1", title: "m1", poster: "/p/m1.png", backdrop: null, year: 2020, type: "movie", overview: "", tmdb: "1", imdb: null },
+    });
+    expect(watchlistSet.has("m1")).toBe(true);
+    expect(cached("home.v4:guest_main")?.map((r) => r.id)).toEqual(["provider:a"]);
+  });
+
+  it.each([
+    ["without a TMDB id", "account", "p1", { tmdb: null }, "Missing TMDB id for watchlist"],
+    ["in a guest session outside the guest profiles", "guest", "someone", {}, "Guest profile required"],
+  ] as const)("fails %s", async (_, kind, profile, extra, text) => {
+    native.on("auth_get_status", () => status(kind, profile));
+    await expect(toggleWatchlist(card("m1", extra), true)).rejects.toBe(text);
+  });
+});
+
+describe("watched toggle", () => {
+  const show = card("tmdb:tv:5", { type: "series", tmdb: "5" });
+
+  it("marking the last partly watched episode leaves the title outside the watched set while another has progress", async () => {
+    progressMemory.put(progressKey("series", "5", 1, 2), 40);
+    progressMemory.put(progressKey("series", "5", 1, 3), 70);
+    native.on("watched_toggle", () => [{ id: "tmdb:tv:5", season: 1, episode: 3 }]);
+    const answer = await toggleWatched(show, 1, 3, false);
+    expect(answer?.watched).toBe(true);
+    expect(native.callsOf("watched_toggle")[0].args).toEqual({
+      request: { type: "series", tmdb: "5", imdb: null, season: 1, episode: 3, add: true },
+    });
+    expect(progressMemory.get(progressKey("series", "5", 1, 3))).toBeNull();
+    expect([watchedSet.has(show.id), watchedSet.lastEpisode(show.id)]).toEqual([false, { season: 1, episode: 3 }]);
+  });
+
+  it("a movie follows the answered list, and now watched takes it off the watchlist", async () => {
+    watchlistSet.set("tmdb:movie:8", true);
+    native.on("watched_toggle", () => [{ id: "tmdb:movie:8", season: null, episode: null }]);
+    const movie = card("tmdb:movie:8", { tmdb: "8" });
+    expect((await toggleWatched(movie, 4, 4, false))?.watched).toBe(true);
+    expect(native.callsOf("watched_toggle")[0].args).toMatchObject({ request: { season: null, episode: null } });
+    expect([watchedSet.has(movie.id), watchlistSet.has(movie.id)]).toEqual([true, false]);
+  });
+
+  it("sessions of no kind do nothing", async () => {
+    native.on("auth_get_status", () => ({ signedIn: false, sessionKind: "none" }));
+    expect(await toggleWatched(show, 1, 1, false)).toBeNull();
+  });
+});
+
+describe("clear watching", () => {
+  it("posts progress 0 for each resumable episode, then drops the title from Continue Watching", async () => {
+    cache.set("home.v4:p1", JSON.stringify([row(ROW.continueWatching, card("tmdb:tv:3")), row("provider:a", card("a"))]));
+    native.on("playback_insert", () => ({ ok: true }));
+    const show = card("tmdb:tv:3", {
+      type: "series",
+      tmdb: "3",
+      progress: 95,
+      season: 1,
+      episode: 1,
+      episodeProgress: [
+        { season: 1, episode: 1, progress: 95 },
+        { season: 1, episode: 2, progress: 40 },
+      ],
+    });
+    await clearWatching(show);
+    expect(native.callsOf("playback_insert").map((c) => c.args?.request)).toEqual([
+      expect.objectContaining({ mediaType: "tv", tmdb: "3", season: 1, episode: 2, progress: 0, action: null }),
+    ]);
+    expect(cached()?.map((r) => r.id)).toEqual(["provider:a"]);
+  });
+
+  it.each([
+    [card("x", { tmdb: " " }), "This title has no id to clear"],
+    [card("x", { type: "series", progress: 95, season: 1, episode: 1 }), "This show has no episode progress to clear"],
+  ])("refuses %#", async (title, text) => {
+    await expect(clearWatching(title)).rejects.toBe(text);
+    expect(native.callsOf("playback_insert")).toHaveLength(0);
+  });
+});

@@ -1,0 +1,459 @@
+// The home feed of the selected profile: the rows of home_fetch, cached on disk so Home opens
+// at once and works offline, refreshed in the background and rewritten locally when the user
+// changes watch state. Ordering comes from a generation number (raised by every local change,
+// so a fetch that started earlier neither writes nor delivers) and one write queue through
+// which every read-modify-write of the cache entry passes.
+//
+// Also the watch-state actions shared by cards and the detail screen: the watchlist toggle,
+// the watched toggle, the progress post and clear watching.
+
+import { homeFetch, homeFetchHero, type CatalogRow, type TitleCard } from "../../api/catalog";
+import {
+  guestLibraryGet,
+  guestLibraryToggleWatched,
+  guestLibraryToggleWatchlist,
+  playbackInsert,
+  watchedToggle,
+  watchlistToggle,
+  type GuestTitleInput,
+} from "../../api/library";
+import { cacheRead, cacheWrite } from "../../api/shell";
+import { isMockMode, sampleHomeRows } from "../../core/dataMode";
+import { currentSession, profileIdOf, restoreSession, sessionKindOf, type PageSession } from "../../core/session";
+import { cacheKeys } from "../../core/storageKeys";
+import { consolidateContinueWatching, guestPersonalRows, isResumable, personalRowMerge, prepareRows, ROW } from "./rows";
+import { progressKey, progressMemory, watchedSet, watchlistSet } from "./watchState";
+
+export const HOME_UNAVAILABLE = "Unable to load Home (offline and no cache)";
+
+export interface HomeAnswer {
+  rows: CatalogRow[];
+  fromCache: boolean;
+  partial: boolean;
+}
+
+/** What the watch-state actions need of a title (a card or a detail record). */
+export type WatchTitle = Pick<TitleCard, "id" | "title" | "poster" | "backdrop" | "year" | "type" | "overview" | "tmdb" | "imdb"> & {
+  watchlistId?: string | null;
+  episodeProgress?: TitleCard["episodeProgress"];
+  progress?: number | null;
+  season?: number | null;
+  episode?: number | null;
+};
+
+const GUEST_PROFILES = ["guest_main", "guest_kid"];
+
+export function isGuestSession(session: PageSession | null): boolean {
+  return sessionKindOf(session) === "guest";
+}
+
+export function isGuestProfileSession(session: PageSession | null): boolean {
+  return isGuestSession(session) && GUEST_PROFILES.includes(session?.profileId ?? "");
+}
+
+// ---- generation and write queue ---------------------------------------------------------------
+
+let generation = 0;
+let queue: Promise<unknown> = Promise.resolve();
+
+export function homeGeneration(): number {
+  return generation;
+}
+
+export function bumpGeneration(): number {
+  return ++generation;
+}
+
+/** Runs `step` after every earlier step has settled; a failing step ends only itself. */
+function enqueue<T>(step: () => Promise<T>): Promise<T> {
+  const run = queue.then(step, step);
+  queue = run.catch(() => undefined);
+  return run;
+}
+
+function homeKey(session: PageSession | null): string {
+  return cacheKeys.home(profileIdOf(session));
+}
+
+async function readRows(key: string): Promise<CatalogRow[] | null> {
+  try {
+    const value = await cacheRead<unknown>(key);
+    return Array.isArray(value) ? (value as CatalogRow[]) : null;
+  } catch {
+    return null;
+  }
+}
+
+// ---- preparation ------------------------------------------------------------------------------
+
+async function prepare(rows: CatalogRow[], session: PageSession | null): Promise<CatalogRow[]> {
+  let guestRows: CatalogRow[] | null | undefined;
+  if (isGuestProfileSession(session)) {
+    try {
+      guestRows = guestPersonalRows(await guestLibraryGet());
+    } catch {
+      guestRows = null;
+    }
+  }
+  const prepared = prepareRows(rows, guestRows);
+  watchlistSet.replace(prepared.watchlistIds);
+  watchedSet.replace(prepared.watchedIds, prepared.lastWatched);
+  return prepared.rows;
+}
+
+// ---- loading ----------------------------------------------------------------------------------
+
+interface FetchRun {
+  stale: boolean;
+  rows: CatalogRow[];
+  partial: boolean;
+}
+
+async function runFetch(key: string, session: PageSession | null, noted: number): Promise<FetchRun> {
+  const previous = (await readRows(key)) ?? [];
+  const feed = await homeFetch();
+  const partial = feed.partial === true;
+  const merged = personalRowMerge(previous, prepareRowsInput(feed.rows), partial);
+  const written = await enqueue(async () => {
+    if (generation !== noted) return false;
+    try {
+      await cacheWrite(key, merged);
+      return true;
+    } catch {
+      return false;
+    }
+  });
+  if (!written || generation !== noted) return { stale: true, rows: [], partial };
+  return { stale: false, rows: await prepare(merged, session), partial };
+}
+
+/** Continue Watching consolidated, as the fetch stores it. */
+function prepareRowsInput(rows: CatalogRow[] | null | undefined): CatalogRow[] {
+  return consolidateContinueWatching(Array.isArray(rows) ? rows : []);
+}
+
+/**
+ * The home rows: the cache at once when it holds a provider row (a fresher fetch may follow
+ * through `onUpdate`), else a fetch, with the hero rail shown early. Fails with
+ * HOME_UNAVAILABLE when neither the network nor the cache has rows.
+ */
+export async function loadHome(forceRefresh: boolean, onUpdate?: (answer: HomeAnswer) => void): Promise<HomeAnswer> {
+  const session = await restoreSession();
+  const key = homeKey(session);
+
+  if (isMockMode()) {
+    if (!forceRefresh) {
+      const cached = await readRows(key);
+      if (cached && cached.length > 0) return { rows: await prepare(cached, session), fromCache: true, partial: false };
+    }
+    const sample = sampleHomeRows();
+    try {
+      await cacheWrite(key, sample);
+    } catch {
+      // the sample is shown even when it cannot be cached
+    }
+    return { rows: await prepare(sample, session), fromCache: false, partial: false };
+  }
+
+  if (!forceRefresh) {
+    const cached = await readRows(key);
+    if (cached && cached.length > 0 && cached.some((r) => typeof r?.id === "string" && r.id.startsWith("provider:"))) {
+      const noted = generation;
+      void runFetch(key, session, noted).then(
+        (run) => {
+          if (!run.stale && generation === noted) onUpdate?.({ rows: run.rows, fromCache: false, partial: run.partial });
+        },
+        () => undefined,
+      );
+      return { rows: await prepare(cached, session), fromCache: true, partial: false };
+    }
+  }
+
+  const noted = generation;
+  let mainDone = false;
+  if (!forceRefresh) {
+    homeFetchHero().then(
+      (hero) => {
+        if (!mainDone && generation === noted && Array.isArray(hero?.rows) && hero.rows.length > 0) {
+          onUpdate?.({ rows: hero.rows, fromCache: false, partial: true });
+        }
+      },
+      () => undefined,
+    );
+  }
+  try {
+    const run = await runFetch(key, session, noted);
+    mainDone = true;
+    if (!run.stale) return { rows: run.rows, fromCache: false, partial: run.partial };
+    const again = await readRows(key);
+    if (again && again.length > 0) return { rows: await prepare(again, session), fromCache: true, partial: run.partial };
+    return { rows: [], fromCache: false, partial: run.partial };
+  } catch {
+    mainDone = true;
+    const cached = await readRows(key);
+    if (cached && cached.length > 0) return { rows: await prepare(cached, session), fromCache: true, partial: true };
+    throw HOME_UNAVAILABLE;
+  }
+}
+
+let backgroundLoad: Promise<unknown> | null = null;
+
+/**
+ * Whether a title counts as fully watched. Before the watched set has ever been filled this
+ * starts one background load of the home rows (errors ignored) and answers from what is known.
+ */
+export function isTitleWatched(id: string): boolean {
+  if (!watchedSet.loaded() && !backgroundLoad) {
+    backgroundLoad = loadHome(false)
+      .catch(() => undefined)
+      .finally(() => {
+        backgroundLoad = null;
+      });
+  }
+  return watchedSet.has(id);
+}
+
+// ---- local rewrites of the cache entry -----------------------------------------------------------
+
+/** Raises the generation, then rewrites the cache entry in the queue unless things moved on. */
+function rewriteHome(edit: (rows: CatalogRow[]) => CatalogRow[]): Promise<void> {
+  const noted = bumpGeneration();
+  return enqueue(async () => {
+    const session = currentSession() ?? (await restoreSession());
+    if (generation !== noted || isGuestSession(session)) return;
+    const key = homeKey(session);
+    const rows = await readRows(key);
+    if (!rows || rows.length === 0) return;
+    await cacheWrite(key, edit(rows));
+  }).catch(() => undefined);
+}
+
+export function removeFromContinueWatching(titleId: string): Promise<void> {
+  return rewriteHome((rows) =>
+    rows.flatMap((row) => {
+      if (row.id !== ROW.continueWatching) return [row];
+      const items = row.items.filter((i) => i.id !== titleId);
+      return items.length > 0 ? [{ ...row, items }] : [];
+    }),
+  );
+}
+
+function watchlistCard(title: WatchTitle): TitleCard {
+  return {
+    id: title.id,
+    title: title.title,
+    poster: title.poster,
+    backdrop: title.backdrop,
+    year: title.year,
+    type: title.type === "series" ? "series" : "movie",
+    overview: title.overview ?? "",
+    tmdb: title.tmdb,
+    imdb: title.imdb,
+    inWatchlist: true,
+  };
+}
+
+/** The watchlist row of `rows` with the title taken out, and put in front when `on`. */
+export function withWatchlistState(rows: CatalogRow[], title: WatchTitle, on: boolean): CatalogRow[] {
+  const old = rows.find((r) => r.id === ROW.watchlist);
+  const items = (old?.items ?? []).filter((i) => i.id !== title.id);
+  if (on) items.unshift(watchlistCard(title));
+  const rest = rows.filter((r) => r.id !== ROW.watchlist);
+  if (items.length === 0) return rest;
+  const row: CatalogRow = { id: ROW.watchlist, title: "Watchlist", items };
+  const cw = rest.findIndex((r) => r.id === ROW.continueWatching);
+  return [...rest.slice(0, cw + 1), row, ...rest.slice(cw + 1)];
+}
+
+export function setWatchlistState(title: WatchTitle, on: boolean): Promise<void> {
+  watchlistSet.set(title.id, on);
+  return rewriteHome((rows) => withWatchlistState(rows, title, on));
+}
+
+// ---- watch-state actions ------------------------------------------------------------------------
+
+function guestItem(title: WatchTitle): GuestTitleInput {
+  return {
+    id: title.id,
+    title: title.title,
+    poster: title.poster ?? "",
+    backdrop: title.backdrop ?? null,
+    year: title.year ?? null,
+    type: title.type === "series" ? "series" : "movie",
+    overview: title.overview ?? "",
+    tmdb: title.tmdb ?? "",
+    imdb: title.imdb ?? null,
+  };
+}
+
+export interface WatchlistAnswer {
+  inWatchlist: boolean;
+  watchlistId?: string | null;
+}
+
+/**
+ * Adds the title to the watchlist or takes it off. `shownDetail` is the detail record the
+ * detail screen shows: it is written to the title's detail cache with the new state; from a
+ * card only an existing cache entry changes.
+ */
+export async function toggleWatchlist(
+  title: WatchTitle,
+  add: boolean,
+  shownDetail?: Record<string, unknown>,
+): Promise<WatchlistAnswer> {
+  if (!title.tmdb) throw "Missing TMDB id for watchlist";
+  const session = currentSession() ?? (await restoreSession());
+  if (isGuestSession(session)) {
+    if (!isGuestProfileSession(session)) throw "Guest profile required";
+    const library = await guestLibraryToggleWatchlist(guestItem(title));
+    const inWatchlist = library.watchlist.some((r) => r.id === title.id);
+    watchlistSet.set(title.id, inWatchlist);
+    return { inWatchlist };
+  }
+  const answer = await watchlistToggle({
+    type: title.type === "series" ? "tv" : "movie",
+    tmdb: title.tmdb,
+    imdb: title.imdb ?? null,
+    watchlistId: title.watchlistId ?? null,
+    add,
+  });
+  const detailKey = cacheKeys.detail(title.id);
+  try {
+    const base = shownDetail ?? (await cacheRead<Record<string, unknown>>(detailKey));
+    if (base) await cacheWrite(detailKey, { ...base, inWatchlist: answer.inWatchlist, watchlistId: answer.watchlistId });
+  } catch {
+    // the detail cache only speeds up the next visit
+  }
+  await setWatchlistState(title, answer.inWatchlist);
+  return answer;
+}
+
+/** One watched mark as both kinds of session answer it. */
+export interface WatchedEntry {
+  id: string;
+  season?: number | null;
+  episode?: number | null;
+}
+
+export interface WatchedAnswer {
+  watched: boolean;
+  list: WatchedEntry[];
+}
+
+/** Whether `list` marks the movie, or the series episode, watched. */
+export function marksWatched(list: WatchedEntry[], title: Pick<WatchTitle, "id" | "type">, season?: number | null, episode?: number | null): boolean {
+  if (title.type === "series") return list.some((e) => e.id === title.id && e.season === season && e.episode === episode);
+  return list.some((e) => e.id === title.id && e.season == null && e.episode == null);
+}
+
+/**
+ * Marks the movie, or one episode of the series, watched or not (`shownWatched` is the state
+ * the caller shows; the toggle asks for the opposite). Null for sessions of no kind.
+ */
+export async function toggleWatched(
+  title: WatchTitle,
+  season: number | null | undefined,
+  episode: number | null | undefined,
+  shownWatched: boolean,
+): Promise<WatchedAnswer | null> {
+  const series = title.type === "series";
+  const s = series ? season ?? null : null;
+  const e = series ? episode ?? null : null;
+  const session = currentSession() ?? (await restoreSession());
+  const kind = sessionKindOf(session);
+  let list: WatchedEntry[];
+  if (kind === "guest") {
+    list = (await guestLibraryToggleWatched(guestItem(title), s, e)).watched;
+  } else if (kind === "account") {
+    list = await watchedToggle({
+      type: series ? "series" : "movie",
+      tmdb: title.tmdb ?? "",
+      imdb: title.imdb ?? null,
+      season: s,
+      episode: e,
+      add: !shownWatched,
+    });
+  } else return null;
+  const watched = marksWatched(list, title, s, e);
+  const tmdb = (title.tmdb ?? "").trim();
+  const key = progressKey(series ? "series" : "movie", tmdb, s, e);
+  if (series) {
+    watchedSet.setLastEpisode(title.id, watched && s !== null && e !== null ? { season: s, episode: e } : null);
+    const anyEntry = list.some((x) => x.id === title.id);
+    const otherResumable =
+      (tmdb !== "" && progressMemory.otherEpisodeResumable(tmdb, key)) ||
+      (title.episodeProgress ?? []).some((p) => (p.season !== s || p.episode !== e) && isResumable(p.progress));
+    watchedSet.set(title.id, anyEntry && !otherResumable);
+  } else {
+    watchedSet.set(title.id, watched);
+  }
+  if (watched) {
+    if (tmdb) progressMemory.put(key, null);
+    await setWatchlistState(title, false);
+  }
+  return { watched, list };
+}
+
+export interface ProgressPost {
+  mediaType: "movie" | "series" | "tv";
+  tmdb: string | null | undefined;
+  imdb?: string | null;
+  season?: number | null;
+  episode?: number | null;
+  progress: number;
+  action?: "start" | "pause" | "stop" | null;
+}
+
+/** Remembers the percent (resumable ones only), then posts it to the account's history. */
+export async function postProgress(post: ProgressPost, now: () => Date = () => new Date()): Promise<void> {
+  const tmdb = (post.tmdb ?? "").trim();
+  const season = post.season ?? 1;
+  const episode = post.episode ?? 1;
+  const percent = Math.min(100, Math.max(0, Math.round(Number.isFinite(post.progress) ? post.progress : 0)));
+  const series = post.mediaType === "series" || post.mediaType === "tv";
+  if (tmdb) progressMemory.put(progressKey(series ? "series" : "movie", tmdb, season, episode), percent);
+  await playbackInsert({
+    mediaType: post.mediaType === "series" ? "tv" : (post.mediaType as "movie" | "tv"),
+    tmdb: tmdb || null,
+    imdb: post.imdb ?? null,
+    season,
+    episode,
+    progress: percent,
+    lastUpdate: now().toISOString(),
+    action: post.action ?? null,
+  });
+}
+
+/** The entries clear watching posts 0 for: the movie, or each episode with resumable progress. */
+export function entriesToClear(title: WatchTitle): { season: number; episode: number }[] {
+  if (title.type !== "series") return [{ season: 1, episode: 1 }];
+  const out: { season: number; episode: number }[] = [];
+  const add = (season: unknown, episode: unknown) => {
+    if (typeof season !== "number" || typeof episode !== "number" || season <= 0 || episode <= 0) return;
+    if (!out.some((x) => x.season === season && x.episode === episode)) out.push({ season, episode });
+  };
+  for (const p of title.episodeProgress ?? []) if (isResumable(p.progress)) add(p.season, p.episode);
+  if (isResumable(title.progress)) add(title.season, title.episode);
+  return out;
+}
+
+/** Posts progress 0 for what the title has in progress, then drops it from Continue Watching. */
+export async function clearWatching(title: WatchTitle): Promise<void> {
+  const tmdb = (title.tmdb ?? "").trim();
+  if (!tmdb) throw "This title has no id to clear";
+  const entries = entriesToClear(title);
+  if (entries.length === 0) throw "This show has no episode progress to clear";
+  bumpGeneration();
+  const series = title.type === "series";
+  for (const entry of entries) {
+    await postProgress({
+      mediaType: series ? "tv" : "movie",
+      tmdb,
+      imdb: title.imdb,
+      season: series ? entry.season : null,
+      episode: series ? entry.episode : null,
+      progress: 0,
+    });
+  }
+  await removeFromContinueWatching(title.id);
+}

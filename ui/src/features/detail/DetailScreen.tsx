@@ -1,0 +1,438 @@
+// Title detail (route "/detail/" + id): a hero with artwork, facts and actions, then the
+// episodes of the chosen season, trailers, cast and crew, and similar titles. It decides
+// which episode Play starts and whether it resumes, and marks single episodes watched.
+
+import { useEffect, useMemo, useRef, useState } from "react";
+import { Link, useLocation, useNavigate, useParams } from "react-router-dom";
+import { detailSeasonFetch, type SeasonRecord, type TitleCard } from "../../api/catalog";
+import { guestLibraryGet, watchedList } from "../../api/library";
+import { errorText, openUrl } from "../../bridge";
+import { Artwork, PosterImage } from "../../components/Artwork";
+import { RailScroller } from "../../components/RailScroller";
+import { handlePictureError } from "../../core/brand";
+import { currentSession, restoreSession, sessionKindOf, type PageSession } from "../../core/session";
+import { isTitleWatched, toggleWatched, toggleWatchlist, type WatchedEntry } from "../browse/homeFeed";
+import { detailRoute, sourcesRoute } from "../browse/play";
+import { useWatchState } from "../browse/useWatchState";
+import { watchedSet } from "../browse/watchState";
+import { loadDetail, loadRecommendations, withSeason, type DetailRecord } from "./detailStore";
+import { episodeCode, episodeProgressOf, minutesLeft, playLabel, resumeTarget, type ProgressFields } from "./resume";
+import { trailerPage, trailerStill } from "./trailerLinks";
+import { afterMarkedWatched } from "./watchedRecord";
+
+const NO_WATCHED_KEYS: ReadonlySet<string> = new Set();
+const MAX_GENRES = 4;
+
+function navProgress(state: unknown): ProgressFields | null {
+  if (!state || typeof state !== "object") return null;
+  const s = state as Record<string, unknown>;
+  const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : null);
+  return { progress: num(s.progress), season: num(s.season), episode: num(s.episode) };
+}
+
+function seasonLabel(s: SeasonRecord): string {
+  const name = s.name?.trim() || `Season ${s.seasonNumber}`;
+  return typeof s.episodeCount === "number" && s.episodeCount > 0 ? `${name} (${s.episodeCount})` : name;
+}
+
+function ProgressBar({ percent, minutes }: { percent: number; minutes: number | null }) {
+  const rounded = Math.round(percent);
+  return (
+    <span className="progress-bar" role="img" aria-label={`Played ${rounded} percent${minutes !== null ? `, ${minutes} minutes left` : ""}`}>
+      <span className="progress-bar__fill" style={{ width: `${Math.min(100, rounded)}%` }} />
+    </span>
+  );
+}
+
+export function DetailScreen() {
+  useWatchState();
+  const { id = "" } = useParams();
+  const location = useLocation();
+  const navigate = useNavigate();
+  const [record, setRecord] = useState<DetailRecord | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [error, setError] = useState<string | null>(null);
+  const [session, setLocalSession] = useState<PageSession | null>(currentSession());
+  const [watched, setWatched] = useState<WatchedEntry[]>([]);
+  const [note, setNote] = useState<string | null>(null);
+  const [picked, setPicked] = useState<{ season: number; episode: number } | null>(null);
+  const [seasonLoading, setSeasonLoading] = useState(false);
+  const [seasonError, setSeasonError] = useState<string | null>(null);
+  const [seasonAttempt, setSeasonAttempt] = useState(0);
+  const [recommendations, setRecommendations] = useState<TitleCard[]>([]);
+  const [running, setRunning] = useState(false);
+  const [attempt, setAttempt] = useState(0);
+  const current = useRef(id);
+  current.current = id;
+  const nav = useMemo(() => navProgress(location.state), [location.state]);
+
+  useEffect(() => {
+    setPicked(null);
+    setNote(null);
+    setRecommendations([]);
+  }, [id]);
+
+  useEffect(() => {
+    const mine = id;
+    globalThis.scrollTo?.(0, 0);
+    setLoading(true);
+    setError(null);
+    (async () => {
+      const s = currentSession() ?? (await restoreSession());
+      if (current.current !== mine) return;
+      setLocalSession(s);
+      try {
+        const found = await loadDetail(mine);
+        if (current.current !== mine) return;
+        if (!found) setError("Title not found");
+        setRecord(found);
+        if (found) loadRecommendations(mine).then((list) => current.current === mine && setRecommendations(list));
+      } catch (e) {
+        if (current.current !== mine) return;
+        setRecord(null);
+        setError(errorText(e));
+      } finally {
+        if (current.current === mine) setLoading(false);
+      }
+      const kind = sessionKindOf(s);
+      if (kind === "guest") {
+        guestLibraryGet().then(
+          (lib) => current.current === mine && setWatched(lib.watched ?? []),
+          () => current.current === mine && setWatched([]),
+        );
+      } else if (kind === "account" && s?.profileId) {
+        watchedList().then(
+          (list) => current.current === mine && setWatched(list ?? []),
+          (e) => current.current === mine && setNote(errorText(e)),
+        );
+      } else setWatched([]);
+    })();
+  }, [id, attempt]);
+
+  const type = record?.type === "series" ? "series" : "movie";
+  const seasons = record?.seasons ?? [];
+  const target = useMemo(
+    () => (record ? resumeTarget(type, record, nav, seasons, NO_WATCHED_KEYS) : null),
+    [record, type, nav, seasons],
+  );
+  const chosen = picked ?? (target ? { season: target.season, episode: target.episode } : { season: 1, episode: 1 });
+  const chosenSeason = seasons.find((s) => s.seasonNumber === chosen.season);
+
+  // The chosen season's episodes load when the record does not have them yet.
+  useEffect(() => {
+    if (!record || type !== "series" || !record.tmdb || !chosenSeason || (chosenSeason.episodes?.length ?? 0) > 0) return;
+    const mine = id;
+    const seasonNumber = chosenSeason.seasonNumber;
+    setSeasonLoading(true);
+    setSeasonError(null);
+    detailSeasonFetch(record.tmdb, seasonNumber).then(
+      (season) => {
+        if (current.current !== mine) return;
+        setSeasonLoading(false);
+        setRecord((r) => (r ? { ...r, seasons: withSeason(r.seasons, season) } : r));
+        setPicked((p) => {
+          if (!p || p.season !== seasonNumber) return p;
+          const numbers = (season.episodes ?? []).map((e) => e.episodeNumber);
+          if (numbers.includes(p.episode)) return p;
+          if (target?.kind === "resume" && target.season === seasonNumber && numbers.includes(target.episode)) return { season: seasonNumber, episode: target.episode };
+          return { season: seasonNumber, episode: numbers[0] ?? 1 };
+        });
+      },
+      (e) => {
+        if (current.current !== mine) return;
+        setSeasonLoading(false);
+        setSeasonError(errorText(e));
+      },
+    );
+  }, [record?.tmdb, type, chosenSeason?.seasonNumber, (chosenSeason?.episodes?.length ?? 0) > 0, seasonAttempt]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  const kind = sessionKindOf(session);
+  const guest = kind === "guest";
+  const canUseLibrary = guest || (kind === "account" && !!session?.profileId);
+
+  if (loading && !record) {
+    return (
+      <div data-screen="detail" className="detail-screen">
+        <div className="detail-hero detail-hero--skeleton" aria-hidden="true" />
+      </div>
+    );
+  }
+  if (!record) {
+    return (
+      <div data-screen="detail" className="detail-screen detail-screen--failed">
+        <div className="error-line" role="alert">
+          {error ?? "Title not found"}
+        </div>
+        <div className="detail-actions">
+          <button type="button" className="btn btn--primary" onClick={() => setAttempt((n) => n + 1)}>
+            Try again
+          </button>
+          <button type="button" className="btn" onClick={() => navigate(-1)}>
+            Back
+          </button>
+        </div>
+      </div>
+    );
+  }
+
+  const progressOf = (season: number, episode: number) => episodeProgressOf(type, record, season, episode);
+  const chosenProgress = progressOf(chosen.season, chosen.episode);
+  const noTmdb = !record.tmdb;
+  const episodeWatched = (season: number, episode: number) => watched.some((w) => w.id === record.id && w.season === season && w.episode === episode);
+  const movieWatched = watched.some((w) => w.id === record.id && w.season == null && w.episode == null) || isTitleWatched(record.id);
+  const shownWatched = type === "series" ? episodeWatched(chosen.season, chosen.episode) : movieWatched;
+  const titleWatched = type === "series" ? watchedSet.has(record.id) : movieWatched;
+
+  const play = (season: number, episode: number) => navigate(sourcesRoute(record.id, season, episode));
+  const sources = (season: number, episode: number) => {
+    setPicked({ season, episode });
+    navigate(sourcesRoute(record.id, season, episode));
+  };
+
+  const flipWatchlist = async () => {
+    if (!canUseLibrary) {
+      setNote("Sign in and select a profile to use Watchlist");
+      return;
+    }
+    setRunning(true);
+    try {
+      const answer = await toggleWatchlist(record, !record.inWatchlist, record as unknown as Record<string, unknown>);
+      setRecord((r) => (r ? { ...r, inWatchlist: answer.inWatchlist, watchlistId: answer.watchlistId ?? null } : r));
+      setNote(answer.inWatchlist ? "Added to Watchlist" : "Removed from Watchlist");
+    } catch (e) {
+      setNote(errorText(e));
+    } finally {
+      setRunning(false);
+    }
+  };
+
+  const flipWatched = async () => {
+    setRunning(true);
+    const season = type === "series" ? chosen.season : null;
+    const episode = type === "series" ? chosen.episode : null;
+    try {
+      const answer = await toggleWatched(record, season, episode, shownWatched);
+      if (!answer) return;
+      setWatched(answer.list);
+      if (answer.watched) setRecord((r) => (r ? afterMarkedWatched(r, season, episode) : r));
+      if (type === "series") setNote(answer.watched ? `Marked S${season} E${episode} watched` : `Removed S${season} E${episode} from watched`);
+      else setNote(answer.watched ? "Marked watched" : "Removed from watched");
+    } catch (e) {
+      setNote(errorText(e));
+    } finally {
+      setRunning(false);
+    }
+  };
+
+  const art = record.backdrop ?? record.poster;
+  const meta: string[] = [];
+  if (typeof record.ratingTmdb === "number") meta.push(`${record.ratingTmdb.toFixed(1)} TMDB`);
+  const imdbRating = record.ratingImdb == null ? "" : String(record.ratingImdb).trim();
+  if (imdbRating) meta.push(`IMDb ${imdbRating}`);
+  if (typeof record.year === "number") meta.push(String(record.year));
+  if (type === "movie" && typeof record.runtimeMinutes === "number" && record.runtimeMinutes > 0) meta.push(`${record.runtimeMinutes} min`);
+  if (type === "series") {
+    if (record.status) meta.push(record.status);
+    if (seasons.length > 0) meta.push(seasons.length === 1 ? "1 Season" : `${seasons.length} Seasons`);
+  }
+  const genres = record.genres ?? [];
+  const movieProgress = type === "movie" ? progressOf(1, 1) : null;
+  const movieMinutes = movieProgress !== null ? minutesLeft(record.runtimeMinutes, movieProgress) : null;
+  const playText = playLabel(type, chosenProgress !== null, chosen.season, chosen.episode);
+  const watchedLabel = type === "series" ? `${shownWatched ? "Watched" : "Mark watched"} ${episodeCode(chosen.season, chosen.episode)}` : undefined;
+
+  return (
+    <div data-screen="detail" className="detail-screen">
+      <section className="detail-hero">
+        <Artwork url={art} className={`detail-hero__art${record.backdrop ? "" : " detail-hero__art--poster"}`} sizes="100vw" />
+        <div className="detail-hero__shade" />
+        <div className="detail-hero__body">
+          <button type="button" className="btn btn--back" onClick={() => navigate(-1)}>
+            Back
+          </button>
+          <div className="detail-hero__kicker">{type === "series" ? "TV Series" : "Movie"}</div>
+          <h1 className="detail-hero__title">{record.title}</h1>
+          {titleWatched && <span className="badge badge--watched">Watched</span>}
+          <div className="detail-hero__meta">
+            {meta.map((m) => (
+              <span key={m}>{m}</span>
+            ))}
+          </div>
+          {genres.length > 0 && (
+            <div className="detail-hero__genres">
+              {genres.slice(0, MAX_GENRES).map((g) => (
+                <span key={g} className="chip">
+                  {g}
+                </span>
+              ))}
+              {genres.length > MAX_GENRES && <span className="chip">{`+${genres.length - MAX_GENRES}`}</span>}
+            </div>
+          )}
+          <p className="detail-hero__overview">{record.overview || "No overview."}</p>
+          {movieProgress !== null && (
+            <div className="detail-hero__progress">
+              <ProgressBar percent={movieProgress} minutes={movieMinutes} />
+              {movieMinutes !== null && <span className="muted">{`${movieMinutes} min left`}</span>}
+            </div>
+          )}
+          <div className="detail-actions">
+            <button type="button" className="btn btn--primary" aria-label={playText} onClick={() => play(chosen.season, chosen.episode)}>
+              <span aria-hidden="true">▶</span>
+              {playText}
+            </button>
+            {!guest && (
+              <button type="button" className="btn" onClick={() => sources(chosen.season, chosen.episode)}>
+                Sources
+              </button>
+            )}
+            <button
+              type="button"
+              className="btn icon-btn--wide"
+              aria-pressed={record.inWatchlist}
+              aria-label={record.inWatchlist ? "Remove from Watchlist" : "Add to Watchlist"}
+              title={record.inWatchlist ? "Remove from Watchlist" : "Add to Watchlist"}
+              disabled={running || noTmdb}
+              onClick={() => void flipWatchlist()}
+            >
+              {record.inWatchlist ? "✓ Watchlist" : "+ Watchlist"}
+            </button>
+            {canUseLibrary && (
+              <button type="button" className="btn" aria-pressed={shownWatched} aria-label={watchedLabel} disabled={running || noTmdb} onClick={() => void flipWatched()}>
+                {shownWatched ? "Watched" : "Mark watched"}
+              </button>
+            )}
+          </div>
+          {guest && <p className="muted">Play opens JustWatch for this Guest profile.</p>}
+          {noTmdb && <p className="muted">Watchlist is unavailable for this title.</p>}
+          {note && (
+            <p className="notice-line" role="status">
+              {note}
+            </p>
+          )}
+        </div>
+      </section>
+
+      {type === "series" && (
+        <section className="detail-section">
+          <div className="detail-section__head">
+            <h2>Episodes</h2>
+            {seasons.length > 0 && (
+              <select
+                aria-label="Season"
+                value={chosen.season}
+                onChange={(e) => {
+                  const n = Number(e.target.value);
+                  const season = seasons.find((s) => s.seasonNumber === n);
+                  const numbers = (season?.episodes ?? []).map((x) => x.episodeNumber);
+                  const episode = target?.kind === "resume" && target.season === n ? target.episode : numbers[0] ?? 1;
+                  setPicked({ season: n, episode });
+                }}
+              >
+                {seasons.map((s) => (
+                  <option key={s.seasonNumber} value={s.seasonNumber}>
+                    {seasonLabel(s)}
+                  </option>
+                ))}
+              </select>
+            )}
+          </div>
+          {seasons.length === 0 ? (
+            <p className="muted">No seasons available for this title.</p>
+          ) : seasonLoading ? (
+            <div className="episode-list" aria-hidden="true">
+              {Array.from({ length: 4 }, (_, i) => (
+                <div key={i} className="episode-card episode-card--skeleton" />
+              ))}
+            </div>
+          ) : seasonError ? (
+            <div className="error-line" role="alert">
+              {seasonError}{" "}
+              <button type="button" className="btn" onClick={() => setSeasonAttempt((n) => n + 1)}>
+                Try again
+              </button>
+            </div>
+          ) : (chosenSeason?.episodes?.length ?? 0) === 0 ? (
+            <p className="muted">No episodes in this season yet.</p>
+          ) : (
+            <div className="episode-list">
+              {chosenSeason!.episodes.map((ep) => {
+                const code = `E${String(ep.episodeNumber).padStart(2, "0")}`;
+                const name = ep.name?.trim() || `Episode ${ep.episodeNumber}`;
+                const p = progressOf(chosen.season, ep.episodeNumber);
+                const left = p !== null ? minutesLeft(ep.runtimeMinutes ?? record.runtimeMinutes, p) : null;
+                const line = [
+                  typeof ep.runtimeMinutes === "number" && ep.runtimeMinutes > 0 ? `${ep.runtimeMinutes} min` : null,
+                  left !== null ? `${left} min left` : null,
+                  ep.airDate || null,
+                ].filter(Boolean).join(" · ");
+                const isChosen = ep.episodeNumber === chosen.episode;
+                return (
+                  <article key={ep.episodeNumber} className={`episode-card${isChosen ? " episode-card--chosen" : ""}`}>
+                    <button
+                      type="button"
+                      className="episode-card__still"
+                      aria-label={`${guest ? "Where to watch " : "Find sources for "}${code} ${name}`}
+                      onClick={() => (guest ? play(chosen.season, ep.episodeNumber) : sources(chosen.season, ep.episodeNumber))}
+                    >
+                      {ep.still ? <img src={ep.still} alt="" loading="lazy" onError={(e) => handlePictureError(e.currentTarget)} /> : <span className="artwork artwork--empty" />}
+                    </button>
+                    <button type="button" className="episode-card__text" aria-current={isChosen} onClick={() => setPicked({ season: chosen.season, episode: ep.episodeNumber })}>
+                      <span className="episode-card__title">{`${code} · ${name}`}</span>
+                      {line && <span className="muted">{line}</span>}
+                      {ep.overview && <span className="episode-card__overview">{ep.overview}</span>}
+                    </button>
+                    {episodeWatched(chosen.season, ep.episodeNumber) && <span className="badge badge--watched">Watched</span>}
+                    {p !== null && <ProgressBar percent={p} minutes={left} />}
+                  </article>
+                );
+              })}
+            </div>
+          )}
+        </section>
+      )}
+
+      {record.trailers.length > 0 && (
+        <section className="detail-section">
+          <h2>Trailers</h2>
+          <RailScroller label="Trailers">
+            {record.trailers.map((t) => (
+              <button key={t.id} type="button" className="trailer-card" onClick={() => void openUrl(trailerPage(t.id))}>
+                <img src={trailerStill(t.id)} alt="" loading="lazy" onError={(e) => handlePictureError(e.currentTarget)} />
+                <span>{t.name}</span>
+              </button>
+            ))}
+          </RailScroller>
+        </section>
+      )}
+
+      {record.casts.length > 0 && (
+        <section className="detail-section">
+          <h2>Cast &amp; Crew</h2>
+          <RailScroller label="Cast & Crew">
+            {record.casts.map((c, i) => (
+              <div key={`${c.id}-${i}`} className="cast-card">
+                <PosterImage url={c.profile} />
+                <span className="cast-card__name">{c.name}</span>
+                <span className="muted">{c.character || c.job}</span>
+              </div>
+            ))}
+          </RailScroller>
+        </section>
+      )}
+
+      {recommendations.length > 0 && (
+        <section className="detail-section">
+          <h2>More Like This</h2>
+          <RailScroller label="More Like This">
+            {recommendations.map((item) => (
+              <Link key={item.id} to={detailRoute(item.id)} className="poster-card poster-card__art" aria-label={item.title}>
+                <PosterImage url={item.poster} />
+                {isTitleWatched(item.id) && <span className="badge badge--watched">Watched</span>}
+              </Link>
+            ))}
+          </RailScroller>
+        </section>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,164 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { SeasonRecord } from "../../api/catalog";
+import { setDataMode } from "../../core/dataMode";
+import { setSession } from "../../core/session";
+import { FakeBridge } from "../../testing/fakeBridge";
+import { resetWatchState } from "../browse/watchState";
+import { loadDetail, loadRecommendations, mergeProgress, usableTrailers, type DetailRecord } from "./detailStore";
+import { episodeProgressOf, minutesLeft, playLabel, resumeTarget } from "./resume";
+
+function season(n: number, episodes: number[]): SeasonRecord {
+  return {
+    seasonNumber: n,
+    name: `Season ${n}`,
+    episodeCount: episodes.length,
+    poster: null,
+    episodes: episodes.map((e) => ({ episodeNumber: e, name: `E${e}`, overview: null, still: null, runtimeMinutes: 40, airDate: null })),
+  };
+}
+
+describe("resume target", () => {
+  const seasons = [season(2, [1, 2]), season(1, [1, 2, 3])];
+
+  it.each<[string, "movie" | "series", object, object | null, SeasonRecord[], string[], object]>([
+    ["a movie at 40 % resumes", "movie", { progress: 40 }, null, [], [], { season: 1, episode: 1, kind: "resume", showProgressBar: true }],
+    ["a movie at 95 % plays", "movie", { progress: 95 }, null, [], [], { kind: "movie", showProgressBar: false }],
+    ["a card's season and episode without progress play that episode", "series", {}, { season: 2, episode: 5 }, seasons, [], { season: 2, episode: 5, kind: "play" }],
+    ["a resumable episode resumes", "series", { progress: 30, season: 1, episode: 2 }, null, seasons, [], { season: 1, episode: 2, kind: "resume" }],
+    ["a finished episode goes to the next one", "series", { progress: 95, season: 1, episode: 2 }, null, seasons, [], { season: 1, episode: 3, kind: "next" }],
+    ["the last episode of a season goes to the next season", "series", { progress: 95, season: 1, episode: 3 }, null, seasons, [], { season: 2, episode: 1, kind: "next" }],
+    ["the very last episode falls to the lowest season's first", "series", { progress: 95, season: 2, episode: 2 }, null, seasons, [], { season: 1, episode: 1, kind: "first_unwatched" }],
+    ["without history, the first unwatched episode", "series", {}, null, seasons, ["1:1", "1:2"], { season: 1, episode: 3, kind: "first_unwatched" }],
+    ["everything watched: the lowest season's first", "series", {}, null, [season(1, [1])], ["1:1"], { season: 1, episode: 1, kind: "first" }],
+    ["no seasons at all", "series", {}, null, [], [], { season: 1, episode: 1, kind: "first" }],
+  ])("%s", (_, type, record, nav, list, watched, expected) => {
+    expect(resumeTarget(type, record, nav, list, new Set(watched))).toMatchObject(expected);
+  });
+
+  it("labels, episode progress and minutes left", () => {
+    expect([playLabel("series", false, 2, 5), playLabel("series", true, 1, 12), playLabel("movie", true, 1, 1)]).toEqual([
+      "Play S02E05",
+      "Resume S01E12",
+      "Resume",
+    ]);
+    const record = { progress: 50, season: 1, episode: 1, episodeProgress: [{ season: 1, episode: 2, progress: 25 }] };
+    expect([episodeProgressOf("series", record, 1, 2), episodeProgressOf("series", record, 1, 1), episodeProgressOf("series", record, 1, 3)]).toEqual([25, 50, null]);
+    expect([minutesLeft(40, 25), minutesLeft(0, 25), minutesLeft(40, null), minutesLeft(1, 90)]).toEqual([30, null, null, null]);
+  });
+});
+
+describe("detail records", () => {
+  it("keeps trailers with a video id and names them", () => {
+    expect(
+      usableTrailers([
+        { id: "dQw4w9WgXcQ", name: "  Official  ", kind: "Teaser" },
+        { id: "abc123", name: "", kind: "" },
+        { id: "short", name: "x" },
+        { id: "bad id here!", name: "x" },
+        { id: "javascript:1", name: "x" },
+      ]),
+    ).toEqual([
+      { id: "dQw4w9WgXcQ", name: "Official", kind: "Teaser" },
+      { id: "abc123", name: "Trailer", kind: "Trailer" },
+    ]);
+  });
+
+  it("merges Continue Watching progress: unknown keeps, none removes, found replaces", () => {
+    const record = { id: "x", progress: 40, season: 1, episode: 2, episodeProgress: [{ season: 1, episode: 2, progress: 40 }] } as DetailRecord;
+    expect(mergeProgress(record, "unknown")).toBe(record);
+    expect(mergeProgress(record, "none")).toEqual({ id: "x" });
+    expect(mergeProgress(record, { progress: 10, season: 2, episode: 1, episodeProgress: [] })).toEqual({ id: "x", progress: 10, season: 2, episode: 1 });
+  });
+});
+
+describe("loading a title", () => {
+  let native: FakeBridge;
+  let cache: Map<string, string>;
+  const series = { id: "tmdb:tv:1", title: "Show", type: "series", seasons: [season(1, [1])], trailers: [], genres: [], casts: [] };
+
+  beforeEach(() => {
+    native = new FakeBridge();
+    cache = new Map();
+    native
+      .on("auth_get_status", () => ({ signedIn: true, sessionKind: "account", profileId: "p1" }))
+      .on("cache_read", ({ key }) => cache.get(String(key)) ?? null)
+      .on("cache_write", ({ key, value }) => {
+        cache.set(String(key), String(value));
+        return null;
+      })
+      .on("home_fetch_hero", () => {
+        throw "no hero";
+      })
+      .on("home_fetch", () => ({
+        rows: [{ id: "system:continue_watching", title: "CW", items: [{ id: "tmdb:tv:1", type: "series", progress: 30, season: 1, episode: 1 }] }],
+        partial: false,
+      }));
+    vi.stubGlobal("__BRIVANTA__", native);
+    resetWatchState();
+    setSession(null);
+  });
+
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("fetches, merges Continue Watching and caches; the next load answers from the cache", async () => {
+    native.on("detail_fetch", () => series);
+    const first = await loadDetail("tmdb:tv:1");
+    expect([first?.title, first?.progress, first?.season]).toEqual(["Show", 30, 1]);
+    expect(JSON.parse(cache.get("detail.v3.tmdb_tv_1")!).progress).toBe(30);
+    native.on("detail_fetch", () => new Promise(() => {}));
+    expect((await loadDetail("tmdb:tv:1"))?.title).toBe("Show");
+  });
+
+  it("a cached series without seasons is fetched first, and still shown when the fetch fails", async () => {
+    cache.set("detail.v3.tmdb_tv_1", JSON.stringify({ ...series, title: "Cached", seasons: [] }));
+    native.on("detail_fetch", () => ({ ...series, title: "Fresh" }));
+    expect((await loadDetail("tmdb:tv:1"))?.title).toBe("Fresh");
+    cache.set("detail.v3.tmdb_tv_1", JSON.stringify({ ...series, title: "Cached", seasons: [] }));
+    native.on("detail_fetch", () => {
+      throw "offline";
+    });
+    expect((await loadDetail("tmdb:tv:1"))?.title).toBe("Cached");
+  });
+
+  it("without a cache entry a failed fetch falls back to the home rows, else its error stands", async () => {
+    native.on("detail_fetch", () => {
+      throw "TMDB key missing — cannot load Detail";
+    });
+    expect((await loadDetail("tmdb:tv:1"))?.id).toBe("tmdb:tv:1");
+    await expect(loadDetail("tmdb:movie:404")).rejects.toBe("TMDB key missing — cannot load Detail");
+  });
+
+  it("a guest session takes the watchlist state from the guest library", async () => {
+    native.on("auth_get_status", () => ({ signedIn: false, sessionKind: "guest", profileId: "guest_kid" }));
+    native.on("guest_library_get", () => ({ watchlist: [], watched: [] }));
+    native.on("detail_fetch", () => ({ ...series, inWatchlist: true, watchlistId: "w" }));
+    const record = await loadDetail("tmdb:tv:1");
+    expect([record?.inWatchlist, "watchlistId" in (record ?? {})]).toEqual([false, false]);
+  });
+
+  it("mock mode looks the title up in the sample home rows and sends no detail command", async () => {
+    setDataMode("mock");
+    try {
+      expect((await loadDetail("series-41"))?.title).toBe("Spike Show 41");
+      expect(await loadDetail("movie-999")).toBeNull();
+      expect(native.callsOf("detail_fetch")).toHaveLength(0);
+    } finally {
+      setDataMode("api");
+    }
+  });
+
+  it("recommendations drop the title itself and cards without poster; a failure gives none", async () => {
+    native.on("detail_recommendations_fetch", () => [
+      { id: "tmdb:tv:1", poster: "p" },
+      { id: "tmdb:tv:2", poster: "p", type: "tv" },
+      { id: "tmdb:tv:3", poster: null },
+    ]);
+    expect(await loadRecommendations("tmdb:tv:1")).toEqual([
+      { id: "tmdb:tv:2", title: "Untitled", poster: "p", backdrop: null, year: null, type: "series", overview: "", tmdb: null, imdb: null },
+    ]);
+    native.on("detail_recommendations_fetch", () => {
+      throw "down";
+    });
+    expect(await loadRecommendations("tmdb:tv:1")).toEqual([]);
+  });
+});
