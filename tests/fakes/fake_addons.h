@@ -2,7 +2,8 @@
 // catalogue replies a test sets, keyed by the raw request target ("/catalog/movie/top.json",
 // "/catalog/movie/top/skip=200.json", "/catalog/movie/top.json?skip=200"). Unknown targets
 // answer 404. Every request is recorded; a set delay holds every answer back, and a held
-// target waits until `release` (or the server's end) before it answers.
+// target waits until `release` (or the server's end) before it answers. Made with `Tls::On`
+// it speaks https with the test certificate (see tls_loopback.h).
 #pragma once
 
 #include <chrono>
@@ -16,12 +17,14 @@
 
 #include "core/json.h"
 #include "fakes/loopback_server.h"
+#include "fakes/tls_loopback.h"
 
 namespace brivanta::testing {
 
 class FakeAddonServer {
 public:
-    FakeAddonServer();
+    enum class Tls { Off, On };
+    explicit FakeAddonServer(Tls tls = Tls::Off);
     ~FakeAddonServer();
 
     std::string origin() const;
@@ -65,6 +68,7 @@ private:
     size_t waiting_ = 0;
     std::condition_variable cv_;
     std::unique_ptr<LoopbackServer> server_;
+    std::unique_ptr<TlsLoopbackServer> tls_server_;
 };
 
 }  // namespace brivanta::testing
