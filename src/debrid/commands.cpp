@@ -1,0 +1,61 @@
+#include "debrid/commands.h"
+
+#include "app/args.h"
+#include "cloud/client.h"
+#include "debrid/resolve.h"
+
+namespace brivanta::debrid {
+
+namespace {
+
+constexpr const char* kKeys[] = {"infoHash", "fileIdx", "fileName", "title", "trackers"};
+
+Result<std::optional<uint64_t>> read_file_idx(const json& v) {
+    if (v.is_null()) return std::optional<uint64_t>{};
+    if (v.is_number_unsigned()) return std::optional<uint64_t>(v.get<uint64_t>());
+    // Add-ons mark "no file" with -1; such a torrent is still resolved by name or size.
+    if (v.is_number_integer()) {
+        int64_t n = v.get<int64_t>();
+        return n < 0 ? std::optional<uint64_t>{} : std::optional<uint64_t>(static_cast<uint64_t>(n));
+    }
+    return fail(app::reason::type_mismatch(v, "u64"));
+}
+
+Result<ordered_json> debrid_resolve_command(const app::CommandCall& call) {
+    BRV_TRY(json raw, call.args.any("request"));
+    auto request = read_debrid_resolve_request(raw);
+    if (!request) return fail(call.args.invalid("request", request.error()));
+    BRV_TRY(auto cloud, app::managed_state<cloud::CloudClient>(call, "cloud"));
+    BRV_TRY(DebridResolveResult result, debrid_resolve(*cloud, *request));
+    return to_json(result);
+}
+
+}  // namespace
+
+Result<DebridResolveRequest> read_debrid_resolve_request(const json& value) {
+    json object = json::object();
+    if (value.is_array()) {
+        if (value.empty() || value.size() > 5)
+            return fail("invalid length " + std::to_string(value.size()) + ", expected struct DebridResolveRequest");
+        for (size_t i = 0; i < value.size(); ++i) object[kKeys[i]] = value[i];
+    } else if (value.is_object()) {
+        object = value;
+    } else {
+        return fail(app::reason::type_mismatch(value, "struct DebridResolveRequest"));
+    }
+    app::Fields fields(object);
+    DebridResolveRequest r;
+    BRV_TRY(r.info_hash, fields.text("infoHash"));
+    BRV_TRY(r.file_idx, read_file_idx(fields.raw("fileIdx")));
+    BRV_TRY(r.file_name, fields.opt_text("fileName"));
+    BRV_TRY(r.title, fields.opt_text("title"));
+    BRV_TRY(auto trackers, fields.opt_text_list("trackers"));
+    r.trackers = trackers.value_or(std::vector<std::string>{});
+    return r;
+}
+
+void add_debrid_commands(app::CommandTable& table) {
+    table.push_back({"debrid_resolve", app::Mode::Task, debrid_resolve_command});
+}
+
+}  // namespace brivanta::debrid
