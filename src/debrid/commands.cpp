@@ -1,6 +1,6 @@
 #include "debrid/commands.h"
 
-#include "app/args.h"
+#include "dispatch/args.h"
 #include "cloud/client.h"
 #include "debrid/resolve.h"
 
@@ -18,14 +18,14 @@ Result<std::optional<uint64_t>> read_file_idx(const json& v) {
         int64_t n = v.get<int64_t>();
         return n < 0 ? std::optional<uint64_t>{} : std::optional<uint64_t>(static_cast<uint64_t>(n));
     }
-    return fail(app::reason::type_mismatch(v, "u64"));
+    return fail(dispatch::reason::type_mismatch(v, "u64"));
 }
 
-Result<ordered_json> debrid_resolve_command(const app::CommandCall& call) {
+Result<ordered_json> debrid_resolve_command(const dispatch::CommandCall& call) {
     BRV_TRY(json raw, call.args.any("request"));
     auto request = read_debrid_resolve_request(raw);
     if (!request) return fail(call.args.invalid("request", request.error()));
-    BRV_TRY(auto cloud, app::managed_state<cloud::CloudClient>(call, "cloud"));
+    BRV_TRY(auto cloud, dispatch::managed_state<cloud::CloudClient>(call, "cloud"));
     BRV_TRY(DebridResolveResult result, debrid_resolve(*cloud, *request));
     return to_json(result);
 }
@@ -41,9 +41,9 @@ Result<DebridResolveRequest> read_debrid_resolve_request(const json& value) {
     } else if (value.is_object()) {
         object = value;
     } else {
-        return fail(app::reason::type_mismatch(value, "struct DebridResolveRequest"));
+        return fail(dispatch::reason::type_mismatch(value, "struct DebridResolveRequest"));
     }
-    app::Fields fields(object);
+    dispatch::Fields fields(object);
     DebridResolveRequest r;
     BRV_TRY(r.info_hash, fields.text("infoHash"));
     BRV_TRY(r.file_idx, read_file_idx(fields.raw("fileIdx")));
@@ -54,8 +54,8 @@ Result<DebridResolveRequest> read_debrid_resolve_request(const json& value) {
     return r;
 }
 
-void add_debrid_commands(app::CommandTable& table) {
-    table.push_back({"debrid_resolve", app::Mode::Task, debrid_resolve_command});
+void add_debrid_commands(dispatch::CommandTable& table) {
+    table.push_back({"debrid_resolve", dispatch::Mode::Task, debrid_resolve_command});
 }
 
 }  // namespace brivanta::debrid

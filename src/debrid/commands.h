@@ -4,14 +4,14 @@
 // fileId, cached}.
 #pragma once
 
-#include "app/commands.h"
+#include "dispatch/commands.h"
 #include "core/json.h"
 #include "core/result.h"
 #include "debrid/toolkit.h"
 
 namespace brivanta::debrid {
 
-void add_debrid_commands(app::CommandTable& table);
+void add_debrid_commands(dispatch::CommandTable& table);
 
 // Reads the request; the error is the reader's reason. A negative fileIdx counts as absent;
 // a fractional one, or a value of another kind, is refused.

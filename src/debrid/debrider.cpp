@@ -1,7 +1,5 @@
 #include "debrid/debrider.h"
 
-#include "app/args.h"  // BRV_TRY, BRV_CHECK
-
 #include "cloud/endpoints.h"
 #include "cloud/request.h"
 #include "core/remote_json.h"

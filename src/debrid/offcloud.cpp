@@ -1,7 +1,5 @@
 #include "debrid/offcloud.h"
 
-#include "app/args.h"  // BRV_TRY, BRV_CHECK
-
 #include "cloud/endpoints.h"
 #include "core/remote_json.h"
 #include "net/url.h"

@@ -1,7 +1,5 @@
 #include "debrid/pikpak.h"
 
-#include "app/args.h"  // BRV_TRY, BRV_CHECK
-
 #include <map>
 #include <mutex>
 

@@ -1,13 +1,11 @@
 #include "debrid/pikpak_auth.h"
 
-#include "app/args.h"  // BRV_TRY, BRV_CHECK
-
 #include <cstdlib>
 #include <deque>
 #include <mutex>
 
 #include "cloud/endpoints.h"
-#include "cloud/service_keys.h"
+#include "store/service_keys.h"
 #include "core/remote_json.h"
 #include "core/text.h"
 #include "debrid/toolkit.h"

@@ -1,9 +1,7 @@
 #include "debrid/resolve.h"
 
-#include "app/args.h"  // BRV_TRY, BRV_CHECK
-
 #include "cloud/session.h"
-#include "cloud/vault.h"
+#include "store/vault.h"
 #include "debrid/dispatch.h"
 #include "debrid/resolver_rows.h"
 #include "debrid/torbox.h"

@@ -1,7 +1,5 @@
 #include "debrid/resolver_rows.h"
 
-#include "app/args.h"  // BRV_TRY, BRV_CHECK
-
 #include "cloud/endpoints.h"
 #include "cloud/envelope.h"
 #include "cloud/request.h"

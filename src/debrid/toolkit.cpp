@@ -1,7 +1,5 @@
 #include "debrid/toolkit.h"
 
-#include "app/args.h"  // BRV_TRY, BRV_CHECK
-
 #include <thread>
 
 #include "cloud/request.h"

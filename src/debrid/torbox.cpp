@@ -1,7 +1,5 @@
 #include "debrid/torbox.h"
 
-#include "app/args.h"  // BRV_TRY, BRV_CHECK
-
 #include <cstdio>
 #include <random>
 

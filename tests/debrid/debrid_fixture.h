@@ -1,5 +1,5 @@
 // The world of a debrid test: a private home with a signed-in session, the fake debrid
-// services and resolver rows (tests/fakes/fake_debrid.h), a cloud client, and a pacer whose
+// services and resolver rows (tests/fakes/debrid_services.h), a cloud client, and a pacer whose
 // pauses only move its clock, so a 45-second deadline passes at once.
 #pragma once
 
@@ -9,9 +9,9 @@
 #include <string>
 
 #include "cloud/client.h"
-#include "cloud/vault.h"
+#include "store/vault.h"
 #include "debrid/toolkit.h"
-#include "fakes/fake_debrid.h"
+#include "fakes/debrid_services.h"
 #include "support/test_support.h"
 
 namespace brivanta::testing {
@@ -62,11 +62,11 @@ protected:
         return j;
     }
 
-    static FakeReply ok(const json& body) { return FakeDebrid::json_reply(body); }
+    static FakeReply ok(const json& body) { return FakeDebridServices::json_reply(body); }
 
     TempHome home;
     ScopedEnv keyfile{"BRIVANTA_PROTECT_KEYFILE_ONLY", "1"};
-    FakeDebrid fake;
+    FakeDebridServices fake;
     std::shared_ptr<cloud::CloudClient> client;
     FakePacer pacer;
 };
