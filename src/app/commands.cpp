@@ -1,5 +1,6 @@
 #include "app/commands.h"
 
+#include "addons/commands.h"
 #include "app/shell_commands.h"
 #include "account/auth.h"
 #include "catalog/commands.h"
@@ -15,6 +16,7 @@ const dispatch::CommandTable& command_table() {
         dispatch::CommandTable t;
         add_shell_commands(t);
         cloud::add_store_commands(t);
+        addons::add_addons_commands(t);
         cloud::add_account_commands(t);
         cloud::add_catalog_commands(t);
         cloud::add_guest_library_commands(t);

@@ -61,6 +61,9 @@ public:
     struct Options {
         std::string user_agent;
         std::chrono::milliseconds timeout{30000};
+        // A PEM bundle of the authorities to trust in place of the system's (tests use it to
+        // trust their loopback TLS peers); empty: the system's.
+        std::string ca_file;
     };
     explicit HttpClient(Options options);
 

@@ -11,6 +11,13 @@
 //   account EMAIL         → the stored account as JSON ({} when unknown)
 //   forget-devices EMAIL  → drops the account's devices, as another device's "Remove" does; {}
 // and ends when its standard input closes.
+//
+// A seed {"addonsWorld": {"email", "password"}} starts the add-on screens' world instead: the
+// cloud fake with the add-on lists, resolver and tracker rows, one account holding a legacy
+// add-on row (id 41, "Legacy") whose manifest a plain-http add-on server serves, and the debrid
+// account endpoints (every key valid, user "e2e-user"). The first line then also carries
+// "legacyManifest"; the one command is
+//   addons EMAIL          → {"thirdparties", "sync", "resolvers"} of the account
 
 #include <iostream>
 #include <optional>
@@ -18,7 +25,13 @@
 
 #include "core/files.h"
 #include "core/json.h"
+#include "cloud/endpoints.h"
 #include "fakes/fake_account.h"
+#include "fakes/fake_addons.h"
+#include "fakes/fake_addons_cloud.h"
+#include "fakes/fake_catalog_cloud.h"
+#include "fakes/fake_cloud.h"
+#include "fakes/fake_debrid.h"
 
 using brivanta::json;
 using brivanta::testing::FakeAccount;
@@ -58,6 +71,55 @@ json account_json(const FakeAccount& a) {
     return {{"email", a.email}, {"profiles", profiles}, {"devices", a.devices}};
 }
 
+int run_addons_world(const json& world, const std::string& dir) {
+    using namespace brivanta::testing;
+    std::string email = world.value("email", "");
+    FakeCloud cloud(false);
+    FakeCatalogCloud catalog(cloud);
+    FakeAddonsCloud routes(cloud);
+    FakeDebrid debrid;
+    FakeAddonServer legacy;
+    cloud.add_account(email, world.value("password", ""), "E2E");
+    legacy.set_manifest({{"id", "org.legacy"}, {"name", "Legacy"}, {"resources", {"stream"}}, {"idPrefixes", {"tt"}}});
+    cloud.edit([&](FakeCloudState& st) {
+        st.account(email)->thirdparties =
+            json::array({{{"id", 41}, {"name", "Legacy"}, {"manifest", legacy.manifest_url()}, {"is_active", true}}});
+        return 0;
+    });
+    for (const char* p : {"realdebrid", "alldebrid", "premiumize", "torbox", "debridlink", "easydebrid", "offcloud",
+                          "debrider"})
+        debrid.set(p, 200, R"({"success":true,"status":"success","username":"e2e-user"})");
+
+    json endpoints = brivanta::cloud::endpoints_pointing_at(cloud.origin());
+    const std::pair<const char*, const char*> debrid_keys[] = {
+        {"realDebrid", "realdebrid"}, {"allDebrid", "alldebrid"},   {"premiumize", "premiumize"},
+        {"debridLink", "debridlink"}, {"easyDebrid", "easydebrid"}, {"offcloud", "offcloud"},
+        {"debrider", "debrider"},     {"torbox", "torbox"}};
+    for (const auto& [key, provider] : debrid_keys) endpoints[key] = debrid.base(provider);
+    std::string path = dir + "/endpoints.json";
+    if (!brivanta::write_file_atomic(path, endpoints.dump())) {
+        std::cerr << "fake_cloud: cannot write " << path << "\n";
+        return 2;
+    }
+    std::cout << json{{"origin", cloud.origin()}, {"endpoints", path}, {"legacyManifest", legacy.manifest_url()}}.dump()
+              << std::endl;
+    const std::string addons = "addons ";
+    for (std::string line; std::getline(std::cin, line);) {
+        if (line.rfind(addons, 0) != 0) {
+            std::cout << json{{"error", "unknown command"}}.dump() << std::endl;
+            continue;
+        }
+        std::string who = line.substr(addons.size());
+        json state = cloud.edit([&](FakeCloudState& st) {
+            CloudAccount* a = st.account(who);
+            return a ? json{{"thirdparties", a->thirdparties}, {"sync", a->sync_thirdparties}} : json::object();
+        });
+        if (!state.empty()) state["resolvers"] = routes.resolvers(who);
+        std::cout << state.dump() << std::endl;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +137,8 @@ int main(int argc, char** argv) {
         std::cerr << "fake_cloud: the seed is not a JSON object\n";
         return 2;
     }
+
+    if (seed.contains("addonsWorld")) return run_addons_world(seed["addonsWorld"], argv[2]);
 
     FakeAccountService service;
     for (const json& a : seed.value("accounts", json::array())) {

@@ -5,13 +5,21 @@
 
 namespace brivanta::testing {
 
-FakeAddonServer::FakeAddonServer() : server_(std::make_unique<LoopbackServer>()) {
-    server_->server.Get(R"(/(.*))", [this](const httplib::Request& q, httplib::Response& r) { handle(q, r); });
+FakeAddonServer::FakeAddonServer(Tls tls) {
+    auto route = [this](const httplib::Request& q, httplib::Response& r) { handle(q, r); };
+    if (tls == Tls::On) {
+        tls_server_ = std::make_unique<TlsLoopbackServer>();
+        tls_server_->server.Get(R"(/(.*))", route);
+        tls_server_->start();
+    } else {
+        server_ = std::make_unique<LoopbackServer>();
+        server_->server.Get(R"(/(.*))", route);
+    }
 }
 
 FakeAddonServer::~FakeAddonServer() = default;
 
-std::string FakeAddonServer::origin() const { return server_->origin(); }
+std::string FakeAddonServer::origin() const { return tls_server_ ? tls_server_->origin() : server_->origin(); }
 std::string FakeAddonServer::manifest_url() const { return origin() + "/manifest.json"; }
 std::string FakeAddonServer::package_url() const { return origin() + "/%type/%query.json"; }
 

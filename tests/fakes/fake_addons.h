@@ -1,7 +1,8 @@
 // Fake add-on servers on loopback: each serves a manifest at "/manifest.json" and whatever
 // catalogue replies a test sets, keyed by the raw request target ("/catalog/movie/top.json",
 // "/catalog/movie/top/skip=200.json", "/catalog/movie/top.json?skip=200"). Unknown targets
-// answer 404. Every request is recorded; a set delay holds every answer back.
+// answer 404. Every request is recorded; a set delay holds every answer back. Made with
+// `Tls::On` it speaks https with the test certificate (see tls_loopback.h).
 #pragma once
 
 #include <chrono>
@@ -13,12 +14,14 @@
 
 #include "core/json.h"
 #include "fakes/loopback_server.h"
+#include "fakes/tls_loopback.h"
 
 namespace brivanta::testing {
 
 class FakeAddonServer {
 public:
-    FakeAddonServer();
+    enum class Tls { Off, On };
+    explicit FakeAddonServer(Tls tls = Tls::Off);
     ~FakeAddonServer();
 
     std::string origin() const;
@@ -51,6 +54,7 @@ private:
     std::vector<std::string> targets_;
     std::chrono::milliseconds delay_{0};
     std::unique_ptr<LoopbackServer> server_;
+    std::unique_ptr<TlsLoopbackServer> tls_server_;
 };
 
 }  // namespace brivanta::testing
