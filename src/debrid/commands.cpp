@@ -1,7 +1,9 @@
 #include "debrid/commands.h"
 
 #include "dispatch/args.h"
+#include "addons/key_check.h"
 #include "cloud/client.h"
+#include "debrid/pikpak_auth.h"
 #include "debrid/resolve.h"
 
 namespace brivanta::debrid {
@@ -56,6 +58,15 @@ Result<DebridResolveRequest> read_debrid_resolve_request(const json& value) {
 
 void add_debrid_commands(dispatch::CommandTable& table) {
     table.push_back({"debrid_resolve", dispatch::Mode::Task, debrid_resolve_command});
+    // The resolver screens check and store PikPak credentials with this subsystem's sign-in
+    // and token memory; they are handed over when the command table is built at start.
+    addons::set_pikpak_auth({
+        [](const net::HttpClient& http, const std::string& credential) -> Result<addons::PikPakTokens> {
+            BRV_TRY(PikPakAuth auth, pikpak_sign_in(http, credential));
+            return addons::PikPakTokens{auth.refresh_token, auth.user_id};
+        },
+        [](const std::string& credential) { return take_pikpak_refresh_token(credential); },
+    });
 }
 
 }  // namespace brivanta::debrid

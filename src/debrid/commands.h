@@ -1,7 +1,8 @@
 // The debrid command: `debrid_resolve` (a task command with the shared `CloudClient`), taking
 // one argument `request` {infoHash, fileIdx, fileName, title, trackers} (or the same values as
 // a list of one to five in that order) and answering {playUrl, resolver, fileName, torrentId,
-// fileId, cached}.
+// fileId, cached}. Adding the rows also hands the PikPak sign-in and token memory to the
+// resolver screens of the add-on subsystem.
 #pragma once
 
 #include "dispatch/commands.h"

@@ -45,19 +45,10 @@ void set_unsaved_token(const std::string& credential, std::optional<std::string>
 
 // Stores the renewed credential in the row, retrying once.
 Status store_renewal(const ProviderJob& job, const std::string& refresh_token) {
-    ordered_json fields = ordered_json::object();
-    fields["active"] = true;
-    fields["add_to_cloud"] = job.resolver.add_to_cloud;
-    fields["apiKey"] = refresh_token;
-    fields["credential"] = refresh_token;
-    fields["id"] = job.resolver.id;
-    fields["is_active"] = true;
-    fields["name"] = "pikpak";
     cloud::CloudClient cloud{job.http, std::nullopt};
-    auto saved = save_resolver(cloud, job.access_token, fields);
-    if (!saved) saved = save_resolver(cloud, job.access_token, fields);
-    if (!saved) return fail(saved.error());
-    return {};
+    auto saved = save_pikpak_credential(cloud, job.access_token, job.resolver, refresh_token);
+    if (!saved) saved = save_pikpak_credential(cloud, job.access_token, job.resolver, refresh_token);
+    return saved;
 }
 
 }  // namespace
