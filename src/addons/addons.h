@@ -73,8 +73,8 @@ Result<json> send_cloud_record(const CloudClient& cloud, const std::string& toke
 Status delete_cloud_row(const CloudClient& cloud, const std::string& token, const Result<std::string>& url,
                         size_t budget);
 
-// The process-wide lock around read–change–save of the synchronised list (and of the Orion
-// row of the per-row list).
+// The process-wide lock around read–change–save of the synchronised list; the read–change–
+// write of one per-row list row (activation, the Orion install) holds it too.
 std::mutex& sync_thirdparties_lock();
 
 // Under that lock and the one-retry rule for each call: reads the list, lets `edit` change it,

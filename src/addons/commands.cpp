@@ -75,8 +75,7 @@ Result<UrlRequest> read_url_request(const json& v, std::string_view record, bool
 
 template <typename T>
 Result<T> request_of(const CommandCall& call, Result<T> (*read)(const json&)) {
-    BRV_TRY(json raw, call.args.any("request"));
-    auto r = read(raw);
+    auto r = read(call.args.any("request"));
     if (!r) return fail(call.args.invalid("request", r.error()));
     return r;
 }
@@ -118,6 +117,45 @@ Result<ValidateRequest> read_validate(const json& v) {
         return r;
     }
     return fail(dispatch::reason::type_mismatch(v, "struct ResolverValidateRequest"));
+}
+
+template <typename T, typename Read>
+Result<std::optional<T>> nullable(const json& v, Read read) {
+    if (v.is_null()) return std::optional<T>{};
+    BRV_TRY(T value, read(v));
+    return std::optional<T>(std::move(value));
+}
+
+// From an object (the four keys; "source" required) or an array in field order (at most four
+// elements).
+Result<AddonMutateRequest> read_addon_mutate_request(const json& value) {
+    AddonMutateRequest r;
+    if (value.is_object()) {
+        dispatch::Fields f(value);
+        if (!value.contains("source")) return fail("missing field `source`");
+        BRV_TRY(r.source, dispatch::as_text(value["source"]));
+        BRV_TRY(r.id, f.opt_integer("id"));
+        BRV_TRY(r.package_url, f.opt_text("packageUrl"));
+        BRV_TRY(r.active, f.opt_boolean("active"));
+        return r;
+    }
+    if (value.is_array()) {
+        if (value.empty() || value.size() > 4)
+            return fail("invalid length " + std::to_string(value.size()) +
+                        ", expected struct AddonMutateRequest with 4 elements");
+        BRV_TRY(r.source, dispatch::as_text(value[0]));
+        if (value.size() > 1) {
+            BRV_TRY(r.id, nullable<int64_t>(value[1], dispatch::as_i64));
+        }
+        if (value.size() > 2) {
+            BRV_TRY(r.package_url, nullable<std::string>(value[2], dispatch::as_text));
+        }
+        if (value.size() > 3) {
+            BRV_TRY(r.active, nullable<bool>(value[3], dispatch::as_bool));
+        }
+        return r;
+    }
+    return fail(dispatch::reason::type_mismatch(value, "struct AddonMutateRequest"));
 }
 
 Result<ordered_json> preview_command(const CommandCall& call) {
@@ -171,7 +209,7 @@ Result<ordered_json> resolvers_list_command(const CommandCall& call) {
 
 Result<ordered_json> resolvers_delete_command(const CommandCall& call) {
     BRV_TRY(auto cloud, cloud_of(call));
-    BRV_TRY(int64_t id, call.args.integer("id"));
+    int64_t id = call.args.integer("id");
     BRV_CHECK(resolvers_delete(*cloud, id));
     return ordered_json(nullptr);
 }
@@ -202,20 +240,22 @@ Result<ordered_json> metadatas_command(const CommandCall& call) {
 }  // namespace
 
 void add_addons_commands(dispatch::CommandTable& table) {
-    table.push_back({"addons_delete", Mode::Task, delete_command});
-    table.push_back({"addons_install", Mode::Task, install_command});
-    table.push_back({"addons_preview_manifest", Mode::Task, preview_command});
-    table.push_back({"addons_repair_sync", Mode::Task, repair_command});
-    table.push_back({"addons_set_active", Mode::Task, set_active_command});
-    table.push_back({"media_sources_smoke", Mode::Task, smoke_command});
-    table.push_back({"metadatas_list", Mode::Task, metadatas_command});
-    table.push_back({"orion_install", Mode::Task, orion_command});
-    table.push_back({"resolvers_delete", Mode::Task, resolvers_delete_command});
-    table.push_back({"resolvers_list", Mode::Task, resolvers_list_command});
-    table.push_back({"resolvers_providers", Mode::Sync, providers_command});
-    table.push_back({"resolvers_upsert", Mode::Task, upsert_command});
-    table.push_back({"resolvers_validate", Mode::Task, validate_command});
-    table.push_back({"thirdparties_list", Mode::Task, list_command});
+    namespace arg = dispatch::arg;
+    const std::vector<dispatch::Arg> request = {arg::any("request")};
+    table.push_back({"addons_delete", Mode::Task, request, delete_command});
+    table.push_back({"addons_install", Mode::Task, request, install_command});
+    table.push_back({"addons_preview_manifest", Mode::Task, request, preview_command});
+    table.push_back({"addons_repair_sync", Mode::Task, {}, repair_command});
+    table.push_back({"addons_set_active", Mode::Task, request, set_active_command});
+    table.push_back({"media_sources_smoke", Mode::Task, {}, smoke_command});
+    table.push_back({"metadatas_list", Mode::Task, {}, metadatas_command});
+    table.push_back({"orion_install", Mode::Task, request, orion_command});
+    table.push_back({"resolvers_delete", Mode::Task, {arg::integer("id")}, resolvers_delete_command});
+    table.push_back({"resolvers_list", Mode::Task, {}, resolvers_list_command});
+    table.push_back({"resolvers_providers", Mode::Sync, {}, providers_command});
+    table.push_back({"resolvers_upsert", Mode::Task, request, upsert_command});
+    table.push_back({"resolvers_validate", Mode::Task, request, validate_command});
+    table.push_back({"thirdparties_list", Mode::Task, {}, list_command});
 }
 
 }  // namespace brivanta::addons

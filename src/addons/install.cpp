@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "dispatch/args.h"
+#include "core/result.h"
 #include "addons/manifest.h"
 #include "addons/promotion.h"
 #include "addons/addons.h"

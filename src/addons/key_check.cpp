@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "dispatch/args.h"
+#include "core/result.h"
 #include "addons/resolvers.h"
 #include "cloud/endpoints.h"
 #include "cloud/request.h"

@@ -1,7 +1,7 @@
 #include "addons/manage.h"
 
 #include "addons/promotion.h"
-#include "dispatch/args.h"
+#include "core/result.h"
 #include "addons/addons.h"
 #include "cloud/session.h"
 #include "core/remote_json.h"
@@ -26,44 +26,7 @@ std::string element_key(const json& element) {
     return cloud::normalize_addon_url(url ? *url : "");
 }
 
-template <typename T, typename Read>
-Result<std::optional<T>> nullable(const json& v, Read read) {
-    if (v.is_null()) return std::optional<T>{};
-    BRV_TRY(T value, read(v));
-    return std::optional<T>(std::move(value));
-}
-
 }  // namespace
-
-Result<AddonMutateRequest> read_addon_mutate_request(const json& value) {
-    AddonMutateRequest r;
-    if (value.is_object()) {
-        dispatch::Fields f(value);
-        if (!value.contains("source")) return fail("missing field `source`");
-        BRV_TRY(r.source, dispatch::as_text(value["source"]));
-        BRV_TRY(r.id, f.opt_integer("id"));
-        BRV_TRY(r.package_url, f.opt_text("packageUrl"));
-        BRV_TRY(r.active, f.opt_boolean("active"));
-        return r;
-    }
-    if (value.is_array()) {
-        if (value.empty() || value.size() > 4)
-            return fail("invalid length " + std::to_string(value.size()) +
-                        ", expected struct AddonMutateRequest with 4 elements");
-        BRV_TRY(r.source, dispatch::as_text(value[0]));
-        if (value.size() > 1) {
-            BRV_TRY(r.id, nullable<int64_t>(value[1], dispatch::as_i64));
-        }
-        if (value.size() > 2) {
-            BRV_TRY(r.package_url, nullable<std::string>(value[2], dispatch::as_text));
-        }
-        if (value.size() > 3) {
-            BRV_TRY(r.active, nullable<bool>(value[3], dispatch::as_bool));
-        }
-        return r;
-    }
-    return fail(dispatch::reason::type_mismatch(value, "struct AddonMutateRequest"));
-}
 
 Status addons_delete(const cloud::CloudClient& cloud, const AddonMutateRequest& request) {
     if (is_sync(request.source)) {

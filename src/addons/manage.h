@@ -22,10 +22,6 @@ struct AddonMutateRequest {
     std::optional<bool> active;
 };
 
-// Read from an object (the four keys; "source" required) or an array in field order (at most
-// four elements); faults name "struct AddonMutateRequest".
-Result<AddonMutateRequest> read_addon_mutate_request(const json& value);
-
 // Answers nothing on success. A synchronised delete that matches no package leaves the list
 // as it is.
 Status addons_delete(const cloud::CloudClient& cloud, const AddonMutateRequest& request);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dispatch/args.h"
+#include "core/result.h"
 #include "addons/addons.h"
 #include "iptv/records.h"
 #include "core/remote_json.h"

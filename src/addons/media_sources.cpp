@@ -1,6 +1,6 @@
 #include "addons/media_sources.h"
 
-#include "dispatch/args.h"
+#include "core/result.h"
 #include "addons/resolvers.h"
 #include "addons/addons.h"
 #include "cloud/endpoints.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "dispatch/args.h"
+#include "core/result.h"
 #include "addons/manifest.h"
 #include "addons/addons.h"
 #include "cloud/session.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dispatch/args.h"
+#include "core/result.h"
 #include "addons/key_check.h"
 #include "addons/addons.h"
 #include "cloud/endpoints.h"
@@ -204,8 +204,11 @@ Result<ResolverRowDto> resolvers_upsert(const cloud::CloudClient& cloud, const R
 
     json record = resolver_record_body(provider, credential, request.active, request.add_to_cloud, id);
     auto attempt = cloud::cloud_post_attempt(cloud, record, save_resolver);
-    BRV_TRY(json saved, cloud::with_session_retry(cloud, attempt));
-    if (saved.is_object()) return resolver_row(saved);
+    auto saved = cloud::with_session_retry(cloud, attempt);
+    // A refusal may quote the record back: neither the typed key nor the stored credential
+    // may reach the text.
+    if (!saved) return fail(mask_key(mask_key(saved.error(), credential), key));
+    if (saved->is_object()) return resolver_row(*saved);
 
     BRV_TRY(auto records,
             cloud::with_session_retry(cloud, [&](const std::string& t) { return list_resolvers(cloud, t); }));

@@ -1,6 +1,6 @@
 #include "addons/rows.h"
 
-#include "dispatch/args.h"
+#include "core/result.h"
 #include "addons/manifest.h"
 #include "addons/addons.h"
 #include "core/remote_json.h"

@@ -24,8 +24,7 @@ Result<std::optional<uint64_t>> read_file_idx(const json& v) {
 }
 
 Result<ordered_json> debrid_resolve_command(const dispatch::CommandCall& call) {
-    BRV_TRY(json raw, call.args.any("request"));
-    auto request = read_debrid_resolve_request(raw);
+    auto request = read_debrid_resolve_request(call.args.any("request"));
     if (!request) return fail(call.args.invalid("request", request.error()));
     BRV_TRY(auto cloud, dispatch::managed_state<cloud::CloudClient>(call, "cloud"));
     BRV_TRY(DebridResolveResult result, debrid_resolve(*cloud, *request));
@@ -57,7 +56,7 @@ Result<DebridResolveRequest> read_debrid_resolve_request(const json& value) {
 }
 
 void add_debrid_commands(dispatch::CommandTable& table) {
-    table.push_back({"debrid_resolve", dispatch::Mode::Task, debrid_resolve_command});
+    table.push_back({"debrid_resolve", dispatch::Mode::Task, {dispatch::arg::any("request")}, debrid_resolve_command});
     // The resolver screens check and store PikPak credentials with this subsystem's sign-in
     // and token memory; they are handed over when the command table is built at start.
     addons::set_pikpak_auth({

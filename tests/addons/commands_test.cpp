@@ -72,6 +72,35 @@ TEST_F(Commands, RequestsAreReadByTheirRecords) {
     EXPECT_TRUE(cloud.requests().empty());
 }
 
+// The add-on request record, from an object or an array in field order.
+TEST_F(Commands, MutateRequestForms) {
+    struct Case {
+        json request;
+        const char* error;  // nullptr: any argument text
+    };
+    const Case cases[] = {
+        {json{{"source", "sync"}, {"id", 7}, {"packageUrl", nullptr}, {"x", 1}}, "packageUrl required for sync delete"},
+        {json::array({"account", nullptr, "u", true}), "Invalid add-on id"},
+        {json::object(), "invalid args `request` for command `addons_delete`: missing field `source`"},
+        {json{{"source", nullptr}}, nullptr},
+        {json{{"source", "s"}, {"id", "7"}}, nullptr},
+        {json{{"source", "s"}, {"id", 1.5}}, nullptr},
+        {json{{"source", "s"}, {"id", 18446744073709551615ull}}, nullptr},
+        {json::array({"s", 1, "u", true, 5}),
+         "invalid args `request` for command `addons_delete`: invalid length 5, expected struct AddonMutateRequest "
+         "with 4 elements"},
+        {json::array(), nullptr},
+        {json("sync"), nullptr},
+    };
+    for (const auto& c : cases) {
+        auto r = call("addons_delete", {{"request", c.request}});
+        ASSERT_TRUE(r->error) << c.request.dump();
+        if (c.error) EXPECT_EQ(*r->error, c.error);
+        else EXPECT_EQ(r->error->rfind("invalid args `request` for command `addons_delete`: ", 0), 0u) << *r->error;
+    }
+    EXPECT_TRUE(cloud.requests().empty());
+}
+
 // The page's calls, in the order the add-on screen makes them, with the page's argument keys.
 TEST_F(Commands, AnAddonFromPreviewToDelete) {
     sign_in();

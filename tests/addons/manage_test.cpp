@@ -9,30 +9,6 @@ namespace {
 
 using testing::FakeReply;
 
-TEST(MutateRequest, ObjectAndArrayForms) {
-    auto full = read_addon_mutate_request(json{{"source", "sync"}, {"id", 7}, {"packageUrl", nullptr}, {"x", 1}});
-    ASSERT_TRUE(full.ok()) << full.error();
-    EXPECT_EQ(*full->id, 7);
-    EXPECT_FALSE(full->package_url);
-    auto listed = read_addon_mutate_request(json::array({"account", nullptr, "u", true}));
-    ASSERT_TRUE(listed.ok()) << listed.error();
-    EXPECT_EQ(*listed->package_url, "u");
-    EXPECT_TRUE(*listed->active);
-
-    const json refused[] = {
-        json::object(),
-        json{{"source", nullptr}},
-        json{{"source", "s"}, {"id", "7"}},
-        json{{"source", "s"}, {"id", 1.5}},
-        json{{"source", "s"}, {"id", 18446744073709551615ull}},
-        json::array({"s", 1, "u", true, 5}),
-        json::array(),
-        json("sync"),
-    };
-    for (const auto& v : refused) EXPECT_FALSE(read_addon_mutate_request(v).ok()) << v.dump();
-    EXPECT_EQ(read_addon_mutate_request(json::object()).error(), "missing field `source`");
-}
-
 class Manage : public testing::AddonsTest {
 protected:
     const std::string url = "https://a.example/x/%type/%query.json";

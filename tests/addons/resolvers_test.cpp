@@ -167,6 +167,15 @@ TEST_F(Resolvers, ASaveWithoutARowIsFoundInTheList) {
               "Saved but resolver not found in list");
 }
 
+TEST_F(Resolvers, ASaveRefusalNeverQuotesTheKey) {
+    sign_in();
+    cloud.script("POST", "/api/account/resolvers",
+                 FakeReply::raw(422, R"({"success":false,"record":{"credential":"rd-key-12345"}})"));
+    auto refused = resolvers_upsert(*client, {std::nullopt, "rd", "rd-key-12345", true, true, true});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), R"(HTTP 422 Unprocessable Entity: {"success":false,"record":{"credential":"••••"}})");
+}
+
 TEST_F(Resolvers, AnExpiredTokenIsRenewedOnceForTheSave) {
     auto t = sign_in();
     cloud.revoke_access(t.access_token);
