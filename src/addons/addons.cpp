@@ -36,7 +36,7 @@ bool ok_status(const net::HttpResponse& r) { return r.status >= 200 && r.status 
 
 // Steps 5 to 7 of every call: the status, the envelope and its success.
 Result<Envelope> checked_envelope(const Answer& a, size_t budget) {
-    if (!ok_status(a.response)) return fail(cloud_status_error(a.response.status, a.text, budget));
+    if (!ok_status(a.response)) return cloud_status_failure(a.response.status, a.text, budget);
     auto envelope = parse_envelope(a.text);
     if (!envelope) return fail("Bad envelope: " + envelope.error());
     if (!envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
@@ -158,7 +158,7 @@ Result<json> send_cloud_record(const CloudClient& cloud, const std::string& toke
 Status delete_cloud_row(const CloudClient& cloud, const std::string& token, const Result<std::string>& url,
                         size_t budget) {
     BRV_TRY(Answer a, exchange(cloud, token, "DELETE", url, ""));
-    if (!ok_status(a.response)) return fail(cloud_status_error(a.response.status, a.text, budget));
+    if (!ok_status(a.response)) return cloud_status_failure(a.response.status, a.text, budget);
     auto envelope = parse_envelope(a.text);
     if (envelope && !envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
     return {};

@@ -30,9 +30,8 @@ Result<std::string> check_web_url(std::string_view url) { return validate_playli
 
 std::string trimmed(std::string_view s) { return std::string(trim_space(s)); }
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-bool is_web(std::string_view s) { return starts_with(s, "http://") || starts_with(s, "https://"); }
+bool is_web(std::string_view s) { return s.starts_with("http://") || s.starts_with("https://"); }
 
 // One catalogue of a manifest, as both the browser and the home rows read it.
 struct AddonCatalog {
@@ -80,16 +79,8 @@ net::HttpRequest addon_request(const std::string& url) {
     return r;
 }
 
-std::optional<uint64_t> parse_decimal_u64(std::string_view text) {
-    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-    uint64_t v = 0;
-    for (char c : text) v = v * 10 + static_cast<uint64_t>(c - '0');
-    return v;
-}
-
 Result<json> read_addon_reply(const Result<net::HttpResponse>& response) {
-    if (!response) return fail(net::is_timeout_error(response.error()) ? "timeout" : response.error());
+    if (!response) return fail(response.error_kind() == ErrorKind::Timeout ? "timeout" : response.error());
     if (response->status < 200 || response->status > 299) return fail("HTTP " + std::to_string(response->status));
     if (auto length = response->header("content-length")) {
         auto announced = parse_decimal_u64(*length);
@@ -138,7 +129,7 @@ std::optional<int64_t> meta_tmdb_number(const json& meta) {
 
 // "tmdb:{type}:{digits}" or "tmdb:{digits}" as (kind word, number text).
 std::optional<std::pair<std::string, std::string>> tmdb_id_form(const std::string& id, std::string_view media) {
-    if (!starts_with(id, "tmdb:")) return std::nullopt;
+    if (!id.starts_with("tmdb:")) return std::nullopt;
     std::string rest = id.substr(5);
     std::string kind = media == "series" ? "tv" : "movie";
     if (auto colon = rest.find(':'); colon != std::string::npos) {
@@ -269,7 +260,7 @@ Result<CatalogPage> catalog_browse(const CloudClient& cloud, const std::string& 
                                    std::optional<uint32_t> page_arg) {
     uint32_t page = page_arg && *page_arg > 0 ? *page_arg : 1;
     if (const ProviderRail* rail = provider_rail(catalog_id)) return tmdb_rail_page(cloud, *rail, catalog_id, page);
-    if (starts_with(catalog_id, "addon:") && catalog_id.size() > 6)
+    if (catalog_id.starts_with("addon:") && catalog_id.size() > 6)
         return browse_addon_catalog(cloud, catalog_id.substr(6), page);
     return fail("This catalog has no full list");
 }
@@ -332,9 +323,9 @@ std::optional<TitleCard> addon_meta_to_card(const json& meta, std::string_view m
     const std::string* id_value = as_string(member(meta, "id"));
     std::string raw_id = id_value ? trimmed(*id_value) : "";
     std::optional<std::string> imdb;
-    if (const std::string* i = as_string(first_member(meta, {"imdb_id", "imdbId"})); i && starts_with(trimmed(*i), "tt"))
+    if (const std::string* i = as_string(first_member(meta, {"imdb_id", "imdbId"})); i && trimmed(*i).starts_with("tt"))
         imdb = trimmed(*i);
-    else if (starts_with(raw_id, "tt"))
+    else if (raw_id.starts_with("tt"))
         imdb = raw_id;
 
     TitleCard card;

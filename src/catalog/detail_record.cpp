@@ -14,7 +14,6 @@ namespace {
 
 std::string trimmed(const std::string& s) { return std::string(trim_space(s)); }
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 std::optional<std::string> poster_url(const json& object, std::string_view key) {
     if (auto p = non_empty_string(member(object, key))) return tmdb_image_url(kPosterSize, *p);
@@ -167,7 +166,7 @@ std::optional<DetailPersonDto> person_from_json(const json& value, PersonRole ro
     if (const std::string* text = as_string(profile)) {
         std::string t = trimmed(*text);
         if (!t.empty()) {
-            if (starts_with(t, "http://") || starts_with(t, "https://")) p.profile = t;
+            if (t.starts_with("http://") || t.starts_with("https://")) p.profile = t;
             else if (t[0] == '/') p.profile = tmdb_image_url(kPosterSize, t);
             else p.profile = t;
         }

@@ -196,6 +196,14 @@ std::optional<int64_t> parse_decimal_i64(std::string_view text) {
     return value;
 }
 
+std::optional<uint64_t> parse_decimal_u64(std::string_view text) {
+    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    uint64_t v = 0;
+    for (char c : text) v = v * 10 + static_cast<uint64_t>(c - '0');
+    return v;
+}
+
 std::string_view trim_space(std::string_view text) {
     // Most texts begin and end with a printable ASCII character: nothing to look at.
     if (!text.empty() && static_cast<unsigned char>(text.front()) - 0x21u < 0x5Eu &&

@@ -32,6 +32,8 @@ bool starts_with_ascii_nocase(std::string_view text, std::string_view prefix);
 // The value of a text that is wholly a decimal integer with an optional leading "+" or "-"
 // and fits a signed 64-bit integer (no blanks allowed); none otherwise.
 std::optional<int64_t> parse_decimal_i64(std::string_view text);
+// Digits only (a length header, a count): 1 to 19 digits, no sign, no blanks.
+std::optional<uint64_t> parse_decimal_u64(std::string_view text);
 
 // `text` without Unicode white space (the White_Space property: tab to carriage return, blank,
 // U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000) at both

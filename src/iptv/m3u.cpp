@@ -42,22 +42,12 @@ bool is_link_line(std::string_view line) {
     return after >= line.size() || line[after] != ' ';
 }
 
-std::optional<uint64_t> parse_length(std::string_view text) {
-    if (text.empty() || text.size() > 19) return std::nullopt;
-    uint64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return v;
-}
-
 }  // namespace
 
 Result<std::string> download_m3u(const net::HttpClient& http, std::string_view url_in,
                                  const M3uDownloadLimits& limits) {
     auto valid = validate_playlist_url(url_in);
-    if (!valid) return Error{valid.error()};
+    if (!valid) return valid.failure();
     const std::string& url = *valid;
 
     std::string body;
@@ -71,7 +61,7 @@ Result<std::string> download_m3u(const net::HttpClient& http, std::string_view u
         if (head.status < 200 || head.status > 299) return false;
         // A declared length above the limit is refused before any body byte is read.
         if (auto length = head.header("content-length")) {
-            auto n = parse_length(*length);
+            auto n = parse_decimal_u64(*length);
             if (n && *n > limits.max_bytes) {
                 too_large = true;
                 return false;
@@ -92,12 +82,15 @@ Result<std::string> download_m3u(const net::HttpClient& http, std::string_view u
     };
     auto response = http.send(request);
     if (!response) {
-        if (response.error() == net::kFirstByteTimeoutError)
-            return fail("Playlist timed out waiting for the first byte (" + playlist_url_hint(url) + ")");
-        return fail(mask_playlist_url(response.error(), url));
+        if (response.error_kind() == ErrorKind::FirstByteTimeout)
+            return fail(ErrorKind::FirstByteTimeout,
+                        "Playlist timed out waiting for the first byte (" + playlist_url_hint(url) + ")");
+        return fail(response.error_kind(), mask_playlist_url(response.error(), url));
     }
     if (response->status < 200 || response->status > 299)
-        return fail("Playlist HTTP " + net::http_status_text(response->status) + " (" + playlist_url_hint(url) + ")");
+        return fail(ErrorKind::HttpStatus,
+                    "Playlist HTTP " + net::http_status_text(response->status) + " (" + playlist_url_hint(url) + ")",
+                    response->status);
     if (too_large) return fail("Playlist is larger than 32 MB");
     return utf8_lossy(std::move(body));
 }

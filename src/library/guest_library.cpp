@@ -60,14 +60,8 @@ Result<std::optional<T>> opt_whole_value(const json& v, std::string_view expecte
 }
 
 // Fields shared by both record kinds, in file order.
-struct CommonFields {
-    std::string id, title, poster, type, overview, tmdb;
-    std::optional<std::string> backdrop, imdb;
-    std::optional<int32_t> year;
-};
-
 // Reads one shared field; returns false when `key` is not one of them.
-Result<bool> read_common(CommonFields& c, const std::string& key, const json& v, unsigned& seen) {
+Result<bool> read_common(GuestTitleFields& c, const std::string& key, const json& v, unsigned& seen) {
     if (key == "id") { BRV_TRY(c.id, text_value(v)); seen |= 1; }
     else if (key == "title") { BRV_TRY(c.title, text_value(v)); seen |= 2; }
     else if (key == "poster") { BRV_TRY(c.poster, text_value(v)); seen |= 4; }
@@ -89,7 +83,7 @@ Status check_common(unsigned seen) {
 }
 
 // The nine shared values of the array form, in field order.
-Status read_common_array(CommonFields& c, const json& a) {
+Status read_common_array(GuestTitleFields& c, const json& a) {
     BRV_TRY(c.id, text_value(a[0]));
     BRV_TRY(c.title, text_value(a[1]));
     BRV_TRY(c.poster, text_value(a[2]));
@@ -102,25 +96,12 @@ Status read_common_array(CommonFields& c, const json& a) {
     return {};
 }
 
-template <typename R>
-void copy_common(R& r, CommonFields&& c) {
-    r.id = std::move(c.id);
-    r.title = std::move(c.title);
-    r.poster = std::move(c.poster);
-    r.backdrop = std::move(c.backdrop);
-    r.year = c.year;
-    r.type = std::move(c.type);
-    r.overview = std::move(c.overview);
-    r.tmdb = std::move(c.tmdb);
-    r.imdb = std::move(c.imdb);
-}
-
 std::string length_error(size_t got, size_t want) {
     return "invalid length " + std::to_string(got) + ", expected " + std::to_string(want) + " elements";
 }
 
 Result<GuestTitleRecord> title_record_from(const json& v) {
-    CommonFields c;
+    GuestTitleFields c;
     GuestTitleRecord r;
     if (v.is_array()) {
         if (v.size() != 10) return fail(length_error(v.size(), 10));
@@ -141,12 +122,12 @@ Result<GuestTitleRecord> title_record_from(const json& v) {
     } else {
         return fail(type_mismatch(v, "struct GuestTitleRecord"));
     }
-    copy_common(r, std::move(c));
+    static_cast<GuestTitleFields&>(r) = std::move(c);
     return r;
 }
 
 Result<GuestWatchedRecord> watched_record_from(const json& v) {
-    CommonFields c;
+    GuestTitleFields c;
     GuestWatchedRecord r;
     if (v.is_array()) {
         if (v.size() != 12) return fail(length_error(v.size(), 12));
@@ -174,7 +155,7 @@ Result<GuestWatchedRecord> watched_record_from(const json& v) {
     } else {
         return fail(type_mismatch(v, "struct GuestWatchedRecord"));
     }
-    copy_common(r, std::move(c));
+    static_cast<GuestTitleFields&>(r) = std::move(c);
     return r;
 }
 
@@ -199,20 +180,17 @@ std::string positioned(const std::string& reader_text) {
     return reader_text;
 }
 
-ordered_json common_json(const std::string& id, const std::string& title, const std::string& poster,
-                         const std::optional<std::string>& backdrop, const std::optional<int32_t>& year,
-                         const std::string& type, const std::string& overview, const std::string& tmdb,
-                         const std::optional<std::string>& imdb) {
+ordered_json common_json(const GuestTitleFields& f) {
     ordered_json o;
-    o["id"] = id;
-    o["title"] = title;
-    o["poster"] = poster;
-    if (backdrop) o["backdrop"] = *backdrop;
-    if (year) o["year"] = *year;
-    o["type"] = type;
-    o["overview"] = overview;
-    o["tmdb"] = tmdb;
-    if (imdb) o["imdb"] = *imdb;
+    o["id"] = f.id;
+    o["title"] = f.title;
+    o["poster"] = f.poster;
+    if (f.backdrop) o["backdrop"] = *f.backdrop;
+    if (f.year) o["year"] = *f.year;
+    o["type"] = f.type;
+    o["overview"] = f.overview;
+    o["tmdb"] = f.tmdb;
+    if (f.imdb) o["imdb"] = *f.imdb;
     return o;
 }
 
@@ -300,14 +278,14 @@ ordered_json guest_library_json(const GuestLibraryFile& lib) {
     ordered_json out;
     ordered_json list = ordered_json::array();
     for (const auto& r : lib.watchlist) {
-        ordered_json o = common_json(r.id, r.title, r.poster, r.backdrop, r.year, r.type, r.overview, r.tmdb, r.imdb);
+        ordered_json o = common_json(r);
         o["addedAt"] = r.added_at;
         list.push_back(std::move(o));
     }
     out["watchlist"] = std::move(list);
     ordered_json marks = ordered_json::array();
     for (const auto& r : lib.watched) {
-        ordered_json o = common_json(r.id, r.title, r.poster, r.backdrop, r.year, r.type, r.overview, r.tmdb, r.imdb);
+        ordered_json o = common_json(r);
         if (r.season) o["season"] = *r.season;
         if (r.episode) o["episode"] = *r.episode;
         o["markedAt"] = r.marked_at;
@@ -426,8 +404,7 @@ Result<ordered_json> guest_library_toggle_watched(const dispatch::CommandCall& c
         marks.erase(found);
     } else {
         BRV_TRY(GuestTitleRecord t, make_guest_title_record(input, now));
-        GuestWatchedRecord mark{t.id,       t.title, t.poster, t.backdrop, t.year,   t.type,
-                                t.overview, t.tmdb,  t.imdb,   season,     episode, now};
+        GuestWatchedRecord mark{static_cast<const GuestTitleFields&>(t), season, episode, now};
         marks.insert(marks.begin(), std::move(mark));
         std::erase_if(lib.watchlist, [&](const GuestTitleRecord& r) { return r.id == t.id; });
     }

@@ -25,7 +25,9 @@ inline constexpr std::string_view kGuestKidId = "guest_kid";
 // True for exactly "guest_main" or "guest_kid" (no trimming, case counts).
 bool is_guest_profile_id(std::string_view id);
 
-struct GuestTitleRecord {
+// The fields every guest library title carries, in their stored order; also the page's
+// `item` argument.
+struct GuestTitleFields {
     std::string id;
     std::string title;
     std::string poster;
@@ -35,21 +37,18 @@ struct GuestTitleRecord {
     std::string overview;
     std::string tmdb;
     std::optional<std::string> imdb;
+
+    bool operator==(const GuestTitleFields&) const = default;
+};
+using GuestTitleInput = GuestTitleFields;
+
+struct GuestTitleRecord : GuestTitleFields {
     int64_t added_at = 0;  // Unix ms
 
     bool operator==(const GuestTitleRecord&) const = default;
 };
 
-struct GuestWatchedRecord {
-    std::string id;
-    std::string title;
-    std::string poster;
-    std::optional<std::string> backdrop;
-    std::optional<int32_t> year;
-    std::string type;
-    std::string overview;
-    std::string tmdb;
-    std::optional<std::string> imdb;
+struct GuestWatchedRecord : GuestTitleFields {
     std::optional<int32_t> season;
     std::optional<int32_t> episode;
     int64_t marked_at = 0;  // Unix ms
@@ -62,19 +61,6 @@ struct GuestLibraryFile {
     std::vector<GuestWatchedRecord> watched;
 
     bool operator==(const GuestLibraryFile&) const = default;
-};
-
-// The page's `item` argument.
-struct GuestTitleInput {
-    std::string id;
-    std::string title;
-    std::string poster;
-    std::optional<std::string> backdrop;
-    std::optional<int32_t> year;
-    std::string type;
-    std::string overview;
-    std::string tmdb;
-    std::optional<std::string> imdb;
 };
 
 // Reads `item` as an object or as an array of its nine values; fails with the reader's reason.

@@ -22,7 +22,7 @@ Result<WatchlistState> add_to_watchlist(const CloudClient& cloud, const std::str
     BRV_TRY(net::HttpResponse response,
             send_cloud(cloud, "POST", endpoints().cloud_v2 + "/sync/watchlist", std::move(headers), body.dump()));
     const std::string text = response_text(response);
-    if (response.status < 200 || response.status > 299) return fail(cloud_status_error(response.status, text));
+    if (response.status < 200 || response.status > 299) return cloud_status_failure(response.status, text);
     BRV_TRY(Envelope envelope, parse_envelope(text));
     if (!envelope.success) return fail(cloud_refusal_text(envelope, kCloudRequestFailed));
     WatchlistState state{true, std::nullopt};
@@ -45,7 +45,7 @@ Result<std::string> get_text(const CloudClient& cloud, const std::string& token,
     BRV_TRY(Headers headers, cloud_headers(token, false));
     BRV_TRY(net::HttpResponse response, send_cloud(cloud, "GET", *url, std::move(headers)));
     std::string text = response_text(response);
-    if (response.status < 200 || response.status > 299) return fail(cloud_status_error(response.status, text));
+    if (response.status < 200 || response.status > 299) return cloud_status_failure(response.status, text);
     *status = response.status;
     return text;
 }

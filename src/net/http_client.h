@@ -86,8 +86,6 @@ private:
     Options options_;
 };
 
-// True for the transport error text of a request that ran out of time.
-bool is_timeout_error(const std::string& text);
 
 // Builds a client; fails when libcurl cannot be initialised.
 Result<std::shared_ptr<HttpClient>> make_http_client(HttpClient::Options options);

@@ -1,4 +1,5 @@
 #include "player/commands.h"
+#include "store/prefs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -394,7 +395,7 @@ Result<SubtitleStyleArgs> read_subtitle_style(const json& v) {
 void add_player_commands(dispatch::CommandTable& t) {
     namespace arg = dispatch::arg;
     t.push_back({"player_add_external_subtitle", Mode::Task, {arg::text("url"), arg::opt_text("title"), arg::opt_text("lang")}, player_add_external_subtitle});
-    t.push_back({"player_apply_device_av", Mode::Sync, {arg::opt_text("hwdec"), arg::opt_boolean("downmixStereo"), arg::opt_integer("amplificationDb"), arg::opt_boolean("matchFrameRate")}, player_apply_device_av});
+    t.push_back({"player_apply_device_av", Mode::Sync, {arg::opt_text("hwdec"), arg::opt_boolean("downmixStereo"), arg::opt_integer("amplificationDb").within(0, cloud::kMaxAmplificationDb), arg::opt_boolean("matchFrameRate")}, player_apply_device_av});
     t.push_back({"player_apply_subtitle_style", Mode::Sync, {arg::any("style")}, player_apply_subtitle_style});
     t.push_back({"player_audio_route", Mode::Sync, {}, player_audio_route});
     t.push_back({"player_configure_window", Mode::Sync, {arg::opt_text("title"), arg::opt_uint32("width"), arg::opt_uint32("height"), arg::opt_int32("x"), arg::opt_int32("y"), arg::opt_boolean("onTop")}, player_configure_window});

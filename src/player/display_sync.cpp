@@ -93,7 +93,7 @@ void sync_display(GuardedEngine& engine, bool active) {
     std::optional<double> fps;
     {
         auto e = engine.lock();
-        surface = e->surface_hwnd;
+        surface = e->surface_window_id;
         match = e->match_frame_rate;
         if (active && match && e->ipc_path) fps = frame_rate(*e);
     }

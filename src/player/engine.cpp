@@ -10,6 +10,7 @@
 #include "player/mpv/ipc.h"
 #include "player/mpv/mpv_process.h"
 #include "player/threads.h"
+#include "store/prefs.h"
 
 namespace brivanta::player {
 
@@ -49,7 +50,7 @@ void quit_mpv_for_exit(MpvPlayerEngine& e) {
         }
     }
     stop_mpv_process(e);
-    e.surface_hwnd.reset();
+    e.surface_window_id.reset();
 }
 
 Result<json> engine_command(const MpvPlayerEngine& e, json command) {
@@ -67,7 +68,7 @@ static std::string join_candidates() {
 }
 
 Status ensure_mpv_running(MpvPlayerEngine& e) {
-    const bool wanted_embedded = e.surface_hwnd.has_value() && !external_window_mode();
+    const bool wanted_embedded = e.surface_window_id.has_value() && !external_window_mode();
     if (e.child) {
         auto state = e.child->try_wait();
         if (!state) return fail(state.error());
@@ -88,11 +89,11 @@ Status ensure_mpv_running(MpvPlayerEngine& e) {
         return fail("MPV binary not found. Run scripts/setup-mpv (dev) or reinstall Brivanta (release). Tried: " +
                     join_candidates());
 
-    std::string pipe = make_pipe_path();
+    std::string pipe = make_ipc_socket_path();
     MpvLaunch launch{e.hwdec, e.downmix_stereo, e.match_frame_rate, e.amplification, pipe, std::nullopt};
     bool embedded;
-    if (e.surface_hwnd && !external_window_mode()) {
-        launch.wid = e.surface_hwnd;
+    if (e.surface_window_id && !external_window_mode()) {
+        launch.wid = e.surface_window_id;
         embedded = true;
     } else if (external_window_mode()) {
         embedded = false;
@@ -193,7 +194,7 @@ void apply_mpv_av_options(MpvPlayerEngine& e) {
     (void)mpv_command(p, json::array({"set_property", "video-sync", e.match_frame_rate ? "display-resample" : "audio"}));
     (void)mpv_command(p, json::array({"set_property", "target-colorspace-hint", "auto"}));
     if (e.amplification > 0) {
-        std::string filter = "volume=volume=" + std::to_string(std::clamp<int64_t>(e.amplification, 0, 5));
+        std::string filter = "volume=volume=" + std::to_string(cloud::clamp_amplification_db(e.amplification));
         (void)mpv_command(p, json::array({"af", "set", filter}));
         e.volume_filter_active = true;
     } else if (e.volume_filter_active) {
@@ -207,7 +208,7 @@ void set_device_av(MpvPlayerEngine& e, bool software_decoding, bool downmix, int
                    bool match_frame_rate) {
     e.hwdec = software_decoding ? "no" : "auto-safe";
     e.downmix_stereo = downmix;
-    e.amplification = std::clamp<int64_t>(amplification, 0, 5);
+    e.amplification = cloud::clamp_amplification_db(amplification);
     e.match_frame_rate = match_frame_rate;
     if (e.child) apply_mpv_av_options(e);
 }
@@ -216,7 +217,7 @@ void apply_device_av(GuardedEngine& engine, const std::optional<std::string>& hw
                      std::optional<bool> downmix_stereo, std::optional<int64_t> amplification_db,
                      std::optional<bool> match_frame_rate) {
     bool software = hwdec && *hwdec == "off";
-    int64_t amp = amplification_db ? std::clamp<int64_t>(*amplification_db, 0, 5) : 0;
+    int64_t amp = amplification_db ? cloud::clamp_amplification_db(*amplification_db) : 0;
     auto e = engine.lock();
     set_device_av(*e, software, downmix_stereo.value_or(false), amp, match_frame_rate.value_or(false));
 }
@@ -234,7 +235,7 @@ std::optional<std::string> window_geometry(const WindowPlacement& w) {
 
 Status configure_mpv_window(GuardedEngine& engine, const WindowPlacement& w) {
     auto e = engine.lock();
-    if (w.title && !e->child && !e->surface_hwnd) return {};
+    if (w.title && !e->child && !e->surface_window_id) return {};
     if (auto started = ensure_mpv_running(*e); !started) return started;
     if (w.title && !w.title->empty()) (void)engine_command(*e, json::array({"set_property", "title", *w.title}));
     if (!e->spawned_embedded) {

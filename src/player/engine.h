@@ -21,7 +21,7 @@ using GuardedEngine = dispatch::Guarded<MpvPlayerEngine>;
 
 inline constexpr const char* kIpcNotReady = "mpv IPC not ready";
 
-// Makes sure an mpv runs in the wanted window mode (embedded into `surface_hwnd` unless the
+// Makes sure an mpv runs in the wanted window mode (embedded into `surface_window_id` unless the
 // external window mode is on), starting one when needed; up to about 5 s.
 Status ensure_mpv_running(MpvPlayerEngine& engine);
 

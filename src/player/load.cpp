@@ -72,8 +72,8 @@ static Result<std::optional<std::string>> send_loadfile(const MpvPlayerEngine& e
 
 Status run_player_load(GuardedEngine& engine, std::optional<WindowId> surface_window, const LoadRequest& request) {
     auto e = engine.lock();
-    if (surface_window && e->surface_hwnd != surface_window) {
-        e->surface_hwnd = surface_window;
+    if (surface_window && e->surface_window_id != surface_window) {
+        e->surface_window_id = surface_window;
         if (e->child && external_window_mode() == e->spawned_embedded) stop_mpv_process(*e);
     }
 

@@ -97,7 +97,7 @@ struct MpvPlayerEngine {
     // Resume target of the current load (seconds), only when above 0.5 on a non-live item.
     std::optional<double> start_position;
     // The video surface window mpv is told to draw into.
-    std::optional<WindowId> surface_hwnd;
+    std::optional<WindowId> surface_window_id;
     SubtitleStyleArgs subtitle_style;
     // The running mpv process.
     std::optional<platform::ChildProcess> child;
@@ -121,14 +121,14 @@ struct MpvPlayerEngine {
     uint64_t load_counter = 0;
     int64_t amplification = 0;  // 0 to 5
     bool live = false;
-    bool spawned_embedded = false;  // the running mpv draws inside `surface_hwnd`
+    bool spawned_embedded = false;  // the running mpv draws inside `surface_window_id`
     bool downmix_stereo = false;
     bool match_frame_rate = false;
     bool volume_filter_active = false;
 };
 
 struct VideoSurface {
-    std::optional<WindowId> hwnd;  // the surface's X11 window, when one exists
+    std::optional<WindowId> window_id;  // the surface's X11 window, when one exists
     bool visible = false;
 };
 

@@ -79,7 +79,7 @@ fs::path external_subs_dir() { return platform::app_local_data_dir() / "external
 
 Status run_subtitle_add(GuardedEngine& engine, const std::string& file_path, const std::string& track_title) {
     auto e = engine.lock();
-    if (!e->child && !e->surface_hwnd) return fail("Player not ready — load media before adding subtitles");
+    if (!e->child && !e->surface_window_id) return fail("Player not ready — load media before adding subtitles");
     BRV_CHECK(ensure_mpv_running(*e));
     if (!e->ipc_path) return fail(kIpcNotReady);
     BRV_CHECK(mpv_command(*e->ipc_path, json::array({"sub-add", file_path, "select", track_title})));

@@ -191,14 +191,14 @@ Status ensure_video_surface(const HostWindow& host, GuardedEngine& engine, Guard
     {
         auto s = surface.lock();
         g_keep_hidden = !(want_visible && r.large_enough());
-        if (r.large_enough() && s->hwnd) {
+        if (r.large_enough() && s->window_id) {
             {
                 XSession xs;
-                XMoveResizeWindow(xs.display(), *s->hwnd, r.left, r.top, static_cast<unsigned>(r.width),
+                XMoveResizeWindow(xs.display(), *s->window_id, r.left, r.top, static_cast<unsigned>(r.width),
                                   static_cast<unsigned>(r.height));
                 (void)xs.sync();
             }
-            show_window(*s->hwnd, want_visible);
+            show_window(*s->window_id, want_visible);
             s->visible = want_visible;
         } else if (r.large_enough()) {
             WindowId created;
@@ -214,22 +214,22 @@ Status ensure_video_surface(const HostWindow& host, GuardedEngine& engine, Guard
                 (void)xs.sync();
             }
             show_window(created, want_visible);
-            s->hwnd = created;
+            s->window_id = created;
             s->visible = want_visible;
-        } else if (s->hwnd) {
-            unmap_window(*s->hwnd);
+        } else if (s->window_id) {
+            unmap_window(*s->window_id);
             s->visible = false;
         } else {
             s->visible = false;
         }
-        window = s->hwnd;
+        window = s->window_id;
     }
     request_redraw();
 
     if (window) {
         auto e = engine.lock();
-        if (e->surface_hwnd != window) {
-            e->surface_hwnd = window;
+        if (e->surface_window_id != window) {
+            e->surface_window_id = window;
             // mpv running in the other window mode is stopped so that the next start uses the surface.
             if (e->child && external_window_mode() == e->spawned_embedded) stop_mpv_process(*e);
         }
@@ -241,7 +241,7 @@ void hide_video_surface(GuardedSurface& surface) {
     g_keep_hidden = true;
     {
         auto s = surface.lock();
-        if (s->hwnd) unmap_window(*s->hwnd);
+        if (s->window_id) unmap_window(*s->window_id);
         s->visible = false;
     }
     request_redraw();
@@ -249,21 +249,21 @@ void hide_video_surface(GuardedSurface& surface) {
 
 void raise_video_surface(GuardedSurface& surface) {
     auto s = surface.lock();
-    if (s->hwnd) show_window(*s->hwnd, true);
+    if (s->window_id) show_window(*s->window_id, true);
 }
 
 void detach_video_surface(GuardedEngine& engine, GuardedSurface& surface) {
     {
         auto s = surface.lock();
-        std::optional<WindowId> window = s->hwnd;
-        s->hwnd.reset();
+        std::optional<WindowId> window = s->window_id;
+        s->window_id.reset();
         if (window) destroy_window(*window);
         s->visible = false;
     }
     request_redraw();
     auto e = engine.lock();
-    if (e->surface_hwnd) {
-        e->surface_hwnd.reset();
+    if (e->surface_window_id) {
+        e->surface_window_id.reset();
         if (e->child && e->spawned_embedded) stop_mpv_process(*e);
     }
 }
@@ -273,14 +273,14 @@ ordered_json surface_status(GuardedEngine& engine, GuardedSurface& surface) {
     auto s = surface.lock();
     bool external = external_window_mode();
     ordered_json j;
-    j["embedded"] = e->surface_hwnd.has_value() && !external;
+    j["embedded"] = e->surface_window_id.has_value() && !external;
     j["externalFallback"] = external;
-    if (e->surface_hwnd) {
+    if (e->surface_window_id) {
         char hex[32];
-        std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(*e->surface_hwnd));
-        j["hwnd"] = hex;
+        std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(*e->surface_window_id));
+        j["window_id"] = hex;
     } else {
-        j["hwnd"] = nullptr;
+        j["window_id"] = nullptr;
     }
     j["visible"] = s->visible;
     return j;
@@ -288,26 +288,26 @@ ordered_json surface_status(GuardedEngine& engine, GuardedSurface& surface) {
 
 std::optional<WindowId> show_surface_for_load(GuardedSurface& surface) {
     if (external_window_mode()) return std::nullopt;
-    std::optional<WindowId> window = surface.lock()->hwnd;
+    std::optional<WindowId> window = surface.lock()->window_id;
     if (!window) return std::nullopt;
     {
         auto s = surface.lock();
-        if (s->hwnd) {
-            show_window(*s->hwnd, true);
+        if (s->window_id) {
+            show_window(*s->window_id, true);
             s->visible = true;
         }
     }
     {
         auto s = surface.lock();
-        if (s->hwnd) show_window(*s->hwnd, true);
+        if (s->window_id) show_window(*s->window_id, true);
     }
     return window;
 }
 
 void destroy_surface_for_exit(GuardedSurface& surface) {
     auto s = surface.lock();
-    std::optional<WindowId> window = s->hwnd;
-    s->hwnd.reset();
+    std::optional<WindowId> window = s->window_id;
+    s->window_id.reset();
     if (window) destroy_window(*window);
     s->visible = false;
 }

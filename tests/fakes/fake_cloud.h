@@ -12,7 +12,7 @@
 // Routes are matched by method and path, segment by segment, after percent-decoding each
 // segment; "{}" in a pattern matches any one segment. Scripted replies are used first (in the
 // order given, each a number of times), then handlers added with `on` (the last added wins),
-// then the built-in routes; anything else answers 404. Later issues add their routes with `on`
+// then the built-in routes; anything else answers 404. Other routes are added by the tests that need them with `on`
 // or extend the built-ins here.
 #pragma once
 

@@ -68,7 +68,7 @@ TEST_F(FakeMpvTest, WindowModeChangeRestartsMpvWithTheOtherCommandLine) {
     auto fake = MpvOnPath::fake("");
     ScopedEnv internal("BRIVANTA_MPV_EXTERNAL_WINDOW", nullptr);
     MpvPlayerEngine engine;
-    engine.surface_hwnd = WindowId{0x400007};
+    engine.surface_window_id = WindowId{0x400007};
     ASSERT_TRUE(ensure_mpv_running(engine).ok());
     EXPECT_TRUE(engine.spawned_embedded);
     int first_pid = engine.child->pid();
@@ -231,7 +231,7 @@ TEST_F(FakeMpvTest, RefreshRateMatchingSwitchesOnceAndRestores) {
     {
         auto e = engine.lock();
         ASSERT_TRUE(ensure_mpv_running(*e).ok());
-        e->surface_hwnd = WindowId{42};
+        e->surface_window_id = WindowId{42};
     }
     sync_display(engine, true);  // matchFrameRate is off: nothing to switch
     EXPECT_TRUE(display->applied().empty());
@@ -251,7 +251,7 @@ TEST_F(FakeMpvTest, RefreshRateMatchingSwitchesOnceAndRestores) {
 
     {
         auto e = engine.lock();
-        e->surface_hwnd.reset();  // no surface: nothing happens
+        e->surface_window_id.reset();  // no surface: nothing happens
     }
     sync_display(engine, true);
     EXPECT_EQ(display->applied().size(), 2u);

@@ -153,7 +153,7 @@ TEST(Ipc, ReplyErrors) {
 
 TEST(Ipc, SocketPathsAreFreshAndInTheRuntimeFolder) {
     testing::TempHome home;
-    std::string a = make_pipe_path(), b = make_pipe_path();
+    std::string a = make_ipc_socket_path(), b = make_ipc_socket_path();
     EXPECT_NE(a, b);
     EXPECT_EQ(a.rfind((home.root() / "run" / "brivanta-mpv-").string(), 0), 0u) << a;
     EXPECT_EQ(a.size(), (home.root() / "run").string().size() + 1 + 13 + 32 + 5);

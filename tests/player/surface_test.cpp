@@ -110,7 +110,7 @@ protected:
         auto g = surface_geometry(w);
         return g && g->viewable;
     }
-    WindowId surface_window() { return player.surface->lock()->hwnd.value_or(0); }
+    WindowId surface_window() { return player.surface->lock()->window_id.value_or(0); }
 
     Display* x_ = nullptr;
     GtkWidget* window_ = nullptr;
@@ -129,12 +129,12 @@ TEST_F(SurfaceTest, TheChildWindowFollowsBoundsAndHideShowRaiseDetach) {
     // Too small before any window exists: nothing is created.
     ASSERT_TRUE(call("player_surface_set_bounds", bounds(0, 0, 47, 300)).ok());
     EXPECT_EQ(surface_window(), 0u);
-    EXPECT_FALSE(player.engine->lock()->surface_hwnd);
+    EXPECT_FALSE(player.engine->lock()->surface_window_id);
 
     ASSERT_TRUE(call("player_surface_set_bounds", bounds(20, 30, 320, 180)).ok());
     WindowId w = surface_window();
     ASSERT_NE(w, 0u);
-    EXPECT_EQ(player.engine->lock()->surface_hwnd, w);
+    EXPECT_EQ(player.engine->lock()->surface_window_id, w);
     auto g = surface_geometry(w);
     ASSERT_TRUE(g);
     EXPECT_EQ(std::tie(g->x, g->y, g->width, g->height), std::make_tuple(20, 30, 320u, 180u));
@@ -143,7 +143,7 @@ TEST_F(SurfaceTest, TheChildWindowFollowsBoundsAndHideShowRaiseDetach) {
     auto status = call("player_surface_status");
     char hex[32];
     std::snprintf(hex, sizeof hex, "0x%lx", w);
-    EXPECT_EQ(status.value->dump(), std::string(R"({"embedded":true,"externalFallback":false,"hwnd":")") + hex + R"(","visible":true})");
+    EXPECT_EQ(status.value->dump(), std::string(R"({"embedded":true,"externalFallback":false,"window_id":")") + hex + R"(","visible":true})");
 
     // Clipped to the client area; a rectangle outside it hides the window.
     ASSERT_TRUE(call("player_surface_set_bounds", bounds(500, 300, 400, 400)).ok());
@@ -176,7 +176,7 @@ TEST_F(SurfaceTest, TheChildWindowFollowsBoundsAndHideShowRaiseDetach) {
     ASSERT_TRUE(call("player_surface_detach").ok());
     EXPECT_FALSE(surface_geometry(w));
     EXPECT_EQ(call("player_surface_status").value->dump(),
-              R"({"embedded":false,"externalFallback":false,"hwnd":null,"visible":false})");
+              R"({"embedded":false,"externalFallback":false,"window_id":null,"visible":false})");
 
     // The next large enough bounds make a new window.
     ASSERT_TRUE(call("player_surface_set_bounds", bounds(20, 30, 320, 180)).ok());
@@ -198,7 +198,7 @@ TEST_F(SurfaceTest, ExternalWindowModeCreatesNothing) {
     ASSERT_TRUE(call("player_surface_set_bounds", bounds(20, 30, 320, 180)).ok());
     EXPECT_EQ(surface_window(), 0u);
     EXPECT_EQ(call("player_surface_status").value->dump(),
-              R"({"embedded":false,"externalFallback":true,"hwnd":null,"visible":false})");
+              R"({"embedded":false,"externalFallback":true,"window_id":null,"visible":false})");
 }
 
 struct Rgb {

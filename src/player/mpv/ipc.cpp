@@ -16,7 +16,7 @@ namespace brivanta::player {
 
 using Clock = std::chrono::steady_clock;
 
-std::string make_pipe_path() {
+std::string make_ipc_socket_path() {
     return (platform::runtime_dir() / ("brivanta-mpv-" + uuid_v4_simple() + ".sock")).string();
 }
 

@@ -16,7 +16,7 @@ namespace brivanta::player {
 inline constexpr std::chrono::milliseconds kIpcTimeLimit{2000};
 
 // A fresh socket path for a new mpv: "{runtime folder}/brivanta-mpv-{32 hex digits}.sock".
-std::string make_pipe_path();
+std::string make_ipc_socket_path();
 
 // Sends `request` ({"command": [...]}) written by the JSON writer as one line and answers the
 // parsed reply. Errors: "IPC open failed: {}", "IPC write failed: {}", "IPC read failed: {}"
