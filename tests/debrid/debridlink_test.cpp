@@ -67,10 +67,12 @@ TEST_F(DebridLink, AddReplyShapes) {
     }
 }
 
-TEST_F(DebridLink, TimesOutWithoutLinksAndRefusesControlBytesInTheKey) {
+TEST_F(DebridLink, TimesOutRefusedKeyAndControlBytesInTheKey) {
     fake.reply("GET", "/api/v2/seedbox/list", ok({{"value", {torrent("t9", {{{"name", "a"}, {"url", "ftp://x"}}})}}}));
     EXPECT_EQ(run(false).error(), "Debrid-Link timed out waiting for a download link");
     EXPECT_EQ(fake.count("POST", "/api/v2/seedbox/remove"), 0u);
+    fake.reply("POST", "/api/v2/seedbox/add", FakeReply::raw(401, R"({"error":"badToken"})"));
+    EXPECT_EQ(run().error(), "Debrid-Link add HTTP 401 Unauthorized: badToken");
     fake.cloud.clear_requests();
     EXPECT_EQ(resolve_with_provider(job("debridlink", true, "key\x01value")).error(), "failed to parse header value");
     EXPECT_TRUE(fake.cloud.requests().empty());
