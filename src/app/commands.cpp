@@ -4,6 +4,7 @@
 #include "app/shell_commands.h"
 #include "account/auth.h"
 #include "catalog/commands.h"
+#include "debrid/commands.h"
 #include "library/guest_library.h"
 #include "iptv/commands.h"
 #include "player/commands.h"
@@ -23,6 +24,7 @@ const dispatch::CommandTable& command_table() {
         cloud::add_catalog_commands(t);
         cloud::add_guest_library_commands(t);
         iptv::add_iptv_commands(t);
+        debrid::add_debrid_commands(t);
         player::add_player_commands(t);
         streams::add_streams_commands(t);
         update::add_update_commands(t);

@@ -126,6 +126,7 @@ void FakeCloud::serve(const httplib::Request& req, httplib::Response& res) {
     for (const auto& [k, v] : req.params) r.query[k] = v;
     for (const auto& [k, v] : req.headers) r.headers.emplace(ascii_lower(k), v);
     r.body = req.body;
+    for (const auto& [name, part] : req.files) r.form_parts[name] = part.content;
     FakeReply reply = dispatch(r);
     if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
     res.status = reply.status;

@@ -40,6 +40,7 @@ struct CloudRequest {
     std::map<std::string, std::string> query;  // decoded query parameters
     std::multimap<std::string, std::string> headers;  // names lower-cased
     std::string body;
+    std::map<std::string, std::string> form_parts;  // the text parts of a multipart body
 
     // The value of a header (any case), or "" when absent.
     std::string header(const std::string& name) const;
