@@ -4,6 +4,7 @@
 #include "cloud/auth.h"
 #include "cloud/catalog_commands.h"
 #include "cloud/guest_library.h"
+#include "library/commands.h"
 #include "player/commands.h"
 
 namespace brivanta::app {
@@ -15,6 +16,7 @@ const CommandTable& command_table() {
         cloud::add_account_commands(t);
         cloud::add_catalog_commands(t);
         cloud::add_guest_library_commands(t);
+        library::add_library_commands(t);
         player::add_player_commands(t);
         return t;
     }();
