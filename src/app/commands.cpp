@@ -5,6 +5,7 @@
 #include "cloud/catalog_commands.h"
 #include "cloud/guest_library.h"
 #include "player/commands.h"
+#include "trackers/commands.h"
 
 namespace brivanta::app {
 
@@ -16,6 +17,7 @@ const CommandTable& command_table() {
         cloud::add_catalog_commands(t);
         cloud::add_guest_library_commands(t);
         player::add_player_commands(t);
+        trackers::add_tracker_commands(t);
         return t;
     }();
     return table;
