@@ -6,6 +6,7 @@
 #include "cloud/guest_library.h"
 #include "library/commands.h"
 #include "player/commands.h"
+#include "trackers/commands.h"
 
 namespace brivanta::app {
 
@@ -18,6 +19,7 @@ const CommandTable& command_table() {
         cloud::add_guest_library_commands(t);
         library::add_library_commands(t);
         player::add_player_commands(t);
+        trackers::add_tracker_commands(t);
         return t;
     }();
     return table;

@@ -1,0 +1,45 @@
+#include "trackers/commands.h"
+
+#include "app/args.h"
+#include "cloud/client.h"
+#include "trackers/pending_login.h"
+#include "trackers/sign_in.h"
+
+namespace brivanta::trackers {
+
+namespace {
+
+using app::CommandCall;
+using app::Mode;
+
+Result<std::shared_ptr<cloud::CloudClient>> cloud_of(const CommandCall& call) {
+    return app::managed_state<cloud::CloudClient>(call, "cloud");
+}
+
+Result<ordered_json> connect_start_command(const CommandCall& call) {
+    BRV_TRY(auto cloud, cloud_of(call));
+    BRV_TRY(std::string provider, call.args.text("provider"));
+    BRV_TRY(DeviceLoginDto dto, metadata_connect_start(*cloud, provider));
+    return to_json(dto);
+}
+
+Result<ordered_json> connect_pending_command(const CommandCall&) {
+    auto pending = pending_login_at(login_clock_now());
+    if (!pending) return ordered_json(nullptr);
+    return to_json(*pending);
+}
+
+Result<ordered_json> connect_cancel_command(const CommandCall&) {
+    cancel_pending_login();
+    return ordered_json(nullptr);
+}
+
+}  // namespace
+
+void add_tracker_commands(app::CommandTable& table) {
+    table.push_back({"metadata_connect_cancel", Mode::Sync, connect_cancel_command});
+    table.push_back({"metadata_connect_pending", Mode::Sync, connect_pending_command});
+    table.push_back({"metadata_connect_start", Mode::Task, connect_start_command});
+}
+
+}  // namespace brivanta::trackers
