@@ -6,6 +6,7 @@
 #include "cloud/guest_library.h"
 #include "library/commands.h"
 #include "player/commands.h"
+#include "trackers/enqueue.h"
 #include "trackers/commands.h"
 
 namespace brivanta::app {
@@ -13,6 +14,8 @@ namespace brivanta::app {
 const CommandTable& command_table() {
     static const CommandTable table = [] {
         CommandTable t;
+        // Watch-state changes reach the trackers through their queue.
+        library::set_tracker_action_sink(trackers::enqueue_tracker_action);
         add_shell_commands(t);
         cloud::add_account_commands(t);
         cloud::add_catalog_commands(t);
