@@ -1,9 +1,9 @@
 // The sync guard: taking, resetting and finishing runs, and when a run is still current.
-#include "cloud/tracker_sync.h"
+#include "trackers/tracker_sync.h"
 
 #include <gtest/gtest.h>
 
-#include "cloud/vault.h"
+#include "store/vault.h"
 #include "trackers/fixture.h"
 
 namespace brivanta::cloud {

@@ -2,8 +2,8 @@
 // delivered actions, the single run, token renewal, refusals and stopping.
 #include <gtest/gtest.h>
 
-#include "cloud/tracker_sync.h"
-#include "cloud/vault.h"
+#include "trackers/tracker_sync.h"
+#include "store/vault.h"
 #include "trackers/enqueue.h"
 #include "trackers/queue_fixture.h"
 
