@@ -247,3 +247,25 @@ TEST_F(Push, TraktWatchedMarksClearTheMatchingPlayback) {
 
 }  // namespace
 }  // namespace brivanta::trackers
+
+namespace brivanta::trackers {
+namespace {
+
+class WatchStateToTracker : public testing::QueueFlow {};
+
+TEST_F(WatchStateToTracker, AWatchedEpisodeTravelsFromTheCommandToTrakt) {
+    trackers_fake.add_connection("trakt", "trakt-at", "trakt-rt");
+    auto answer = testing::run_command(
+        "watched_toggle", {{"request", {{"type", "series"}, {"tmdb", "1399"}, {"season", 1}, {"episode", 2}, {"add", true}}}});
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_EQ(queue(), std::vector<PendingAction>{action("watched-add", "1399", "tv", 1, 2)});
+    run_pushes();
+    EXPECT_TRUE(queue().empty());
+    auto history = trackers_fake.peer.requests("POST", "/trakt/sync/history");
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].body,
+              R"({"movies":[],"shows":[{"ids":{"tmdb":1399},"seasons":[{"episodes":[{"number":2}],"number":1}]}]})");
+}
+
+}  // namespace
+}  // namespace brivanta::trackers
