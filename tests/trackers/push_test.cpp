@@ -122,6 +122,18 @@ TEST_F(Push, DeliveredActionsAreRemovedByIdentitySoANewerScrobbleSurvives) {
     EXPECT_TRUE(queue().empty());
 }
 
+TEST_F(Push, AQueueThatCannotBeSavedStopsTheRunInsteadOfSendingAgain) {
+    trackers_fake.add_connection("simkl", "simkl-at", "");
+    set_queue({action("wl-add", "1")});
+    {
+        testing::FileSizeLimit limit(10);
+        push_tracker_actions(*cloud);
+    }
+    EXPECT_EQ(trackers_fake.peer.count("POST", "/simkl/sync/add-to-list"), 1u);
+    EXPECT_EQ(queue().size(), 1u);
+    EXPECT_EQ(pushes_waiting(), 0u);
+}
+
 TEST_F(Push, AStaleGenerationOrASignOutStopsTheRun) {
     trackers_fake.add_connection("trakt", "trakt-at", "trakt-rt");
     trackers_fake.peer.on("POST", "/trakt/sync/watchlist", [&](const testing::CloudRequest&) {
