@@ -10,6 +10,7 @@
 #include "cloud/vault.h"
 #include "core/remote_json.h"
 #include "core/text.h"
+#include "net/http_status.h"
 #include "trackers/credentials.h"
 #include "trackers/http.h"
 #include "trackers/queue.h"

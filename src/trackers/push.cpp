@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/args.h"
 #include "app/runtime.h"
 #include "cloud/endpoints.h"
 #include "cloud/session.h"
