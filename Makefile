@@ -18,6 +18,7 @@ test: setup build
 	$(MAKE) test-native test-ui test-e2e fuzz-short bench
 
 test-native:
+	./scripts/check-layout
 	cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j4
 
 test-ui:

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "cloud/catalog_home.h"
+#include "catalog/catalog_home.h"
 #include "cloud/client.h"
-#include "cloud/home.h"
-#include "cloud/tmdb.h"
-#include "cloud/vault.h"
+#include "catalog/home.h"
+#include "catalog/tmdb.h"
+#include "store/vault.h"
 #include "fakes/fake_addons.h"
 #include "fakes/fake_catalog_cloud.h"
 #include "fakes/fake_cloud.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "cloud/playlist_m3u.h"
+#include "iptv/m3u.h"
 #include "core/files.h"
 #include "core/text.h"
 

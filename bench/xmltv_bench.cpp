@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "cloud/playlist_epg.h"
+#include "iptv/xmltv.h"
 
 using namespace brivanta::cloud;
 

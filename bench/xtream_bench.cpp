@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "cloud/playlist_xtream.h"
+#include "iptv/xtream.h"
 
 using namespace brivanta;
 using namespace brivanta::cloud;

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "cloud/playlist_cache.h"
-#include "cloud/playlist_catalog.h"
+#include "iptv/cache.h"
+#include "iptv/catalog.h"
 
 using namespace brivanta::cloud;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "cloud/playlist_m3u.h"
+#include "iptv/m3u.h"
 #include "core/text.h"
 
 using namespace brivanta;

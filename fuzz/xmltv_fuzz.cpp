@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cloud/playlist_epg.h"
+#include "iptv/xmltv.h"
 
 using namespace brivanta::cloud;
 

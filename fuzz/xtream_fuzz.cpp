@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "cloud/playlist_xtream.h"
+#include "iptv/xtream.h"
 
 using namespace brivanta::cloud;
 

@@ -4,7 +4,7 @@
 #include "app/start.h"
 
 int main(int argc, char** argv) {
-    brivanta::app::redirect_stdio_to_nul();
+    brivanta::app::quiet_standard_streams();
     std::vector<std::string> args(argv, argv + argc);
     return brivanta::app::run(args);
 }

@@ -1,19 +1,21 @@
 #include "app/commands.h"
 
 #include "app/shell_commands.h"
-#include "cloud/auth.h"
-#include "cloud/catalog_commands.h"
-#include "cloud/guest_library.h"
+#include "account/auth.h"
+#include "catalog/commands.h"
 #include "library/commands.h"
+#include "library/guest_library.h"
 #include "player/commands.h"
+#include "store/commands.h"
 #include "trackers/commands.h"
 
 namespace brivanta::app {
 
-const CommandTable& command_table() {
-    static const CommandTable table = [] {
-        CommandTable t;
+const dispatch::CommandTable& command_table() {
+    static const dispatch::CommandTable table = [] {
+        dispatch::CommandTable t;
         add_shell_commands(t);
+        cloud::add_store_commands(t);
         cloud::add_account_commands(t);
         cloud::add_catalog_commands(t);
         cloud::add_guest_library_commands(t);

@@ -1,15 +1,11 @@
-// The one registration table of every named command. Each subsystem adds its rows through
-// its own `add_*_commands` function, called from commands.cpp.
+// The one registration table of every named command: each subsystem adds its rows through its
+// own `add_*_commands` function; start-up installs the gathered table in the dispatcher.
 #pragma once
 
-#include <vector>
-
-#include "app/dispatcher.h"
+#include "dispatch/commands.h"
 
 namespace brivanta::app {
 
-using CommandTable = std::vector<Command>;
-
-const CommandTable& command_table();
+const dispatch::CommandTable& command_table();
 
 }  // namespace brivanta::app

@@ -1,61 +1,12 @@
-// The application configuration: the fixed record the shell is built from (identity, the
-// one window, the page's security policy, plugin settings and the permission table).
+// The application configuration the shell is built from: identity, the one window, the page's
+// security policy, plugin settings (deep-link scheme, the updater's key) and the permissions.
 #pragma once
 
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "core/json.h"
+#include "shell/config.h"
 
 namespace brivanta::app {
 
-inline constexpr std::string_view kProductName = "Brivanta";
-inline constexpr std::string_view kProgramName = "brivanta";
-inline constexpr std::string_view kVersion = "1.0.0";
-inline constexpr int kBuildNumber = 128;
-inline constexpr std::string_view kIdentifier = "com.brivanta.app";
-inline constexpr std::string_view kUrlScheme = "brivanta";
-// The platform word in texts that name the platform (User-Agent, application information).
-inline constexpr std::string_view kPlatformWord = "Linux";
-
-// The security policy sent with every HTML page file.
-inline constexpr std::string_view kProductionPolicy =
-    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' "
-    "data: blob: https: http: http://asset.localhost https://asset.localhost; font-src 'self' "
-    "data:; connect-src 'self' ipc: http://ipc.localhost https://ipc.localhost; media-src 'self' "
-    "blob: data: https: http:; object-src 'none'; base-uri 'self'; frame-src 'none'; "
-    "form-action 'self'";
-
-struct WindowConfig {
-    std::string label;
-    std::string page;
-    std::string title;
-    int width = 0;
-    int height = 0;
-};
-
-// Shell operations the page may call, and the windows allowed to call them.
-struct PermissionTable {
-    std::vector<std::string> window_labels;   // "main", "player"
-    std::vector<std::string> operations;      // "plugin:event|listen", ...
-    std::vector<std::string> opener_schemes;  // "mailto", "tel", "http", "https"
-
-    bool allows(std::string_view window_label, std::string_view operation) const;
-    bool opener_allows(std::string_view url) const;
-};
-
-struct AppConfig {
-    std::string identifier;
-    std::string product_name;
-    std::string version;
-    std::vector<WindowConfig> windows;
-    std::string production_policy;
-    json plugins;  // {"deep-link": {...}, "updater": {...}}
-    PermissionTable permissions;
-};
-
 // Assembles the configuration. Every value is a build-time constant.
-AppConfig build_context();
+shell::AppConfig build_context();
 
 }  // namespace brivanta::app

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <filesystem>
 
-#include "app/state.h"
+#include "dispatch/state.h"
 #include "player/display_sync.h"
 #include "player/engine.h"
 #include "player/subtitles.h"
@@ -12,7 +12,7 @@
 namespace brivanta::app {
 
 void run_exit_cleanup() {
-    State& state = shared_state();
+    dispatch::State& state = dispatch::shared_state();
     player::restore_saved_display_mode();
     if (auto surface = state.get<player::GuardedSurface>()) player::destroy_surface_for_exit(*surface);
     if (auto engine = state.get<player::GuardedEngine>()) {

@@ -12,16 +12,16 @@
 #include <system_error>
 #include <thread>
 
-#include "app/args.h"
+#include "dispatch/args.h"
 #include "app/config.h"
-#include "cloud/prefs.h"
-#include "cloud/vault.h"
+#include "store/prefs.h"
+#include "store/vault.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "platform/folders.h"
 #include "player/events_channel.h"
-#include "player/mpv_process.h"
-#include "shell/events.h"
+#include "player/mpv/mpv_process.h"
+#include "dispatch/events.h"
 #include "shell/page_files.h"
 #include "shell/window.h"
 
@@ -35,12 +35,6 @@ namespace {
 constexpr const char* kDesktopFileName = "brivanta-url-handler.desktop";
 
 std::atomic<void (*)()> g_refresh_starter{nullptr};
-
-Result<fs::path> data_subdir(const char* name) {
-    fs::path dir = platform::app_data_dir() / name;
-    BRV_CHECK(ensure_dir(dir));
-    return dir;
-}
 
 // One argument of an Exec line: quoted, with the characters the quoting rules reserve
 // escaped, then the general string escapes applied and "%" doubled for the field codes.
@@ -120,8 +114,6 @@ std::optional<std::string_view> id_between(std::string_view stem, std::string_vi
 
 }  // namespace
 
-Result<fs::path> prefs_dir() { return data_subdir("prefs"); }
-Result<fs::path> cache_dir() { return data_subdir("cache"); }
 
 fs::path program_path() {
     std::error_code ec;
@@ -163,8 +155,8 @@ Status register_url_scheme() {
 }
 
 void migrate_legacy_prefs() {
-    auto prefs = prefs_dir();
-    auto cache = cache_dir();
+    auto prefs = platform::prefs_dir();
+    auto cache = platform::cache_dir();
     if (!prefs || !cache) return;
     auto read = [&](const std::string& key) { (void)cloud::prefs_read(*prefs, *cache, key); };
     auto valid = [](std::string_view id) { return cloud::validate_prefs_profile_id(id).ok(); };
@@ -213,7 +205,7 @@ void run_setup_hook() {
     }
     if (auto start = g_refresh_starter.load()) start();
     migrate_legacy_prefs();
-    shell::emit_event("brivanta://ready", json{{"ok", true}});
+    dispatch::emit_event("brivanta://ready", json{{"ok", true}});
 }
 
 }  // namespace brivanta::app

@@ -18,10 +18,6 @@ namespace brivanta::app {
 
 void run_setup_hook();
 
-// "<data>/prefs" and "<data>/cache", created with missing parents on every call.
-Result<std::filesystem::path> prefs_dir();
-Result<std::filesystem::path> cache_dir();
-
 struct MpvProbe {
     bool found = false;
     std::string source = "missing";        // "bundled", "system" or "missing"

@@ -9,11 +9,13 @@
 #include <future>
 #include <thread>
 
+#include "app/commands.h"
 #include "app/config.h"
 #include "app/environment.h"
 #include "app/exit.h"
+#include "app/player_host.h"
 #include "app/setup.h"
-#include "app/state.h"
+#include "dispatch/state.h"
 #include "cloud/client.h"
 #include "player/state.h"
 #include "shell/deep_link.h"
@@ -23,7 +25,7 @@
 
 namespace brivanta::app {
 
-void redirect_stdio_to_nul() {
+void quiet_standard_streams() {
     static std::atomic<bool> done{false};
     if (done.exchange(true)) return;
     // BRIVANTA_KEEP_STDIO keeps the streams for debugging by hand.
@@ -36,7 +38,7 @@ void redirect_stdio_to_nul() {
 }
 
 int run(const std::vector<std::string>& args) {
-    redirect_stdio_to_nul();
+    quiet_standard_streams();
     bool automation = false;
     std::vector<std::string> forwarded;
     for (const auto& a : args) {
@@ -45,22 +47,24 @@ int run(const std::vector<std::string>& args) {
     }
     if (!clean_webview_environment(automation)) return 101;
 
-    State& state = shared_state();
-    state.put(std::make_shared<Guarded<player::MpvPlayerEngine>>());
-    state.put(std::make_shared<Guarded<player::VideoSurface>>());
+    dispatch::set_command_table(command_table());
+    player::set_surface_host(gtk_surface_host());
+    dispatch::State& state = dispatch::shared_state();
+    state.put(std::make_shared<dispatch::Guarded<player::MpvPlayerEngine>>());
+    state.put(std::make_shared<dispatch::Guarded<player::VideoSurface>>());
     auto cloud = cloud::make_cloud_client();
     if (!cloud) return 101;
     state.put(std::move(*cloud));
 
     // The configuration is assembled on its own thread with an 8 MiB stack.
-    AppConfig config;
+    shell::AppConfig config;
     {
         pthread_attr_t attr;
         pthread_attr_init(&attr);
         pthread_attr_setstacksize(&attr, 8u << 20);
         pthread_t thread;
         auto work = [](void* out) -> void* {
-            *static_cast<AppConfig*>(out) = build_context();
+            *static_cast<shell::AppConfig*>(out) = build_context();
             return nullptr;
         };
         int rc = pthread_create(&thread, &attr, work, &config);

@@ -8,7 +8,7 @@
 namespace brivanta::app {
 
 // Makes /dev/null the standard output and error, once per process.
-void redirect_stdio_to_nul();
+void quiet_standard_streams();
 
 // Runs the program; returns the process's exit status (101 for a failed start).
 int run(const std::vector<std::string>& args);

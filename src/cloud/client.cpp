@@ -1,13 +1,13 @@
 #include "cloud/client.h"
 
-#include "app/args.h"
-#include "app/config.h"
+#include "core/result.h"
+#include "core/identity.h"
 #include "cloud/endpoints.h"
 
 namespace brivanta::cloud {
 
 std::string user_agent() {
-    return "Brivanta/" + std::string(app::kVersion) + " (" + std::string(app::kPlatformWord) + ")";
+    return "Brivanta/" + std::string(brivanta::kVersion) + " (" + std::string(brivanta::kPlatformWord) + ")";
 }
 
 Result<std::shared_ptr<CloudClient>> make_cloud_client() {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "cloud/service_keys.h"  // tmdb_api_key
+#include "store/service_keys.h"  // tmdb_api_key
 #include "core/result.h"
 #include "net/http_client.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "app/args.h"
+#include "core/result.h"
 #include "core/files.h"
 #include "core/strict_json.h"
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <set>
 
-#include "app/args.h"
+#include "core/result.h"
 
 namespace brivanta::cloud {
 

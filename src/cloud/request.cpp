@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/args.h"
-#include "app/config.h"
+#include "core/result.h"
+#include "core/identity.h"
 #include "core/text.h"
 #include "net/http_status.h"
 
@@ -51,7 +51,7 @@ Result<Headers> cloud_headers(const std::string& token, bool with_version) {
     Headers headers;
     headers.emplace_back("Authorization", std::move(value));
     headers.emplace_back("Content-Type", "application/json");
-    if (with_version) headers.emplace_back("Version", std::to_string(app::kBuildNumber));
+    if (with_version) headers.emplace_back("Version", std::to_string(brivanta::kBuildNumber));
     return headers;
 }
 

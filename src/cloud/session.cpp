@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "app/args.h"
+#include "dispatch/args.h"
 #include "cloud/endpoints.h"
 #include "cloud/tokens.h"
-#include "cloud/vault.h"
+#include "store/vault.h"
 
 namespace brivanta::cloud {
 

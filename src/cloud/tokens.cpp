@@ -3,7 +3,7 @@
 #include <chrono>
 #include <limits>
 
-#include "app/args.h"
+#include "core/result.h"
 #include "cloud/request.h"
 
 namespace brivanta::cloud {

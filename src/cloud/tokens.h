@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cloud/envelope.h"
-#include "cloud/vault.h"
+#include "store/vault.h"
 #include "core/result.h"
 #include "net/http_client.h"
 

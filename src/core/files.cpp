@@ -106,4 +106,32 @@ std::string sanitize_file_key(std::string_view key) {
     return out;
 }
 
+Result<uint32_t> remove_dir_all_counted(const std::filesystem::path& dir,
+                                        const std::function<bool(const std::filesystem::directory_entry&)>& keep) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec);
+    if (ec) return fail("cannot list " + dir.string() + ": " + ec.message());
+    uint32_t count = 0;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const std::filesystem::directory_entry& entry = *it;
+        if (keep && keep(entry)) continue;
+        std::error_code type_ec;
+        // A real folder is emptied and removed; a link of any kind is removed itself,
+        // never what it points to.
+        if (entry.is_symlink(type_ec) || !entry.is_directory(type_ec)) {
+            if (!std::filesystem::remove(entry.path(), ec) && ec)
+                return fail("cannot delete " + entry.path().string() + ": " + ec.message());
+            ++count;
+            continue;
+        }
+        BRV_TRY(uint32_t inner, remove_dir_all_counted(entry.path()));
+        count += inner;
+        std::error_code rm_ec;
+        std::filesystem::remove(entry.path(), rm_ec);
+    }
+    if (ec) return fail("cannot list " + dir.string() + ": " + ec.message());
+    return count;
+}
+
 }  // namespace brivanta

@@ -1,6 +1,8 @@
 // Whole-file reading and atomic replacement.
 #pragma once
 
+#include <functional>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -28,5 +30,13 @@ Status ensure_dir(const std::filesystem::path& path, unsigned mode = 0755);
 // A key made safe as a file name: "/", "\" and ":" become "_"; a name that would still be
 // "." or ".." or empty is refused by returning an empty text.
 std::string sanitize_file_key(std::string_view key);
+
+// Empties `dir` and leaves it in place; answers the number of files (and links) removed,
+// sub-folders emptied and removed but not counted. Links are removed themselves, never
+// their targets. Entries of `dir` itself for which `keep` answers true stay. A failure ends
+// the walk with its text; what was removed stays removed.
+Result<uint32_t> remove_dir_all_counted(
+    const std::filesystem::path& dir,
+    const std::function<bool(const std::filesystem::directory_entry&)>& keep = {});
 
 }  // namespace brivanta

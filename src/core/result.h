@@ -56,3 +56,17 @@ private:
 using Status = Result<void>;
 
 }  // namespace brivanta
+
+// Unwraps a Result into `var`, or returns its error from the enclosing function.
+#define BRV_CONCAT_INNER(a, b) a##b
+#define BRV_CONCAT(a, b) BRV_CONCAT_INNER(a, b)
+#define BRV_TRY(var, expr)                                                      \
+    auto BRV_CONCAT(brv_try_, __LINE__) = (expr);                               \
+    if (!BRV_CONCAT(brv_try_, __LINE__))                                        \
+        return ::brivanta::fail(BRV_CONCAT(brv_try_, __LINE__).error());        \
+    var = std::move(*BRV_CONCAT(brv_try_, __LINE__))
+#define BRV_CHECK(expr)                                                         \
+    do {                                                                        \
+        auto brv_check_status = (expr);                                         \
+        if (!brv_check_status) return ::brivanta::fail(brv_check_status.error()); \
+    } while (0)

@@ -1,6 +1,6 @@
 #include "library/commands.h"
 
-#include "app/args.h"
+#include "dispatch/args.h"
 #include "library/history.h"
 #include "library/watched_marks.h"
 #include "library/watchlist_ops.h"
@@ -9,11 +9,11 @@ namespace brivanta::library {
 
 namespace {
 
-using app::CommandCall;
-using app::Mode;
+using dispatch::CommandCall;
+using dispatch::Mode;
 
 Result<std::shared_ptr<cloud::CloudClient>> cloud_of(const CommandCall& call) {
-    return app::managed_state<cloud::CloudClient>(call, "cloud");
+    return dispatch::managed_state<cloud::CloudClient>(call, "cloud");
 }
 
 // The request object under "request", read by `read`; its faults become the argument error.
@@ -60,7 +60,7 @@ Result<ordered_json> playback_insert_command(const CommandCall& call) {
 
 }  // namespace
 
-void add_library_commands(app::CommandTable& table) {
+void add_library_commands(dispatch::CommandTable& table) {
     table.push_back({"playback_insert", Mode::Task, playback_insert_command});
     table.push_back({"watched_list", Mode::Task, watched_list_command});
     table.push_back({"watched_toggle", Mode::Task, watched_toggle_command});

@@ -2,10 +2,10 @@
 // and playback_insert, all tasks on the shared CloudClient.
 #pragma once
 
-#include "app/commands.h"
+#include "dispatch/commands.h"
 
 namespace brivanta::library {
 
-void add_library_commands(app::CommandTable& table);
+void add_library_commands(dispatch::CommandTable& table);
 
 }  // namespace brivanta::library

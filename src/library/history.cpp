@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/args.h"
+#include "dispatch/args.h"
 #include "cloud/endpoints.h"
 #include "cloud/request.h"
 #include "cloud/session.h"
@@ -36,17 +36,17 @@ Result<PlaybackInsertRequest> read_playback_insert_request(const json& v) {
     BRV_CHECK(check_request_shape(v, "PlaybackInsertRequest", 6, 8));
     PlaybackInsertRequest r;
     if (v.is_array()) {
-        BRV_TRY(r.media_type, app::as_text(v[0]));
-        BRV_TRY(r.tmdb, app::as_text(v[1]));
-        BRV_CHECK(read_opt<std::string>(v[2], r.imdb, app::as_text));
-        BRV_CHECK(read_opt<int32_t>(v[3], r.season, app::as_i32));
-        BRV_CHECK(read_opt<int32_t>(v[4], r.episode, app::as_i32));
-        BRV_TRY(r.progress, app::as_i32(v[5]));
-        if (v.size() > 6) BRV_CHECK(read_opt<std::string>(v[6], r.last_update, app::as_text));
-        if (v.size() > 7) BRV_CHECK(read_opt<std::string>(v[7], r.action, app::as_text));
+        BRV_TRY(r.media_type, dispatch::as_text(v[0]));
+        BRV_TRY(r.tmdb, dispatch::as_text(v[1]));
+        BRV_CHECK(read_opt<std::string>(v[2], r.imdb, dispatch::as_text));
+        BRV_CHECK(read_opt<int32_t>(v[3], r.season, dispatch::as_i32));
+        BRV_CHECK(read_opt<int32_t>(v[4], r.episode, dispatch::as_i32));
+        BRV_TRY(r.progress, dispatch::as_i32(v[5]));
+        if (v.size() > 6) BRV_CHECK(read_opt<std::string>(v[6], r.last_update, dispatch::as_text));
+        if (v.size() > 7) BRV_CHECK(read_opt<std::string>(v[7], r.action, dispatch::as_text));
         return r;
     }
-    app::Fields f(v);
+    dispatch::Fields f(v);
     BRV_TRY(r.media_type, f.text("mediaType"));
     BRV_TRY(r.tmdb, f.text("tmdb"));
     BRV_TRY(r.imdb, f.opt_text("imdb"));

@@ -1,8 +1,8 @@
 #include "library/watched_marks.h"
 
-#include "app/args.h"
+#include "dispatch/args.h"
 #include "cloud/session.h"
-#include "cloud/watched.h"
+#include "library/watched.h"
 #include "core/text.h"
 #include "library/history.h"
 #include "library/media_type.h"
@@ -16,15 +16,15 @@ Result<WatchedToggleRequest> read_watched_toggle_request(const json& v) {
     BRV_CHECK(check_request_shape(v, "WatchedToggleRequest", 6, 6));
     WatchedToggleRequest r;
     if (v.is_array()) {
-        BRV_TRY(r.type, app::as_text(v[0]));
-        BRV_TRY(r.tmdb, app::as_text(v[1]));
-        if (!v[2].is_null()) { BRV_TRY(r.imdb, app::as_text(v[2])); }
-        if (!v[3].is_null()) { BRV_TRY(r.season, app::as_i32(v[3])); }
-        if (!v[4].is_null()) { BRV_TRY(r.episode, app::as_i32(v[4])); }
-        BRV_TRY(r.add, app::as_bool(v[5]));
+        BRV_TRY(r.type, dispatch::as_text(v[0]));
+        BRV_TRY(r.tmdb, dispatch::as_text(v[1]));
+        if (!v[2].is_null()) { BRV_TRY(r.imdb, dispatch::as_text(v[2])); }
+        if (!v[3].is_null()) { BRV_TRY(r.season, dispatch::as_i32(v[3])); }
+        if (!v[4].is_null()) { BRV_TRY(r.episode, dispatch::as_i32(v[4])); }
+        BRV_TRY(r.add, dispatch::as_bool(v[5]));
         return r;
     }
-    app::Fields f(v);
+    dispatch::Fields f(v);
     BRV_TRY(r.type, f.text("type"));
     BRV_TRY(r.tmdb, f.text("tmdb"));
     BRV_TRY(r.imdb, f.opt_text("imdb"));

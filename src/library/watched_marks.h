@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cloud/client.h"
-#include "cloud/watched_items.h"
+#include "library/watched_items.h"
 #include "core/json.h"
 #include "core/result.h"
 

@@ -3,9 +3,9 @@
 #include <mutex>
 #include <set>
 
-#include "app/args.h"
+#include "dispatch/args.h"
 #include "cloud/session.h"
-#include "cloud/watchlist.h"
+#include "library/watchlist.h"
 #include "core/text.h"
 #include "library/media_type.h"
 #include "library/request_reading.h"
@@ -43,14 +43,14 @@ Result<WatchlistToggleRequest> read_watchlist_toggle_request(const json& v) {
     BRV_CHECK(check_request_shape(v, "WatchlistToggleRequest", 5, 5));
     WatchlistToggleRequest r;
     if (v.is_array()) {
-        BRV_TRY(r.type, app::as_text(v[0]));
-        BRV_TRY(r.tmdb, app::as_text(v[1]));
-        if (!v[2].is_null()) { BRV_TRY(r.imdb, app::as_text(v[2])); }
-        if (!v[3].is_null()) { BRV_TRY(r.watchlist_id, app::as_text(v[3])); }
-        BRV_TRY(r.add, app::as_bool(v[4]));
+        BRV_TRY(r.type, dispatch::as_text(v[0]));
+        BRV_TRY(r.tmdb, dispatch::as_text(v[1]));
+        if (!v[2].is_null()) { BRV_TRY(r.imdb, dispatch::as_text(v[2])); }
+        if (!v[3].is_null()) { BRV_TRY(r.watchlist_id, dispatch::as_text(v[3])); }
+        BRV_TRY(r.add, dispatch::as_bool(v[4]));
         return r;
     }
-    app::Fields f(v);
+    dispatch::Fields f(v);
     BRV_TRY(r.type, f.text("type"));
     BRV_TRY(r.tmdb, f.text("tmdb"));
     BRV_TRY(r.imdb, f.opt_text("imdb"));

@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/config.h"
+#include "core/files.h"
+#include "core/identity.h"
 
 namespace brivanta::platform {
 namespace fs = std::filesystem;
@@ -27,14 +28,14 @@ fs::path home_dir() {
 
 fs::path user_data_home() { return env_dir("XDG_DATA_HOME", home_dir() / ".local/share"); }
 
-fs::path app_data_dir() { return user_data_home() / std::string(app::kIdentifier); }
+fs::path app_data_dir() { return user_data_home() / std::string(kIdentifier); }
 
 fs::path app_local_data_dir() {
-    return env_dir("XDG_CACHE_HOME", home_dir() / ".cache") / std::string(app::kIdentifier);
+    return env_dir("XDG_CACHE_HOME", home_dir() / ".cache") / std::string(kIdentifier);
 }
 
 fs::path app_config_dir() {
-    return env_dir("XDG_CONFIG_HOME", home_dir() / ".config") / std::string(app::kIdentifier);
+    return env_dir("XDG_CONFIG_HOME", home_dir() / ".config") / std::string(kIdentifier);
 }
 
 fs::path runtime_dir() {
@@ -49,5 +50,14 @@ fs::path runtime_dir() {
     }
     return app_config_dir();
 }
+
+static Result<fs::path> data_subdir(const char* name) {
+    fs::path dir = app_data_dir() / name;
+    BRV_CHECK(ensure_dir(dir));
+    return dir;
+}
+
+Result<fs::path> prefs_dir() { return data_subdir("prefs"); }
+Result<fs::path> cache_dir() { return data_subdir("cache"); }
 
 }  // namespace brivanta::platform

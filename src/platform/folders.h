@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+#include "core/result.h"
+
 namespace brivanta::platform {
 
 std::filesystem::path home_dir();
@@ -16,5 +18,9 @@ std::filesystem::path app_config_dir();
 std::filesystem::path runtime_dir();
 // $XDG_DATA_HOME itself (desktop entries go to its "applications" folder).
 std::filesystem::path user_data_home();
+
+// "<data>/prefs" and "<data>/cache", created with missing parents on every call.
+Result<std::filesystem::path> prefs_dir();
+Result<std::filesystem::path> cache_dir();
 
 }  // namespace brivanta::platform

@@ -5,9 +5,9 @@
 
 #include "player/display_sync.h"
 #include "player/engine.h"
-#include "player/ipc.h"
+#include "player/mpv/ipc.h"
 #include "player/lane.h"
-#include "player/mpv_process.h"
+#include "player/mpv/mpv_process.h"
 #include "player/load.h"
 #include "player/subtitles.h"
 #include "player/surface.h"
@@ -15,18 +15,18 @@
 
 namespace brivanta::player {
 
-using app::CommandCall;
-using app::Mode;
+using dispatch::CommandCall;
+using dispatch::Mode;
 
 namespace {
 
 const ordered_json kNull = ordered_json(nullptr);
 
 Result<std::shared_ptr<GuardedEngine>> engine_of(const CommandCall& call) {
-    return app::managed_state<GuardedEngine>(call, "player");
+    return dispatch::managed_state<GuardedEngine>(call, "player");
 }
 Result<std::shared_ptr<GuardedSurface>> surface_of(const CommandCall& call) {
-    return app::managed_state<GuardedSurface>(call, "surface");
+    return dispatch::managed_state<GuardedSurface>(call, "surface");
 }
 
 Status calling_window(const CommandCall& call) {
@@ -349,7 +349,7 @@ std::string audio_route_text(const std::string& text) {
 Result<SubtitleStyleArgs> read_subtitle_style(const json& v) {
     SubtitleStyleArgs s;
     if (v.is_object()) {
-        app::Fields f(v);
+        dispatch::Fields f(v);
         BRV_TRY(s.font, f.opt_text("font"));
         BRV_TRY(s.size, f.opt_integer("size"));
         BRV_TRY(auto bold, f.opt_boolean("bold"));
@@ -367,17 +367,17 @@ Result<SubtitleStyleArgs> read_subtitle_style(const json& v) {
                         ", expected struct SubtitleStyleArgs with 7 elements");
         auto text = [&](size_t i) -> Result<std::optional<std::string>> {
             if (v[i].is_null()) return std::optional<std::string>{};
-            BRV_TRY(auto t, app::as_text(v[i]));
+            BRV_TRY(auto t, dispatch::as_text(v[i]));
             return std::optional<std::string>(t);
         };
         auto integer = [&](size_t i) -> Result<std::optional<int64_t>> {
             if (v[i].is_null()) return std::optional<int64_t>{};
-            BRV_TRY(auto n, app::as_i64(v[i]));
+            BRV_TRY(auto n, dispatch::as_i64(v[i]));
             return std::optional<int64_t>(n);
         };
         auto flag = [&](size_t i) -> Result<bool> {
             if (v[i].is_null()) return false;
-            return app::as_bool(v[i]);
+            return dispatch::as_bool(v[i]);
         };
         BRV_TRY(s.font, text(0));
         BRV_TRY(s.size, integer(1));
@@ -388,10 +388,10 @@ Result<SubtitleStyleArgs> read_subtitle_style(const json& v) {
         BRV_TRY(s.vertical_offset, integer(6));
         return s;
     }
-    return fail(app::reason::type_mismatch(v, "struct SubtitleStyleArgs"));
+    return fail(dispatch::reason::type_mismatch(v, "struct SubtitleStyleArgs"));
 }
 
-void add_player_commands(app::CommandTable& t) {
+void add_player_commands(dispatch::CommandTable& t) {
     t.push_back({"player_add_external_subtitle", Mode::Task, player_add_external_subtitle});
     t.push_back({"player_apply_device_av", Mode::Sync, player_apply_device_av});
     t.push_back({"player_apply_subtitle_style", Mode::Sync, player_apply_subtitle_style});

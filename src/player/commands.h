@@ -3,14 +3,14 @@
 // player_add_external_subtitle and player_window_open are tasks.
 #pragma once
 
-#include "app/commands.h"
+#include "dispatch/commands.h"
 #include "core/json.h"
 #include "core/result.h"
 #include "player/state.h"
 
 namespace brivanta::player {
 
-void add_player_commands(app::CommandTable& table);
+void add_player_commands(dispatch::CommandTable& table);
 
 // Reads the page's subtitle style: an object of optional keys, or an array of exactly seven
 // values; fails with the reader's reason.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/setup.h"
-#include "cloud/prefs.h"
+#include "platform/folders.h"
+#include "store/prefs.h"
 
 namespace brivanta::player {
 
@@ -26,8 +26,8 @@ DeviceAv device_av_from_value(const json& v) {
 
 DeviceAv load_device_av() {
     // Any failure to read the stored value leaves the defaults; it is not reported.
-    auto prefs = app::prefs_dir();
-    auto cache = app::cache_dir();
+    auto prefs = platform::prefs_dir();
+    auto cache = platform::cache_dir();
     if (!prefs || !cache) return {};
     auto stored = cloud::prefs_read(*prefs, *cache, "settings.device.av.v1");
     if (!stored || !*stored) return {};

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "player/ipc.h"
+#include "player/mpv/ipc.h"
 
 namespace brivanta::player {
 

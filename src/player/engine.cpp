@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "player/ipc.h"
-#include "player/mpv_process.h"
+#include "player/mpv/ipc.h"
+#include "player/mpv/mpv_process.h"
 #include "player/threads.h"
 
 namespace brivanta::player {

@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/state.h"
+#include "dispatch/state.h"
 #include "core/json.h"
 #include "core/result.h"
 #include "player/state.h"
 
 namespace brivanta::player {
 
-using GuardedEngine = app::Guarded<MpvPlayerEngine>;
+using GuardedEngine = dispatch::Guarded<MpvPlayerEngine>;
 
 inline constexpr const char* kIpcNotReady = "mpv IPC not ready";
 

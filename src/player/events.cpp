@@ -1,12 +1,12 @@
 #include "player/events.h"
 
 #include "player/events_channel.h"
-#include "shell/events.h"
+#include "dispatch/events.h"
 
 namespace brivanta::player {
 
 void emit_player_event(const PlayerEventPayload& payload) {
-    shell::emit_event(kPlayerEvent, json(payload_json(payload)));
+    dispatch::emit_event(kPlayerEvent, json(payload_json(payload)));
 }
 
 void send_player_event_payload(const PlayerEventPayload& payload) {

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "shell/events.h"
+#include "dispatch/events.h"
 
 namespace brivanta::player {
 
@@ -47,7 +47,7 @@ void forward_player_events(std::shared_ptr<Channel> channel) {
             payload = std::move(channel->queue.front());
             channel->queue.pop_front();
         }
-        shell::emit_event("brivanta://player", payload);
+        dispatch::emit_event("brivanta://player", payload);
     }
 }
 

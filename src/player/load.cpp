@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/args.h"
-#include "app/runtime.h"
+#include "dispatch/args.h"
+#include "dispatch/runtime.h"
 #include "core/text.h"
 #include "player/device_av.h"
 #include "player/events.h"
-#include "player/ipc.h"
-#include "player/mpv_process.h"
+#include "player/mpv/ipc.h"
+#include "player/mpv/mpv_process.h"
 #include "player/threads.h"
 
 namespace brivanta::player {
@@ -154,7 +154,7 @@ Status player_load(GuardedEngine& engine, GuardedSurface& surface, const LoadReq
     BRV_CHECK(check_headers(request.headers));
     std::optional<WindowId> window = show_surface_for_load(surface);
 
-    return app::run_blocking([&engine, window, request] { return run_player_load(engine, window, request); },
+    return dispatch::run_blocking([&engine, window, request] { return run_player_load(engine, window, request); },
                              "player_load");
 }
 

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "app/args.h"
-#include "app/runtime.h"
+#include "dispatch/args.h"
+#include "dispatch/runtime.h"
 #include "cloud/client.h"
 #include "core/files.h"
 #include "core/text.h"
@@ -11,7 +11,7 @@
 #include "net/http_client.h"
 #include "net/http_status.h"
 #include "platform/folders.h"
-#include "player/ipc.h"
+#include "player/mpv/ipc.h"
 
 namespace brivanta::player {
 
@@ -119,7 +119,7 @@ Status add_external_subtitle(GuardedEngine& engine, const std::string& url, cons
     path_text = to_valid_utf8(path_text);
     std::string track_title = subtitle_track_title(title, lang);
 
-    return app::run_blocking([&] { return run_subtitle_add(engine, path_text, track_title); },
+    return dispatch::run_blocking([&] { return run_subtitle_add(engine, path_text, track_title); },
                              "player_add_external_subtitle");
 }
 

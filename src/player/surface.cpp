@@ -12,11 +12,9 @@
 #include <limits>
 #include <mutex>
 
-#include "app/args.h"
+#include "core/result.h"
 #include "platform/x11_errors.h"
-#include "player/mpv_process.h"
-#include "shell/main_thread.h"
-#include "shell/window.h"
+#include "player/mpv/mpv_process.h"
 
 namespace brivanta::player {
 
@@ -29,7 +27,8 @@ std::mutex& host_mutex() {
     return m;
 }
 SurfaceHost& host_slot() {
-    static SurfaceHost* host = new SurfaceHost(gtk_surface_host());
+    // Start-up hands in the main window; until then (and in tests without one) there is none.
+    static SurfaceHost* host = new SurfaceHost{[]() -> Result<HostWindow> { return fail("main window not found"); }, [] {}};
     return *host;
 }
 
@@ -122,28 +121,6 @@ void destroy_window(WindowId w) {
 }
 
 }  // namespace
-
-SurfaceHost gtk_surface_host() {
-    SurfaceHost host;
-    host.find = []() -> Result<HostWindow> {
-        GtkWidget* widget = shell::main_window();
-        if (!widget) return fail("main window not found");
-        GdkWindow* window = gtk_widget_get_window(widget);
-        if (window && !GDK_IS_X11_WINDOW(window)) note_display_without_x11();
-        if (!window || !GDK_IS_X11_WINDOW(window)) return fail("the main window is not an X11 window");
-        HostWindow h;
-        h.xid = gdk_x11_window_get_xid(window);
-        h.scale = gtk_widget_get_scale_factor(widget);
-        h.display_name = gdk_display_get_name(gdk_window_get_display(window));
-        return h;
-    };
-    host.redraw = [] {
-        shell::run_on_main_thread([] {
-            if (GtkWidget* w = shell::main_window()) gtk_widget_queue_draw(w);
-        });
-    };
-    return host;
-}
 
 SurfaceHost set_surface_host(SurfaceHost host) {
     std::lock_guard<std::mutex> g(host_mutex());

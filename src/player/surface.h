@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/state.h"
+#include "dispatch/state.h"
 #include "core/json.h"
 #include "core/result.h"
 #include "player/engine.h"
@@ -17,7 +17,7 @@
 
 namespace brivanta::player {
 
-using GuardedSurface = app::Guarded<VideoSurface>;
+using GuardedSurface = dispatch::Guarded<VideoSurface>;
 
 // The main window as the surface needs it.
 struct HostWindow {
@@ -32,8 +32,6 @@ struct SurfaceHost {
     std::function<Result<HostWindow>()> find;
     std::function<void()> redraw;
 };
-// The shell's GTK main window (the default).
-SurfaceHost gtk_surface_host();
 // Replaces the host (tests use a window of their own); returns the previous one.
 SurfaceHost set_surface_host(SurfaceHost host);
 Result<HostWindow> find_host_window();

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "player/events.h"
-#include "player/ipc.h"
+#include "player/mpv/ipc.h"
 
 namespace brivanta::player {
 

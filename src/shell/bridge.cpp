@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "shell/deep_link.h"
-#include "shell/events.h"
+#include "dispatch/events.h"
 #include "shell/opener.h"
 
 namespace brivanta::shell {
@@ -75,7 +75,7 @@ Result<ordered_json> shell_operation(const std::string& cmd, const json& args, W
     if (cmd == "plugin:event|emit" || cmd == "plugin:event|emit_to") {
         auto event = text_arg("event");
         if (!event || !valid_event_name(*event)) return fail("invalid event name");
-        emit_event(*event, args.value("payload", json(nullptr)));
+        dispatch::emit_event(*event, args.value("payload", json(nullptr)));
         return ordered_json(nullptr);
     }
     if (cmd == "plugin:deep-link|get_current") {
@@ -100,9 +100,9 @@ Result<ordered_json> shell_operation(const std::string& cmd, const json& args, W
 
 }  // namespace
 
-void route_bridge_call(const app::PermissionTable& permissions, std::string_view label,
+void route_bridge_call(const shell::PermissionTable& permissions, std::string_view label,
                        std::string_view uri, std::string cmd, json args,
-                       std::shared_ptr<app::Reply> reply, WindowOps& window) {
+                       std::shared_ptr<dispatch::Reply> reply, WindowOps& window) {
     if (!bridge_origin_allowed(uri)) {
         reply->reject("Origin not allowed");
         return;
@@ -118,8 +118,8 @@ void route_bridge_call(const app::PermissionTable& permissions, std::string_view
         return;
     }
     std::string name = cmd;
-    app::Invocation inv{std::move(cmd), std::move(args), std::string(label), reply};
-    if (!app::invoke_handler(std::move(inv))) reply->reject(app::command_not_found(name));
+    dispatch::Invocation inv{std::move(cmd), std::move(args), std::string(label), reply};
+    if (!dispatch::invoke_handler(std::move(inv))) reply->reject(dispatch::command_not_found(name));
 }
 
 std::optional<std::string> event_delivery_script(const std::string& event, const json& payload) {

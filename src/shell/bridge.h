@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/config.h"
-#include "app/dispatcher.h"
+#include "shell/config.h"
+#include "dispatch/dispatcher.h"
 #include "core/json.h"
 
 namespace brivanta::shell {
@@ -31,9 +31,9 @@ public:
 // Routes one bridge call from window `label` at page `uri`. Shell operations answer at once
 // through `reply`; commands go to the dispatcher. Calls from another origin or an unknown
 // window are rejected.
-void route_bridge_call(const app::PermissionTable& permissions, std::string_view label,
+void route_bridge_call(const shell::PermissionTable& permissions, std::string_view label,
                        std::string_view uri, std::string cmd, json args,
-                       std::shared_ptr<app::Reply> reply, WindowOps& window);
+                       std::shared_ptr<dispatch::Reply> reply, WindowOps& window);
 
 // The JS expression that delivers `event` to the listeners registered for it, or nothing
 // when none listens.

@@ -4,9 +4,9 @@
 
 #include <mutex>
 
-#include "app/config.h"
+#include "shell/config.h"
 #include "core/text.h"
-#include "shell/events.h"
+#include "dispatch/events.h"
 
 namespace brivanta::shell {
 
@@ -39,7 +39,7 @@ std::optional<std::string> url_scheme(const std::string& text) {
 std::optional<std::string> deep_link_of(const std::vector<std::string>& args) {
     if (args.size() != 2) return std::nullopt;
     auto scheme = url_scheme(args[1]);
-    if (!scheme || *scheme != app::kUrlScheme) return std::nullopt;
+    if (!scheme || *scheme != brivanta::kUrlScheme) return std::nullopt;
     return args[1];
 }
 
@@ -47,7 +47,7 @@ bool handle_deep_link_args(const std::vector<std::string>& args) {
     auto link = deep_link_of(args);
     if (!link) return false;
     set_current_deep_link(link);
-    emit_event("deep-link://new-url", json::array({*link}));
+    dispatch::emit_event("deep-link://new-url", json::array({*link}));
     return true;
 }
 

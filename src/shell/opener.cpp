@@ -2,12 +2,12 @@
 
 #include <gio/gio.h>
 
-#include "app/config.h"
+#include "shell/config.h"
 
 namespace brivanta::shell {
 
 Status open_url(const std::string& url) {
-    static const app::PermissionTable permissions = app::build_context().permissions;
+    static const shell::PermissionTable permissions = default_permissions();
     if (!permissions.opener_allows(url)) return fail("Not allowed to open url " + url);
     GError* error = nullptr;
     if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {

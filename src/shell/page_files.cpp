@@ -8,7 +8,7 @@
 #include <exception>
 #include <memory>
 
-#include "app/config.h"
+#include "shell/config.h"
 
 namespace brivanta::shell {
 
@@ -112,7 +112,7 @@ Result<std::string> decompress_page_file(const PageFile& file) {
 }
 
 Result<std::string> page_security_policy(std::string_view script_source) {
-    std::string policy(app::kProductionPolicy);
+    std::string policy(shell::kProductionPolicy);
     if (script_source.empty()) return policy;
     if (!is_single_source(script_source)) return fail("not a single CSP source expression");
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/config.h"
+#include "shell/config.h"
 #include "core/json.h"
 #include "platform/folders.h"
 
@@ -17,7 +17,7 @@ namespace brivanta::shell {
 namespace fs = std::filesystem;
 
 fs::path instance_socket_path() {
-    return platform::runtime_dir() / (std::string(app::kIdentifier) + ".sock");
+    return platform::runtime_dir() / (std::string(brivanta::kIdentifier) + ".sock");
 }
 
 static bool make_address(const fs::path& path, sockaddr_un& addr) {

@@ -9,7 +9,7 @@
 
 #include "shell/bridge.h"
 #include "shell/bridge_script.h"
-#include "shell/events.h"
+#include "dispatch/events.h"
 #include "shell/main_thread.h"
 #include "shell/opener.h"
 #include "shell/page_files.h"
@@ -41,7 +41,7 @@ public:
 };
 
 // Answers one bridge call; may be resolved from any thread, delivered on the GTK thread.
-class ScriptReply final : public app::Reply {
+class ScriptReply final : public dispatch::Reply {
 public:
     ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
         : reply_(webkit_script_message_reply_ref(reply)),
@@ -188,7 +188,7 @@ void on_destroy(GtkWidget*, gpointer) {
         g_shell->window = nullptr;
         g_shell->view = nullptr;
     }
-    set_event_sink(nullptr);
+    dispatch::set_event_sink(nullptr);
     gtk_main_quit();
 }
 
@@ -255,7 +255,7 @@ int run_shell(ShellOptions options) {
     state.options = std::move(options);
     state.script_hash = script_hash_source(kBridgeScript);
     g_shell = &state;
-    const app::WindowConfig& wc = state.options.config.windows.front();
+    const shell::WindowConfig& wc = state.options.config.windows.front();
 
     WebKitWebContext* context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(context, "brivanta", serve_page_file, nullptr, nullptr);
@@ -297,7 +297,7 @@ int run_shell(ShellOptions options) {
     g_signal_connect(state.window, "window-state-event", G_CALLBACK(on_window_state), nullptr);
     gtk_container_add(GTK_CONTAINER(state.window), GTK_WIDGET(state.view));
 
-    set_event_sink(deliver_event);
+    dispatch::set_event_sink(deliver_event);
     webkit_web_view_load_uri(state.view, ("brivanta://app/" + wc.page).c_str());
     gtk_widget_show_all(state.window);
     if (state.options.setup_hook) state.options.setup_hook();

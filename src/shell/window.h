@@ -5,14 +5,14 @@
 #include <functional>
 #include <string>
 
-#include "app/config.h"
+#include "shell/config.h"
 
 typedef struct _GtkWidget GtkWidget;
 
 namespace brivanta::shell {
 
 struct ShellOptions {
-    app::AppConfig config;
+    shell::AppConfig config;
     // Started by WebKitWebDriver: accept its automation session and hand it our web view.
     bool automation = false;
     // Runs once on the event-loop thread after the window exists.

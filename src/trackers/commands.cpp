@@ -1,6 +1,6 @@
 #include "trackers/commands.h"
 
-#include "app/args.h"
+#include "dispatch/args.h"
 #include "cloud/client.h"
 #include "trackers/pending_login.h"
 #include "trackers/sign_in.h"
@@ -9,11 +9,11 @@ namespace brivanta::trackers {
 
 namespace {
 
-using app::CommandCall;
-using app::Mode;
+using dispatch::CommandCall;
+using dispatch::Mode;
 
 Result<std::shared_ptr<cloud::CloudClient>> cloud_of(const CommandCall& call) {
-    return app::managed_state<cloud::CloudClient>(call, "cloud");
+    return dispatch::managed_state<cloud::CloudClient>(call, "cloud");
 }
 
 Result<ordered_json> connect_start_command(const CommandCall& call) {
@@ -36,7 +36,7 @@ Result<ordered_json> connect_cancel_command(const CommandCall&) {
 
 }  // namespace
 
-void add_tracker_commands(app::CommandTable& table) {
+void add_tracker_commands(dispatch::CommandTable& table) {
     table.push_back({"metadata_connect_cancel", Mode::Sync, connect_cancel_command});
     table.push_back({"metadata_connect_pending", Mode::Sync, connect_pending_command});
     table.push_back({"metadata_connect_start", Mode::Task, connect_start_command});

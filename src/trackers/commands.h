@@ -2,10 +2,10 @@
 // off, removing one, and the sync kick.
 #pragma once
 
-#include "app/commands.h"
+#include "dispatch/commands.h"
 
 namespace brivanta::trackers {
 
-void add_tracker_commands(app::CommandTable& table);
+void add_tracker_commands(dispatch::CommandTable& table);
 
 }  // namespace brivanta::trackers

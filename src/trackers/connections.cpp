@@ -2,12 +2,12 @@
 
 #include <mutex>
 
-#include "app/args.h"
+#include "dispatch/args.h"
 #include "cloud/endpoints.h"
 #include "cloud/envelope.h"
 #include "cloud/request.h"
 #include "cloud/session.h"
-#include "cloud/vault.h"
+#include "store/vault.h"
 #include "core/remote_json.h"
 #include "core/text.h"
 #include "net/http_status.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "cloud/service_keys.h"
+#include "store/service_keys.h"
 #include "core/result.h"
 
 namespace brivanta::trackers {

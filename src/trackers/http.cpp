@@ -3,8 +3,8 @@
 #include <limits>
 #include <optional>
 
-#include "app/args.h"  // BRV_TRY
-#include "app/config.h"
+#include "core/result.h"
+#include "core/identity.h"
 #include "cloud/endpoints.h"
 #include "core/remote_json.h"
 #include "core/text.h"
@@ -65,7 +65,7 @@ std::string simkl_url(std::string_view path, std::string_view client_id) {
     url += path;
     url += path.find('?') == std::string_view::npos ? '?' : '&';
     url += "client_id=" + net::percent_encode(client_id) + "&app-name=brivanta&app-version=" +
-           std::to_string(app::kBuildNumber);
+           std::to_string(kBuildNumber);
     return url;
 }
 

@@ -4,11 +4,11 @@
 #include <mutex>
 #include <vector>
 
-#include "app/args.h"
-#include "app/runtime.h"
+#include "dispatch/args.h"
+#include "dispatch/runtime.h"
 #include "cloud/endpoints.h"
 #include "cloud/session.h"
-#include "cloud/tracker_sync.h"
+#include "trackers/tracker_sync.h"
 #include "core/remote_json.h"
 #include "net/url.h"
 #include "trackers/connections.h"
@@ -232,7 +232,7 @@ void start_push_task(const cloud::CloudClient& cloud) {
     }
     auto work = [cloud] { push_tracker_actions(cloud); };
     if (spawner) spawner(work);
-    else app::spawn_task(work);
+    else dispatch::spawn_task(work);
 }
 
 Status push_tracker_action(const cloud::CloudClient& cloud, const std::string& provider, const std::string& client_id,

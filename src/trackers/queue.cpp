@@ -3,7 +3,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "app/args.h"
+#include "dispatch/args.h"
 #include "core/files.h"
 #include "core/strict_json.h"
 #include "core/text.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "cloud/tmdb.h"
-#include "cloud/watched.h"
+#include "catalog/tmdb.h"
+#include "library/watched.h"
 #include "core/remote_json.h"
 #include "core/text.h"
 #include "library/tracker_action.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cloud/client.h"
-#include "cloud/watched_items.h"
+#include "library/watched_items.h"
 #include "core/json.h"
 #include "trackers/items.h"
 #include "trackers/merge.h"

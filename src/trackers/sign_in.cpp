@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/args.h"  // BRV_TRY
+#include "core/result.h"
 #include "cloud/endpoints.h"
 #include "cloud/session.h"
 #include "core/remote_json.h"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "account/harness.h"
-#include "cloud/auth.h"
-#include "cloud/devices.h"
+#include "account/auth.h"
+#include "account/devices.h"
 
 namespace brivanta::cloud {
 namespace {
@@ -92,20 +92,20 @@ TEST(AccountChecks, RegistrationBodyIsFixed) {
 }
 
 TEST(AccountChecks, CommandsAreRegisteredWithTheirModes) {
-    const std::pair<const char*, app::Mode> table[] = {
-        {"auth_create_profile", app::Mode::Task},        {"auth_delete_profile", app::Mode::Task},
-        {"auth_get_status", app::Mode::Task},            {"auth_list_avatars", app::Mode::Task},
-        {"auth_list_guest_profiles", app::Mode::Sync},   {"auth_list_profiles", app::Mode::Task},
-        {"auth_login", app::Mode::Task},                 {"auth_logout", app::Mode::Task},
-        {"auth_register", app::Mode::Task},              {"auth_select_guest_profile", app::Mode::Sync},
-        {"auth_select_profile", app::Mode::Task},        {"auth_set_profile_pin", app::Mode::Task},
-        {"auth_update_profile", app::Mode::Task},        {"devices_enroll", app::Mode::Task},
-        {"devices_remove", app::Mode::Task},             {"devices_snapshot", app::Mode::Task},
-        {"guest_library_get", app::Mode::Sync},          {"guest_library_toggle_watched", app::Mode::Sync},
-        {"guest_library_toggle_watchlist", app::Mode::Sync},
+    const std::pair<const char*, dispatch::Mode> table[] = {
+        {"auth_create_profile", dispatch::Mode::Task},        {"auth_delete_profile", dispatch::Mode::Task},
+        {"auth_get_status", dispatch::Mode::Task},            {"auth_list_avatars", dispatch::Mode::Task},
+        {"auth_list_guest_profiles", dispatch::Mode::Sync},   {"auth_list_profiles", dispatch::Mode::Task},
+        {"auth_login", dispatch::Mode::Task},                 {"auth_logout", dispatch::Mode::Task},
+        {"auth_register", dispatch::Mode::Task},              {"auth_select_guest_profile", dispatch::Mode::Sync},
+        {"auth_select_profile", dispatch::Mode::Task},        {"auth_set_profile_pin", dispatch::Mode::Task},
+        {"auth_update_profile", dispatch::Mode::Task},        {"devices_enroll", dispatch::Mode::Task},
+        {"devices_remove", dispatch::Mode::Task},             {"devices_snapshot", dispatch::Mode::Task},
+        {"guest_library_get", dispatch::Mode::Sync},          {"guest_library_toggle_watched", dispatch::Mode::Sync},
+        {"guest_library_toggle_watchlist", dispatch::Mode::Sync},
     };
     for (const auto& [name, mode] : table) {
-        ASSERT_NE(app::find_command(name), nullptr) << name;
+        ASSERT_NE(dispatch::find_command(name), nullptr) << name;
         EXPECT_EQ(testing::command_mode(name), mode) << name;
     }
 }

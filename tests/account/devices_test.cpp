@@ -1,5 +1,5 @@
 // The device identity file and the device commands against the fake service.
-#include "cloud/devices.h"
+#include "account/devices.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "account/harness.h"
 #include "cloud/client.h"
-#include "cloud/vault.h"
+#include "store/vault.h"
 #include "fakes/fake_account.h"
 
 namespace brivanta::testing {
@@ -14,7 +14,7 @@ namespace brivanta::testing {
 class AccountFlow : public PrivateHome {
 protected:
     AccountFlow() : endpoints("BRIVANTA_ENDPOINTS_FILE", fake.endpoints_file(home.root().string()).c_str()) {
-        app::shared_state().put(*cloud::make_cloud_client());
+        dispatch::shared_state().put(*cloud::make_cloud_client());
     }
 
     // An account with a default main profile, a kids profile and a protected one.

@@ -1,9 +1,9 @@
-#include "cloud/guest_library.h"
+#include "library/guest_library.h"
 
 #include <gtest/gtest.h>
 
 #include "account/harness.h"
-#include "cloud/vault.h"
+#include "store/vault.h"
 #include "core/files.h"
 
 namespace brivanta::cloud {

@@ -1,10 +1,10 @@
 // The hand-over of the guest libraries to a newly registered account.
-#include "cloud/guest_handoff.h"
+#include "account/guest_handoff.h"
 
 #include <gtest/gtest.h>
 
 #include "account/fixture.h"
-#include "cloud/guest_library.h"
+#include "library/guest_library.h"
 
 namespace brivanta::cloud {
 namespace {
@@ -89,7 +89,7 @@ TEST_F(Handoff, TwoNotesAndANonDefaultMainProfile) {
     lib.watchlist = {title("1", "Dune", "movie")};
     ASSERT_TRUE(save_guest_library(kGuestMainId, lib).ok());
     ASSERT_TRUE(save_guest_library(kGuestKidId, lib).ok());
-    auto cloud = app::shared_state().get<CloudClient>();
+    auto cloud = dispatch::shared_state().get<CloudClient>();
     auto outcome = hand_off_guest_libraries(*cloud, "t", "x", none);
     ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_EQ(outcome->note, "Main library stays on this device. This account has no matching profile. Kids library "
@@ -134,7 +134,7 @@ TEST_F(Handoff, ARetrySendsOnlyTheItemsThatFailed) {
 
 TEST_F(Handoff, EmptyLibrariesAreRemovedWithoutANote) {
     ASSERT_TRUE(save_guest_library(kGuestMainId, {}).ok());
-    auto cloud = app::shared_state().get<CloudClient>();
+    auto cloud = dispatch::shared_state().get<CloudClient>();
     auto outcome = hand_off_guest_libraries(*cloud, "t", "x", {});
     ASSERT_TRUE(outcome.ok());
     EXPECT_FALSE(outcome->note.has_value());

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "app/commands.h"
-#include "app/dispatcher.h"
+#include "dispatch/commands.h"
+#include "dispatch/dispatcher.h"
 #include "core/json.h"
 #include "core/result.h"
 #include "support/test_support.h"
@@ -18,14 +18,14 @@
 namespace brivanta::testing {
 
 inline Result<ordered_json> run_command(const std::string& name, const json& args = json::object()) {
-    const app::Command* command = app::find_command(name);
-    if (!command) return fail(app::command_not_found(name));
-    app::CommandCall call{app::Args(name, args), "main", app::shared_state()};
+    const dispatch::Command* command = dispatch::find_command(name);
+    if (!command) return fail(dispatch::command_not_found(name));
+    dispatch::CommandCall call{dispatch::Args(name, args), "main", dispatch::shared_state()};
     return command->handler(call);
 }
 
 // The mode a command is registered with.
-inline app::Mode command_mode(const std::string& name) { return app::find_command(name)->mode; }
+inline dispatch::Mode command_mode(const std::string& name) { return dispatch::find_command(name)->mode; }
 
 // Caps the size of every file this process writes while it lives, so that writes fail (also
 // for root): the way to make a save fail halfway in a test.

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "account/fixture.h"
-#include "cloud/devices.h"
+#include "account/devices.h"
 
 namespace brivanta::cloud {
 namespace {

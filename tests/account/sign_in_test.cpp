@@ -3,10 +3,11 @@
 
 #include "account/fixture.h"
 #include "app/setup.h"
-#include "cloud/auth.h"
-#include "cloud/devices.h"
-#include "cloud/guest_library.h"
-#include "cloud/tracker_sync.h"
+#include "platform/folders.h"
+#include "account/auth.h"
+#include "account/devices.h"
+#include "library/guest_library.h"
+#include "trackers/tracker_sync.h"
 #include "core/files.h"
 
 namespace brivanta::cloud {
@@ -194,7 +195,7 @@ TEST_F(SignIn, SignOutEndsTheCloudSessionAndClearsEverythingLocal) {
     add_family();
     ASSERT_TRUE(login().ok());
     ASSERT_TRUE(run_command("auth_select_profile", {{"profileId", "main"}}).ok());
-    const fs::path cache = *app::cache_dir();
+    const fs::path cache = *platform::cache_dir();
     for (const char* name : {"home.v4_main.json", "home.v4_other.json", "detail.v1_x.json"})
         ASSERT_TRUE(write_file_atomic(cache / name, "{}").ok());
     seed_guest_libraries();

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "cloud/vault.h"
+#include "store/vault.h"
 #include "core/files.h"
 #include "fakes/recorded_sink.h"
 #include "platform/folders.h"

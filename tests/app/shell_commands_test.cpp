@@ -5,13 +5,14 @@
 
 #include <fstream>
 
-#include "app/dispatcher.h"
+#include "dispatch/dispatcher.h"
 #include "core/files.h"
 #include "fakes/captured_reply.h"
 #include "platform/folders.h"
 #include "support/test_support.h"
 
 namespace brivanta::app {
+using namespace brivanta::dispatch;
 namespace {
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "cloud/addons.h"
+#include "addons/addons.h"
 
 #include <gtest/gtest.h>
 

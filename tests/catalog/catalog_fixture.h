@@ -9,10 +9,11 @@
 #include <string>
 
 #include "app/setup.h"
+#include "platform/folders.h"
 #include "cloud/client.h"
 #include "cloud/endpoints.h"
-#include "cloud/prefs.h"
-#include "cloud/vault.h"
+#include "store/prefs.h"
+#include "store/vault.h"
 #include "fakes/fake_catalog_cloud.h"
 #include "fakes/fake_cloud.h"
 #include "fakes/fake_tmdb.h"
@@ -68,7 +69,7 @@ protected:
         });
     }
     void save_content(const std::string& profile, const json& value) {
-        ASSERT_TRUE(cloud::prefs_write(*app::prefs_dir(), "settings.profile." + profile + ".content.v1", value).ok());
+        ASSERT_TRUE(cloud::prefs_write(*platform::prefs_dir(), "settings.profile." + profile + ".content.v1", value).ok());
     }
     std::string img(const std::string& size_and_path) const { return tmdb.image_base() + size_and_path; }
 

@@ -1,4 +1,4 @@
-#include "cloud/catalog_home.h"
+#include "catalog/catalog_home.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
-#include "cloud/discover.h"
+#include "catalog/discover.h"
 
 namespace brivanta::cloud {
 namespace {

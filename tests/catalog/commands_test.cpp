@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/commands.h"
-#include "app/dispatcher.h"
-#include "app/state.h"
+#include "dispatch/commands.h"
+#include "dispatch/dispatcher.h"
+#include "dispatch/state.h"
 #include "catalog_fixture.h"
 #include "fakes/captured_reply.h"
 
@@ -14,10 +14,10 @@ using testing::tmdb_result;
 
 class Commands : public testing::CatalogTest {
 protected:
-    Commands() { app::shared_state().put(client); }
+    Commands() { dispatch::shared_state().put(client); }
     std::shared_ptr<testing::CapturedReply> call(const std::string& name, json args) {
         auto reply = std::make_shared<testing::CapturedReply>();
-        EXPECT_TRUE(app::invoke_handler({name, std::move(args), "main", reply})) << name;
+        EXPECT_TRUE(dispatch::invoke_handler({name, std::move(args), "main", reply})) << name;
         reply->wait();
         return reply;
     }
@@ -27,9 +27,9 @@ TEST_F(Commands, TheTenCommandsAreTaskCommands) {
     for (const char* name : {"home_fetch", "home_fetch_hero", "catalog_browse", "discover_fetch", "discover_genres",
                              "discover_cloud_rails", "search_query", "detail_fetch", "detail_season_fetch",
                              "detail_recommendations_fetch"}) {
-        const app::Command* c = app::find_command(name);
+        const dispatch::Command* c = dispatch::find_command(name);
         ASSERT_NE(c, nullptr) << name;
-        EXPECT_EQ(c->mode, app::Mode::Task) << name;
+        EXPECT_EQ(c->mode, dispatch::Mode::Task) << name;
     }
 }
 

@@ -1,10 +1,11 @@
-#include "cloud/content_filter.h"
+#include "catalog/content_filter.h"
 
 #include <gtest/gtest.h>
 
 #include "app/setup.h"
-#include "cloud/prefs.h"
-#include "cloud/vault.h"
+#include "platform/folders.h"
+#include "store/prefs.h"
+#include "store/vault.h"
 #include "support/test_support.h"
 
 namespace brivanta::cloud {
@@ -46,7 +47,7 @@ TEST(ContentFilter, LoadsTheSignedInProfilesPreference) {
     s.is_kid_profile = true;
     ASSERT_TRUE(save_session(s).ok());
     json stored = {{"v", 1}, {"hideAdult", false}, {"blockedMovieGenreIds", {18}}, {"blockedTvGenreIds", json::array()}};
-    ASSERT_TRUE(prefs_write(*app::prefs_dir(), "settings.profile.a_b_c.content.v1", stored).ok());
+    ASSERT_TRUE(prefs_write(*platform::prefs_dir(), "settings.profile.a_b_c.content.v1", stored).ok());
     EXPECT_EQ(load_content_filter(), (ContentFilter{true, {18, 27, 53}, {27}, true}));
 
     s.is_kid_profile = false;

@@ -1,4 +1,4 @@
-#include "cloud/detail_record.h"
+#include "catalog/detail_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cloud/detail.h"
+#include "catalog/detail.h"
 
 #include <gtest/gtest.h>
 

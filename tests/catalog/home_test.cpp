@@ -1,4 +1,4 @@
-#include "cloud/home.h"
+#include "catalog/home.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
-#include "cloud/continue_watching.h"
-#include "cloud/home.h"
-#include "cloud/watched_items.h"
-#include "cloud/watchlist.h"
+#include "catalog/continue_watching.h"
+#include "catalog/home.h"
+#include "library/watched_items.h"
+#include "library/watchlist.h"
 
 namespace brivanta::cloud {
 namespace {

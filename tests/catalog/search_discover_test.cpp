@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
-#include "cloud/discover.h"
-#include "cloud/search.h"
+#include "catalog/discover.h"
+#include "catalog/search.h"
 
 namespace brivanta::cloud {
 namespace {

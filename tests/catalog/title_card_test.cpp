@@ -1,4 +1,4 @@
-#include "cloud/title_card.h"
+#include "catalog/title_card.h"
 
 #include <gtest/gtest.h>
 

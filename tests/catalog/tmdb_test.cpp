@@ -1,4 +1,4 @@
-#include "cloud/tmdb.h"
+#include "catalog/tmdb.h"
 
 #include <gtest/gtest.h>
 

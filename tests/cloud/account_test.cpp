@@ -1,5 +1,5 @@
 // Account information, profiles and the PIN proof against the fake cloud service.
-#include "cloud/account.h"
+#include "account/account.h"
 
 #include <gtest/gtest.h>
 

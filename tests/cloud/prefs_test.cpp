@@ -1,4 +1,4 @@
-#include "cloud/prefs.h"
+#include "store/prefs.h"
 
 #include <gtest/gtest.h>
 

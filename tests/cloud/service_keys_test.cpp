@@ -1,5 +1,5 @@
 // The TMDB key lookup and the application-secrets setting.
-#include "cloud/service_keys.h"
+#include "store/service_keys.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -6,8 +6,8 @@
 #include <latch>
 #include <thread>
 
-#include "cloud/account.h"
-#include "cloud/vault.h"
+#include "account/account.h"
+#include "store/vault.h"
 #include "core/files.h"
 #include "fakes/fake_cloud.h"
 #include "platform/folders.h"

@@ -1,4 +1,4 @@
-#include "cloud/vault.h"
+#include "store/vault.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

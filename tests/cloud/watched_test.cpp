@@ -1,5 +1,5 @@
 // Watched marks, playback histories and the time reader of history items.
-#include "cloud/watched.h"
+#include "library/watched.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "app/dispatcher.h"
+#include "dispatch/dispatcher.h"
 #include "core/json.h"
 
 namespace brivanta::testing {
 
-class CapturedReply final : public app::Reply {
+class CapturedReply final : public dispatch::Reply {
 public:
     void resolve(ordered_json value) override;
     void reject(std::string text) override;

@@ -3,13 +3,13 @@
 namespace brivanta::testing {
 
 RecordedEvents::RecordedEvents() {
-    previous_ = shell::set_event_sink([this](const std::string& name, const json& payload) {
+    previous_ = dispatch::set_event_sink([this](const std::string& name, const json& payload) {
         std::lock_guard<std::mutex> g(mutex_);
         events_.push_back({name, payload});
     });
 }
 
-RecordedEvents::~RecordedEvents() { shell::set_event_sink(std::move(previous_)); }
+RecordedEvents::~RecordedEvents() { dispatch::set_event_sink(std::move(previous_)); }
 
 std::vector<RecordedEvents::Event> RecordedEvents::events() const {
     std::lock_guard<std::mutex> g(mutex_);

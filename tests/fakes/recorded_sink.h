@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/json.h"
-#include "shell/events.h"
+#include "dispatch/events.h"
 
 namespace brivanta::testing {
 
@@ -23,7 +23,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<Event> events_;
-    shell::EventSink previous_;
+    dispatch::EventSink previous_;
 };
 
 }  // namespace brivanta::testing

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "cloud/playlist_cache.h"
-#include "cloud/playlist_catalog.h"
+#include "iptv/cache.h"
+#include "iptv/catalog.h"
 #include "core/files.h"
 #include "support/test_support.h"
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "cloud/playlist_epg.h"
+#include "iptv/xmltv.h"
 #include "fakes/iptv_server.h"
 
 namespace brivanta::cloud {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "cloud/playlist_m3u.h"
+#include "iptv/m3u.h"
 #include "fakes/iptv_server.h"
 
 namespace brivanta::cloud {

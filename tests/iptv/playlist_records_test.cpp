@@ -1,7 +1,7 @@
 // Playlist records: ids, type words, Xtream addresses, sources, and the URL rules.
 #include <gtest/gtest.h>
 
-#include "cloud/playlist_records.h"
+#include "iptv/records.h"
 
 namespace brivanta::cloud {
 namespace {

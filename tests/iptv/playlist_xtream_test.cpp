@@ -7,7 +7,7 @@
 #include <map>
 #include <thread>
 
-#include "cloud/playlist_xtream.h"
+#include "iptv/xtream.h"
 #include "core/files.h"
 #include "fakes/iptv_server.h"
 #include "support/test_support.h"

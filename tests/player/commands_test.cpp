@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/commands.h"
+#include "dispatch/commands.h"
 #include "player/events.h"
 #include "player/lane.h"
 #include "player/threads.h"
@@ -20,26 +21,26 @@ namespace {
 using namespace testing;
 
 TEST(PlayerCommands, RegisteredWithTheirModes) {
-    const std::pair<const char*, app::Mode> rows[] = {
-        {"player_add_external_subtitle", app::Mode::Task}, {"player_apply_device_av", app::Mode::Sync},
-        {"player_apply_subtitle_style", app::Mode::Sync},  {"player_audio_route", app::Mode::Sync},
-        {"player_configure_window", app::Mode::Sync},      {"player_get_state", app::Mode::Sync},
-        {"player_get_tracks", app::Mode::Sync},            {"player_load", app::Mode::Task},
-        {"player_pause", app::Mode::Sync},                 {"player_play", app::Mode::Sync},
-        {"player_seek", app::Mode::Sync},                  {"player_set_audio_delay", app::Mode::Sync},
-        {"player_set_audio_track", app::Mode::Sync},       {"player_set_subtitle_track", app::Mode::Sync},
-        {"player_set_volume", app::Mode::Sync},            {"player_stop", app::Mode::Sync},
-        {"player_surface_detach", app::Mode::Sync},        {"player_surface_hide", app::Mode::Sync},
-        {"player_surface_raise", app::Mode::Sync},         {"player_surface_set_bounds", app::Mode::Sync},
-        {"player_surface_status", app::Mode::Sync},        {"player_sync_display", app::Mode::Sync},
-        {"player_window_open", app::Mode::Task},
+    const std::pair<const char*, dispatch::Mode> rows[] = {
+        {"player_add_external_subtitle", dispatch::Mode::Task}, {"player_apply_device_av", dispatch::Mode::Sync},
+        {"player_apply_subtitle_style", dispatch::Mode::Sync},  {"player_audio_route", dispatch::Mode::Sync},
+        {"player_configure_window", dispatch::Mode::Sync},      {"player_get_state", dispatch::Mode::Sync},
+        {"player_get_tracks", dispatch::Mode::Sync},            {"player_load", dispatch::Mode::Task},
+        {"player_pause", dispatch::Mode::Sync},                 {"player_play", dispatch::Mode::Sync},
+        {"player_seek", dispatch::Mode::Sync},                  {"player_set_audio_delay", dispatch::Mode::Sync},
+        {"player_set_audio_track", dispatch::Mode::Sync},       {"player_set_subtitle_track", dispatch::Mode::Sync},
+        {"player_set_volume", dispatch::Mode::Sync},            {"player_stop", dispatch::Mode::Sync},
+        {"player_surface_detach", dispatch::Mode::Sync},        {"player_surface_hide", dispatch::Mode::Sync},
+        {"player_surface_raise", dispatch::Mode::Sync},         {"player_surface_set_bounds", dispatch::Mode::Sync},
+        {"player_surface_status", dispatch::Mode::Sync},        {"player_sync_display", dispatch::Mode::Sync},
+        {"player_window_open", dispatch::Mode::Task},
     };
     size_t player_rows = 0;
     for (const auto& c : app::command_table())
         if (c.name.rfind("player_", 0) == 0) ++player_rows;
     EXPECT_EQ(player_rows, std::size(rows));
     for (const auto& [name, mode] : rows) {
-        const app::Command* c = app::find_command(name);
+        const dispatch::Command* c = dispatch::find_command(name);
         ASSERT_TRUE(c) << name;
         EXPECT_EQ(c->mode, mode) << name;
     }

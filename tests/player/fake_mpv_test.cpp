@@ -6,7 +6,8 @@
 #include <future>
 
 #include "app/setup.h"
-#include "cloud/prefs.h"
+#include "platform/folders.h"
+#include "store/prefs.h"
 #include "fakes/fake_display_modes.h"
 #include "player/display_sync.h"
 #include "player/engine.h"
@@ -166,7 +167,7 @@ TEST_F(FakeMpvTest, TheLoadStartsMpvWithTheStoredDeviceSettingsOrTheDefaults) {
             EXPECT_TRUE(has_command(argv, arg)) << arg;
         for (const auto& a : argv) EXPECT_NE(a.get<std::string>().rfind("--af=", 0), 0u);
     }
-    auto prefs = app::prefs_dir();
+    auto prefs = platform::prefs_dir();
     ASSERT_TRUE(prefs.ok());
     ASSERT_TRUE(cloud::prefs_write(*prefs, "settings.device.av.v1",
                                    json{{"v", 1}, {"hwdec", "off"}, {"downmixStereo", true}, {"amplificationDb", 2},

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/uuid.h"
-#include "player/ipc.h"
+#include "player/mpv/ipc.h"
 #include "support/test_support.h"
 
 namespace brivanta::player {

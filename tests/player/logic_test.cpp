@@ -11,7 +11,7 @@
 #include "player/display_sync.h"
 #include "player/engine.h"
 #include "player/load.h"
-#include "player/mpv_process.h"
+#include "player/mpv/mpv_process.h"
 #include "player/subtitles.h"
 #include "player/surface.h"
 #include "player/threads.h"

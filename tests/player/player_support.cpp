@@ -10,14 +10,14 @@
 #include <sstream>
 #include <thread>
 
-#include "app/state.h"
+#include "dispatch/state.h"
 #include "core/files.h"
 #include "core/uuid.h"
 #include "fakes/captured_reply.h"
 #include "platform/process.h"
 #include "player/events.h"
 #include "player/events_channel.h"
-#include "shell/events.h"
+#include "dispatch/events.h"
 
 namespace brivanta::testing {
 
@@ -41,7 +41,7 @@ PlayerEvents::PlayerEvents() : impl_(std::make_shared<Impl>()) {
     // The poller's and watchdog's events travel through the channel the setup hook opens.
     player::open_player_event_channel();
     auto impl = impl_;
-    shell::set_event_sink([impl](const std::string& name, const json& payload) {
+    dispatch::set_event_sink([impl](const std::string& name, const json& payload) {
         if (name != player::kPlayerEvent) return;
         std::lock_guard<std::mutex> g(impl->mutex);
         impl->events.push_back(payload);
@@ -246,8 +246,8 @@ std::vector<json> MpvOnPath::commands() const {
 
 RegisteredPlayer::RegisteredPlayer()
     : engine(std::make_shared<player::GuardedEngine>()), surface(std::make_shared<player::GuardedSurface>()) {
-    app::shared_state().put(engine);
-    app::shared_state().put(surface);
+    dispatch::shared_state().put(engine);
+    dispatch::shared_state().put(surface);
 }
 
 RegisteredPlayer::~RegisteredPlayer() {
@@ -257,7 +257,7 @@ RegisteredPlayer::~RegisteredPlayer() {
 
 Answer call(const std::string& name, json args) {
     auto reply = std::make_shared<CapturedReply>();
-    if (!app::invoke_handler(app::Invocation{name, std::move(args), "main", reply}))
+    if (!dispatch::invoke_handler(dispatch::Invocation{name, std::move(args), "main", reply}))
         return Answer{std::nullopt, "Command " + name + " not found"};
     if (!reply->wait_for(60s)) return Answer{std::nullopt, "no answer within 60 s"};
     return Answer{reply->value, reply->error};

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatcher.h"
+#include "dispatch/dispatcher.h"
 #include "core/json.h"
 #include "fakes/loopback_server.h"
 #include "player/engine.h"

@@ -21,7 +21,7 @@ public:
 
 std::shared_ptr<CapturedReply> call(std::string_view label, std::string_view uri, std::string cmd,
                                     json args, FakeWindow& window) {
-    static const app::PermissionTable permissions = app::build_context().permissions;
+    static const shell::PermissionTable permissions = shell::default_permissions();
     auto reply = std::make_shared<CapturedReply>();
     route_bridge_call(permissions, label, uri, std::move(cmd), std::move(args), reply, window);
     reply->wait();
@@ -112,7 +112,7 @@ TEST(Opener, RefusesEverySchemeButWebMailAndPhone) {
     for (const char* url : {"file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", "smb://host/share",
                             "http:relative", "brivanta://app/"})
         EXPECT_FALSE(open_url(url).ok()) << url;
-    const app::PermissionTable p = app::build_context().permissions;
+    const shell::PermissionTable p = shell::default_permissions();
     for (const char* url : {"https://example.com/a", "HTTP://example.com", "mailto:a@b.c", "tel:+4912345"})
         EXPECT_TRUE(p.opener_allows(url)) << url;
 }

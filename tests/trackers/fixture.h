@@ -7,7 +7,7 @@
 
 #include "account/harness.h"
 #include "cloud/client.h"
-#include "cloud/vault.h"
+#include "store/vault.h"
 #include "fakes/fake_cloud.h"
 #include "support/test_support.h"
 
@@ -17,7 +17,7 @@ class TrackerFlow : public PrivateHome {
 protected:
     TrackerFlow() {
         cloud = *cloud::make_cloud_client();
-        app::shared_state().put(cloud);
+        dispatch::shared_state().put(cloud);
         tokens = fake.add_account("ann@example.com", "pw", "Ann");
         sign_in("p-main");
     }

@@ -1,0 +1,61 @@
+#include "dispatch/dispatcher.h"
+
+#include <atomic>
+#include <unordered_map>
+
+#include "dispatch/commands.h"
+#include "dispatch/runtime.h"
+
+namespace brivanta::dispatch {
+
+State& shared_state() {
+    static State state;
+    return state;
+}
+
+std::string command_not_found(std::string_view name) {
+    return "Command " + std::string(name) + " not found";
+}
+
+namespace {
+using CommandIndex = std::unordered_map<std::string_view, const Command*>;
+std::atomic<const CommandIndex*> g_index{nullptr};
+}  // namespace
+
+void set_command_table(const CommandTable& table) {
+    // The table lives for the whole process; its index is built once and never freed, so a
+    // lookup racing a late replacement (tests) still reads a whole index.
+    auto* index = new CommandIndex;
+    for (const Command& c : table) index->emplace(c.name, &c);
+    g_index.store(index, std::memory_order_release);
+}
+
+const Command* find_command(std::string_view name) {
+    const CommandIndex* index = g_index.load(std::memory_order_acquire);
+    if (!index || name.size() < 4 || name.size() > 30) return nullptr;
+    auto it = index->find(name);
+    return it == index->end() ? nullptr : it->second;
+}
+
+static void run_command(const Command& command, Invocation& inv) {
+    CommandCall call{Args(inv.name, inv.args), inv.window_label, shared_state()};
+    Result<ordered_json> answer = command.handler(call);
+    if (answer.ok())
+        inv.reply->resolve(std::move(*answer));
+    else
+        inv.reply->reject(answer.error());
+}
+
+bool invoke_handler(Invocation invocation) {
+    const Command* command = find_command(invocation.name);
+    if (!command) return false;
+    if (command->mode == Mode::Sync) {
+        run_command(*command, invocation);
+        return true;
+    }
+    auto moved = std::make_shared<Invocation>(std::move(invocation));
+    spawn_task([command, moved] { run_command(*command, *moved); });
+    return true;
+}
+
+}  // namespace brivanta::dispatch

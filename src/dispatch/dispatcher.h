@@ -1,0 +1,72 @@
+// The command dispatcher: finds a command by its exact name and runs it on the event-loop
+// thread (sync) or as a task on the runtime (task). One reply per call.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dispatch/args.h"
+#include "dispatch/state.h"
+#include "core/json.h"
+#include "core/result.h"
+
+namespace brivanta::dispatch {
+
+enum class Mode { Sync, Task };
+
+// Resolves or rejects the page's promise; exactly one of the two is called, once.
+class Reply {
+public:
+    virtual ~Reply() = default;
+    // Records keep their field order, so answers are ordered JSON.
+    virtual void resolve(ordered_json value) = 0;
+    virtual void reject(std::string text) = 0;
+};
+
+struct Invocation {
+    std::string name;
+    json args = json::object();
+    std::string window_label = "main";
+    std::shared_ptr<Reply> reply;
+};
+
+// What a handler gets: its arguments, the calling window and the shared state.
+struct CommandCall {
+    Args args;
+    std::string window_label;
+    State& state;
+};
+
+// The shared object of type T a command needs; fails with "state not managed for field
+// `{field}` on command `{name}`" when start-up registered none.
+template <typename T>
+Result<std::shared_ptr<T>> managed_state(const CommandCall& call, std::string_view field) {
+    auto object = call.state.get<T>();
+    if (!object)
+        return fail("state not managed for field `" + std::string(field) + "` on command `" + call.args.command() +
+                    "`");
+    return object;
+}
+
+using Handler = std::function<Result<ordered_json>(const CommandCall&)>;
+
+struct Command {
+    std::string_view name;
+    Mode mode;
+    Handler handler;
+};
+
+// Runs one invocation. Returns false, without touching the reply, for a name that is no
+// command; the caller then rejects with "Command {} not found".
+bool invoke_handler(Invocation invocation);
+
+// The text for an unknown command.
+std::string command_not_found(std::string_view name);
+
+// Finds a command by exact name (no allocation).
+const Command* find_command(std::string_view name);
+
+}  // namespace brivanta::dispatch

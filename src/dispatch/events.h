@@ -1,0 +1,20 @@
+// Events to the page. Any thread may emit; the shell delivers on the event-loop thread to
+// every listener the page registered for the name. Before the shell is up (and in tests) a
+// sink installed with `set_event_sink` receives them instead.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/json.h"
+
+namespace brivanta::dispatch {
+
+using EventSink = std::function<void(const std::string& event, const json& payload)>;
+
+void emit_event(const std::string& event, const json& payload);
+
+// Replaces where events go; returns the previous sink.
+EventSink set_event_sink(EventSink sink);
+
+}  // namespace brivanta::dispatch

@@ -1,0 +1,331 @@
+#include "iptv/cache.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "iptv/cache_json.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "platform/folders.h"
+
+namespace brivanta::cloud {
+namespace fs = std::filesystem;
+using namespace cache_json;
+
+namespace {
+
+// Creates one folder level with mode 0700 when it is missing.
+Status make_private_dir(const fs::path& dir) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return fail("cannot create " + dir.string() + ": " + std::strerror(errno));
+    return {};
+}
+
+Result<fs::path> cache_file(int64_t playlist_id, std::string_view suffix) {
+    auto dir = playlist_cache_dir();
+    if (!dir) return Error{dir.error()};
+    return *dir / (std::to_string(playlist_id) + std::string(suffix));
+}
+
+void write_optional_member(std::string& out, std::string_view key, const std::optional<std::string>& value) {
+    if (!value) return;
+    out += ',';
+    write_key(out, key);
+    write_string(out, *value);
+}
+
+bool read_live_channel(Element value, LiveChannelDto& c) {
+    static constexpr uint64_t required = 1 << 0 | 1 << 1 | 1 << 2 | 1 << 4;
+    return read_record(value,
+                       {"id", "name", "streamId", "logo", "url", "candidates", "epgChannelId", "group",
+                        "categoryId", "nowPlaying", "nextPlaying"},
+                       required, [&](size_t key, Element v) {
+                           switch (key) {
+                           case 0: return read_string(v, c.id);
+                           case 1: return read_string(v, c.name);
+                           case 2: return read_i64(v, c.stream_id);
+                           case 3: return read_optional(v, c.logo);
+                           case 4: return read_string(v, c.url);
+                           case 5: {
+                               simdjson::dom::array list;
+                               if (v.get_array().get(list)) return false;
+                               for (Element item : list) {
+                                   std::string url;
+                                   if (!read_string(item, url)) return false;
+                                   c.candidates.push_back(std::move(url));
+                               }
+                               return true;
+                           }
+                           case 6: return read_optional(v, c.epg_channel_id);
+                           case 7: return read_optional(v, c.group);
+                           case 8: return read_optional(v, c.category_id);
+                           case 9: return read_optional(v, c.now_playing);
+                           default: return read_optional(v, c.next_playing);
+                           }
+                       });
+}
+
+bool read_program(Element value, LiveEpgProgramDto& p) {
+    return read_record(value, {"title", "start", "end", "description"}, 1, [&](size_t key, Element v) {
+        switch (key) {
+        case 0: return read_string(v, p.title);
+        case 1: return read_optional(v, p.start);
+        case 2: return read_optional(v, p.end);
+        default: return read_optional(v, p.description);
+        }
+    });
+}
+
+}  // namespace
+
+uint64_t unix_now_seconds() {
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+    return seconds > 0 ? static_cast<uint64_t>(seconds) : 0;
+}
+
+Result<fs::path> playlist_cache_dir() {
+    fs::path data = platform::app_data_dir();
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    if (ec) return fail("cannot create " + data.string() + ": " + ec.message());
+    fs::path cache = data / "cache";
+    fs::path dir = cache / "playlist";
+    if (auto s = make_private_dir(cache); !s) return Error{s.error()};
+    if (auto s = make_private_dir(dir); !s) return Error{s.error()};
+    // A folder left by an earlier build may be wider open.
+    ::chmod(dir.c_str(), 0700);
+    return dir;
+}
+
+Result<fs::path> live_cache_path(int64_t playlist_id) { return cache_file(playlist_id, "_live.json"); }
+Result<fs::path> epg_cache_path(int64_t playlist_id) { return cache_file(playlist_id, "_epg.json"); }
+Result<fs::path> links_mark_path(int64_t playlist_id) { return cache_file(playlist_id, "_links.json"); }
+Result<fs::path> epg_url_path(int64_t playlist_id) { return cache_file(playlist_id, "_epg_url.txt"); }
+
+Status write_cache_file(const fs::path& path, std::string_view bytes) {
+    return write_file_atomic(path, bytes, 0600);
+}
+
+std::optional<std::string> read_cache_file(const fs::path& path) {
+    auto text = read_file(path);
+    if (!text) return std::nullopt;
+    return std::move(*text);
+}
+
+void serialize_live_channel(const LiveChannelDto& c, std::string& out) {
+    out += '{';
+    write_key(out, "id");
+    write_string(out, c.id);
+    out += ',';
+    write_key(out, "name");
+    write_string(out, c.name);
+    out += ',';
+    write_key(out, "streamId");
+    write_int(out, c.stream_id);
+    write_optional_member(out, "logo", c.logo);
+    out += ',';
+    write_key(out, "url");
+    write_string(out, c.url);
+    out += ',';
+    write_key(out, "candidates");
+    out += '[';
+    for (size_t i = 0; i < c.candidates.size(); ++i) {
+        if (i) out += ',';
+        write_string(out, c.candidates[i]);
+    }
+    out += ']';
+    write_optional_member(out, "epgChannelId", c.epg_channel_id);
+    write_optional_member(out, "group", c.group);
+    write_optional_member(out, "categoryId", c.category_id);
+    write_optional_member(out, "nowPlaying", c.now_playing);
+    write_optional_member(out, "nextPlaying", c.next_playing);
+    out += '}';
+}
+
+void serialize_live_epg_program(const LiveEpgProgramDto& p, std::string& out) {
+    out += '{';
+    write_key(out, "title");
+    write_string(out, p.title);
+    write_optional_member(out, "start", p.start);
+    write_optional_member(out, "end", p.end);
+    write_optional_member(out, "description", p.description);
+    out += '}';
+}
+
+ordered_json live_channel_json(const LiveChannelDto& c) {
+    ordered_json j = ordered_json::object();
+    j["id"] = c.id;
+    j["name"] = c.name;
+    j["streamId"] = c.stream_id;
+    if (c.logo) j["logo"] = *c.logo;
+    j["url"] = c.url;
+    j["candidates"] = c.candidates;
+    if (c.epg_channel_id) j["epgChannelId"] = *c.epg_channel_id;
+    if (c.group) j["group"] = *c.group;
+    if (c.category_id) j["categoryId"] = *c.category_id;
+    if (c.now_playing) j["nowPlaying"] = *c.now_playing;
+    if (c.next_playing) j["nextPlaying"] = *c.next_playing;
+    return j;
+}
+
+ordered_json live_epg_program_json(const LiveEpgProgramDto& p) {
+    ordered_json j = ordered_json::object();
+    j["title"] = p.title;
+    if (p.start) j["start"] = *p.start;
+    if (p.end) j["end"] = *p.end;
+    if (p.description) j["description"] = *p.description;
+    return j;
+}
+
+std::optional<std::vector<LiveChannelDto>> parse_live_channels(std::string_view text) {
+    simdjson::dom::parser parser;
+    Element root;
+    simdjson::dom::array list;
+    if (!parse_document(text, parser, root) || root.get_array().get(list)) return std::nullopt;
+    std::vector<LiveChannelDto> channels;
+    channels.reserve(list.size());
+    for (Element item : list) {
+        LiveChannelDto c;
+        if (!read_live_channel(item, c)) return std::nullopt;
+        channels.push_back(std::move(c));
+    }
+    return channels;
+}
+
+std::optional<EpgCacheFile> parse_epg_cache(std::string_view text) {
+    simdjson::dom::parser parser;
+    Element root;
+    if (!parse_document(text, parser, root)) return std::nullopt;
+    EpgCacheFile file;
+    bool ok = read_record(root, {"fetched_at", "channels"}, 3, [&](size_t key, Element v) {
+        if (key == 0) return read_u64(v, file.fetched_at);
+        simdjson::dom::object channels;
+        if (v.get_object().get(channels)) return false;
+        for (auto member : channels) {
+            simdjson::dom::array list;
+            if (member.value.get_array().get(list)) return false;
+            std::vector<LiveEpgProgramDto> programs;
+            programs.reserve(list.size());
+            for (Element item : list) {
+                LiveEpgProgramDto p;
+                if (!read_program(item, p)) return false;
+                programs.push_back(std::move(p));
+            }
+            // A map, not a record: a channel id met twice keeps its last list.
+            file.channels[std::string(member.key)] = std::move(programs);
+        }
+        return true;
+    });
+    if (!ok) return std::nullopt;
+    return file;
+}
+
+std::optional<LinkMark> parse_link_mark(std::string_view text) {
+    simdjson::dom::parser parser;
+    Element root;
+    if (!parse_document(text, parser, root)) return std::nullopt;
+    LinkMark mark;
+    bool ok = read_record(root, {"complete", "count"}, 3, [&](size_t key, Element v) {
+        return key == 0 ? read_bool(v, mark.complete) : read_u64(v, mark.count);
+    });
+    if (!ok) return std::nullopt;
+    return mark;
+}
+
+std::optional<std::vector<LiveChannelDto>> load_live_channels(int64_t playlist_id) {
+    auto path = live_cache_path(playlist_id);
+    if (!path) return std::nullopt;
+    auto text = read_cache_file(*path);
+    if (!text) return std::nullopt;
+    return parse_live_channels(*text);
+}
+
+Status save_live_channels(int64_t playlist_id, const std::vector<LiveChannelDto>& channels) {
+    auto path = live_cache_path(playlist_id);
+    if (!path) return Error{path.error()};
+    std::string out = "[";
+    for (size_t i = 0; i < channels.size(); ++i) {
+        if (i) out += ',';
+        serialize_live_channel(channels[i], out);
+    }
+    out += ']';
+    return write_cache_file(*path, out);
+}
+
+std::optional<EpgCacheFile> load_epg_cache(int64_t playlist_id) {
+    auto path = epg_cache_path(playlist_id);
+    if (!path) return std::nullopt;
+    auto text = read_cache_file(*path);
+    if (!text) return std::nullopt;
+    return parse_epg_cache(*text);
+}
+
+Status save_epg_cache(int64_t playlist_id,
+                      const std::unordered_map<std::string, std::vector<LiveEpgProgramDto>>& channels) {
+    bool any = false;
+    for (const auto& [id, programs] : channels) any = any || !programs.empty();
+    if (!any) return {};
+    auto path = epg_cache_path(playlist_id);
+    if (!path) return Error{path.error()};
+    std::string out = "{";
+    write_key(out, "fetched_at");
+    write_uint(out, unix_now_seconds());
+    out += ',';
+    write_key(out, "channels");
+    out += '{';
+    bool first = true;
+    for (const auto& [id, programs] : channels) {
+        if (programs.empty()) continue;
+        if (!first) out += ',';
+        first = false;
+        write_key(out, id);
+        out += '[';
+        for (size_t i = 0; i < programs.size(); ++i) {
+            if (i) out += ',';
+            serialize_live_epg_program(programs[i], out);
+        }
+        out += ']';
+    }
+    out += "}}";
+    return write_cache_file(*path, out);
+}
+
+std::optional<LinkMark> load_link_mark(int64_t playlist_id) {
+    auto path = links_mark_path(playlist_id);
+    if (!path) return std::nullopt;
+    auto text = read_cache_file(*path);
+    if (!text) return std::nullopt;
+    return parse_link_mark(*text);
+}
+
+Status save_link_mark(int64_t playlist_id, uint64_t count) {
+    auto path = links_mark_path(playlist_id);
+    if (!path) return Error{path.error()};
+    std::string out = "{";
+    write_key(out, "complete");
+    out += "true,";
+    write_key(out, "count");
+    write_uint(out, count);
+    out += '}';
+    return write_cache_file(*path, out);
+}
+
+std::optional<std::string> load_epg_url(int64_t playlist_id) {
+    auto path = epg_url_path(playlist_id);
+    if (!path) return std::nullopt;
+    auto text = read_cache_file(*path);
+    if (!text || text->empty() || !is_valid_utf8(*text)) return std::nullopt;
+    return text;
+}
+
+Status save_epg_url(int64_t playlist_id, std::string_view url) {
+    auto path = epg_url_path(playlist_id);
+    if (!path) return Error{path.error()};
+    return write_cache_file(*path, url);
+}
+
+}  // namespace brivanta::cloud

@@ -1,0 +1,176 @@
+#include "iptv/catalog.h"
+
+#include "iptv/cache.h"
+#include "iptv/cache_json.h"
+
+namespace brivanta::cloud {
+namespace fs = std::filesystem;
+using namespace cache_json;
+
+namespace {
+
+bool read_episode(Element value, CatalogEpisode& e) {
+    return read_record(value, {"season", "episode", "url"}, 7, [&](size_t key, Element v) {
+        switch (key) {
+        case 0: return read_i32(v, e.season);
+        case 1: return read_i32(v, e.episode);
+        default: return read_string(v, e.url);
+        }
+    });
+}
+
+bool read_entry(Element value, CatalogEntry& e) {
+    return read_record(value, {"id", "name", "ext", "tmdb", "category", "url", "episodes", "links_ready"}, 3,
+                       [&](size_t key, Element v) {
+                           switch (key) {
+                           case 0: return read_i64(v, e.id);
+                           case 1: return read_string(v, e.name);
+                           case 2: return read_optional(v, e.ext);
+                           case 3: return read_optional(v, e.tmdb);
+                           case 4: return read_optional(v, e.category);
+                           case 5: return read_optional(v, e.url);
+                           case 6: {
+                               simdjson::dom::array list;
+                               if (v.get_array().get(list)) return false;
+                               for (Element item : list) {
+                                   CatalogEpisode episode;
+                                   if (!read_episode(item, episode)) return false;
+                                   e.episodes.push_back(std::move(episode));
+                               }
+                               return true;
+                           }
+                           default: return read_bool(v, e.links_ready);
+                           }
+                       });
+}
+
+}  // namespace
+
+bool catalog_entry_ready(const CatalogEntry& entry) {
+    return entry.links_ready || (entry.url && !entry.url->empty());
+}
+
+Result<fs::path> catalog_cache_path(int64_t playlist_id, std::string_view kind) {
+    auto dir = playlist_cache_dir();
+    if (!dir) return Error{dir.error()};
+    return *dir / (std::to_string(playlist_id) + "_" + std::string(kind) + ".json");
+}
+
+std::string catalog_to_json(const CatalogFile& catalog) {
+    // Room for the whole text up front: a large catalogue is then written without regrowing.
+    size_t room = 96 + catalog.kind.size();
+    for (const CatalogEntry& e : catalog.entries) {
+        room += 128 + e.name.size() + (e.ext ? e.ext->size() : 0) + (e.tmdb ? e.tmdb->size() : 0) +
+                (e.category ? e.category->size() : 0) + (e.url ? e.url->size() : 0);
+        for (const CatalogEpisode& episode : e.episodes) room += 64 + episode.url.size();
+    }
+    std::string out;
+    out.reserve(room);
+    out += '{';
+    write_key(out, "fetched_at");
+    write_uint(out, catalog.fetched_at);
+    out += ',';
+    write_key(out, "kind");
+    write_string(out, catalog.kind);
+    out += ',';
+    write_key(out, "entries");
+    out += '[';
+    bool first = true;
+    for (const CatalogEntry& e : catalog.entries) {
+        if (!first) out += ',';
+        first = false;
+        out += "{\"id\":";
+        write_int(out, e.id);
+        out += ",\"name\":";
+        write_string(out, e.name);
+        out += ",\"ext\":";
+        write_optional(out, e.ext);
+        out += ",\"tmdb\":";
+        write_optional(out, e.tmdb);
+        out += ",\"category\":";
+        write_optional(out, e.category);
+        out += ",\"url\":";
+        write_optional(out, e.url);
+        out += ",\"episodes\":[";
+        for (size_t i = 0; i < e.episodes.size(); ++i) {
+            if (i) out += ',';
+            out += "{\"season\":";
+            write_int(out, e.episodes[i].season);
+            out += ",\"episode\":";
+            write_int(out, e.episodes[i].episode);
+            out += ",\"url\":";
+            write_string(out, e.episodes[i].url);
+            out += '}';
+        }
+        out += "],\"links_ready\":";
+        out += e.links_ready ? "true}" : "false}";
+    }
+    out += "],";
+    write_key(out, "complete");
+    out += catalog.complete ? "true}" : "false}";
+    return out;
+}
+
+std::optional<CatalogFile> parse_catalog(std::string_view text) {
+    simdjson::dom::parser parser;
+    Element root;
+    if (!parse_document(text, parser, root)) return std::nullopt;
+    CatalogFile file;
+    bool ok = read_record(root, {"fetched_at", "kind", "entries", "complete"}, 7, [&](size_t key, Element v) {
+        switch (key) {
+        case 0: return read_u64(v, file.fetched_at);
+        case 1: return read_string(v, file.kind);
+        case 2: {
+            simdjson::dom::array list;
+            if (v.get_array().get(list)) return false;
+            file.entries.reserve(list.size());
+            for (Element item : list) {
+                CatalogEntry entry;
+                if (!read_entry(item, entry)) return false;
+                file.entries.push_back(std::move(entry));
+            }
+            return true;
+        }
+        default: return read_bool(v, file.complete);
+        }
+    });
+    if (!ok) return std::nullopt;
+    return file;
+}
+
+std::optional<CatalogFile> load_catalog(int64_t playlist_id, std::string_view kind) {
+    auto path = catalog_cache_path(playlist_id, kind);
+    if (!path) return std::nullopt;
+    auto text = read_cache_file(*path);
+    if (!text) return std::nullopt;
+    auto file = parse_catalog(*text);
+    if (!file || file->kind != kind) return std::nullopt;
+    return file;
+}
+
+Status write_catalog(int64_t playlist_id, const CatalogFile& catalog) {
+    auto path = catalog_cache_path(playlist_id, catalog.kind);
+    if (!path) return Error{path.error()};
+    return write_cache_file(*path, catalog_to_json(catalog));
+}
+
+Status save_catalog(int64_t playlist_id, std::string_view kind, std::vector<CatalogEntry> entries) {
+    CatalogFile file;
+    file.fetched_at = unix_now_seconds();
+    file.kind = std::string(kind);
+    file.entries = std::move(entries);
+    file.complete = true;
+    return write_catalog(playlist_id, file);
+}
+
+bool catalog_links_ready(int64_t playlist_id) {
+    for (const char* kind : {"movie", "series"}) {
+        auto file = load_catalog(playlist_id, kind);
+        if (!file) return false;
+        for (const CatalogEntry& e : file->entries)
+            if (!catalog_entry_ready(e)) return false;
+    }
+    return true;
+}
+
+}  // namespace brivanta::cloud

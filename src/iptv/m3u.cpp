@@ -1,0 +1,313 @@
+#include "iptv/m3u.h"
+
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include "iptv/records.h"
+#include "core/text.h"
+#include "net/http_status.h"
+
+namespace brivanta::cloud {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+inline char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// `text` begins with `part` (lower case), ASCII letters compared without case.
+inline bool begins_nocase(std::string_view text, std::string_view part) {
+    if (text.size() < part.size()) return false;
+    for (size_t i = 0; i < part.size(); ++i)
+        if (lower_ascii(text[i]) != part[i]) return false;
+    return true;
+}
+
+// A URL's path (before "?" or "#") ends with a video file's name ending.
+bool has_video_extension(std::string_view path) {
+    if (path.empty()) return false;
+    for (std::string_view ending : {".mp4", ".mkv", ".avi", ".m4v", ".mov", ".webm"})
+        if (path.size() >= ending.size() && begins_nocase(path.substr(path.size() - ending.size()), ending))
+            return true;
+    return false;
+}
+
+// A link line: http:// or https:// in any case, with no blank right after the "//".
+bool is_link_line(std::string_view line) {
+    size_t after;
+    if (starts_with_ascii_nocase(line, "http://")) after = 7;
+    else if (starts_with_ascii_nocase(line, "https://")) after = 8;
+    else return false;
+    return after >= line.size() || line[after] != ' ';
+}
+
+std::optional<uint64_t> parse_length(std::string_view text) {
+    if (text.empty() || text.size() > 19) return std::nullopt;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return v;
+}
+
+}  // namespace
+
+Result<std::string> download_m3u(const net::HttpClient& http, std::string_view url_in,
+                                 const M3uDownloadLimits& limits) {
+    auto valid = validate_playlist_url(url_in);
+    if (!valid) return Error{valid.error()};
+    const std::string& url = *valid;
+
+    std::string body;
+    bool too_large = false;
+    net::HttpRequest request;
+    request.url = url;
+    request.headers = {{"Accept", "*/*"}};
+    request.timeout = limits.total;
+    request.first_byte_timeout = limits.first_byte;
+    request.on_head = [&](const net::HttpResponse& head) {
+        if (head.status < 200 || head.status > 299) return false;
+        // A declared length above the limit is refused before any body byte is read.
+        if (auto length = head.header("content-length")) {
+            auto n = parse_length(*length);
+            if (n && *n > limits.max_bytes) {
+                too_large = true;
+                return false;
+            }
+        }
+        return true;
+    };
+    request.on_chunk = [&](std::string_view chunk) {
+        size_t total = chunk.size() > std::numeric_limits<size_t>::max() - body.size()
+                           ? std::numeric_limits<size_t>::max()
+                           : body.size() + chunk.size();
+        if (total > limits.max_bytes) {
+            too_large = true;
+            return false;
+        }
+        body.append(chunk);
+        return true;
+    };
+    auto response = http.send(request);
+    if (!response) {
+        if (response.error() == net::kFirstByteTimeoutError)
+            return fail("Playlist timed out waiting for the first byte (" + playlist_url_hint(url) + ")");
+        return fail(mask_playlist_url(response.error(), url));
+    }
+    if (response->status < 200 || response->status > 299)
+        return fail("Playlist HTTP " + net::http_status_text(response->status) + " (" + playlist_url_hint(url) + ")");
+    if (too_large) return fail("Playlist is larger than 32 MB");
+    return utf8_lossy(std::move(body));
+}
+
+Result<ParsedM3u> parse_m3u(std::string_view text) {
+    if (std::memchr(text.data(), 0, text.size())) return fail("Playlist file is not text");
+    ParsedM3u out;
+    // Room for a typical list (an entry takes a hundred bytes or more); larger ones grow.
+    out.entries.reserve(text.size() / 200 + 16);
+    std::optional<std::string> title;
+    std::string group, tvg_id;
+    size_t lines = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const char* nl = static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
+        size_t end = nl ? static_cast<size_t>(nl - text.data()) : text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (++lines > kM3uMaxLines) return fail("Playlist has more than " + std::to_string(kM3uMaxLines) + " lines");
+
+        line = trim_space(line);
+        while (line.substr(0, 3) == kBom) line.remove_prefix(3);
+        if (line.empty()) continue;
+
+        if (line[0] == '#' && line.size() >= 7 && begins_nocase(line, "#extm3u")) {
+            if (!out.epg_url) {
+                for (std::string_view name : {"url-tvg", "x-tvg-url", "tvg-url"}) {
+                    std::string value = m3u_attribute(line, name);
+                    if (value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0) {
+                        out.epg_url = std::move(value);
+                        break;
+                    }
+                }
+            }
+            continue;
+        }
+        if (line.rfind("#EXTINF", 0) == 0) {
+            title.reset();
+            if (auto comma = line.rfind(','); comma != std::string_view::npos) {
+                std::string_view t = trim_space(line.substr(comma + 1));
+                if (!t.empty()) title = std::string(t);
+            }
+            group = m3u_attribute(line, "group-title");
+            tvg_id = m3u_attribute(line, "tvg-id");
+            continue;
+        }
+        if (line[0] == '#') continue;
+
+        if (is_link_line(line)) {
+            M3uEntry entry;
+            entry.title = title ? std::move(*title) : std::string("Channel");
+            entry.group = std::move(group);
+            entry.tvg_id = std::move(tvg_id);
+            entry.url = std::string(line);
+            out.entries.push_back(std::move(entry));
+        } else {
+            ++out.skipped;
+        }
+        // An info line serves only the next link line.
+        title.reset();
+        group.clear();
+        tvg_id.clear();
+    }
+    return out;
+}
+
+std::string m3u_attribute(std::string_view line, std::string_view name) {
+    // Every occurrence of `name="` ends in `="`, and an info line has only a few of those, so the
+    // line is walked from one "=" to the next rather than from every first letter of the name.
+    const char* begin = line.data();
+    const char* end = begin + line.size();
+    for (const char* eq = static_cast<const char*>(std::memchr(begin, '=', line.size())); eq;
+         eq = static_cast<const char*>(std::memchr(eq + 1, '=', static_cast<size_t>(end - eq - 1)))) {
+        size_t at = static_cast<size_t>(eq - begin);
+        if (at + 1 >= line.size() || eq[1] != '"' || at < name.size()) continue;
+        if (line.compare(at - name.size(), name.size(), name) != 0) continue;
+        std::string_view rest = line.substr(at + 2);
+        return std::string(trim_space(rest.substr(0, rest.find('"'))));
+    }
+    return {};
+}
+
+bool url_has_video_extension(std::string_view url) {
+    size_t end = url.size();
+    for (char stop : {'?', '#'})
+        if (const void* at = std::memchr(url.data(), stop, end))
+            end = static_cast<size_t>(static_cast<const char*>(at) - url.data());
+    return has_video_extension(url.substr(0, end));
+}
+
+M3uEntryKind classify_m3u_entry(const M3uEntry& entry) {
+    // The tests run in the order of their verdicts, so each entry stops at its first match.
+    // The group, lowered once.
+    char small[128];
+    std::string large;
+    std::string_view group;
+    if (entry.group.size() <= sizeof small) {
+        for (size_t i = 0; i < entry.group.size(); ++i) small[i] = lower_ascii(entry.group[i]);
+        group = std::string_view(small, entry.group.size());
+    } else {
+        large = ascii_lower(entry.group);
+        group = large;
+    }
+    auto in_group = [&](std::string_view word) { return group.find(word) != std::string_view::npos; };
+    if (in_group("series") || in_group("show")) return M3uEntryKind::series;
+
+    // "/series/" and "/movie/" anywhere in the URL: only the places of its slashes are looked at.
+    std::string_view url = entry.url;
+    bool movie_path = false;
+    for (const char* at = static_cast<const char*>(std::memchr(url.data(), '/', url.size())); at;) {
+        std::string_view rest(at, static_cast<size_t>(url.data() + url.size() - at));
+        if (begins_nocase(rest, "/series/")) return M3uEntryKind::series;
+        movie_path = movie_path || begins_nocase(rest, "/movie/");
+        at = static_cast<const char*>(std::memchr(at + 1, '/', rest.size() - 1));
+    }
+
+    // The title's tests look at it without its blanks: "s0"/"s1" and an "e" anywhere, or "x0".
+    // Only a digit 0 or 1 can complete a mark, so only those are looked back from.
+    const std::string& title = entry.title;
+    bool season_mark = false;
+    for (size_t i = 0; i < title.size(); ++i) {
+        char c = title[i];
+        if (c != '0' && c != '1') continue;
+        size_t j = i;
+        while (j > 0 && title[j - 1] == ' ') --j;
+        if (j == 0) continue;
+        char before = lower_ascii(title[j - 1]);
+        if (before == 's') season_mark = true;
+        else if (before == 'x' && c == '0') return M3uEntryKind::series;
+    }
+    if (season_mark && (title.find('e') != std::string::npos || title.find('E') != std::string::npos))
+        return M3uEntryKind::series;
+
+    if (in_group("movie") || in_group("vod") || in_group("film") || movie_path || url_has_video_extension(url))
+        return M3uEntryKind::movie;
+    return M3uEntryKind::live;
+}
+
+namespace {
+
+CatalogEntry catalog_entry_from(int64_t id, std::string title, std::string group, std::string url) {
+    CatalogEntry e;
+    e.id = id;
+    e.name = std::move(title);
+    if (!group.empty()) e.category = std::move(group);
+    e.url = std::move(url);
+    e.links_ready = true;
+    return e;
+}
+
+// The channel record of the live entry at `index`; given an rvalue, its texts are moved in.
+template <typename Entry>
+LiveChannelDto live_channel_from(size_t index, Entry&& e) {
+    auto text = [](auto& field) -> std::string {
+        if constexpr (std::is_rvalue_reference_v<Entry&&>) return std::move(field);
+        else return field;
+    };
+    LiveChannelDto c;
+    c.id = "live:m3u:" + std::to_string(index);
+    c.stream_id = static_cast<int64_t>(index);
+    c.candidates = {e.url};
+    c.name = text(e.title);
+    c.url = text(e.url);
+    if (!e.tvg_id.empty()) c.epg_channel_id = text(e.tvg_id);
+    if (!e.group.empty()) {
+        c.category_id = e.group;
+        c.group = text(e.group);
+    }
+    return c;
+}
+
+}  // namespace
+
+std::vector<LiveChannelDto> m3u_live_channels(const std::vector<M3uEntry>& entries) {
+    std::vector<LiveChannelDto> out;
+    out.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (classify_m3u_entry(entries[i]) == M3uEntryKind::live) out.push_back(live_channel_from(i, entries[i]));
+    return out;
+}
+
+M3uSplit split_m3u_entries(std::vector<M3uEntry>&& entries) {
+    M3uSplit out;
+    // Address space only: the pages of the lists are touched as they fill.
+    out.channels.reserve(entries.size());
+    out.movies.reserve(entries.size());
+    out.series.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        M3uEntry& e = entries[i];
+        M3uEntryKind kind = classify_m3u_entry(e);
+        switch (kind) {
+        case M3uEntryKind::live:
+            out.channels.push_back(live_channel_from(i, std::move(e)));
+            break;
+        case M3uEntryKind::movie:
+        case M3uEntryKind::series: {
+            auto& list = kind == M3uEntryKind::movie ? out.movies : out.series;
+            list.push_back(catalog_entry_from(static_cast<int64_t>(list.size()), std::move(e.title),
+                                              std::move(e.group), std::move(e.url)));
+            break;
+        }
+        }
+    }
+    entries.clear();
+    return out;
+}
+
+CatalogEntry catalog_entry_from_m3u(int64_t id, std::string_view title, std::string_view group,
+                                    std::string_view url) {
+    return catalog_entry_from(id, std::string(title), std::string(group), std::string(url));
+}
+
+}  // namespace brivanta::cloud

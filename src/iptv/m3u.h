@@ -1,0 +1,80 @@
+// The M3U reader: downloads a list within fixed time and size limits, reads its text into
+// entries (title, group, URL, tvg id) and the guide URL of its header, sorts each entry into
+// live channel, movie or series by word tests, and derives the channel and catalogue records
+// the caches hold.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "iptv/cache.h"
+#include "iptv/catalog.h"
+#include "core/result.h"
+#include "net/http_client.h"
+
+namespace brivanta::cloud {
+
+struct M3uEntry {
+    std::string title;  // "Channel" when the list gave none
+    std::string group;
+    std::string url;
+    std::string tvg_id;
+
+    bool operator==(const M3uEntry&) const = default;
+};
+
+enum class M3uEntryKind { movie, series, live };
+
+struct ParsedM3u {
+    std::vector<M3uEntry> entries;
+    std::optional<std::string> epg_url;
+    uint32_t skipped = 0;  // link lines that were not http or https URLs
+};
+
+inline constexpr size_t kM3uMaxBytes = 33554432;  // 32 MiB; exactly this size is accepted
+inline constexpr size_t kM3uMaxLines = 200000;
+
+struct M3uDownloadLimits {
+    std::chrono::milliseconds first_byte{30000};  // for the answer to begin
+    std::chrono::milliseconds total{1800000};     // the whole request, body included
+    size_t max_bytes = kM3uMaxBytes;
+};
+
+// The list's text (invalid UTF-8 replaced by U+FFFD), or an error text that never carries
+// the URL's credentials, path or query.
+Result<std::string> download_m3u(const net::HttpClient& http, std::string_view url,
+                                 const M3uDownloadLimits& limits = {});
+
+// Fails with "Playlist file is not text" or "Playlist has more than 200000 lines".
+Result<ParsedM3u> parse_m3u(std::string_view text);
+
+// The value of `name="…"` in the line (the first occurrence, also as the tail of a longer
+// name), trimmed; empty when absent.
+std::string m3u_attribute(std::string_view line, std::string_view name);
+
+M3uEntryKind classify_m3u_entry(const M3uEntry& entry);
+
+// The URL's path (before "?" or "#") ends with .mp4, .mkv, .avi, .m4v, .mov or .webm.
+bool url_has_video_extension(std::string_view url);
+
+// The live entries as channels "live:m3u:{index}", the index counted over all entries.
+std::vector<LiveChannelDto> m3u_live_channels(const std::vector<M3uEntry>& entries);
+
+CatalogEntry catalog_entry_from_m3u(int64_t id, std::string_view title, std::string_view group,
+                                    std::string_view url);
+
+// An import's split of a whole list: the records m3u_live_channels gives, and the movie and
+// series entries as catalog_entry_from_m3u makes them, each numbered from 0 in file order.
+// Each entry is classified once and its texts are moved, not copied.
+struct M3uSplit {
+    std::vector<LiveChannelDto> channels;
+    std::vector<CatalogEntry> movies;
+    std::vector<CatalogEntry> series;
+};
+M3uSplit split_m3u_entries(std::vector<M3uEntry>&& entries);
+
+}  // namespace brivanta::cloud
