@@ -7,6 +7,7 @@
 #include "library/guest_library.h"
 #include "player/commands.h"
 #include "store/commands.h"
+#include "trackers/enqueue.h"
 #include "trackers/commands.h"
 
 namespace brivanta::app {
@@ -14,6 +15,8 @@ namespace brivanta::app {
 const dispatch::CommandTable& command_table() {
     static const dispatch::CommandTable table = [] {
         dispatch::CommandTable t;
+        // Watch-state changes reach the trackers through their queue.
+        library::set_tracker_action_sink(trackers::enqueue_tracker_action);
         add_shell_commands(t);
         cloud::add_store_commands(t);
         cloud::add_account_commands(t);
