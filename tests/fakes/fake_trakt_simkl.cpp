@@ -50,6 +50,15 @@ FakeTraktSimkl::FakeTraktSimkl(FakeCloud& cloud) : cloud_(cloud) {
         rows_.push_back(row);
         return FakeReply::ok(row);
     });
+    cloud_.on("DELETE", "/api/account/metadatas/{}", [this, signed_in](const CloudRequest& r) {
+        if (!signed_in(r)) return FakeReply::refused(401, "Invalid access token");
+        std::lock_guard<std::mutex> lock(mutex_);
+        json kept = json::array();
+        for (const auto& row : rows_)
+            if (row["id"].dump() != r.segments.back()) kept.push_back(row);
+        rows_ = kept;
+        return FakeReply::raw(204, "");
+    });
     cloud_.on("POST", "/api/v2/sync/watchlist", [this, signed_in](const CloudRequest& r) {
         if (!signed_in(r)) return FakeReply::refused(401, "Invalid access token");
         json element = r.json_body();

@@ -7,7 +7,7 @@
 //   ... run the code under test ...
 //   auto sent = trackers.peer.requests("POST", "/trakt/sync/history");
 //
-// On the fake cloud it adds the account's "metadatas" rows (GET and POST {account}/metadatas)
+// On the fake cloud it adds the account's "metadatas" rows (GET, POST and DELETE)
 // and a watchlist that keeps its entries ("sync/watchlist" add, status and delete, the paged
 // "sync/watchlists"). Trakt accepts only the access tokens it issued (add_connection issues
 // one) and renews them at "oauth/token" with single-use refresh tokens; Simkl accepts any
