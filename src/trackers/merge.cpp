@@ -12,7 +12,26 @@ namespace brivanta::trackers {
 
 namespace {
 
-using KeySet = std::unordered_set<std::string>;
+// A key points into the input items, which outlive the merge, so building one allocates nothing.
+struct Key {
+    std::string_view tmdb;  // trimmed
+    std::string_view kind;
+    int32_t season = 0;
+    int32_t episode = 0;
+    bool operator==(const Key&) const = default;
+};
+
+struct KeyHash {
+    size_t operator()(const Key& k) const {
+        size_t h = std::hash<std::string_view>()(k.tmdb);
+        h ^= std::hash<std::string_view>()(k.kind) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        h ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.season)) << 32 | static_cast<uint32_t>(k.episode)) +
+             0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        return h;
+    }
+};
+
+using KeySet = std::unordered_set<Key, KeyHash>;
 
 bool is_movie(const TrackerItem& item) { return item.kind == "movie"; }
 
@@ -20,25 +39,16 @@ std::string_view trimmed_tmdb(const TrackerItem& item) {
     return trim_space(item.tmdb);
 }
 
-// The id's length goes first, so no id can run into the kind.
-std::string title_key(const TrackerItem& item) {
-    std::string_view tmdb = trimmed_tmdb(item);
-    std::string key = std::to_string(tmdb.size());
-    key += ':';
-    key += tmdb;
-    key += '|';
-    key += item.kind;
-    return key;
-}
+Key title_key(const TrackerItem& item) { return Key{trimmed_tmdb(item), item.kind, 0, 0}; }
 
-std::optional<std::string> episode_key(const TrackerItem& item) {
+std::optional<Key> episode_key(const TrackerItem& item) {
     if (trimmed_tmdb(item).empty()) return std::nullopt;
-    if (is_movie(item)) return title_key(item) + "|0|0";
+    if (is_movie(item)) return title_key(item);
     if (item.season < 1 || item.episode < 1) return std::nullopt;
-    return title_key(item) + "|" + std::to_string(item.season) + "|" + std::to_string(item.episode);
+    return Key{trimmed_tmdb(item), item.kind, item.season, item.episode};
 }
 
-bool has(const KeySet& set, const std::string& key) { return set.count(key) > 0; }
+bool has(const KeySet& set, const Key& key) { return set.count(key) > 0; }
 
 std::vector<ProgressItem> candidates(const std::vector<ProgressItem>& list) {
     std::vector<ProgressItem> out;
@@ -79,7 +89,7 @@ std::vector<TrackerItem> filter_watchlist(const std::vector<TrackerItem>& list, 
     std::vector<TrackerItem> out;
     for (const auto& item : list) {
         if (trimmed_tmdb(item).empty()) continue;
-        std::string key = title_key(item);
+        Key key = title_key(item);
         bool known = is_movie(item) ? has(watched.movies, key) || has(movies_in_progress, key)
                                     : has(active_shows, key) || has(watched.shows, key);
         if (!known) out.push_back(item);
@@ -92,9 +102,11 @@ template <typename KeyOf>
 std::vector<TrackerItem> missing_from(const std::vector<TrackerItem>& from, const std::vector<TrackerItem>& other,
                                       KeyOf key_of, size_t limit) {
     KeySet other_keys;
+    other_keys.reserve(other.size());
     for (const auto& item : other)
         if (auto key = key_of(item)) other_keys.insert(std::move(*key));
     KeySet taken;
+    taken.reserve(from.size());
     std::vector<TrackerItem> out;
     for (const auto& item : from) {
         if (out.size() >= limit) break;
@@ -106,17 +118,18 @@ std::vector<TrackerItem> missing_from(const std::vector<TrackerItem>& from, cons
 }
 
 struct ProgressMap {
-    std::vector<std::pair<std::string, const ProgressItem*>> order;
-    std::unordered_map<std::string, const ProgressItem*> by_key;
+    std::vector<std::pair<Key, const ProgressItem*>> order;
+    std::unordered_map<Key, const ProgressItem*, KeyHash> by_key;
 
     explicit ProgressMap(const std::vector<ProgressItem>& list) {
+        by_key.reserve(list.size());
         for (const auto& p : list) {
             auto key = episode_key(p.item);
             if (!key) continue;
             if (by_key.emplace(*key, &p).second) order.emplace_back(*key, &p);
         }
     }
-    const ProgressItem* find(const std::string& key) const {
+    const ProgressItem* find(const Key& key) const {
         auto it = by_key.find(key);
         return it == by_key.end() ? nullptr : it->second;
     }
@@ -154,7 +167,7 @@ LibraryMergeResult merge_tracker_library(const std::vector<TrackerItem>& cloud_w
 
     auto cloud_list = filter_watchlist(cloud_watchlist, watched, movies_in_progress, active_shows);
     auto tracker_list = filter_watchlist(tracker_watchlist, watched, movies_in_progress, active_shows);
-    auto by_title = [](const TrackerItem& item) -> std::optional<std::string> { return title_key(item); };
+    auto by_title = [](const TrackerItem& item) -> std::optional<Key> { return title_key(item); };
     result.cloud_watchlist_adds = missing_from(tracker_list, cloud_list, by_title, SIZE_MAX);
     result.tracker_watchlist_adds = missing_from(cloud_list, tracker_list, by_title, kMaxTrackerWatchlistAdds);
 
