@@ -333,8 +333,8 @@ struct Credentials {
 };
 
 Result<Credentials> read_credentials(const dispatch::CommandCall& call) {
-    BRV_TRY(std::string email, call.args.text("email"));
-    BRV_TRY(std::string password, call.args.text("password"));
+    std::string email = call.args.text("email");
+    std::string password = call.args.text("password");
     std::string trimmed(trim_space(email));
     if (!validate_credentials(trimmed) || password.empty()) return fail("Enter a valid email and a password");
     BRV_TRY(std::string device_id, load_device_id());
@@ -382,7 +382,7 @@ Result<ordered_json> auth_list_guest_profiles(const dispatch::CommandCall&) {
 }
 
 Result<ordered_json> auth_select_guest_profile(const dispatch::CommandCall& call) {
-    BRV_TRY(std::string id, call.args.text("profileId"));
+    std::string id = call.args.text("profileId");
     std::scoped_lock lock(session_lock());
     BRV_TRY(std::optional<std::string> token, session_access_token());
     if (token) return fail("Sign out before choosing a Guest profile");
@@ -439,8 +439,8 @@ Result<ordered_json> auth_list_profiles(const dispatch::CommandCall& call) {
 
 Result<ordered_json> auth_select_profile(const dispatch::CommandCall& call) {
     BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    BRV_TRY(std::string profile_id, call.args.text("profileId"));
-    BRV_TRY(std::optional<std::string> pin, call.args.opt_text("pin"));
+    std::string profile_id = call.args.text("profileId");
+    std::optional<std::string> pin = call.args.opt_text("pin");
     BRV_TRY(std::string device_id, load_device_id());
     BRV_TRY(StoredSession stored, load_session());
     if (!stored.access_token) return fail("Not signed in");
@@ -487,9 +487,9 @@ Result<ordered_json> auth_select_profile(const dispatch::CommandCall& call) {
 
 Result<ordered_json> auth_create_profile(const dispatch::CommandCall& call) {
     BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    BRV_TRY(std::string name, call.args.text("name"));
-    BRV_TRY(bool is_kid, call.args.boolean("isKid"));
-    BRV_TRY(std::optional<std::string> avatar, call.args.opt_text("avatarId"));
+    std::string name = call.args.text("name");
+    bool is_kid = call.args.boolean("isKid");
+    std::optional<std::string> avatar = call.args.opt_text("avatarId");
     BRV_TRY(StoredSession stored, load_session());
     BRV_TRY(std::string token, signed_in_token(stored));
     BRV_TRY(std::string trimmed, profile_name_arg(name));
@@ -504,11 +504,11 @@ Result<ordered_json> auth_create_profile(const dispatch::CommandCall& call) {
 
 Result<ordered_json> auth_update_profile(const dispatch::CommandCall& call) {
     BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    BRV_TRY(std::string profile_id, call.args.text("profileId"));
-    BRV_TRY(std::string name, call.args.text("name"));
-    BRV_TRY(bool is_kid, call.args.boolean("isKid"));
-    BRV_TRY(std::optional<std::string> avatar, call.args.opt_text("avatarId"));
-    BRV_TRY(std::optional<std::string> pin, call.args.opt_text("pin"));
+    std::string profile_id = call.args.text("profileId");
+    std::string name = call.args.text("name");
+    bool is_kid = call.args.boolean("isKid");
+    std::optional<std::string> avatar = call.args.opt_text("avatarId");
+    std::optional<std::string> pin = call.args.opt_text("pin");
     BRV_TRY(std::string device_id, load_device_id());
     BRV_TRY(StoredSession stored, load_session());
     BRV_TRY(std::string token, signed_in_token(stored));
@@ -532,8 +532,8 @@ Result<ordered_json> auth_update_profile(const dispatch::CommandCall& call) {
 
 Result<ordered_json> auth_delete_profile(const dispatch::CommandCall& call) {
     BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    BRV_TRY(std::string profile_id, call.args.text("profileId"));
-    BRV_TRY(std::optional<std::string> pin, call.args.opt_text("pin"));
+    std::string profile_id = call.args.text("profileId");
+    std::optional<std::string> pin = call.args.opt_text("pin");
     BRV_TRY(std::string device_id, load_device_id());
     BRV_TRY(StoredSession stored, load_session());
     BRV_TRY(std::string token, signed_in_token(stored));
@@ -558,9 +558,9 @@ Result<ordered_json> auth_delete_profile(const dispatch::CommandCall& call) {
 
 Result<ordered_json> auth_set_profile_pin(const dispatch::CommandCall& call) {
     BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    BRV_TRY(std::string profile_id, call.args.text("profileId"));
-    BRV_TRY(std::optional<std::string> current_pin, call.args.opt_text("currentPin"));
-    BRV_TRY(std::optional<std::string> new_pin, call.args.opt_text("newPin"));
+    std::string profile_id = call.args.text("profileId");
+    std::optional<std::string> current_pin = call.args.opt_text("currentPin");
+    std::optional<std::string> new_pin = call.args.opt_text("newPin");
     BRV_TRY(std::string device_id, load_device_id());
     BRV_TRY(StoredSession stored, load_session());
     BRV_TRY(std::string token, signed_in_token(stored));
@@ -609,30 +609,31 @@ Result<ordered_json> devices_enroll(const dispatch::CommandCall& call) {
 
 Result<ordered_json> devices_remove(const dispatch::CommandCall& call) {
     BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    BRV_TRY(std::string device_id, call.args.text("deviceId"));
+    std::string device_id = call.args.text("deviceId");
     return devices_remove_command(*cloud, device_id);
 }
 
 }  // namespace
 
 void add_account_commands(dispatch::CommandTable& table) {
+    namespace arg = dispatch::arg;
     using dispatch::Mode;
-    table.push_back({"auth_create_profile", Mode::Task, auth_create_profile});
-    table.push_back({"auth_delete_profile", Mode::Task, auth_delete_profile});
-    table.push_back({"auth_get_status", Mode::Task, auth_get_status});
-    table.push_back({"auth_list_avatars", Mode::Task, auth_list_avatars});
-    table.push_back({"auth_list_guest_profiles", Mode::Sync, auth_list_guest_profiles});
-    table.push_back({"auth_list_profiles", Mode::Task, auth_list_profiles});
-    table.push_back({"auth_login", Mode::Task, auth_login});
-    table.push_back({"auth_logout", Mode::Task, auth_logout});
-    table.push_back({"auth_register", Mode::Task, auth_register});
-    table.push_back({"auth_select_guest_profile", Mode::Sync, auth_select_guest_profile});
-    table.push_back({"auth_select_profile", Mode::Task, auth_select_profile});
-    table.push_back({"auth_set_profile_pin", Mode::Task, auth_set_profile_pin});
-    table.push_back({"auth_update_profile", Mode::Task, auth_update_profile});
-    table.push_back({"devices_enroll", Mode::Task, devices_enroll});
-    table.push_back({"devices_remove", Mode::Task, devices_remove});
-    table.push_back({"devices_snapshot", Mode::Task, devices_snapshot});
+    table.push_back({"auth_create_profile", Mode::Task, {arg::text("name"), arg::boolean("isKid"), arg::opt_text("avatarId")}, auth_create_profile});
+    table.push_back({"auth_delete_profile", Mode::Task, {arg::text("profileId"), arg::opt_text("pin")}, auth_delete_profile});
+    table.push_back({"auth_get_status", Mode::Task, {}, auth_get_status});
+    table.push_back({"auth_list_avatars", Mode::Task, {}, auth_list_avatars});
+    table.push_back({"auth_list_guest_profiles", Mode::Sync, {}, auth_list_guest_profiles});
+    table.push_back({"auth_list_profiles", Mode::Task, {}, auth_list_profiles});
+    table.push_back({"auth_login", Mode::Task, {arg::text("email"), arg::text("password")}, auth_login});
+    table.push_back({"auth_logout", Mode::Task, {}, auth_logout});
+    table.push_back({"auth_register", Mode::Task, {arg::text("email"), arg::text("password")}, auth_register});
+    table.push_back({"auth_select_guest_profile", Mode::Sync, {arg::text("profileId")}, auth_select_guest_profile});
+    table.push_back({"auth_select_profile", Mode::Task, {arg::text("profileId"), arg::opt_text("pin")}, auth_select_profile});
+    table.push_back({"auth_set_profile_pin", Mode::Task, {arg::text("profileId"), arg::opt_text("currentPin"), arg::opt_text("newPin")}, auth_set_profile_pin});
+    table.push_back({"auth_update_profile", Mode::Task, {arg::text("profileId"), arg::text("name"), arg::boolean("isKid"), arg::opt_text("avatarId"), arg::opt_text("pin")}, auth_update_profile});
+    table.push_back({"devices_enroll", Mode::Task, {}, devices_enroll});
+    table.push_back({"devices_remove", Mode::Task, {arg::text("deviceId")}, devices_remove});
+    table.push_back({"devices_snapshot", Mode::Task, {}, devices_snapshot});
 }
 
 }  // namespace brivanta::cloud

@@ -46,15 +46,16 @@ ordered_json ping_answer(int64_t unix_ms, const std::optional<std::string>& echo
 }
 
 static Result<ordered_json> ping(const dispatch::CommandCall& call) {
-    BRV_TRY(auto echo, call.args.opt_text("echo"));
+    auto echo = call.args.opt_text("echo");
     auto now = std::chrono::system_clock::now().time_since_epoch();
     return ping_answer(std::chrono::duration_cast<std::chrono::milliseconds>(now).count(), echo);
 }
 
 void add_shell_commands(dispatch::CommandTable& table) {
-    table.push_back({"ping", dispatch::Mode::Sync, ping});
-    table.push_back({"get_app_info", dispatch::Mode::Sync, get_app_info});
-    table.push_back({"get_cache_dir", dispatch::Mode::Sync, get_cache_dir});
+    namespace arg = dispatch::arg;
+    table.push_back({"ping", dispatch::Mode::Sync, {arg::opt_text("echo")}, ping});
+    table.push_back({"get_app_info", dispatch::Mode::Sync, {}, get_app_info});
+    table.push_back({"get_cache_dir", dispatch::Mode::Sync, {}, get_cache_dir});
 }
 
 }  // namespace brivanta::app

@@ -37,9 +37,21 @@ const Command* find_command(std::string_view name) {
     return it == index->end() ? nullptr : it->second;
 }
 
+Result<ordered_json> call_command(const Command& command, const std::string& name, const json& args,
+                                  const std::string& window_label) {
+    try {
+        BRV_TRY(ArgValues values, ArgValues::read(name, command.args, args));
+        CommandCall call{std::move(values), window_label, shared_state()};
+        return command.handler(call);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    } catch (...) {
+        return fail("command `" + name + "` failed");
+    }
+}
+
 static void run_command(const Command& command, Invocation& inv) {
-    CommandCall call{Args(inv.name, inv.args), inv.window_label, shared_state()};
-    Result<ordered_json> answer = command.handler(call);
+    Result<ordered_json> answer = call_command(command, inv.name, inv.args, inv.window_label);
     if (answer.ok())
         inv.reply->resolve(std::move(*answer));
     else

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dispatch/args.h"
+#include "dispatch/rows.h"
 #include "dispatch/state.h"
 #include "core/json.h"
 #include "core/result.h"
@@ -33,9 +34,10 @@ struct Invocation {
     std::shared_ptr<Reply> reply;
 };
 
-// What a handler gets: its arguments, the calling window and the shared state.
+// What a handler gets: its arguments as its row read them, the calling window and the
+// shared state.
 struct CommandCall {
-    Args args;
+    ArgValues args;
     std::string window_label;
     State& state;
 };
@@ -53,15 +55,24 @@ Result<std::shared_ptr<T>> managed_state(const CommandCall& call, std::string_vi
 
 using Handler = std::function<Result<ordered_json>(const CommandCall&)>;
 
+// One row of the command table: the name, how it runs, its arguments and its function.
 struct Command {
     std::string_view name;
     Mode mode;
+    std::vector<Arg> args;
     Handler handler;
 };
 
-// Runs one invocation. Returns false, without touching the reply, for a name that is no
+// Runs one invocation: reads its arguments by the row (a malformed call is refused with the
+// reader's text) and calls the function; a function that throws is answered with the
+// exception's text. Returns false, without touching the reply, for a name that is no
 // command; the caller then rejects with "Command {} not found".
 bool invoke_handler(Invocation invocation);
+
+// Reads the arguments by the row and runs the function on the calling thread, with the
+// exception rule of `invoke_handler`.
+Result<ordered_json> call_command(const Command& command, const std::string& name, const json& args,
+                                  const std::string& window_label);
 
 // The text for an unknown command.
 std::string command_not_found(std::string_view name);

@@ -1,6 +1,7 @@
 #include "library/commands.h"
 
 #include "dispatch/args.h"
+#include "dispatch/rows.h"
 #include "library/history.h"
 #include "library/watched_marks.h"
 #include "library/watchlist_ops.h"
@@ -19,7 +20,7 @@ Result<std::shared_ptr<cloud::CloudClient>> cloud_of(const CommandCall& call) {
 // The request object under "request", read by `read`; its faults become the argument error.
 template <typename T>
 Result<T> request_arg(const CommandCall& call, Result<T> (*read)(const json&)) {
-    BRV_TRY(json value, call.args.any("request"));
+    const json& value = call.args.any("request");
     auto request = read(value);
     if (!request) return fail(call.args.invalid("request", request.error()));
     return std::move(*request);
@@ -44,9 +45,9 @@ Result<ordered_json> watchlist_toggle_command(const CommandCall& call) {
 }
 
 Result<ordered_json> watchlist_status_command(const CommandCall& call) {
-    BRV_TRY(std::string media_type, call.args.text("mediaType"));
-    BRV_TRY(std::string tmdb, call.args.text("tmdb"));
-    BRV_TRY(std::optional<std::string> imdb, call.args.opt_text("imdb"));
+    const std::string& media_type = call.args.text("mediaType");
+    const std::string& tmdb = call.args.text("tmdb");
+    std::optional<std::string> imdb = call.args.opt_text("imdb");
     BRV_TRY(auto cloud, cloud_of(call));
     BRV_TRY(WatchlistAnswer answer, watchlist_status(*cloud, media_type, tmdb, imdb));
     return to_json(answer);
@@ -61,11 +62,13 @@ Result<ordered_json> playback_insert_command(const CommandCall& call) {
 }  // namespace
 
 void add_library_commands(dispatch::CommandTable& table) {
-    table.push_back({"playback_insert", Mode::Task, playback_insert_command});
-    table.push_back({"watched_list", Mode::Task, watched_list_command});
-    table.push_back({"watched_toggle", Mode::Task, watched_toggle_command});
-    table.push_back({"watchlist_status", Mode::Task, watchlist_status_command});
-    table.push_back({"watchlist_toggle", Mode::Task, watchlist_toggle_command});
+    namespace arg = dispatch::arg;
+    table.push_back({"playback_insert", Mode::Task, {arg::any("request")}, playback_insert_command});
+    table.push_back({"watched_list", Mode::Task, {}, watched_list_command});
+    table.push_back({"watched_toggle", Mode::Task, {arg::any("request")}, watched_toggle_command});
+    table.push_back({"watchlist_status", Mode::Task,
+                     {arg::text("mediaType"), arg::text("tmdb"), arg::opt_text("imdb")}, watchlist_status_command});
+    table.push_back({"watchlist_toggle", Mode::Task, {arg::any("request")}, watchlist_toggle_command});
 }
 
 }  // namespace brivanta::library

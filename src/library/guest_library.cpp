@@ -374,7 +374,7 @@ Result<std::string> require_guest_profile() {
 namespace {
 
 Result<GuestTitleInput> item_arg(const dispatch::CommandCall& call) {
-    BRV_TRY(json item, call.args.any("item"));
+    json item = call.args.any("item");
     auto input = read_guest_title_input(item);
     if (!input) return fail(call.args.invalid("item", input.error()));
     return std::move(*input);
@@ -404,8 +404,8 @@ Result<ordered_json> guest_library_toggle_watchlist(const dispatch::CommandCall&
 
 Result<ordered_json> guest_library_toggle_watched(const dispatch::CommandCall& call) {
     BRV_TRY(GuestTitleInput input, item_arg(call));
-    BRV_TRY(std::optional<int32_t> season, call.args.opt_int32("season"));
-    BRV_TRY(std::optional<int32_t> episode, call.args.opt_int32("episode"));
+    std::optional<int32_t> season = call.args.opt_int32("season");
+    std::optional<int32_t> episode = call.args.opt_int32("episode");
     BRV_TRY(std::string profile, require_guest_profile());
     BRV_TRY(GuestLibraryFile lib, load_guest_library(profile));
     const int64_t now = now_unix_ms();
@@ -438,9 +438,10 @@ Result<ordered_json> guest_library_toggle_watched(const dispatch::CommandCall& c
 }  // namespace
 
 void add_guest_library_commands(dispatch::CommandTable& table) {
-    table.push_back({"guest_library_get", dispatch::Mode::Sync, guest_library_get});
-    table.push_back({"guest_library_toggle_watched", dispatch::Mode::Sync, guest_library_toggle_watched});
-    table.push_back({"guest_library_toggle_watchlist", dispatch::Mode::Sync, guest_library_toggle_watchlist});
+    namespace arg = dispatch::arg;
+    table.push_back({"guest_library_get", dispatch::Mode::Sync, {}, guest_library_get});
+    table.push_back({"guest_library_toggle_watched", dispatch::Mode::Sync, {arg::any("item"), arg::opt_int32("season"), arg::opt_int32("episode")}, guest_library_toggle_watched});
+    table.push_back({"guest_library_toggle_watchlist", dispatch::Mode::Sync, {arg::any("item")}, guest_library_toggle_watchlist});
 }
 
 }  // namespace brivanta::cloud

@@ -1,4 +1,5 @@
 #include "player/commands.h"
+#include "store/prefs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +71,7 @@ Result<ordered_json> player_pause(const CommandCall& call) {
 
 Result<ordered_json> player_seek(const CommandCall& call) {
     BRV_TRY(auto engine, engine_of(call));
-    BRV_TRY(double seconds, call.args.number("seconds"));
+    double seconds = call.args.number("seconds");
     return with_engine(engine, [seconds](MpvPlayerEngine& e) -> Result<ordered_json> {
         if (e.live) {
             PlayerEventPayload denied;
@@ -89,7 +90,7 @@ Result<ordered_json> player_seek(const CommandCall& call) {
 
 Result<ordered_json> player_set_volume(const CommandCall& call) {
     BRV_TRY(auto engine, engine_of(call));
-    BRV_TRY(double volume, call.args.number("volume"));
+    double volume = call.args.number("volume");
     double v = std::clamp(volume, 0.0, 100.0);
     return with_engine(engine, [v](MpvPlayerEngine& e) -> Result<ordered_json> {
         BRV_CHECK(engine_command(e, json::array({"set_property", "volume", v})));
@@ -100,7 +101,7 @@ Result<ordered_json> player_set_volume(const CommandCall& call) {
 
 Result<ordered_json> player_set_audio_delay(const CommandCall& call) {
     BRV_TRY(auto engine, engine_of(call));
-    BRV_TRY(double seconds, call.args.number("seconds"));
+    double seconds = call.args.number("seconds");
     double d = audio_delay_value(seconds);
     return with_engine(engine, [d](MpvPlayerEngine& e) {
         return request_null(e, json::array({"set_property", "audio-delay", d}));
@@ -109,7 +110,7 @@ Result<ordered_json> player_set_audio_delay(const CommandCall& call) {
 
 Result<ordered_json> player_set_audio_track(const CommandCall& call) {
     BRV_TRY(auto engine, engine_of(call));
-    BRV_TRY(int64_t id, call.args.integer("id"));
+    int64_t id = call.args.integer("id");
     return with_engine(engine, [id](MpvPlayerEngine& e) {
         return request_null(e, json::array({"set_property", "aid", id}));
     });
@@ -117,7 +118,7 @@ Result<ordered_json> player_set_audio_track(const CommandCall& call) {
 
 Result<ordered_json> player_set_subtitle_track(const CommandCall& call) {
     BRV_TRY(auto engine, engine_of(call));
-    BRV_TRY(auto id, call.args.opt_integer("id"));
+    auto id = call.args.opt_integer("id");
     json value = id ? json(*id) : json("no");
     return with_engine(engine, [value](MpvPlayerEngine& e) {
         return request_null(e, json::array({"set_property", "sid", value}));
@@ -200,12 +201,12 @@ Result<ordered_json> player_get_tracks(const CommandCall& call) {
 Result<ordered_json> player_configure_window(const CommandCall& call) {
     BRV_TRY(auto engine, engine_of(call));
     WindowPlacement w;
-    BRV_TRY(w.title, call.args.opt_text("title"));
-    BRV_TRY(w.width, call.args.opt_uint32("width"));
-    BRV_TRY(w.height, call.args.opt_uint32("height"));
-    BRV_TRY(w.x, call.args.opt_int32("x"));
-    BRV_TRY(w.y, call.args.opt_int32("y"));
-    BRV_TRY(w.on_top, call.args.opt_boolean("onTop"));
+    w.title = call.args.opt_text("title");
+    w.width = call.args.opt_uint32("width");
+    w.height = call.args.opt_uint32("height");
+    w.x = call.args.opt_int32("x");
+    w.y = call.args.opt_int32("y");
+    w.on_top = call.args.opt_boolean("onTop");
     return run_in_player_lane([engine, w]() -> Result<ordered_json> {
         BRV_CHECK(configure_mpv_window(*engine, w));
         return kNull;
@@ -214,10 +215,10 @@ Result<ordered_json> player_configure_window(const CommandCall& call) {
 
 Result<ordered_json> player_apply_device_av(const CommandCall& call) {
     BRV_TRY(auto engine, engine_of(call));
-    BRV_TRY(auto hwdec, call.args.opt_text("hwdec"));
-    BRV_TRY(auto downmix, call.args.opt_boolean("downmixStereo"));
-    BRV_TRY(auto amplification, call.args.opt_integer("amplificationDb"));
-    BRV_TRY(auto match, call.args.opt_boolean("matchFrameRate"));
+    auto hwdec = call.args.opt_text("hwdec");
+    auto downmix = call.args.opt_boolean("downmixStereo");
+    auto amplification = call.args.opt_integer("amplificationDb");
+    auto match = call.args.opt_boolean("matchFrameRate");
     return run_in_player_lane([=]() -> Result<ordered_json> {
         apply_device_av(*engine, hwdec, downmix, amplification, match);
         return kNull;
@@ -226,7 +227,7 @@ Result<ordered_json> player_apply_device_av(const CommandCall& call) {
 
 Result<ordered_json> player_apply_subtitle_style(const CommandCall& call) {
     BRV_TRY(auto engine, engine_of(call));
-    BRV_TRY(json raw, call.args.any("style"));
+    json raw = call.args.any("style");
     auto style = read_subtitle_style(raw);
     if (!style) return fail(call.args.invalid("style", style.error()));
     return with_engine(engine, [style = *style](MpvPlayerEngine& e) -> Result<ordered_json> {
@@ -237,7 +238,7 @@ Result<ordered_json> player_apply_subtitle_style(const CommandCall& call) {
 
 Result<ordered_json> player_sync_display(const CommandCall& call) {
     BRV_TRY(auto engine, engine_of(call));
-    BRV_TRY(bool active, call.args.boolean("active"));
+    bool active = call.args.boolean("active");
     return run_in_player_lane([engine, active]() -> Result<ordered_json> {
         sync_display(*engine, active);
         return kNull;
@@ -248,11 +249,11 @@ Result<ordered_json> player_surface_set_bounds(const CommandCall& call) {
     BRV_CHECK(calling_window(call));
     BRV_TRY(auto engine, engine_of(call));
     BRV_TRY(auto surface, surface_of(call));
-    BRV_TRY(double x, call.args.number("x"));
-    BRV_TRY(double y, call.args.number("y"));
-    BRV_TRY(double width, call.args.number("width"));
-    BRV_TRY(double height, call.args.number("height"));
-    BRV_TRY(auto visible, call.args.opt_boolean("visible"));
+    double x = call.args.number("x");
+    double y = call.args.number("y");
+    double width = call.args.number("width");
+    double height = call.args.number("height");
+    auto visible = call.args.opt_boolean("visible");
     if (external_window_mode()) return kNull;
     // The main window is looked up here, on the event-loop thread; the X11 work runs on the lane.
     auto found = find_host_window();
@@ -299,30 +300,30 @@ Result<ordered_json> player_load_command(const CommandCall& call) {
     BRV_TRY(auto engine, engine_of(call));
     BRV_TRY(auto surface, surface_of(call));
     LoadRequest request;
-    BRV_TRY(request.url, call.args.text("url"));
-    BRV_TRY(auto headers, call.args.opt_text_map("headers"));
+    request.url = call.args.text("url");
+    auto headers = call.args.opt_text_map("headers");
     if (headers)
         for (auto& [name, value] : *headers) request.headers.emplace_back(name, value);
-    BRV_TRY(auto live, call.args.opt_boolean("isLive"));
+    auto live = call.args.opt_boolean("isLive");
     request.is_live = live.value_or(false);
-    BRV_TRY(request.start_position_sec, call.args.opt_number("startPositionSec"));
-    BRV_TRY(request.title, call.args.opt_text("title"));
+    request.start_position_sec = call.args.opt_number("startPositionSec");
+    request.title = call.args.opt_text("title");
     BRV_CHECK(player_load(*engine, *surface, request));
     return kNull;
 }
 
 Result<ordered_json> player_add_external_subtitle(const CommandCall& call) {
     BRV_TRY(auto engine, engine_of(call));
-    BRV_TRY(std::string url, call.args.text("url"));
-    BRV_TRY(auto title, call.args.opt_text("title"));
-    BRV_TRY(auto lang, call.args.opt_text("lang"));
+    std::string url = call.args.text("url");
+    auto title = call.args.opt_text("title");
+    auto lang = call.args.opt_text("lang");
     BRV_CHECK(add_external_subtitle(*engine, url, title, lang));
     return kNull;
 }
 
 Result<ordered_json> player_window_open(const CommandCall& call) {
     BRV_CHECK(calling_window(call));
-    BRV_TRY(auto search, call.args.opt_text("search"));
+    auto search = call.args.opt_text("search");
     (void)search;
     return kNull;
 }
@@ -392,29 +393,30 @@ Result<SubtitleStyleArgs> read_subtitle_style(const json& v) {
 }
 
 void add_player_commands(dispatch::CommandTable& t) {
-    t.push_back({"player_add_external_subtitle", Mode::Task, player_add_external_subtitle});
-    t.push_back({"player_apply_device_av", Mode::Sync, player_apply_device_av});
-    t.push_back({"player_apply_subtitle_style", Mode::Sync, player_apply_subtitle_style});
-    t.push_back({"player_audio_route", Mode::Sync, player_audio_route});
-    t.push_back({"player_configure_window", Mode::Sync, player_configure_window});
-    t.push_back({"player_get_state", Mode::Sync, player_get_state});
-    t.push_back({"player_get_tracks", Mode::Sync, player_get_tracks});
-    t.push_back({"player_load", Mode::Task, player_load_command});
-    t.push_back({"player_pause", Mode::Sync, player_pause});
-    t.push_back({"player_play", Mode::Sync, player_play});
-    t.push_back({"player_seek", Mode::Sync, player_seek});
-    t.push_back({"player_set_audio_delay", Mode::Sync, player_set_audio_delay});
-    t.push_back({"player_set_audio_track", Mode::Sync, player_set_audio_track});
-    t.push_back({"player_set_subtitle_track", Mode::Sync, player_set_subtitle_track});
-    t.push_back({"player_set_volume", Mode::Sync, player_set_volume});
-    t.push_back({"player_stop", Mode::Sync, player_stop});
-    t.push_back({"player_surface_detach", Mode::Sync, player_surface_detach});
-    t.push_back({"player_surface_hide", Mode::Sync, player_surface_hide});
-    t.push_back({"player_surface_raise", Mode::Sync, player_surface_raise});
-    t.push_back({"player_surface_set_bounds", Mode::Sync, player_surface_set_bounds});
-    t.push_back({"player_surface_status", Mode::Sync, player_surface_status});
-    t.push_back({"player_sync_display", Mode::Sync, player_sync_display});
-    t.push_back({"player_window_open", Mode::Task, player_window_open});
+    namespace arg = dispatch::arg;
+    t.push_back({"player_add_external_subtitle", Mode::Task, {arg::text("url"), arg::opt_text("title"), arg::opt_text("lang")}, player_add_external_subtitle});
+    t.push_back({"player_apply_device_av", Mode::Sync, {arg::opt_text("hwdec"), arg::opt_boolean("downmixStereo"), arg::opt_integer("amplificationDb").within(0, cloud::kMaxAmplificationDb), arg::opt_boolean("matchFrameRate")}, player_apply_device_av});
+    t.push_back({"player_apply_subtitle_style", Mode::Sync, {arg::any("style")}, player_apply_subtitle_style});
+    t.push_back({"player_audio_route", Mode::Sync, {}, player_audio_route});
+    t.push_back({"player_configure_window", Mode::Sync, {arg::opt_text("title"), arg::opt_uint32("width"), arg::opt_uint32("height"), arg::opt_int32("x"), arg::opt_int32("y"), arg::opt_boolean("onTop")}, player_configure_window});
+    t.push_back({"player_get_state", Mode::Sync, {}, player_get_state});
+    t.push_back({"player_get_tracks", Mode::Sync, {}, player_get_tracks});
+    t.push_back({"player_load", Mode::Task, {arg::text("url"), arg::opt_text_map("headers"), arg::opt_boolean("isLive"), arg::opt_number("startPositionSec"), arg::opt_text("title")}, player_load_command});
+    t.push_back({"player_pause", Mode::Sync, {}, player_pause});
+    t.push_back({"player_play", Mode::Sync, {}, player_play});
+    t.push_back({"player_seek", Mode::Sync, {arg::number("seconds")}, player_seek});
+    t.push_back({"player_set_audio_delay", Mode::Sync, {arg::number("seconds")}, player_set_audio_delay});
+    t.push_back({"player_set_audio_track", Mode::Sync, {arg::integer("id")}, player_set_audio_track});
+    t.push_back({"player_set_subtitle_track", Mode::Sync, {arg::opt_integer("id")}, player_set_subtitle_track});
+    t.push_back({"player_set_volume", Mode::Sync, {arg::number("volume")}, player_set_volume});
+    t.push_back({"player_stop", Mode::Sync, {}, player_stop});
+    t.push_back({"player_surface_detach", Mode::Sync, {}, player_surface_detach});
+    t.push_back({"player_surface_hide", Mode::Sync, {}, player_surface_hide});
+    t.push_back({"player_surface_raise", Mode::Sync, {}, player_surface_raise});
+    t.push_back({"player_surface_set_bounds", Mode::Sync, {arg::number("x"), arg::number("y"), arg::number("width"), arg::number("height"), arg::opt_boolean("visible")}, player_surface_set_bounds});
+    t.push_back({"player_surface_status", Mode::Sync, {}, player_surface_status});
+    t.push_back({"player_sync_display", Mode::Sync, {arg::boolean("active")}, player_sync_display});
+    t.push_back({"player_window_open", Mode::Task, {arg::opt_text("search")}, player_window_open});
 }
 
 }  // namespace brivanta::player

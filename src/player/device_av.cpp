@@ -18,8 +18,8 @@ DeviceAv device_av_from_value(const json& v) {
     out.downmix_stereo = flag("downmixStereo");
     out.match_frame_rate = flag("matchFrameRate");
     if (auto it = v.find("amplificationDb"); it != v.end()) {
-        if (it->is_number_unsigned()) out.amplification = static_cast<int64_t>(std::min<uint64_t>(it->get<uint64_t>(), 5));
-        else if (it->is_number_integer()) out.amplification = std::clamp<int64_t>(it->get<int64_t>(), 0, 5);
+        if (it->is_number_unsigned()) out.amplification = static_cast<int64_t>(std::min<uint64_t>(it->get<uint64_t>(), cloud::kMaxAmplificationDb));
+        else if (it->is_number_integer()) out.amplification = cloud::clamp_amplification_db(it->get<int64_t>());
     }
     return out;
 }

@@ -25,15 +25,15 @@ Result<fs::path> cache_file(std::string_view key) {
 }
 
 Result<ordered_json> cache_write(const dispatch::CommandCall& call) {
-    BRV_TRY(std::string key, call.args.text("key"));
-    BRV_TRY(std::string value, call.args.text("value"));
+    std::string key = call.args.text("key");
+    std::string value = call.args.text("value");
     BRV_TRY(fs::path path, cache_file(key));
     BRV_CHECK(write_file(path, value));
     return ordered_json(nullptr);
 }
 
 Result<ordered_json> cache_read(const dispatch::CommandCall& call) {
-    BRV_TRY(std::string key, call.args.text("key"));
+    std::string key = call.args.text("key");
     BRV_TRY(fs::path path, cache_file(key));
     std::error_code ec;
     auto status = fs::status(path, ec);
@@ -44,8 +44,8 @@ Result<ordered_json> cache_read(const dispatch::CommandCall& call) {
 }
 
 Result<ordered_json> cache_clear(const dispatch::CommandCall& call) {
-    BRV_TRY(std::string scope_arg, call.args.text("scope"));
-    BRV_TRY(auto profile_id, call.args.opt_text("profileId"));
+    std::string scope_arg = call.args.text("scope");
+    auto profile_id = call.args.opt_text("profileId");
     std::string scope = ascii_lower(trim_space(scope_arg));
     uint32_t removed = 0;
     if (scope == "all" || scope == "offline") {
@@ -68,7 +68,7 @@ Result<ordered_json> cache_clear(const dispatch::CommandCall& call) {
 }
 
 Result<ordered_json> prefs_get(const dispatch::CommandCall& call) {
-    BRV_TRY(std::string key, call.args.text("key"));
+    std::string key = call.args.text("key");
     BRV_TRY(fs::path prefs, platform::prefs_dir());
     BRV_TRY(fs::path cache, platform::cache_dir());
     BRV_TRY(auto record, prefs_read(prefs, cache, key));
@@ -77,8 +77,8 @@ Result<ordered_json> prefs_get(const dispatch::CommandCall& call) {
 }
 
 Result<ordered_json> prefs_set(const dispatch::CommandCall& call) {
-    BRV_TRY(std::string key, call.args.text("key"));
-    BRV_TRY(json value, call.args.any("value"));
+    std::string key = call.args.text("key");
+    json value = call.args.any("value");
     // The folder comes first: its failure is the answer even for a key of no known form.
     BRV_TRY(fs::path prefs, platform::prefs_dir());
     BRV_TRY(PrefsKey k, classify_prefs_key(key));
@@ -90,12 +90,13 @@ Result<ordered_json> prefs_set(const dispatch::CommandCall& call) {
 }  // namespace
 
 void add_store_commands(dispatch::CommandTable& table) {
+    namespace arg = dispatch::arg;
     using dispatch::Mode;
-    table.push_back({"cache_write", Mode::Sync, cache_write});
-    table.push_back({"cache_read", Mode::Sync, cache_read});
-    table.push_back({"cache_clear", Mode::Sync, cache_clear});
-    table.push_back({"prefs_get", Mode::Sync, prefs_get});
-    table.push_back({"prefs_set", Mode::Sync, prefs_set});
+    table.push_back({"cache_write", Mode::Sync, {arg::text("key"), arg::text("value")}, cache_write});
+    table.push_back({"cache_read", Mode::Sync, {arg::text("key")}, cache_read});
+    table.push_back({"cache_clear", Mode::Sync, {arg::text("scope"), arg::opt_text("profileId")}, cache_clear});
+    table.push_back({"prefs_get", Mode::Sync, {arg::text("key")}, prefs_get});
+    table.push_back({"prefs_set", Mode::Sync, {arg::text("key"), arg::any("value")}, prefs_set});
 }
 
 }  // namespace brivanta::cloud

@@ -241,7 +241,7 @@ void av_rules(json& r) {
     r["audioDelays"] = audio_delays(member(r, "audioDelays"));
     set_bool(r, "downmixStereo", false);
     auto amp = number_of(member(r, "amplificationDb"));
-    r["amplificationDb"] = amp ? rounded_clamped(std::clamp(*amp, 0.0, 5.0), 0, 5) : int64_t{0};
+    r["amplificationDb"] = amp ? rounded_clamped(std::clamp(*amp, 0.0, double(kMaxAmplificationDb)), 0, kMaxAmplificationDb) : int64_t{0};
     set_bool(r, "matchFrameRate", false);
 }
 

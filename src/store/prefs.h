@@ -21,6 +21,10 @@
 
 namespace brivanta::cloud {
 
+// The audio amplification of the device's settings, in whole decibels: 0 (off) to 5.
+inline constexpr int64_t kMaxAmplificationDb = 5;
+inline int64_t clamp_amplification_db(int64_t db) { return db < 0 ? 0 : db > kMaxAmplificationDb ? kMaxAmplificationDb : db; }
+
 enum class PrefsKind {
     Catalog, Content, Live, PlaylistLive, Playback, Subtitle,          // profile scopes
     Av, Ui, BrowseSort, LiveSort, LiveRecent, PlaylistVod,             // device scope

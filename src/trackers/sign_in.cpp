@@ -9,6 +9,7 @@
 #include "core/remote_json.h"
 #include "core/text.h"
 #include "net/url.h"
+#include "trackers/activation.h"
 #include "trackers/credentials.h"
 #include "trackers/http.h"
 
@@ -138,6 +139,131 @@ Result<DeviceLoginDto> metadata_connect_start(const cloud::CloudClient& cloud, s
     DeviceLoginDto dto = device_login_dto(login, login_clock_now());
     store_pending_login(std::move(login));
     return dto;
+}
+
+ordered_json to_json(const DeviceLoginPollDto& dto) {
+    ordered_json o;
+    o["status"] = dto.status;
+    o["message"] = value_or_null(dto.message);
+    o["items"] = to_json(dto.items);
+    return o;
+}
+
+TokenReplyOutcome classify_simkl_pin_reply(long status, const json& body) {
+    if (status == 401 || status == 403) return {TokenReply::failed, "Simkl rejected the app credentials."};
+    std::optional<std::string> token, result;
+    if (body.is_object()) {
+        token = first_text(body, {"access_token"});
+        result = first_text(body, {"result"});
+    }
+    if (result && (ascii_lower(*result) == "error" || ascii_lower(*result) == "denied")) return {TokenReply::denied, {}};
+    if (token && (!result || ascii_lower(*result) == "ok")) return {TokenReply::connected, {}};
+    if (status == 200 || status == 400 || status == 404) return {TokenReply::pending, {}};
+    return {TokenReply::failed, "Simkl connection failed."};
+}
+
+PollOutcome device_poll_outcome(const TokenReplyOutcome& reply, const json& body, std::string_view provider) {
+    PollOutcome out;
+    switch (reply.kind) {
+        case TokenReply::pending: out.kind = PollOutcome::Kind::Pending; return out;
+        case TokenReply::slow_down: out.kind = PollOutcome::Kind::SlowDown; return out;
+        case TokenReply::expired: out.kind = PollOutcome::Kind::Expired; return out;
+        case TokenReply::denied: out.kind = PollOutcome::Kind::Denied; return out;
+        case TokenReply::failed:
+            out.kind = PollOutcome::Kind::Failed;
+            out.message = reply.message;
+            return out;
+        case TokenReply::connected: break;
+    }
+    out.access_token = json_text_field(body, "access_token");
+    if (out.access_token.empty()) {
+        out.kind = PollOutcome::Kind::CommandFailure;
+        out.message = std::string(provider) + " did not return a token.";
+        return out;
+    }
+    if (provider == kTrakt) {
+        out.refresh_token = json_text_field(body, "refresh_token");
+        if (out.refresh_token.empty()) {
+            out.kind = PollOutcome::Kind::CommandFailure;
+            out.message = "Trakt did not return a refresh token.";
+            return out;
+        }
+    }
+    out.kind = PollOutcome::Kind::Connected;
+    return out;
+}
+
+Result<DeviceLoginPollDto> metadata_connect_poll(const cloud::CloudClient& cloud) {
+    auto credentials = tracker_app_credentials();
+    PollTicket ticket = begin_device_poll(login_clock_now());
+    switch (ticket.kind) {
+        case PollTicket::Kind::Idle: return DeviceLoginPollDto{"idle", std::nullopt, {}};
+        case PollTicket::Kind::Expired: return DeviceLoginPollDto{"expired", std::string(kCodeExpired), {}};
+        case PollTicket::Kind::Wait: return DeviceLoginPollDto{"pending", std::string(kWaitingForApproval), {}};
+        case PollTicket::Kind::Go: break;
+    }
+    const std::string& provider = ticket.provider;
+    const uint64_t id = ticket.login_id;
+    auto give_back = [&](bool slow_down) { finish_device_poll(id, slow_down, login_clock_now()); };
+
+    if (auto checked = require_tracker_credentials(provider, credentials); !checked) {
+        give_back(false);
+        return fail(checked.error());
+    }
+    Result<net::HttpResponse> response = fail("");
+    if (provider == kTrakt) {
+        cloud::Headers headers = {{"trakt-api-version", "2"},
+                                  {"trakt-api-key", credentials.trakt_client_id},
+                                  {"Content-Type", "application/json"}};
+        json body = {{"client_id", credentials.trakt_client_id},
+                     {"client_secret", credentials.trakt_client_secret},
+                     {"code", ticket.device_code}};
+        response = send_tracker_request(cloud, "POST", cloud::endpoints().trakt_api_base + "oauth/device/token",
+                                        std::move(headers), body.dump(), kCouldNotReachTrakt);
+    } else {
+        std::string url = cloud::endpoints().simkl_api_base + "oauth/pin/" + ticket.device_code +
+                          "?client_id=" + net::percent_encode(credentials.simkl_client_id);
+        response = send_tracker_request(cloud, "GET", std::move(url), {{"simkl-api-key", credentials.simkl_client_id}},
+                                        {}, kCouldNotReachSimkl);
+    }
+    if (!response) {
+        give_back(false);
+        return fail(response.error());
+    }
+    json body = nullptr;
+    if (auto parsed = parse_remote_json(response->body)) body = std::move(*parsed);
+    TokenReplyOutcome reply = provider == kTrakt ? classify_token_reply(response->status, body)
+                                                 : classify_simkl_pin_reply(response->status, body);
+    PollOutcome outcome = device_poll_outcome(reply, body, provider);
+
+    switch (outcome.kind) {
+        case PollOutcome::Kind::Pending:
+        case PollOutcome::Kind::SlowDown:
+            give_back(outcome.kind == PollOutcome::Kind::SlowDown);
+            return DeviceLoginPollDto{"pending", std::string(kWaitingForApproval), {}};
+        case PollOutcome::Kind::Expired:
+            forget_device_login(id);
+            return DeviceLoginPollDto{"expired", std::string(kCodeExpired), {}};
+        case PollOutcome::Kind::Denied:
+            forget_device_login(id);
+            return DeviceLoginPollDto{"error", std::string(kAuthorizationDenied), {}};
+        case PollOutcome::Kind::Failed:
+            forget_device_login(id);
+            return DeviceLoginPollDto{"error", outcome.message, {}};
+        case PollOutcome::Kind::CommandFailure:
+            give_back(false);
+            return fail(outcome.message);
+        case PollOutcome::Kind::Connected: break;
+    }
+
+    auto saved = cloud::with_session_retry(cloud, [&](const std::string& token) {
+        return activate_tracker_connection(cloud, token, provider, outcome.access_token, outcome.refresh_token);
+    });
+    forget_device_login(id);
+    if (!saved) return fail(saved.error());
+    auto synced = run_activation_sync(cloud, provider, outcome.access_token, tracker_client_id(provider, credentials));
+    return DeviceLoginPollDto{"connected", std::string(synced ? kConnectedMerged : kConnectedUnmerged),
+                              std::move(*saved)};
 }
 
 }  // namespace brivanta::trackers

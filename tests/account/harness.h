@@ -20,8 +20,7 @@ namespace brivanta::testing {
 inline Result<ordered_json> run_command(const std::string& name, const json& args = json::object()) {
     const dispatch::Command* command = dispatch::find_command(name);
     if (!command) return fail(dispatch::command_not_found(name));
-    dispatch::CommandCall call{dispatch::Args(name, args), "main", dispatch::shared_state()};
-    return command->handler(call);
+    return dispatch::call_command(*command, name, args, "main");
 }
 
 // The mode a command is registered with.

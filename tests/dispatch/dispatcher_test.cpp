@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
+#include <stdexcept>
 
+#include "app/commands.h"
 #include "dispatch/args.h"
 #include "fakes/captured_reply.h"
 
@@ -97,6 +100,78 @@ TEST(ArgumentReaders, RequestFieldsNameTheMissingField) {
     EXPECT_EQ(*f.text("url"), "http://x");
     EXPECT_FALSE(f.opt_boolean("active")->has_value());
     EXPECT_EQ(f.text("id").error(), "missing field `id`");
+}
+
+}  // namespace
+}  // namespace brivanta::dispatch
+
+namespace brivanta::dispatch {
+namespace {
+
+Result<ordered_json> run_row(const Command& row, json args) { return call_command(row, std::string(row.name), args, "main"); }
+
+// A row reads its arguments before its function runs: values arrive typed, optional ones
+// empty when absent or null, numbers clamped into a declared range, and the first malformed
+// key in row order is the answer.
+TEST(CommandRows, ReadArgumentsByTheRow) {
+    Command row{"test_row", Mode::Sync,
+                {arg::text("name"), arg::opt_uint32("page"), arg::opt_integer("gain").within(0, 5), arg::any("value")},
+                [](const CommandCall& call) -> Result<ordered_json> {
+                    ordered_json out;
+                    out["name"] = call.args.text("name");
+                    out["page"] = call.args.opt_uint32("page") ? json(*call.args.opt_uint32("page")) : json(nullptr);
+                    out["gain"] = call.args.opt_integer("gain") ? json(*call.args.opt_integer("gain")) : json(nullptr);
+                    out["value"] = call.args.any("value");
+                    return out;
+                }};
+    struct Case {
+        json args;
+        std::optional<json> answer;
+        std::string error_prefix;
+    };
+    const Case cases[] = {
+        {{{"name", "a"}, {"value", nullptr}}, json{{"name", "a"}, {"page", nullptr}, {"gain", nullptr}, {"value", nullptr}}, ""},
+        {{{"name", "a"}, {"page", 2}, {"gain", 9}, {"value", 1}}, json{{"name", "a"}, {"page", 2}, {"gain", 5}, {"value", 1}}, ""},
+        {{{"name", "a"}, {"gain", -3}, {"value", 1}}, json{{"name", "a"}, {"page", nullptr}, {"gain", 0}, {"value", 1}}, ""},
+        {{{"value", 1}}, std::nullopt, "invalid args `name` for command `test_row`: command test_row missing required key name"},
+        {{{"name", 1}, {"page", "x"}}, std::nullopt, "invalid args `name` for command `test_row`: invalid type: integer `1`"},
+        {{{"name", "a"}, {"page", -1}, {"value", 1}}, std::nullopt, "invalid args `page` for command `test_row`: invalid value"},
+        {{{"name", "a"}}, std::nullopt, "invalid args `value` for command `test_row`: command test_row missing required key value"},
+    };
+    for (const Case& c : cases) {
+        auto answer = run_row(row, c.args);
+        if (c.answer) {
+            ASSERT_TRUE(answer.ok()) << c.args.dump() << ": " << answer.error();
+            EXPECT_EQ(json(*answer), *c.answer) << c.args.dump();
+        } else {
+            ASSERT_FALSE(answer.ok()) << c.args.dump();
+            EXPECT_EQ(answer.error().rfind(c.error_prefix, 0), 0u) << answer.error();
+        }
+    }
+}
+
+// A function that reads a key its row does not declare, or that throws, is answered with
+// the text, never left pending.
+TEST(CommandRows, AFunctionThatThrowsIsAnsweredWithItsText) {
+    Command undeclared{"test_undeclared", Mode::Sync, {arg::text("a")},
+                       [](const CommandCall& call) -> Result<ordered_json> { return ordered_json(call.args.text("b")); }};
+    auto answer = run_row(undeclared, json{{"a", "x"}});
+    ASSERT_FALSE(answer.ok());
+    EXPECT_NE(answer.error().find("`b`"), std::string::npos) << answer.error();
+
+    Command throwing{"test_throwing", Mode::Sync, {},
+                     [](const CommandCall&) -> Result<ordered_json> { throw std::runtime_error("broken record"); }};
+    EXPECT_EQ(run_row(throwing, json::object()).error(), "broken record");
+}
+
+// The program's table names each command once and each row declares each key once.
+TEST(CommandRows, TheProgramsTableHasUniqueNamesAndKeys) {
+    std::set<std::string_view> names;
+    for (const Command& c : app::command_table()) {
+        EXPECT_TRUE(names.insert(c.name).second) << c.name;
+        std::set<std::string_view> keys;
+        for (const Arg& a : c.args) EXPECT_TRUE(keys.insert(a.key).second) << c.name << " " << a.key;
+    }
 }
 
 }  // namespace

@@ -50,6 +50,15 @@ FakeTraktSimkl::FakeTraktSimkl(FakeCloud& cloud) : cloud_(cloud) {
         rows_.push_back(row);
         return FakeReply::ok(row);
     });
+    cloud_.on("DELETE", "/api/account/metadatas/{}", [this, signed_in](const CloudRequest& r) {
+        if (!signed_in(r)) return FakeReply::refused(401, "Invalid access token");
+        std::lock_guard<std::mutex> lock(mutex_);
+        json kept = json::array();
+        for (const auto& row : rows_)
+            if (row["id"].dump() != r.segments.back()) kept.push_back(row);
+        rows_ = kept;
+        return FakeReply::raw(204, "");
+    });
     cloud_.on("POST", "/api/v2/sync/watchlist", [this, signed_in](const CloudRequest& r) {
         if (!signed_in(r)) return FakeReply::refused(401, "Invalid access token");
         json element = r.json_body();
@@ -95,6 +104,13 @@ FakeTraktSimkl::FakeTraktSimkl(FakeCloud& cloud) : cloud_(cloud) {
             peer.on(method, pattern, [this](const CloudRequest& r) { return trakt_route(r); });
     for (const char* pattern : {"/simkl/{}/{}", "/simkl/{}/{}/{}"})
         peer.on("POST", pattern, [](const CloudRequest&) { return created(); });
+    for (const char* pattern : {"/simkl/{}/{}", "/simkl/{}/{}/{}", "/simkl/{}/{}/{}/{}"})
+        peer.on("GET", pattern, [this](const CloudRequest& r) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::string path = r.path.substr(std::string("/simkl/").size());
+            if (auto it = simkl_gets_.find(path); it != simkl_gets_.end()) return FakeReply::raw(200, it->second.dump());
+            return FakeReply::raw(200, path == "sync/activities" ? R"({"all":"0"})" : "[]");
+        });
 }
 
 FakeTraktSimkl::~FakeTraktSimkl() { cloud::set_endpoints_override(previous_); }
@@ -115,6 +131,12 @@ FakeReply FakeTraktSimkl::trakt_route(const CloudRequest& r) {
     if (r.method == "GET" && r.path == "/trakt/sync/playback/movies") return FakeReply::raw(200, playback_movies_.dump());
     if (r.method == "GET" && r.path == "/trakt/sync/playback/episodes")
         return FakeReply::raw(200, playback_episodes_.dump());
+    if (r.method == "GET") {
+        std::string path = r.path.substr(std::string("/trakt/").size());
+        if (auto it = trakt_gets_.find(path); it != trakt_gets_.end()) return FakeReply::raw(200, it->second.dump());
+        if (path == "sync/last_activities") return FakeReply::raw(200, R"({"all":"0"})");
+        if (path.rfind("sync/", 0) == 0) return FakeReply::raw(200, "[]");
+    }
     if (r.method == "DELETE") return FakeReply::raw(204, "");
     if (r.method == "POST") return created();
     return FakeReply::raw(404, "{}");
@@ -152,6 +174,16 @@ void FakeTraktSimkl::set_trakt_playback(json movies, json episodes) {
     std::lock_guard<std::mutex> lock(mutex_);
     playback_movies_ = std::move(movies);
     playback_episodes_ = std::move(episodes);
+}
+
+void FakeTraktSimkl::set_trakt_get(const std::string& path, json answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    trakt_gets_[path] = std::move(answer);
+}
+
+void FakeTraktSimkl::set_simkl_get(const std::string& path, json answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    simkl_gets_[path] = std::move(answer);
 }
 
 bool FakeTraktSimkl::trakt_token_valid(const std::string& access_token) const {

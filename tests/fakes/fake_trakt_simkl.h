@@ -7,15 +7,17 @@
 //   ... run the code under test ...
 //   auto sent = trackers.peer.requests("POST", "/trakt/sync/history");
 //
-// On the fake cloud it adds the account's "metadatas" rows (GET and POST {account}/metadatas)
+// On the fake cloud it adds the account's "metadatas" rows (GET, POST and DELETE)
 // and a watchlist that keeps its entries ("sync/watchlist" add, status and delete, the paged
 // "sync/watchlists"). Trakt accepts only the access tokens it issued (add_connection issues
 // one) and renews them at "oauth/token" with single-use refresh tokens; Simkl accepts any
-// token. Every other tracker path used by the push answers 201 {} (204 for a DELETE). Replies
+// token. The library reads answer what `set_trakt_get` and `set_simkl_get` gave. Every other
+// tracker path used by the push answers 201 {} (204 for a DELETE). Replies
 // can be scripted on `peer` as on any FakeCloud.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -42,6 +44,10 @@ public:
     // The Trakt playback lists ("sync/playback/movies" and ".../episodes").
     void set_trakt_playback(json movies, json episodes);
     bool trakt_token_valid(const std::string& access_token) const;
+    // Answers of the library reads by path under the tracker's base ("sync/watchlist",
+    // "sync/all-items/shows/completed", …). Unset lists answer [], unset activities {"all": "0"}.
+    void set_trakt_get(const std::string& path, json answer);
+    void set_simkl_get(const std::string& path, json answer);
 
     FakeCloud peer{false};
 
@@ -54,6 +60,8 @@ private:
     json watchlist_ = json::array();
     json playback_movies_ = json::array();
     json playback_episodes_ = json::array();
+    std::map<std::string, json> trakt_gets_;
+    std::map<std::string, json> simkl_gets_;
     std::set<std::string> trakt_access_;
     std::set<std::string> trakt_refresh_;
     int64_t next_row_ = 1;

@@ -1,5 +1,7 @@
 #include "player/mpv/mpv_process.h"
 
+#include "store/prefs.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "store/prefs.h"
 #include "core/text.h"
 
 namespace brivanta::player {
@@ -108,7 +111,7 @@ std::vector<std::string> mpv_arguments(const MpvLaunch& l) {
         "--input-ipc-server=" + l.ipc_path,
     };
     if (l.amplification > 0)
-        a.push_back("--af=volume=volume=" + std::to_string(std::clamp<int64_t>(l.amplification, 0, 5)));
+        a.push_back("--af=volume=volume=" + std::to_string(cloud::clamp_amplification_db(l.amplification)));
     if (l.wid) {
         a.push_back("--wid=" + std::to_string(static_cast<long long>(*l.wid)));
         a.push_back("--force-window=yes");
