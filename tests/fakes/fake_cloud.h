@@ -57,6 +57,8 @@ struct FakeReply {
     std::chrono::milliseconds delay{0};  // wait before answering
     // Announce the whole body but send only this many bytes, then drop the connection.
     std::optional<size_t> cut_after;
+    // Extra response headers.
+    std::vector<std::pair<std::string, std::string>> headers;
 
     static FakeReply ok(json data);                           // {"success":true,"data":…}
     static FakeReply ok_without_data();                       // {"success":true}
