@@ -5,10 +5,11 @@
 #include "catalog/commands.h"
 #include "library/commands.h"
 #include "library/guest_library.h"
+#include "library/tracker_action.h"
 #include "player/commands.h"
 #include "store/commands.h"
-#include "trackers/enqueue.h"
 #include "trackers/commands.h"
+#include "trackers/enqueue.h"
 
 namespace brivanta::app {
 

@@ -169,13 +169,14 @@ std::optional<std::vector<PendingAction>> queued_actions() {
 }
 
 // Removes the first queued action equal to the delivered one in every field, so a newer
-// action with the same key that came in meanwhile stays.
-void remove_delivered(const PendingAction& delivered) {
+// action with the same key that came in meanwhile stays. False when the queue could not be
+// changed: the run must stop then, or it would send the same action again and again.
+bool remove_delivered(const PendingAction& delivered) {
     forget_refusals(delivered);
     auto profile = cloud::require_profile_id();
     auto path = tracker_sync_file_path();
-    if (!profile || !path) return;
-    (void)change_sync_file(*path, [&](SyncFile& file) {
+    if (!profile || !path) return false;
+    auto saved = change_sync_file(*path, [&](SyncFile& file) {
         auto it = file.profiles.find(*profile);
         if (it == file.profiles.end()) return false;
         auto& pending = it->second.pending;
@@ -184,6 +185,7 @@ void remove_delivered(const PendingAction& delivered) {
         pending.erase(found);
         return true;
     });
+    return saved.ok();
 }
 
 // One run through the queue; true when it ended because the queue was empty.
@@ -212,7 +214,7 @@ bool push_loop(const cloud::CloudClient& cloud, uint64_t generation) {
             sent = push_tracker_action(cloud, c.provider, c.client_id, *fresh, action);
         }
         if (!sent && judge_refusal(sent.error(), action) == Outcome::failed) return false;
-        remove_delivered(action);
+        if (!remove_delivered(action)) return false;
     }
 }
 

@@ -283,6 +283,11 @@ void FakeAccountService::route() {
         a->watched.push_back(body_of(req));
         answer(res, 200, envelope(true));
     });
+    on("GET", "/api/v1/meta/watched", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        answer(res, 200, envelope(true, json(a->watched)));
+    });
     on("POST", R"(/api/account/devices/(.+))", [=, this](const httplib::Request& req, httplib::Response& res) {
         FakeAccount* a = authorised(req, res);
         if (!a) return;

@@ -1,6 +1,6 @@
 // A fake of the cloud service's account side on loopback: accounts with passwords, profiles
 // with PINs, kids and default flags, avatars, this account's devices, and the watchlist and
-// watched marks a guest library hand-over posts. It speaks the service's envelope, records
+// watched marks a guest library hand-over posts (the marks are listed back). It speaks the service's envelope, records
 // every request (method, decoded path, raw target, headers, body), and lets a test answer any
 // request itself (`intercept`) to script failures or hold a request while it acts.
 #pragma once

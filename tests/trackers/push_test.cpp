@@ -122,6 +122,18 @@ TEST_F(Push, DeliveredActionsAreRemovedByIdentitySoANewerScrobbleSurvives) {
     EXPECT_TRUE(queue().empty());
 }
 
+TEST_F(Push, AQueueThatCannotBeSavedStopsTheRunInsteadOfSendingAgain) {
+    trackers_fake.add_connection("simkl", "simkl-at", "");
+    set_queue({action("wl-add", "1")});
+    {
+        testing::FileSizeLimit limit(10);
+        push_tracker_actions(*cloud);
+    }
+    EXPECT_EQ(trackers_fake.peer.count("POST", "/simkl/sync/add-to-list"), 1u);
+    EXPECT_EQ(queue().size(), 1u);
+    EXPECT_EQ(pushes_waiting(), 0u);
+}
+
 TEST_F(Push, AStaleGenerationOrASignOutStopsTheRun) {
     trackers_fake.add_connection("trakt", "trakt-at", "trakt-rt");
     trackers_fake.peer.on("POST", "/trakt/sync/watchlist", [&](const testing::CloudRequest&) {
@@ -243,6 +255,28 @@ TEST_F(Push, TraktWatchedMarksClearTheMatchingPlayback) {
     push_tracker_actions(*cloud);
     EXPECT_EQ(trackers_fake.peer.count("DELETE", "/trakt/sync/playback/{}"), 1u);
     EXPECT_TRUE(queue().empty());
+}
+
+}  // namespace
+}  // namespace brivanta::trackers
+
+namespace brivanta::trackers {
+namespace {
+
+class WatchStateToTracker : public testing::QueueFlow {};
+
+TEST_F(WatchStateToTracker, AWatchedEpisodeTravelsFromTheCommandToTrakt) {
+    trackers_fake.add_connection("trakt", "trakt-at", "trakt-rt");
+    auto answer = testing::run_command(
+        "watched_toggle", {{"request", {{"type", "series"}, {"tmdb", "1399"}, {"season", 1}, {"episode", 2}, {"add", true}}}});
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_EQ(queue(), std::vector<PendingAction>{action("watched-add", "1399", "tv", 1, 2)});
+    run_pushes();
+    EXPECT_TRUE(queue().empty());
+    auto history = trackers_fake.peer.requests("POST", "/trakt/sync/history");
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].body,
+              R"({"movies":[],"shows":[{"ids":{"tmdb":1399},"seasons":[{"episodes":[{"number":2}],"number":1}]}]})");
 }
 
 }  // namespace
