@@ -69,7 +69,7 @@ Result<std::vector<AccountProfile>> fetch_profiles(const CloudClient& cloud, con
     BRV_TRY(Headers headers, cloud_headers(access_token, false));
     BRV_TRY(auto response, send_cloud(cloud, "GET", endpoints().cloud_v2 + "/account/profiles", headers));
     std::string body = response_text(response);
-    if (response.status < 200 || response.status > 299) return fail(cloud_status_error(response.status, body));
+    if (response.status < 200 || response.status > 299) return cloud_status_failure(response.status, body);
     auto envelope = parse_envelope(body);
     if (!envelope) return fail("Bad envelope: " + envelope.error());
     if (!envelope->success) return fail(cloud_refusal_text(*envelope, ""));

@@ -36,7 +36,7 @@ bool ok_status(const net::HttpResponse& r) { return r.status >= 200 && r.status 
 
 // Steps 5 to 7 of every call: the status, the envelope and its success.
 Result<Envelope> checked_envelope(const Answer& a, size_t budget) {
-    if (!ok_status(a.response)) return fail(cloud_status_error(a.response.status, a.text, budget));
+    if (!ok_status(a.response)) return cloud_status_failure(a.response.status, a.text, budget);
     auto envelope = parse_envelope(a.text);
     if (!envelope) return fail("Bad envelope: " + envelope.error());
     if (!envelope->success) return fail(cloud_refusal_text(*envelope, ""));
@@ -180,7 +180,7 @@ Result<json> update_account_thirdparty(const CloudClient& cloud, const std::stri
 Status delete_account_thirdparty(const CloudClient& cloud, const std::string& token, int64_t id) {
     BRV_TRY(Answer a, exchange(cloud, token, "DELETE",
                                net::fill_url("{}/thirdparties/{}", endpoints().cloud_account, {std::to_string(id)}), ""));
-    if (!ok_status(a.response)) return fail(cloud_status_error(a.response.status, a.text, kWriteBudget));
+    if (!ok_status(a.response)) return cloud_status_failure(a.response.status, a.text, kWriteBudget);
     auto envelope = parse_envelope(a.text);
     if (envelope && !envelope->success) return fail(cloud_refusal_text(*envelope, ""));
     return {};

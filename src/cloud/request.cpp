@@ -111,13 +111,19 @@ std::string response_text(const net::HttpResponse& response) { return to_valid_u
 std::string cloud_status_error(long status, std::string_view body_text, size_t budget) {
     std::string text = "HTTP " + net::http_status_text(status) + ": " +
                        truncate_with_ellipsis(mask_secret_values(body_text), budget);
-    note_cloud_refusal(text);
+    note_cloud_refusal(status, text);
     return text;
+}
+
+Error cloud_status_failure(long status, std::string_view body_text, size_t budget) {
+    std::string text = cloud_status_error(status, body_text, budget);
+    return fail(is_token_refusal(status, body_text) ? ErrorKind::CloudAuth : ErrorKind::HttpStatus, std::move(text),
+                status);
 }
 
 std::string cloud_refusal_text(const Envelope& envelope, std::string_view fallback) {
     std::string text = envelope.message.empty() ? std::string(fallback) : envelope.message;
-    note_cloud_refusal(text);
+    note_cloud_refusal(0, text);
     return text;
 }
 
@@ -133,7 +139,7 @@ namespace {
 Result<Envelope> checked_envelope(const net::HttpResponse& response, const RecordShape* shape,
                                   const DataReader* read) {
     std::string body = response_text(response);
-    if (response.status < 200 || response.status > 299) return fail(cloud_status_error(response.status, body));
+    if (response.status < 200 || response.status > 299) return cloud_status_failure(response.status, body);
     auto envelope = shape ? parse_envelope(body, *shape, *read) : parse_envelope(body);
     if (!envelope) return fail(bad_envelope_text(envelope.error(), body));
     if (!envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
@@ -168,7 +174,7 @@ Result<json> get_cloud_data(const CloudClient& cloud, const std::string& token, 
     BRV_TRY(Headers headers, cloud_headers(token, with_version));
     BRV_TRY(net::HttpResponse response, send_cloud(cloud, "GET", *url, std::move(headers)));
     std::string text = response_text(response);
-    if (response.status < 200 || response.status > 299) return fail(cloud_status_error(response.status, text));
+    if (response.status < 200 || response.status > 299) return cloud_status_failure(response.status, text);
     auto envelope = parse_envelope(text);
     if (!envelope) return fail("Bad envelope: " + envelope.error());
     if (!envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
@@ -186,26 +192,28 @@ Result<net::HttpResponse> send_cloud(const CloudClient& cloud, std::string metho
     return cloud.http->send(request);
 }
 
-bool is_auth_error(std::string_view text) {
+bool is_token_refusal(long status, std::string_view text) {
+    if (status == 401) return true;
+    if (status != 0 && (status < 400 || status > 499)) return false;
     std::string lower = ascii_lower(text);
-    for (std::string_view word : {"401", "invalid access token", "unauthorized", "invalid token", "token expired"})
+    for (std::string_view word : {"invalid access token", "unauthorized", "invalid token", "token expired"})
         if (lower.find(word) != std::string::npos) return true;
-    return lower.find("password") != std::string::npos && lower.find("invalid") != std::string::npos;
+    return false;
 }
 
 CloudRefusalScope::CloudRefusalScope() : previous_(current_scope) { current_scope = this; }
 
 CloudRefusalScope::~CloudRefusalScope() { current_scope = previous_; }
 
-bool CloudRefusalScope::is_cloud_auth_failure(std::string_view error) const {
-    if (!is_auth_error(error)) return false;
+bool CloudRefusalScope::is_cloud_auth_failure(const Error& error) const {
+    if (error.kind == ErrorKind::CloudAuth) return true;
     for (const auto& text : texts_)
-        if (is_auth_error(text) && error.find(text) != std::string_view::npos) return true;
+        if (error.text.find(text) != std::string::npos) return true;
     return false;
 }
 
-void note_cloud_refusal(std::string_view text) {
-    if (current_scope) current_scope->texts_.emplace_back(text);
+void note_cloud_refusal(long status, std::string_view text) {
+    if (current_scope && is_token_refusal(status, text)) current_scope->texts_.emplace_back(text);
 }
 
 }  // namespace brivanta::cloud

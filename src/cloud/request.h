@@ -61,6 +61,8 @@ std::string response_text(const net::HttpResponse& response);
 
 // "HTTP {code reason}: {masked body cut to budget}", noted as a cloud refusal.
 std::string cloud_status_error(long status, std::string_view body_text, size_t budget = kStatusBodyBudget);
+// The same text as an error of its kind: CloudAuth for a refusal of the token, else HttpStatus.
+Error cloud_status_failure(long status, std::string_view body_text, size_t budget = kStatusBodyBudget);
 // The envelope's message, or `fallback` when it is empty, noted as a cloud refusal.
 std::string cloud_refusal_text(const Envelope& envelope, std::string_view fallback);
 // "Bad envelope: {fault}; body={masked body cut to budget}".
@@ -88,12 +90,15 @@ Result<net::HttpResponse> send_cloud(const CloudClient& cloud, std::string metho
 Result<json> get_cloud_data(const CloudClient& cloud, const std::string& token, const Result<std::string>& url,
                             bool with_version);
 
-// True when the text, with ASCII letters lower-cased, holds "401", "invalid access token",
-// "unauthorized", "invalid token" or "token expired", or both "password" and "invalid".
-bool is_auth_error(std::string_view text);
+// Whether a refusal read from the cloud service refuses the access token (`ErrorKind::CloudAuth`):
+// its status 401, or a 4xx or a 2xx envelope with success false (status 0 here) whose text,
+// ASCII lower-cased, holds "invalid access token", "unauthorized", "invalid token" or "token
+// expired". A 5xx is a server fault whatever its body says, never a refusal of the token.
+bool is_token_refusal(long status, std::string_view text);
 
-// While one is open on a thread, the cloud refusal texts built on that thread are collected
-// in it. Scopes nest; each sees only its own texts.
+// While one is open on a thread, the cloud service's refusals of the access token read on
+// that thread are collected in it, so that an error passed on as text is still known by its
+// kind. Scopes nest; each sees only its own texts.
 class CloudRefusalScope {
 public:
     CloudRefusalScope();
@@ -101,18 +106,19 @@ public:
     CloudRefusalScope(const CloudRefusalScope&) = delete;
     CloudRefusalScope& operator=(const CloudRefusalScope&) = delete;
 
-    // True when `error` is an authorisation failure that a cloud answer of this scope gave:
-    // it passes `is_auth_error` and holds one of the noted refusal texts that also does.
-    bool is_cloud_auth_failure(std::string_view error) const;
+    // True when `error` is of the kind CloudAuth, or holds a refusal of the token that a cloud
+    // answer of this scope gave.
+    bool is_cloud_auth_failure(const Error& error) const;
 
 private:
-    friend void note_cloud_refusal(std::string_view text);
+    friend void note_cloud_refusal(long status, std::string_view text);
     std::vector<std::string> texts_;
     CloudRefusalScope* previous_;
 };
 
-// Notes `text` as the cloud service's own refusal in the innermost open scope, if any.
-void note_cloud_refusal(std::string_view text);
+// Notes `text`, a refusal read from the cloud service with `status` (0 for an envelope with
+// success false), in the innermost open scope when it refuses the access token.
+void note_cloud_refusal(long status, std::string_view text);
 
 namespace detail {
 // The steps of the envelope check shared by both forms; `read` is handed the data record.

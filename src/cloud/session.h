@@ -73,7 +73,7 @@ auto with_session_retry(const CloudClient& cloud, Request&& request)
     {
         CloudRefusalScope scope;
         first.emplace(request(static_cast<const std::string&>(*token)));
-        renew = !first->ok() && scope.is_cloud_auth_failure(first->error());
+        renew = !first->ok() && scope.is_cloud_auth_failure(first->failure());
     }
     if (!renew) return std::move(*first);
     auto fresh = renew_after_refusal(cloud, *token);

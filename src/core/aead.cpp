@@ -54,7 +54,7 @@ Result<std::string> aead_open(std::string_view key, std::string_view nonce, std:
     // The tag is checked here (in constant time); on a mismatch nothing deciphered is kept.
     if (EVP_DecryptFinal_ex(ctx.get(), out + len, &len) != 1) {
         OPENSSL_cleanse(plain.data(), plain.size());
-        return fail(std::string(kAeadMismatch));
+        return fail(ErrorKind::Tampered, std::string(kAeadMismatch));
     }
     return plain;
 }

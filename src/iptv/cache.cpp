@@ -26,7 +26,7 @@ Status make_private_dir(const fs::path& dir) {
 
 Result<fs::path> cache_file(int64_t playlist_id, std::string_view suffix) {
     auto dir = playlist_cache_dir();
-    if (!dir) return Error{dir.error()};
+    if (!dir) return dir.failure();
     return *dir / (std::to_string(playlist_id) + std::string(suffix));
 }
 
@@ -94,8 +94,8 @@ Result<fs::path> playlist_cache_dir() {
     if (ec) return fail("cannot create " + data.string() + ": " + ec.message());
     fs::path cache = data / "cache";
     fs::path dir = cache / "playlist";
-    if (auto s = make_private_dir(cache); !s) return Error{s.error()};
-    if (auto s = make_private_dir(dir); !s) return Error{s.error()};
+    if (auto s = make_private_dir(cache); !s) return s.failure();
+    if (auto s = make_private_dir(dir); !s) return s.failure();
     // A folder left by an earlier build may be wider open.
     ::chmod(dir.c_str(), 0700);
     return dir;
@@ -246,7 +246,7 @@ std::optional<std::vector<LiveChannelDto>> load_live_channels(int64_t playlist_i
 
 Status save_live_channels(int64_t playlist_id, const std::vector<LiveChannelDto>& channels) {
     auto path = live_cache_path(playlist_id);
-    if (!path) return Error{path.error()};
+    if (!path) return path.failure();
     std::string out = "[";
     for (size_t i = 0; i < channels.size(); ++i) {
         if (i) out += ',';
@@ -270,7 +270,7 @@ Status save_epg_cache(int64_t playlist_id,
     for (const auto& [id, programs] : channels) any = any || !programs.empty();
     if (!any) return {};
     auto path = epg_cache_path(playlist_id);
-    if (!path) return Error{path.error()};
+    if (!path) return path.failure();
     std::string out = "{";
     write_key(out, "fetched_at");
     write_uint(out, unix_now_seconds());
@@ -304,7 +304,7 @@ std::optional<LinkMark> load_link_mark(int64_t playlist_id) {
 
 Status save_link_mark(int64_t playlist_id, uint64_t count) {
     auto path = links_mark_path(playlist_id);
-    if (!path) return Error{path.error()};
+    if (!path) return path.failure();
     std::string out = "{";
     write_key(out, "complete");
     out += "true,";
@@ -324,7 +324,7 @@ std::optional<std::string> load_epg_url(int64_t playlist_id) {
 
 Status save_epg_url(int64_t playlist_id, std::string_view url) {
     auto path = epg_url_path(playlist_id);
-    if (!path) return Error{path.error()};
+    if (!path) return path.failure();
     return write_cache_file(*path, url);
 }
 

@@ -52,7 +52,7 @@ bool catalog_entry_ready(const CatalogEntry& entry) {
 
 Result<fs::path> catalog_cache_path(int64_t playlist_id, std::string_view kind) {
     auto dir = playlist_cache_dir();
-    if (!dir) return Error{dir.error()};
+    if (!dir) return dir.failure();
     return *dir / (std::to_string(playlist_id) + "_" + std::string(kind) + ".json");
 }
 
@@ -150,7 +150,7 @@ std::optional<CatalogFile> load_catalog(int64_t playlist_id, std::string_view ki
 
 Status write_catalog(int64_t playlist_id, const CatalogFile& catalog) {
     auto path = catalog_cache_path(playlist_id, catalog.kind);
-    if (!path) return Error{path.error()};
+    if (!path) return path.failure();
     return write_cache_file(*path, catalog_to_json(catalog));
 }
 

@@ -57,7 +57,7 @@ std::optional<uint64_t> parse_length(std::string_view text) {
 Result<std::string> download_m3u(const net::HttpClient& http, std::string_view url_in,
                                  const M3uDownloadLimits& limits) {
     auto valid = validate_playlist_url(url_in);
-    if (!valid) return Error{valid.error()};
+    if (!valid) return valid.failure();
     const std::string& url = *valid;
 
     std::string body;
@@ -92,12 +92,15 @@ Result<std::string> download_m3u(const net::HttpClient& http, std::string_view u
     };
     auto response = http.send(request);
     if (!response) {
-        if (response.error() == net::kFirstByteTimeoutError)
-            return fail("Playlist timed out waiting for the first byte (" + playlist_url_hint(url) + ")");
-        return fail(mask_playlist_url(response.error(), url));
+        if (response.error_kind() == ErrorKind::FirstByteTimeout)
+            return fail(ErrorKind::FirstByteTimeout,
+                        "Playlist timed out waiting for the first byte (" + playlist_url_hint(url) + ")");
+        return fail(response.error_kind(), mask_playlist_url(response.error(), url));
     }
     if (response->status < 200 || response->status > 299)
-        return fail("Playlist HTTP " + net::http_status_text(response->status) + " (" + playlist_url_hint(url) + ")");
+        return fail(ErrorKind::HttpStatus,
+                    "Playlist HTTP " + net::http_status_text(response->status) + " (" + playlist_url_hint(url) + ")",
+                    response->status);
     if (too_large) return fail("Playlist is larger than 32 MB");
     return utf8_lossy(std::move(body));
 }

@@ -284,7 +284,7 @@ Result<XmltvGuide> fetch_xmltv_guide(const net::HttpClient& http, std::string_vi
     auto response = http.send(request);
     // A read error once the limits were already reached ends the reading like a chunk would.
     bool read_enough = reader && !response && limit_reached();
-    if (!response && !read_enough) return Error{response.error()};
+    if (!response && !read_enough) return response.failure();
     if (response && (response->status < 200 || response->status > 299))
         return fail("Programme guide HTTP " + std::to_string(response->status));
     if (!reader) return fail("Programme guide answer without a body");

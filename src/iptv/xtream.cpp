@@ -311,7 +311,7 @@ Result<CategoryMap> fetch_live_categories(const net::HttpClient& http, const Pla
     request.url = api_url(source, "get_live_categories");
     request.timeout = std::chrono::seconds(30);
     auto response = http.send(request);
-    if (!response) return Error{response.error()};
+    if (!response) return response.failure();
     if (response->status < 200 || response->status > 299)
         return fail("get_live_categories HTTP " + net::http_status_text(response->status));
     auto list = PanelList::read(response->body);
@@ -325,7 +325,7 @@ Result<std::vector<LiveChannelDto>> fetch_live_streams(const net::HttpClient& ht
     request.url = api_url(source, "get_live_streams");
     request.timeout = std::chrono::seconds(120);
     auto response = http.send(request);
-    if (!response) return Error{response.error()};
+    if (!response) return response.failure();
     if (response->status < 200 || response->status > 299)
         return fail("get_live_streams HTTP " + net::http_status_text(response->status) + ": " +
                     cut_text(utf8_lossy(response->body), 200));
@@ -339,7 +339,7 @@ Result<CatalogFile> sync_xtream_catalog(const net::HttpClient& http, const Playl
                                         std::string_view kind, bool force,
                                         std::optional<Clock::time_point> deadline) {
     auto path = catalog_cache_path(source.id, kind);
-    if (!path) return Error{path.error()};
+    if (!path) return path.failure();
     bool series = kind == "series";
 
     std::vector<CatalogEntry> entries;
@@ -361,11 +361,13 @@ Result<CatalogFile> sync_xtream_catalog(const net::HttpClient& http, const Playl
         }
         auto response = http.send(main);
         if (!response) {
-            if (response.error() == net::kFirstByteTimeoutError) return fail(timeout_text);
-            return Error{response.error()};
+            if (response.error_kind() == ErrorKind::FirstByteTimeout) return fail(ErrorKind::FirstByteTimeout, timeout_text);
+            return response.failure();
         }
         if (response->status < 200 || response->status > 299)
-            return fail("Catalog HTTP " + net::http_status_text(response->status) + " (" + source.name + ")");
+            return fail(ErrorKind::HttpStatus,
+                        "Catalog HTTP " + net::http_status_text(response->status) + " (" + source.name + ")",
+                        response->status);
         // Enough of the body to quote its first 80 bytes, since the reader takes it over.
         std::string head = response->body.substr(0, 88);
         auto list = PanelList::read_owned(std::move(response->body));
@@ -390,7 +392,7 @@ Result<CatalogFile> sync_xtream_catalog(const net::HttpClient& http, const Playl
     }
 
     CatalogFile file = finish_xtream_catalog(source, kind, std::move(entries));
-    if (auto written = write_cache_file(*path, catalog_to_json(file)); !written) return Error{written.error()};
+    if (auto written = write_cache_file(*path, catalog_to_json(file)); !written) return written.failure();
     return file;
 }
 

@@ -85,8 +85,9 @@ Status post_playback_insert(const cloud::CloudClient& cloud, const std::string& 
     if (response.status >= 200 && response.status <= 299) return {};
     std::string text = "playback insert HTTP " + net::http_status_text(response.status) + ": " +
                        cut_text(cloud::mask_secret_values(cloud::response_text(response)), kErrorBodyBudget);
-    cloud::note_cloud_refusal(text);
-    return fail(text);
+    cloud::note_cloud_refusal(response.status, text);
+    bool refused = cloud::is_token_refusal(response.status, text);
+    return fail(refused ? ErrorKind::CloudAuth : ErrorKind::HttpStatus, text, response.status);
 }
 
 std::optional<PendingAction> scrobble_action(const PlaybackInsertRequest& r) {

@@ -132,7 +132,7 @@ Result<json> fetch_meta_watched(const CloudClient& cloud, const std::string& acc
     BRV_TRY(Headers headers, cloud_headers(access_token, false));
     BRV_TRY(auto response, send_cloud(cloud, "GET", endpoints().cloud_v1 + "/meta/watched", headers));
     std::string body = response_text(response);
-    if (response.status < 200 || response.status > 299) return fail(cloud_status_error(response.status, body));
+    if (response.status < 200 || response.status > 299) return cloud_status_failure(response.status, body);
     auto value = parse_cloud_json(body);
     if (!value) return fail(bad_envelope_text(value.error(), body));
     if (value->is_array()) return std::move(*value);
@@ -144,11 +144,11 @@ Result<json> fetch_meta_watched(const CloudClient& cloud, const std::string& acc
         }
         auto message = value->find("message");
         if (message != value->end() && message->is_string() && !message->get_ref<const std::string&>().empty()) {
-            note_cloud_refusal(message->get_ref<const std::string&>());
+            note_cloud_refusal(0, message->get_ref<const std::string&>());
             return fail(message->get<std::string>());
         }
     }
-    note_cloud_refusal(kCloudRequestFailed);
+    note_cloud_refusal(0, kCloudRequestFailed);
     return fail(std::string(kCloudRequestFailed));
 }
 
@@ -156,7 +156,7 @@ Result<std::vector<json>> fetch_playback_histories(const CloudClient& cloud, con
     BRV_TRY(Headers headers, cloud_headers(access_token, false));
     BRV_TRY(auto response, send_cloud(cloud, "GET", endpoints().cloud_v2 + "/account/playback/histories", headers));
     std::string body = response_text(response);
-    if (response.status < 200 || response.status > 299) return fail(cloud_status_error(response.status, body));
+    if (response.status < 200 || response.status > 299) return cloud_status_failure(response.status, body);
     auto envelope = parse_envelope(body);
     if (!envelope) return fail("Bad envelope: " + envelope.error());
     if (!envelope->success) return fail(cloud_refusal_text(*envelope, "Histories request failed"));

@@ -14,7 +14,7 @@ namespace brivanta::cloud {
 
 Result<json> read_watchlist_reply(const net::HttpResponse& response) {
     const std::string text = response_text(response);
-    if (response.status < 200 || response.status > 299) return fail(cloud_status_error(response.status, text));
+    if (response.status < 200 || response.status > 299) return cloud_status_failure(response.status, text);
     auto envelope = parse_envelope(text);
     if (!envelope) return fail("Bad envelope: " + envelope.error());
     if (!envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
@@ -80,7 +80,7 @@ Result<std::string> get_text(const CloudClient& cloud, const std::string& token,
     BRV_TRY(Headers headers, cloud_headers(token, false));
     BRV_TRY(net::HttpResponse response, send_cloud(cloud, "GET", *url, std::move(headers)));
     std::string text = response_text(response);
-    if (response.status < 200 || response.status > 299) return fail(cloud_status_error(response.status, text));
+    if (response.status < 200 || response.status > 299) return cloud_status_failure(response.status, text);
     *status = response.status;
     return text;
 }

@@ -184,9 +184,10 @@ Result<HttpResponse> HttpClient::finish(Exchange& x, int code) {
     // Whichever limit ran out first, an answer that had not begun did not begin in time.
     if (x.transfer.first_byte_expired ||
         (request.first_byte_timeout && !x.transfer.head_done && rc == CURLE_OPERATION_TIMEDOUT))
-        return fail(std::string(kFirstByteTimeoutError));
+        return fail(ErrorKind::FirstByteTimeout, std::string(kFirstByteTimeoutError));
     if (rc == CURLE_WRITE_ERROR && (x.response.truncated || x.response.stopped)) return std::move(x.response);
-    if (rc != CURLE_OK) return fail(curl_easy_strerror(rc));
+    if (rc == CURLE_OPERATION_TIMEDOUT) return fail(ErrorKind::Timeout, curl_easy_strerror(rc));
+    if (rc != CURLE_OK) return fail(ErrorKind::Transport, curl_easy_strerror(rc));
     return std::move(x.response);
 }
 

@@ -191,7 +191,7 @@ Result<std::string> unprotect_bytes(std::string_view blob, std::string_view purp
 
     auto plain = aead_open(key.bytes, blob.substr(0, kNonceSize), blob.substr(kNonceSize), purpose);
     if (!plain)
-        return fail(plain.error() == kAeadMismatch ? "the protected data was made under another key or was changed"
+        return fail(plain.error_kind() == ErrorKind::Tampered ? "the protected data was made under another key or was changed"
                                                    : "cipher failure while unprotecting");
     return plain;
 }

@@ -156,7 +156,7 @@ Result<PageAnswer> answer_page_request(std::span<const PageFile> table, std::str
     if (!file) return fail("the page files have no " + std::string(kRootDocument));
 
     auto body = decompress_page_file(*file);
-    if (!body) return Error{body.error()};
+    if (!body) return body.failure();
 
     PageAnswer answer;
     answer.body = std::move(body.value());
@@ -164,7 +164,7 @@ Result<PageAnswer> answer_page_request(std::span<const PageFile> table, std::str
     answer.resolved_key = std::string(file->key);
     if (answer.content_type == "text/html") {
         auto policy = page_security_policy(script_source);
-        if (!policy) return Error{policy.error()};
+        if (!policy) return policy.failure();
         answer.content_security_policy = std::move(policy.value());
     }
     return answer;

@@ -130,7 +130,7 @@ Result<std::string> open_sealed_secrets(std::string_view sealed, std::string_vie
         return fail("app secrets: sealed record, key or nonce of the wrong size");
     auto plain = aead_open(key, nonce, sealed, kAppSecretsLabel);
     if (!plain)
-        return fail(plain.error() == kAeadMismatch ? "app secrets: the sealed record does not open"
+        return fail(plain.error_kind() == ErrorKind::Tampered ? "app secrets: the sealed record does not open"
                                                    : "app secrets: cipher failure");
     return plain;
 }

@@ -76,7 +76,7 @@ Result<std::vector<json>> list_metadatas(const cloud::CloudClient& cloud, const 
     BRV_TRY(net::HttpResponse response,
             cloud::send_cloud(cloud, "GET", cloud::endpoints().cloud_account + "/metadatas", std::move(headers)));
     const std::string body = cloud::response_text(response);
-    if (!is_success(response.status)) return fail(cloud::cloud_status_error(response.status, body, kListBodyBudget));
+    if (!is_success(response.status)) return cloud::cloud_status_failure(response.status, body, kListBodyBudget);
     auto envelope = cloud::parse_envelope(body);
     if (!envelope) return fail("Bad envelope: " + envelope.error());
     if (!envelope->success) return fail(cloud::cloud_refusal_text(*envelope, kRequestFailed));
@@ -157,13 +157,14 @@ Status post_metadata_row(const cloud::CloudClient& cloud, const std::string& ses
     const std::string body = cloud::response_text(response);
     if (!is_success(response.status)) {
         std::string text = "HTTP " + net::http_status_text(response.status) + ": " + metadata_error_text(body);
-        cloud::note_cloud_refusal(text);
-        return fail(text);
+        cloud::note_cloud_refusal(response.status, text);
+        bool refused = cloud::is_token_refusal(response.status, text);
+        return fail(refused ? ErrorKind::CloudAuth : ErrorKind::HttpStatus, text, response.status);
     }
     auto envelope = cloud::parse_envelope(body);
     if (envelope && !envelope->success) {
         std::string text = sanitize_metadata_error(envelope->message);
-        cloud::note_cloud_refusal(text);
+        cloud::note_cloud_refusal(0, text);
         return fail(text);
     }
     return {};

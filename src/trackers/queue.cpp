@@ -167,7 +167,7 @@ Status save_sync_file(const fs::path& path, const SyncFile& file) {
         fs::create_directories(path.parent_path(), ec);
         if (ec) return fail("cannot create " + path.parent_path().string() + ": " + ec.message());
     }
-    return write_file_atomic(path, write_sync_file(file), 0600);
+    return write_file_atomic(path, write_sync_file(file));
 }
 
 Status change_sync_file(const fs::path& path, const std::function<bool(SyncFile&)>& change) {

@@ -195,34 +195,38 @@ TEST(CloudHeaders, AuthorisationValueAndOrder) {
     EXPECT_EQ(*versioned, (Headers{{"Authorization", "Bearer t"}, {"Content-Type", "application/json"}, {"Version", "128"}}));
 }
 
-TEST(AuthError, WordsTable) {
+// A refusal of the token is the cloud's 401, or a 4xx or an envelope refusal (status 0)
+// naming the token; a 5xx never is.
+TEST(AuthError, TokenRefusalsByStatusAndText) {
     struct Case {
+        long status;
         const char* text;
-        bool auth;
+        bool refusal;
     };
     const Case cases[] = {
-        {"HTTP 401 Unauthorized: {}", true},  {"Invalid password", true},
-        {"the PASSWORD is InValid", true},    {"UnAuThOrIzEd", true},
-        {"Invalid Access Token", true},       {"invalid token", true},
-        {"Token Expired", true},              {"record 94012 not found", true},
-        {"HTTP 500 Internal Server Error: x", false}, {"password required", false},
-        {"invalid id", false},                {"", false},
+        {401, "{}", true},                       {401, "", true},
+        {0, "Invalid Access Token", true},       {0, "UnAuThOrIzEd", true},
+        {0, "invalid token", true},              {403, "Token Expired", true},
+        {0, "Invalid password", false},          {0, "record 94012 not found", false},
+        {500, "invalid password", false},        {500, "4015", false},
+        {503, "invalid token", false},           {404, "invalid id", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(is_auth_error(c.text), c.auth) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(is_token_refusal(c.status, c.text), c.refusal) << c.status << " " << c.text;
 }
 
 TEST(AuthError, OnlyTheCloudServicesOwnRefusalsCount) {
     CloudRefusalScope scope;
-    EXPECT_FALSE(scope.is_cloud_auth_failure("Trakt HTTP 401 Unauthorized: nope"));
+    EXPECT_FALSE(scope.is_cloud_auth_failure(fail("Trakt HTTP 401 Unauthorized: nope")));
     std::string own = cloud_status_error(401, "expired");
-    EXPECT_TRUE(scope.is_cloud_auth_failure(own));
-    EXPECT_TRUE(scope.is_cloud_auth_failure("playlists " + own));
-    EXPECT_FALSE(scope.is_cloud_auth_failure("Trakt HTTP 401 Unauthorized: nope"));
+    EXPECT_TRUE(scope.is_cloud_auth_failure(fail(own)));
+    EXPECT_TRUE(scope.is_cloud_auth_failure(fail("playlists " + own)));
+    EXPECT_FALSE(scope.is_cloud_auth_failure(fail("Trakt HTTP 401 Unauthorized: nope")));
     {
         CloudRefusalScope inner;  // nested scopes see only their own texts
-        EXPECT_FALSE(inner.is_cloud_auth_failure(own));
+        EXPECT_FALSE(inner.is_cloud_auth_failure(fail(own)));
     }
-    EXPECT_FALSE(scope.is_cloud_auth_failure(cloud_status_error(500, "down")));
+    EXPECT_FALSE(scope.is_cloud_auth_failure(fail(cloud_status_error(500, "down"))));
+    EXPECT_TRUE(scope.is_cloud_auth_failure(cloud_status_failure(401, "x")));  // by its kind
 }
 
 }  // namespace

@@ -99,6 +99,31 @@ TEST_F(Renewal, OtherFailuresAreReturnedWithoutRenewal) {
     EXPECT_EQ(listings(), 1u);
 }
 
+// A server fault is never a refusal of the token, whatever words its body holds: with no
+// refresh token stored a renewal would sign the user out.
+TEST_F(Renewal, AServerFaultWithRefusalWordsNeitherRenewsNorSignsOut) {
+    for (const char* body : {"invalid password", "error 4015", R"({"success":false,"message":"invalid token"})"}) {
+        store(tokens.access_token, std::nullopt);
+        fake.script("GET", "/api/v2/account/profiles", FakeReply::raw(500, body));
+        auto r = list_profiles();
+        EXPECT_EQ(r.error(), std::string("HTTP 500 Internal Server Error: ") + body);
+        EXPECT_TRUE(fs::exists(vault)) << body;
+        EXPECT_EQ(stored().access_token, tokens.access_token) << body;
+    }
+    EXPECT_EQ(renewals(), 0u);
+}
+
+// An envelope that refuses the token renews; one that refuses something else does not.
+TEST_F(Renewal, AnEnvelopeRefusalRenewsOnlyWhenItRefusesTheToken) {
+    store(tokens.access_token, tokens.refresh_token);
+    fake.script("GET", "/api/v2/account/profiles", FakeReply::raw(200, R"({"success":false,"message":"Invalid password"})"));
+    EXPECT_EQ(list_profiles().error(), "Invalid password");
+    EXPECT_EQ(renewals(), 0u);
+    fake.script("GET", "/api/v2/account/profiles", FakeReply::raw(200, R"({"success":false,"message":"Token expired"})"));
+    EXPECT_TRUE(list_profiles().ok());
+    EXPECT_EQ(renewals(), 1u);
+}
+
 TEST_F(Renewal, NoRefreshTokenDeletesTheSession) {
     store(tokens.access_token, "");
     ASSERT_TRUE(write_file_atomic(legacy, "{}").ok());
