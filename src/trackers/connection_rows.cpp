@@ -64,13 +64,14 @@ Result<std::vector<MetadataConnectionDto>> delete_metadata_row(const cloud::Clou
         auto envelope = cloud::parse_envelope(body);
         if (envelope && !envelope->success) {
             std::string text = sanitize_metadata_error(envelope->message);
-            cloud::note_cloud_refusal(text);
+            cloud::note_cloud_refusal(0, text);
             return fail(text);
         }
     } else {
         std::string text = "HTTP " + net::http_status_text(response.status) + ": " + metadata_error_text(body);
-        cloud::note_cloud_refusal(text);
-        return fail(text);
+        cloud::note_cloud_refusal(response.status, text);
+        bool refused = cloud::is_token_refusal(response.status, text);
+        return fail(refused ? ErrorKind::CloudAuth : ErrorKind::HttpStatus, text, response.status);
     }
     BRV_TRY(auto rows, list_metadatas(cloud, access_token));
     return metadata_connection_rows(rows);
