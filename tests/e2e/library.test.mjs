@@ -1,12 +1,12 @@
-// The watch state through the real bridge: a signed-in profile marks an episode watched and
-// reads its watched list back from the fake cloud service.
+// The watch state through the real bridge: the tracker sync kick answers, and a signed-in
+// profile marks an episode watched and reads its watched list back from the fake cloud service.
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { startFakeCloud } from "./fake-cloud.mjs";
 import { startApp } from "./harness.mjs";
 
-test("a watched toggle round-trips through the cloud service", async (t) => {
+test("the sync kick answers and a watched toggle round-trips through the cloud service", async (t) => {
   const cloud = await startFakeCloud({
     accounts: [
       {
@@ -26,8 +26,10 @@ test("a watched toggle round-trips through the cloud service", async (t) => {
     assert.ok(r.ok, `${cmd}: ${r.error}`);
     return r.value;
   };
+  assert.deepEqual(await ok("tracker_sync_kick", {}), { status: "idle" });
   await ok("auth_login", { email: "ann@example.com", password: "correct horse" });
   await ok("auth_select_profile", { profileId: "p-main", pin: null });
+  assert.match((await ok("tracker_sync_kick", {})).status, /^(started|busy)$/);
 
   const request = { type: "series", tmdb: "1399", imdb: null, season: 1, episode: 2, add: true };
   const marked = await ok("watched_toggle", { request });
