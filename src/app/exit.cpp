@@ -6,6 +6,8 @@
 #include "dispatch/state.h"
 #include "player/display_sync.h"
 #include "player/engine.h"
+#include "player/events_channel.h"
+#include "player/lane.h"
 #include "player/subtitles.h"
 #include "player/surface.h"
 
@@ -19,6 +21,10 @@ void run_exit_cleanup() {
         auto e = engine->lock();
         player::quit_mpv_for_exit(*e);
     }
+    // The player's own threads: the command lane runs what was called and ends, then the
+    // event forwarder delivers what it holds and ends; both are joined.
+    player::command_lane().stop();
+    player::close_player_event_channel();
     std::error_code ec;
     auto subs = player::external_subs_dir();
     if (std::filesystem::is_directory(subs, ec)) std::filesystem::remove_all(subs, ec);
