@@ -17,13 +17,14 @@ void run_exit_cleanup() {
     dispatch::State& state = dispatch::shared_state();
     player::restore_saved_display_mode();
     if (auto surface = state.get<player::GuardedSurface>()) player::destroy_surface_for_exit(*surface);
+    // The player's command lane first runs what was called and ends (joined), so no queued
+    // command can start mpv again after the quit below.
+    player::command_lane().stop();
     if (auto engine = state.get<player::GuardedEngine>()) {
         auto e = engine->lock();
         player::quit_mpv_for_exit(*e);
     }
-    // The player's own threads: the command lane runs what was called and ends, then the
-    // event forwarder delivers what it holds and ends; both are joined.
-    player::command_lane().stop();
+    // The event forwarder delivers what it holds and ends (joined).
     player::close_player_event_channel();
     std::error_code ec;
     auto subs = player::external_subs_dir();
