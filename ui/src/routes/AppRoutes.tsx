@@ -13,6 +13,10 @@ import { DiscoverScreen } from "../features/browse/DiscoverScreen";
 import { HomeScreen } from "../features/browse/HomeScreen";
 import { SearchScreen } from "../features/browse/SearchScreen";
 import { DetailScreen } from "../features/detail/DetailScreen";
+import { AddonsScreen } from "../features/mediaSources/AddonsScreen";
+import { MediaSourcesHub } from "../features/mediaSources/MediaSourcesHub";
+import { ResolversScreen } from "../features/mediaSources/ResolversScreen";
+import { SourceCheckScreen } from "../features/mediaSources/SourceCheckScreen";
 import { AccountSettingsScreen } from "../features/settings/AccountSettingsScreen";
 import { AudioVideoSettingsScreen } from "../features/settings/AudioVideoSettingsScreen";
 import { CatalogSettingsScreen } from "../features/settings/CatalogSettingsScreen";
@@ -40,13 +44,13 @@ const SETTINGS_PAGES: [path: string, screen: ReactElement][] = [
   ["settings/developer", <DeveloperScreen />],
 ];
 
-const MEDIA_SOURCE_PAGES: [path: string, name: string][] = [
-  ["media-sources", "Media Sources"],
-  ["media-sources/resolvers", "Resolvers"],
-  ["media-sources/addons", "Add-ons"],
-  ["media-sources/playlists", "IPTV playlists"],
-  ["media-sources/metadata", "Tracker connections"],
-  ["media-sources/sync", "Media sources sync"],
+const MEDIA_SOURCE_PAGES: [path: string, screen: ReactElement][] = [
+  ["media-sources", <MediaSourcesHub />],
+  ["media-sources/resolvers", <ResolversScreen />],
+  ["media-sources/addons", <AddonsScreen />],
+  ["media-sources/playlists", <PlaceholderScreen name="IPTV playlists" />],
+  ["media-sources/metadata", <PlaceholderScreen name="Tracker connections" />],
+  ["media-sources/sync", <SourceCheckScreen />],
 ];
 
 export function AppRoutes() {
@@ -74,8 +78,8 @@ export function AppRoutes() {
           {SETTINGS_PAGES.map(([path, screen]) => (
             <Route key={path} path={path} element={screen} />
           ))}
-          {MEDIA_SOURCE_PAGES.map(([path, name]) => (
-            <Route key={path} path={path} element={<PlaceholderScreen name={name} />} />
+          {MEDIA_SOURCE_PAGES.map(([path, screen]) => (
+            <Route key={path} path={path} element={screen} />
           ))}
           <Route element={<AccountGuard />}>
             <Route path="player" element={<PlaceholderScreen name="Player" />} />

@@ -29,6 +29,8 @@ export function ProfileManagementScreen() {
   const [editor, setEditor] = useState<Editor>(null);
   const [manage, setManage] = useState(false);
   const [loading, setLoading] = useState(true);
+  // A list that did not load is a failure, not an account without profiles.
+  const [listFailed, setListFailed] = useState(false);
   const [note, setNote] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const { busy, run, isAlive } = useBusyAction();
@@ -47,7 +49,10 @@ export function ProfileManagementScreen() {
         const list = await authApi.listProfiles();
         if (isAlive()) setProfiles(list);
       } catch (e) {
-        if (isAlive()) setError(errorText(e));
+        if (isAlive()) {
+          setListFailed(true);
+          setError(errorText(e));
+        }
       }
       try {
         const list = await authApi.listAvatars();
@@ -216,6 +221,13 @@ export function ProfileManagementScreen() {
       {error && <ErrorLine>{error}</ErrorLine>}
       {loading ? (
         <p className="muted">Loading profiles…</p>
+      ) : listFailed ? (
+        <div className="account-line">
+          <span>{session?.email || session?.displayName}</span>
+          <button type="button" className="btn" onClick={leave}>
+            Sign out
+          </button>
+        </div>
       ) : (
         <>
           <ProfileGallery
