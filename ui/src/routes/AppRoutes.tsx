@@ -14,6 +14,7 @@ import { HomeScreen } from "../features/browse/HomeScreen";
 import { SearchScreen } from "../features/browse/SearchScreen";
 import { DetailScreen } from "../features/detail/DetailScreen";
 import { AddonsScreen } from "../features/mediaSources/AddonsScreen";
+import { MetadataScreen } from "../features/mediaSources/MetadataScreen";
 import { MediaSourcesHub } from "../features/mediaSources/MediaSourcesHub";
 import { ResolversScreen } from "../features/mediaSources/ResolversScreen";
 import { SourceCheckScreen } from "../features/mediaSources/SourceCheckScreen";
@@ -49,7 +50,7 @@ const MEDIA_SOURCE_PAGES: [path: string, screen: ReactElement][] = [
   ["media-sources/resolvers", <ResolversScreen />],
   ["media-sources/addons", <AddonsScreen />],
   ["media-sources/playlists", <PlaceholderScreen name="IPTV playlists" />],
-  ["media-sources/metadata", <PlaceholderScreen name="Tracker connections" />],
+  ["media-sources/metadata", <MetadataScreen />],
   ["media-sources/sync", <SourceCheckScreen />],
 ];
 
