@@ -16,6 +16,7 @@ import { DetailScreen } from "../features/detail/DetailScreen";
 import { AddonsScreen } from "../features/mediaSources/AddonsScreen";
 import { MetadataScreen } from "../features/mediaSources/MetadataScreen";
 import { MediaSourcesHub } from "../features/mediaSources/MediaSourcesHub";
+import { PlaylistsScreen } from "../features/mediaSources/PlaylistsScreen";
 import { ResolversScreen } from "../features/mediaSources/ResolversScreen";
 import { SourceCheckScreen } from "../features/mediaSources/SourceCheckScreen";
 import { AccountSettingsScreen } from "../features/settings/AccountSettingsScreen";
@@ -49,7 +50,7 @@ const MEDIA_SOURCE_PAGES: [path: string, screen: ReactElement][] = [
   ["media-sources", <MediaSourcesHub />],
   ["media-sources/resolvers", <ResolversScreen />],
   ["media-sources/addons", <AddonsScreen />],
-  ["media-sources/playlists", <PlaceholderScreen name="IPTV playlists" />],
+  ["media-sources/playlists", <PlaylistsScreen />],
   ["media-sources/metadata", <MetadataScreen />],
   ["media-sources/sync", <SourceCheckScreen />],
 ];
