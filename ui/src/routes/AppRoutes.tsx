@@ -24,6 +24,7 @@ import { AudioVideoSettingsScreen } from "../features/settings/AudioVideoSetting
 import { CatalogSettingsScreen } from "../features/settings/CatalogSettingsScreen";
 import { ContentSettingsScreen } from "../features/settings/ContentSettingsScreen";
 import { AboutScreen, AppearanceSettingsScreen, DeveloperScreen, StorageSettingsScreen } from "../features/settings/DeviceSettingsScreens";
+import { LabScreen } from "../features/settings/LabScreen";
 import { PlaybackSettingsScreen } from "../features/settings/PlaybackSettingsScreen";
 import { SettingsHubScreen } from "../features/settings/SettingsHubScreen";
 import { SubtitleSettingsScreen } from "../features/settings/SubtitleSettingsScreen";
@@ -76,7 +77,7 @@ export function AppRoutes() {
           <Route path="detail/:id" element={<DetailScreen />} />
           <Route path="sources/:id" element={<PlaceholderScreen name="Sources" />} />
           <Route path="live" element={<PlaceholderScreen name="Live TV" />} />
-          <Route path="lab" element={<PlaceholderScreen name="Lab" />} />
+          <Route path="lab" element={<LabScreen />} />
           {SETTINGS_PAGES.map(([path, screen]) => (
             <Route key={path} path={path} element={screen} />
           ))}
