@@ -11,6 +11,7 @@ import { editNote, findCreatedProfile, type EditorForm } from "./editorRules";
 import { rebindProfile } from "./rebindProfile";
 import { PinDialog, ProfileGallery } from "./ProfileWidgets";
 import { restoreSession, setSession, type PageSession } from "../../shared/session";
+import { loadLists } from "../../shared/listLoad";
 import { useBusyAction } from "../../shared/useBusyAction";
 import { ProfileEditor } from "./ProfileEditor";
 import { useProfilePin } from "./useProfilePin";
@@ -45,13 +46,12 @@ export function ProfileManagementScreen() {
   useEffect(() => {
     (async () => {
       await restore();
-      try {
-        const list = await authApi.listProfiles();
-        if (isAlive()) setProfiles(list);
-      } catch (e) {
-        if (isAlive()) {
+      const listed = await loadLists(async () => true, () => authApi.listProfiles(), []);
+      if (isAlive()) {
+        if (listed.status === "ready") setProfiles(listed.data);
+        else if (listed.status === "failed") {
           setListFailed(true);
-          setError(errorText(e));
+          setError(listed.error);
         }
       }
       try {

@@ -4,7 +4,7 @@
 import { useState } from "react";
 import { Link } from "react-router-dom";
 import { BrandIcon } from "../../shared/components/Brand";
-import { loadedEmpty, rowsOf } from "./listLoad";
+import { loadedEmpty, rowsOf } from "../../shared/listLoad";
 import {
   addonsDelete,
   addonsInstall,

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { errorText } from "../../shared/bridge";
 import { toastError, toastSuccess } from "../../shared/toasts";
 import { playlistsDelete, playlistsGetInterval, playlistsInfo, playlistsList, playlistsSetInterval, type PlaylistRow } from "../playlists/playlists";
-import { rowsOf } from "./listLoad";
+import { rowsOf } from "../../shared/listLoad";
 import { MediaSourcesFrame, ResultLines } from "./MediaSourcesFrame";
 import { PlaylistAddPanel } from "./PlaylistAddPanel";
 import { GuideTimerDialog, PlaylistDetailsDialog, type DetailsState } from "./PlaylistDialogs";

@@ -2,7 +2,7 @@
 
 import { useCallback, useEffect, useRef, useState } from "react";
 import { hasAccountSession } from "./accountGate";
-import { loadLists, type ListLoad } from "./listLoad";
+import { loadLists, type ListLoad } from "../../shared/listLoad";
 
 export function useListLoad<T>(fetch: () => Promise<T>, empty: T): { load: ListLoad<T>; reload: () => Promise<void> } {
   const [load, setLoad] = useState<ListLoad<T>>({ status: "loading" });

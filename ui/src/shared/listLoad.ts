@@ -1,7 +1,7 @@
 // How a screen's lists load: nothing is fetched without an account (empty, no error); a
 // failure is kept as a failure with its text, so the screen never draws it as an empty list.
 
-import { errorText } from "../../shared/bridge";
+import { errorText } from "./bridge";
 
 export type ListLoad<T> =
   | { status: "loading" }
