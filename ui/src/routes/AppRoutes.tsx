@@ -1,5 +1,6 @@
 // The route table: which screen shows for a path, and the guards in front of it.
 
+import type { ReactElement } from "react";
 import { Navigate, Route, Routes } from "react-router-dom";
 import { DeviceManagerScreen, DevicesSettingsScreen } from "../features/account/DeviceManagerScreen";
 import { ProfileManagementScreen } from "../features/account/ProfileManagementScreen";
@@ -12,32 +13,47 @@ import { DiscoverScreen } from "../features/browse/DiscoverScreen";
 import { HomeScreen } from "../features/browse/HomeScreen";
 import { SearchScreen } from "../features/browse/SearchScreen";
 import { DetailScreen } from "../features/detail/DetailScreen";
+import { AddonsScreen } from "../features/mediaSources/AddonsScreen";
+import { MetadataScreen } from "../features/mediaSources/MetadataScreen";
+import { MediaSourcesHub } from "../features/mediaSources/MediaSourcesHub";
+import { PlaylistsScreen } from "../features/mediaSources/PlaylistsScreen";
+import { ResolversScreen } from "../features/mediaSources/ResolversScreen";
+import { SourceCheckScreen } from "../features/mediaSources/SourceCheckScreen";
+import { AccountSettingsScreen } from "../features/settings/AccountSettingsScreen";
+import { AudioVideoSettingsScreen } from "../features/settings/AudioVideoSettingsScreen";
+import { CatalogSettingsScreen } from "../features/settings/CatalogSettingsScreen";
+import { ContentSettingsScreen } from "../features/settings/ContentSettingsScreen";
+import { AboutScreen, AppearanceSettingsScreen, DeveloperScreen, StorageSettingsScreen } from "../features/settings/DeviceSettingsScreens";
+import { LabScreen } from "../features/settings/LabScreen";
+import { PlaybackSettingsScreen } from "../features/settings/PlaybackSettingsScreen";
+import { SettingsHubScreen } from "../features/settings/SettingsHubScreen";
+import { SubtitleSettingsScreen } from "../features/settings/SubtitleSettingsScreen";
 import { AuthFrame } from "../shared/components/AuthFrame";
 import { AccountGuard, PlaceholderScreen, ProfileGuard } from "./frames";
 import { MainLayout } from "./MainLayout";
 
-const SETTINGS_PAGES: [path: string, name: string][] = [
-  ["settings", "Settings"],
-  ["settings/account", "Account settings"],
-  ["settings/playback", "Playback settings"],
-  ["settings/catalogs", "Catalogs settings"],
-  ["settings/content", "Content settings"],
-  ["settings/subtitles", "Subtitles settings"],
-  ["settings/live-tv", "Live TV settings"],
-  ["settings/audio-video", "Audio & Video settings"],
-  ["settings/appearance", "Appearance settings"],
-  ["settings/storage", "Storage settings"],
-  ["settings/about", "About"],
-  ["settings/developer", "Developer"],
+const SETTINGS_PAGES: [path: string, screen: ReactElement][] = [
+  ["settings", <SettingsHubScreen />],
+  ["settings/account", <AccountSettingsScreen />],
+  ["settings/playback", <PlaybackSettingsScreen />],
+  ["settings/catalogs", <CatalogSettingsScreen />],
+  ["settings/content", <ContentSettingsScreen />],
+  ["settings/subtitles", <SubtitleSettingsScreen />],
+  ["settings/live-tv", <PlaceholderScreen name="Live TV settings" />],
+  ["settings/audio-video", <AudioVideoSettingsScreen />],
+  ["settings/appearance", <AppearanceSettingsScreen />],
+  ["settings/storage", <StorageSettingsScreen />],
+  ["settings/about", <AboutScreen />],
+  ["settings/developer", <DeveloperScreen />],
 ];
 
-const MEDIA_SOURCE_PAGES: [path: string, name: string][] = [
-  ["media-sources", "Media Sources"],
-  ["media-sources/resolvers", "Resolvers"],
-  ["media-sources/addons", "Add-ons"],
-  ["media-sources/playlists", "IPTV playlists"],
-  ["media-sources/metadata", "Tracker connections"],
-  ["media-sources/sync", "Media sources sync"],
+const MEDIA_SOURCE_PAGES: [path: string, screen: ReactElement][] = [
+  ["media-sources", <MediaSourcesHub />],
+  ["media-sources/resolvers", <ResolversScreen />],
+  ["media-sources/addons", <AddonsScreen />],
+  ["media-sources/playlists", <PlaylistsScreen />],
+  ["media-sources/metadata", <MetadataScreen />],
+  ["media-sources/sync", <SourceCheckScreen />],
 ];
 
 export function AppRoutes() {
@@ -61,12 +77,12 @@ export function AppRoutes() {
           <Route path="detail/:id" element={<DetailScreen />} />
           <Route path="sources/:id" element={<PlaceholderScreen name="Sources" />} />
           <Route path="live" element={<PlaceholderScreen name="Live TV" />} />
-          <Route path="lab" element={<PlaceholderScreen name="Lab" />} />
-          {SETTINGS_PAGES.map(([path, name]) => (
-            <Route key={path} path={path} element={<PlaceholderScreen name={name} />} />
+          <Route path="lab" element={<LabScreen />} />
+          {SETTINGS_PAGES.map(([path, screen]) => (
+            <Route key={path} path={path} element={screen} />
           ))}
-          {MEDIA_SOURCE_PAGES.map(([path, name]) => (
-            <Route key={path} path={path} element={<PlaceholderScreen name={name} />} />
+          {MEDIA_SOURCE_PAGES.map(([path, screen]) => (
+            <Route key={path} path={path} element={screen} />
           ))}
           <Route element={<AccountGuard />}>
             <Route path="player" element={<PlaceholderScreen name="Player" />} />

@@ -11,6 +11,7 @@ import { editNote, findCreatedProfile, type EditorForm } from "./editorRules";
 import { rebindProfile } from "./rebindProfile";
 import { PinDialog, ProfileGallery } from "./ProfileWidgets";
 import { restoreSession, setSession, type PageSession } from "../../shared/session";
+import { loadLists } from "../../shared/listLoad";
 import { useBusyAction } from "../../shared/useBusyAction";
 import { ProfileEditor } from "./ProfileEditor";
 import { useProfilePin } from "./useProfilePin";
@@ -29,6 +30,8 @@ export function ProfileManagementScreen() {
   const [editor, setEditor] = useState<Editor>(null);
   const [manage, setManage] = useState(false);
   const [loading, setLoading] = useState(true);
+  // A list that did not load is a failure, not an account without profiles.
+  const [listFailed, setListFailed] = useState(false);
   const [note, setNote] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const { busy, run, isAlive } = useBusyAction();
@@ -43,11 +46,13 @@ export function ProfileManagementScreen() {
   useEffect(() => {
     (async () => {
       await restore();
-      try {
-        const list = await authApi.listProfiles();
-        if (isAlive()) setProfiles(list);
-      } catch (e) {
-        if (isAlive()) setError(errorText(e));
+      const listed = await loadLists(async () => true, () => authApi.listProfiles(), []);
+      if (isAlive()) {
+        if (listed.status === "ready") setProfiles(listed.data);
+        else if (listed.status === "failed") {
+          setListFailed(true);
+          setError(listed.error);
+        }
       }
       try {
         const list = await authApi.listAvatars();
@@ -216,6 +221,13 @@ export function ProfileManagementScreen() {
       {error && <ErrorLine>{error}</ErrorLine>}
       {loading ? (
         <p className="muted">Loading profiles…</p>
+      ) : listFailed ? (
+        <div className="account-line">
+          <span>{session?.email || session?.displayName}</span>
+          <button type="button" className="btn" onClick={leave}>
+            Sign out
+          </button>
+        </div>
       ) : (
         <>
           <ProfileGallery

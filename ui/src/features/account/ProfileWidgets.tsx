@@ -135,7 +135,6 @@ export function ProfileGallery({ profiles, avatars, currentId, manage = false, a
               onKeyDown={(e) => onKeyDown(e, i)}
             >
               <ProfileMark avatar={avatarForProfile(p.avatarId, avatars)} name={p.name} className="profile-tile__mark" />
-              {current && <span className="badge profile-tile__current">Current</span>}
               {p.pinProtected && <LockMark />}
               {manage && (
                 <svg className="profile-tile__edit" viewBox="0 0 16 16" width="22" height="22" aria-hidden="true">
@@ -143,6 +142,7 @@ export function ProfileGallery({ profiles, avatars, currentId, manage = false, a
                 </svg>
               )}
               <span className="profile-tile__name">{p.name}</span>
+              {current && <span className="badge profile-tile__current">Current</span>}
               {p.isKid && <span className="profile-tile__meta">Kids</span>}
             </button>
           </div>
@@ -215,6 +215,7 @@ export function PinDialog({ name, avatar, busy, error, onSubmit, onCancel }: Pin
           submit();
         }}
       >
+        <h2 className="modal__title">{`PIN for ${name}`}</h2>
         <ProfileMark avatar={avatar} name={name} className="pin-dialog__mark" />
         <div className="pin-dialog__name">{name}</div>
         <PinField

@@ -97,7 +97,7 @@ export function ProfilesScreen() {
       <p className="muted">{session?.email ? `Signed in as ${session.email}` : "Select a profile to continue"}</p>
       {error && <ErrorLine>{error}</ErrorLine>}
       <ProfileGallery profiles={profiles} avatars={avatars} currentId={session?.profileId} busy={busy} onOpen={open} />
-      {profiles.length === 0 && <p className="muted">No profiles returned for this account.</p>}
+      {profiles.length === 0 && !error && <p className="muted">No profiles returned for this account.</p>}
       <button type="button" className="btn" disabled={busy} onClick={() => void run(signOut, setError)}>
         Sign out
       </button>

@@ -54,7 +54,8 @@ export interface PlaylistValidateRequest {
 }
 
 export interface PlaylistCreateRequest extends PlaylistValidateRequest {
-  name: string;
+  /** Null lets native name the playlist. */
+  name: string | null;
   makePrimary: boolean;
   vodCatalog: boolean;
 }
@@ -119,7 +120,7 @@ export function playlistsCreate(request: PlaylistCreateRequest): Promise<Playlis
   return invokeCommand<PlaylistRow>("playlists_create", { request });
 }
 
-export function playlistsImportLocal(request: { name: string; makePrimary: boolean }): Promise<LocalImportAnswer> {
+export function playlistsImportLocal(request: { name: string | null; makePrimary: boolean }): Promise<LocalImportAnswer> {
   return invokeCommand<LocalImportAnswer>("playlists_import_local", { request });
 }
 

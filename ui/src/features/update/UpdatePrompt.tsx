@@ -1,6 +1,101 @@
-// Placeholder for the update prompt, a root component that comes with the updater's page
-// work; it draws nothing until then.
+// The update dialog, a root component: checks once at start and again on every request from
+// the About screen, and offers a newer build. A required one cannot be put off.
+
+import { useCallback, useEffect, useRef, useState } from "react";
+import { errorText } from "../../shared/bridge";
+import { Modal } from "../../shared/components/Modal";
+import { installUpdate, type UpdateCheckResult } from "./update";
+import { CHECK_UPDATE_EVENT, postponeBuild, runUpdateCheck, type PromptState } from "./updateCheck";
 
 export function UpdatePrompt() {
-  return null;
+  const [state, setState] = useState<PromptState>("idle");
+  const [result, setResult] = useState<UpdateCheckResult | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const alive = useRef(true);
+
+  const check = useCallback(async (manual: boolean) => {
+    setState("checking");
+    setError(null);
+    const outcome = await runUpdateCheck(manual);
+    if (!alive.current) return;
+    setResult(outcome.result);
+    setError(outcome.error);
+    setState(outcome.state);
+  }, []);
+
+  useEffect(() => {
+    alive.current = true;
+    void check(false);
+    const onRequest = () => void check(true);
+    window.addEventListener(CHECK_UPDATE_EVENT, onRequest);
+    return () => {
+      alive.current = false;
+      window.removeEventListener(CHECK_UPDATE_EVENT, onRequest);
+    };
+  }, [check]);
+
+  if (state === "idle" || state === "checking") return null;
+
+  const manifest = result?.manifest ?? null;
+  const required = result?.required === true;
+
+  const install = async () => {
+    if (!manifest) return;
+    setState("installing");
+    setError(null);
+    try {
+      await installUpdate(manifest);
+    } catch (e) {
+      if (!alive.current) return;
+      setError(errorText(e));
+      setState("error");
+    }
+  };
+
+  const later = async () => {
+    if (manifest) await postponeBuild(manifest.build).catch(() => undefined);
+    setState("idle");
+  };
+
+  const close = () => {
+    if (!required) setState("idle");
+  };
+
+  return (
+    <Modal label={required ? "Update required" : "Update available"} onClose={close} locked={required} className="update-dialog">
+      <div className="update-card" data-required={required || undefined}>
+        {manifest && result && (
+          <>
+            <h2>{required ? "Update required" : "Update available"}</h2>
+            <p>{`${result.currentVersion} (build ${result.currentBuild}) → ${manifest.version} (build ${manifest.build})`}</p>
+            {manifest.notes && <p className="update-card__notes">{manifest.notes}</p>}
+            {state === "installing" ? (
+              <p role="status">Downloading and installing… The app will restart.</p>
+            ) : (
+              <div className="account-line">
+                <button type="button" className="btn btn--primary" onClick={() => void install()}>
+                  Update now
+                </button>
+                {!required && (
+                  <button type="button" className="btn" onClick={() => void later()}>
+                    Later
+                  </button>
+                )}
+              </div>
+            )}
+          </>
+        )}
+        {error && (
+          <p className="error-line" role="alert">
+            {error}
+          </p>
+        )}
+        {state === "error" && !required && (
+          <button type="button" className="btn" onClick={close}>
+            Close
+          </button>
+        )}
+      </div>
+    </Modal>
+  );
 }

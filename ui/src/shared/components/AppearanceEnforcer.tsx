@@ -9,20 +9,22 @@ function setDark(): void {
   document.documentElement.dataset.appearance = "dark";
 }
 
-export async function enforceDarkAppearance(): Promise<void> {
+/** Resolves false when the stored preference could not be read (the page stays dark). */
+export async function enforceDarkAppearance(): Promise<boolean> {
   setDark();
   const key = prefsKeys.device("ui");
   let stored: Partial<DeviceUiRecord> | null;
   try {
     stored = await prefsGet<Partial<DeviceUiRecord>>(key);
   } catch {
-    return;
+    return false;
   }
   setDark();
   if (stored && stored.appearance !== "dark") {
     const record = mergeRecord(DEVICE_DEFAULTS.ui, stored);
     await prefsSet(key, { ...record, appearance: "dark", language: stored.language || "en" }).catch(() => {});
   }
+  return true;
 }
 
 export function AppearanceEnforcer() {

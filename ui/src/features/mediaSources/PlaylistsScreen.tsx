@@ -1,0 +1,290 @@
+// IPTV playlists (route "/media-sources/playlists"): adds Xtream Codes panels and M3U lists,
+// gives them their roles, updates them, shows a panel's details and sets the guide timer.
+
+import { useCallback, useEffect, useRef, useState } from "react";
+import { errorText } from "../../shared/bridge";
+import { toastError, toastSuccess } from "../../shared/toasts";
+import { playlistsDelete, playlistsGetInterval, playlistsInfo, playlistsList, playlistsSetInterval, type PlaylistRow } from "../playlists/playlists";
+import { rowsOf } from "../../shared/listLoad";
+import { MediaSourcesFrame, ResultLines } from "./MediaSourcesFrame";
+import { PlaylistAddPanel } from "./PlaylistAddPanel";
+import { GuideTimerDialog, PlaylistDetailsDialog, type DetailsState } from "./PlaylistDialogs";
+import { forceUpdatePlaylist, setPlaylistRoles } from "./playlistOps";
+import {
+  canUpdate,
+  DEFAULT_GUIDE_HOURS,
+  guideTimerSavedText,
+  isLocalM3u,
+  mediaSourceCount,
+  menuPlacement,
+  playlistRoleActions,
+  playlistRowLine,
+  roleBadge,
+} from "./playlistRules";
+import { useChange } from "./useChange";
+import { useListLoad } from "./useListLoad";
+
+interface MenuEntry {
+  label: string;
+  help: string;
+  danger?: boolean;
+  disabled: boolean;
+  run: () => void;
+}
+
+function ActionMenu({ anchor, entries, separatorBefore, onClose }: { anchor: HTMLElement; entries: MenuEntry[]; separatorBefore: number; onClose: () => void }) {
+  const ref = useRef<HTMLDivElement>(null);
+  const [place, setPlace] = useState<{ top: number; right: number } | null>(null);
+
+  useEffect(() => {
+    const height = ref.current?.offsetHeight ?? 0;
+    setPlace(menuPlacement(anchor.getBoundingClientRect(), height, { width: window.innerWidth, height: window.innerHeight }));
+  }, [anchor]);
+
+  useEffect(() => {
+    const onPress = (e: PointerEvent) => {
+      if (!ref.current?.contains(e.target as Node) && !anchor.contains(e.target as Node)) onClose();
+    };
+    document.addEventListener("pointerdown", onPress);
+    return () => document.removeEventListener("pointerdown", onPress);
+  }, [anchor, onClose]);
+
+  return (
+    <div
+      ref={ref}
+      role="menu"
+      className="action-menu"
+      style={{ position: "fixed", top: place?.top ?? -9999, right: place?.right ?? 8, visibility: place ? "visible" : "hidden" }}
+    >
+      {entries.map((e, i) => (
+        <div key={e.label}>
+          {i === separatorBefore && <hr role="separator" />}
+          <button type="button" role="menuitem" className={`action-menu__item${e.danger ? " action-menu__item--danger" : ""}`} disabled={e.disabled} onClick={e.run}>
+            <span>{e.label}</span>
+            <span className="muted">{e.help}</span>
+          </button>
+        </div>
+      ))}
+    </div>
+  );
+}
+
+export function PlaylistsScreen() {
+  const { load, reload } = useListLoad<PlaylistRow[]>(playlistsList, []);
+  const { busy, change, fail, error, success, gateDialog, requireAccount } = useChange();
+  const [rows, setRows] = useState<PlaylistRow[] | null>(null);
+  const [updating, setUpdating] = useState<number | null>(null);
+  const [menu, setMenu] = useState<{ id: number; anchor: HTMLElement } | null>(null);
+  const [details, setDetails] = useState<DetailsState | null>(null);
+  const [timer, setTimer] = useState<{ id: number; hours: number } | null>(null);
+  const [timerBusy, setTimerBusy] = useState(false);
+
+  // The loaded list is shown until a change answers a newer one.
+  useEffect(() => setRows(null), [load]);
+  const shown = rows ?? rowsOf(load);
+  const loading = load.status === "loading";
+  const loadError = load.status === "failed" ? load.error : null;
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      setMenu(null);
+      setDetails(null);
+      setTimer(null);
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, []);
+
+  /** A change from the row menu: the menu closes; a failure also raises a toast. */
+  const menuChange = (work: () => Promise<void>) => {
+    setMenu(null);
+    void change(async () => {
+      try {
+        await work();
+      } catch (e) {
+        toastError(errorText(e));
+        throw e;
+      }
+    });
+  };
+
+  const setPrimary = (row: PlaylistRow) =>
+    menuChange(async () => {
+      setRows(await setPlaylistRoles({ id: row.id, isPrimaryLiveTv: true }));
+      toastSuccess(`“${row.name}” is now Primary — Live will rebind`);
+      if (!isLocalM3u(row.playlistType)) void forceUpdatePlaylist(row.id, true).catch(() => undefined);
+    });
+
+  const setSecondary = (row: PlaylistRow) =>
+    menuChange(async () => {
+      setRows(await setPlaylistRoles({ id: row.id, enabledAsMediaSource: true }));
+      toastSuccess(`“${row.name}” is now Secondary`);
+      if (!isLocalM3u(row.playlistType)) void forceUpdatePlaylist(row.id, false).catch(() => undefined);
+    });
+
+  const removeSecondary = (row: PlaylistRow) =>
+    menuChange(async () => {
+      setRows(await setPlaylistRoles({ id: row.id, enabledAsMediaSource: false, replaceMediaSourceId: null }));
+      toastSuccess(`“${row.name}” disabled as Secondary`);
+    });
+
+  const forceUpdate = async (row: PlaylistRow) => {
+    setMenu(null);
+    if (!(await requireAccount())) return;
+    setUpdating(row.id);
+    try {
+      await forceUpdatePlaylist(row.id, row.isPrimaryLiveTv);
+    } catch (e) {
+      fail(errorText(e));
+      toastError(errorText(e), "Force Update");
+    } finally {
+      setUpdating(null);
+    }
+  };
+
+  const showDetails = (row: PlaylistRow) => {
+    setMenu(null);
+    const info = {
+      name: row.name,
+      playlistType: row.playlistType,
+      isPrimaryLiveTv: row.isPrimaryLiveTv,
+      enabledAsMediaSource: row.enabledAsMediaSource,
+      baseUrlHint: null,
+      status: null,
+      expDate: null,
+      expDateLabel: null,
+      maxConnections: null,
+      allowedOutputFormats: [],
+      timezone: null,
+      detail: null,
+      error: null,
+    };
+    setDetails({ info, loading: true, error: null });
+    playlistsInfo(row.id).then(
+      (answer) => setDetails((d) => (d ? { info: answer, loading: false, error: null } : d)),
+      (e: unknown) => setDetails((d) => (d ? { ...d, loading: false, error: errorText(e) } : d)),
+    );
+  };
+
+  const openTimer = async (row: PlaylistRow) => {
+    setMenu(null);
+    if (!(await requireAccount())) return;
+    setTimer({ id: row.id, hours: DEFAULT_GUIDE_HOURS });
+    const hours = await playlistsGetInterval(row.id).catch(() => DEFAULT_GUIDE_HOURS);
+    setTimer((t) => (t && t.id === row.id ? { ...t, hours } : t));
+  };
+
+  const saveTimer = async () => {
+    if (!timer || !(await requireAccount())) return;
+    setTimerBusy(true);
+    try {
+      await playlistsSetInterval(timer.id, timer.hours);
+      toastSuccess(guideTimerSavedText(timer.hours));
+      setTimer(null);
+    } catch (e) {
+      toastError(errorText(e));
+    } finally {
+      setTimerBusy(false);
+    }
+  };
+
+  const remove = (row: PlaylistRow) =>
+    menuChange(async () => {
+      if (!window.confirm(`Delete playlist “${row.name}”?`)) return;
+      await playlistsDelete(row.id);
+      toastSuccess(`Deleted ${row.name}`);
+      void reload();
+    });
+
+  const entriesOf = (row: PlaylistRow): MenuEntry[] => {
+    const roles = playlistRoleActions(row);
+    const roleLocked = busy || !row.isActive;
+    const entries: MenuEntry[] = [];
+    if (roles.setPrimary) entries.push({ label: "Set as Primary", help: "Live channels and the programme guide", disabled: roleLocked, run: () => setPrimary(row) });
+    if (roles.setSecondary)
+      entries.push({ label: "Set as Secondary", help: "Replaces the current Secondary. Movie and series links only.", disabled: roleLocked, run: () => setSecondary(row) });
+    if (roles.removeSecondary)
+      entries.push({ label: "Remove as Secondary", help: "The playlist stays in the list, without this role.", disabled: roleLocked, run: () => removeSecondary(row) });
+    if (canUpdate(row))
+      entries.push({
+        label: updating === row.id ? "Updating…" : "Force update",
+        help: row.isPrimaryLiveTv ? "Channels, movie links, and the guide" : "Movie and series links",
+        disabled: updating === row.id,
+        run: () => void forceUpdate(row),
+      });
+    entries.push({ label: "Playlist details", help: "Server, expiry, and connections", disabled: false, run: () => showDetails(row) });
+    if (canUpdate(row)) entries.push({ label: "Guide timer", help: "How often the programme guide refreshes", disabled: busy, run: () => void openTimer(row) });
+    entries.push({ label: "Delete playlist", help: "", danger: true, disabled: busy, run: () => remove(row) });
+    return entries;
+  };
+
+  const closeMenu = useCallback(() => setMenu(null), []);
+  const menuRow = menu ? shown.find((r) => r.id === menu.id) : undefined;
+
+  return (
+    <MediaSourcesFrame
+      title="IPTV Playlists"
+      intro="Playlists are saved on the account. One Primary playlist supplies Live TV. One Secondary playlist supplies movies and shows."
+      readOnlyLine="You can read this setup. Sign in when you add a playlist."
+    >
+      <section className="settings-section">
+        <h2>Add playlist</h2>
+        <PlaylistAddPanel busy={busy} change={change} requireAccount={requireAccount} onAdded={() => void reload()} />
+      </section>
+      {loading && <p className="muted">Loading playlists…</p>}
+      <ResultLines error={loadError ?? error} success={loadError ? null : success} />
+      <h2>
+        Playlists <span className="muted">{`(${mediaSourceCount(shown)}/2 enabled · Primary + Secondary)`}</span>
+      </h2>
+      {load.status === "ready" && shown.length === 0 && <p className="muted">No playlists yet — add Xtream or M3U above.</p>}
+      <ul className="item-list">
+        {shown.map((row) => {
+          const badge = roleBadge(row);
+          return (
+            <li key={row.id} className="item-row">
+              <span className="item-row__text">
+                <span>{row.name}</span>
+                <span className="muted">{playlistRowLine(row)}</span>
+              </span>
+              <span className="item-row__actions">
+                {badge && <span className="badge">{badge}</span>}
+                <button
+                  type="button"
+                  className="btn"
+                  aria-haspopup="menu"
+                  aria-expanded={menu?.id === row.id}
+                  disabled={busy}
+                  onClick={(e) => {
+                    const anchor = e.currentTarget;
+                    setMenu((m) => (m?.id === row.id ? null : { id: row.id, anchor }));
+                  }}
+                >
+                  Actions
+                </button>
+              </span>
+            </li>
+          );
+        })}
+      </ul>
+      {menu && menuRow && (() => {
+        const entries = entriesOf(menuRow);
+        return <ActionMenu anchor={menu.anchor} entries={entries} separatorBefore={entries.length - 1} onClose={closeMenu} />;
+      })()}
+      <button type="button" className="btn" disabled={loading || busy} onClick={() => void reload()}>
+        Refresh
+      </button>
+      {details && <PlaylistDetailsDialog details={details} onClose={() => setDetails(null)} />}
+      {timer && (
+        <GuideTimerDialog
+          hours={timer.hours}
+          busy={timerBusy}
+          onHours={(hours) => setTimer((t) => (t ? { ...t, hours } : t))}
+          onSave={() => void saveTimer()}
+          onClose={() => setTimer(null)}
+        />
+      )}
+      {gateDialog}
+    </MediaSourcesFrame>
+  );
+}

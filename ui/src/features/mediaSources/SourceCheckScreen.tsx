@@ -1,0 +1,65 @@
+// The source check (route "/media-sources/sync"): asks resolvers, playlists, add-ons and
+// metadata at once and shows how each answered.
+
+import { useEffect, useState } from "react";
+import { currentSession, profileIdOf } from "../../shared/session";
+import type { SmokePillar } from "./mediaSources";
+import { MediaSourcesFrame, ResultLines } from "./MediaSourcesFrame";
+import { pillarLine } from "./mediaSourcesTexts";
+import { readSourceCheck, runSourceCheck } from "./sourceCheck";
+import { useChange } from "./useChange";
+
+export function SourceCheckScreen() {
+  const profileId = profileIdOf(currentSession());
+  const [pillars, setPillars] = useState<SmokePillar[]>([]);
+  const [lastRun, setLastRun] = useState<number | null>(null);
+  const { busy, change, error, gateDialog } = useChange();
+
+  useEffect(() => {
+    let alive = true;
+    readSourceCheck(profileId).then(
+      (record) => {
+        if (!alive || !record) return;
+        setPillars(record.pillars ?? []);
+        setLastRun(record.at);
+      },
+      () => undefined,
+    );
+    return () => {
+      alive = false;
+    };
+  }, [profileId]);
+
+  const check = () =>
+    change(async () => {
+      const answer = await runSourceCheck();
+      setPillars(answer.pillars ?? []);
+      setLastRun(Date.now());
+    });
+
+  return (
+    <MediaSourcesFrame
+      title="Sync"
+      intro="Checks resolvers, playlists, add-ons, and metadata for this profile."
+      readOnlyLine="You can read this check. Sign in to run it against the account."
+    >
+      <button type="button" className="btn btn--primary" disabled={busy} onClick={() => void check()}>
+        {busy ? "Running…" : "Check sources"}
+      </button>
+      {lastRun !== null && <p className="muted">{`Last run: ${new Date(lastRun).toLocaleString()}`}</p>}
+      <ResultLines error={error} success={null} />
+      <ul className="item-list">
+        {pillars.map((p) => (
+          <li key={p.id} className="item-row">
+            <span className="item-row__text">
+              <strong>{p.id}</strong>
+              <span className="muted">{pillarLine(p)}</span>
+            </span>
+            <span className={`badge${p.ok ? "" : " badge--warn"}`}>{p.ok ? "ok" : "fail"}</span>
+          </li>
+        ))}
+      </ul>
+      {gateDialog}
+    </MediaSourcesFrame>
+  );
+}

@@ -1,0 +1,137 @@
+// Audio & Video settings (route "/settings/audio-video"): the profile's audio languages and
+// this device's decoding, downmix, gain and frame-rate matching.
+
+import { useEffect, useState } from "react";
+import { errorText } from "../../shared/bridge";
+import { ErrorLine } from "../../shared/components/ErrorLine";
+import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
+import {
+  readDeviceRecord,
+  readProfileDeviceRecord,
+  writeDeviceRecord,
+  writeProfileDeviceRecord,
+  type DeviceAvRecord,
+  type SubtitleRecord,
+} from "../../shared/prefs";
+import { currentSession, profileIdOf } from "../../shared/session";
+import { RadioChoices, SelectField, SettingSwitch } from "./controls";
+import { AUDIO_LANGUAGES, SECONDARY_AUDIO_LANGUAGES } from "./settingsChoices";
+import { amplificationShown, languageChoice, migrateAudioLanguage } from "./settingsRules";
+
+const LOAD_FAILED = "Could not load audio and video settings.";
+
+const DECODING = [
+  { value: "auto", label: "Auto" },
+  { value: "off", label: "Off" },
+];
+
+export function AudioVideoSettingsScreen() {
+  const profileId = profileIdOf(currentSession());
+  const [av, setAv] = useState<DeviceAvRecord | null>(null);
+  const [subtitle, setSubtitle] = useState<SubtitleRecord | null>(null);
+  const [error, setError] = useState<string | null>(null);
+
+  useEffect(() => {
+    let alive = true;
+    (async () => {
+      const [device, profile] = await Promise.all([readDeviceRecord("av"), readProfileDeviceRecord(profileId, "subtitle")]);
+      const migrated = migrateAudioLanguage(profile, device);
+      if (migrated.changed) await writeProfileDeviceRecord(profileId, "subtitle", migrated.record);
+      return { device, profile: migrated.record };
+    })().then(
+      ({ device, profile }) => {
+        if (!alive) return;
+        setAv(device);
+        setSubtitle(profile);
+      },
+      () => alive && setError(LOAD_FAILED),
+    );
+    return () => {
+      alive = false;
+    };
+  }, [profileId]);
+
+  const changeProfile = async (members: Partial<SubtitleRecord>) => {
+    setError(null);
+    try {
+      const base = subtitle ?? (await readProfileDeviceRecord(profileId, "subtitle"));
+      const next = { ...base, ...members, audioLangMigrated: true };
+      setSubtitle(next);
+      await writeProfileDeviceRecord(profileId, "subtitle", next);
+    } catch (e) {
+      setError(errorText(e));
+    }
+  };
+
+  const changeDevice = async (members: Partial<DeviceAvRecord>) => {
+    setError(null);
+    try {
+      const base = av ?? (await readDeviceRecord("av"));
+      const next = { ...base, ...members };
+      setAv(next);
+      await writeDeviceRecord("av", next);
+    } catch (e) {
+      setError(errorText(e));
+    }
+  };
+
+  const audioLang = (value: unknown) => (typeof value === "string" ? value : "");
+
+  return (
+    <section className="settings-page">
+      <SettingsBackLink />
+      <h1>Audio &amp; Video</h1>
+      <p className="muted">Audio language follows this profile. Decoding, downmix, gain, and frame rate stay on this device.</p>
+      {error && <ErrorLine>{error}</ErrorLine>}
+      {!av || !subtitle ? (
+        !error && <p className="muted">Loading…</p>
+      ) : (
+        <>
+          <SelectField
+            label="Preferred audio language"
+            value={audioLang(subtitle.preferredAudioLang)}
+            choices={AUDIO_LANGUAGES}
+            onChange={(v) => void changeProfile({ preferredAudioLang: languageChoice(v) })}
+          />
+          <SelectField
+            label="Secondary audio language"
+            value={audioLang(subtitle.secondaryAudioLang)}
+            choices={SECONDARY_AUDIO_LANGUAGES}
+            onChange={(v) => void changeProfile({ secondaryAudioLang: languageChoice(v) })}
+          />
+          <p className="muted">Primary first, then secondary, when the file has more than one track and you have not picked a track in this playback.</p>
+          <p className="muted">Audio delay is remembered for each speaker, HDMI, or Bluetooth output. Change it in the player, not here.</p>
+          <SettingSwitch label="Downmix to stereo" on={av.downmixStereo === true} onToggle={() => void changeDevice({ downmixStereo: av.downmixStereo !== true })}>
+            Stereo mix while this is on. A playing title updates in place.
+          </SettingSwitch>
+          <section className="settings-section">
+            <h2>Hardware decoding</h2>
+            <RadioChoices name="hwdec" value={av.hwdec === "off" ? "off" : "auto"} choices={DECODING} onChange={(v) => void changeDevice({ hwdec: v })} />
+            <p className="muted">
+              Auto uses the player’s safe hardware decoder. Off forces software decoding on the next player start if the running player cannot switch.
+            </p>
+          </section>
+          <section className="settings-section">
+            <h2>Amplification</h2>
+            <label className="select-field">
+              <span>{`${amplificationShown(av.amplificationDb)} dB`}</span>
+              <input
+                type="range"
+                min={0}
+                max={5}
+                step={1}
+                aria-label="Amplification"
+                value={amplificationShown(av.amplificationDb)}
+                onChange={(e) => void changeDevice({ amplificationDb: Number(e.target.value) })}
+              />
+            </label>
+            <p className="muted">Extra gain after the player volume. 0 leaves the mix unchanged. 5 dB is the maximum.</p>
+          </section>
+          <SettingSwitch label="Match frame rate" on={av.matchFrameRate === true} onToggle={() => void changeDevice({ matchFrameRate: av.matchFrameRate !== true })}>
+            Off keeps this display’s resolution, refresh rate, and HDR. On, fullscreen on Windows can match the refresh rate for this monitor, then restores it. Other systems keep the current refresh and only smooth playback to it. HDR stays under the system setting.
+          </SettingSwitch>
+        </>
+      )}
+    </section>
+  );
+}

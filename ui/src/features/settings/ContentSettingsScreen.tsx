@@ -1,0 +1,128 @@
+// Content preferences (route "/settings/content"): the adult filter and blocked genres of
+// this profile, and this device's default browse sort.
+
+import { useEffect, useState } from "react";
+import { errorText } from "../../shared/bridge";
+import { ErrorLine } from "../../shared/components/ErrorLine";
+import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
+import {
+  readDeviceRecord,
+  readProfileRecord,
+  writeDeviceRecord,
+  writeProfileRecord,
+  type BrowseSortRecord,
+  type ContentRecord,
+} from "../../shared/prefs";
+import { currentSession, profileIdOf } from "../../shared/session";
+import { discoverGenres } from "../browse/catalog";
+import { SelectField, SettingSwitch } from "./controls";
+import { BROWSE_SORTS } from "./settingsChoices";
+import { toggleBlockedGenre, type GenreKind } from "./settingsRules";
+
+interface Genre {
+  id: number;
+  name: string;
+}
+
+interface Loaded {
+  content: ContentRecord;
+  sort: BrowseSortRecord;
+  movie: Genre[];
+  tv: Genre[];
+}
+
+function GenreSection({ title, genres, blocked, onToggle }: { title: string; genres: Genre[]; blocked: number[]; onToggle: (id: number) => void }) {
+  return (
+    <fieldset className="settings-checks">
+      <legend>{title}</legend>
+      {genres.length === 0 ? (
+        <p className="muted">No genres loaded.</p>
+      ) : (
+        genres.map((g) => (
+          <label key={g.id} className="check-line">
+            <input type="checkbox" checked={blocked.includes(g.id)} onChange={() => onToggle(g.id)} />
+            {g.name}
+          </label>
+        ))
+      )}
+    </fieldset>
+  );
+}
+
+export function ContentSettingsScreen() {
+  const session = currentSession();
+  const profileId = profileIdOf(session);
+  const kids = session?.isKidProfile === true;
+  const [loaded, setLoaded] = useState<Loaded | null>(null);
+  const [error, setError] = useState<string | null>(null);
+
+  useEffect(() => {
+    let alive = true;
+    setLoaded(null);
+    Promise.all([readProfileRecord(profileId, "content"), readDeviceRecord("browseSort"), discoverGenres("movie"), discoverGenres("tv")]).then(
+      ([content, sort, movie, tv]) => alive && setLoaded({ content, sort, movie: movie.genres ?? [], tv: tv.genres ?? [] }),
+      (e: unknown) => alive && setError(errorText(e)),
+    );
+    return () => {
+      alive = false;
+    };
+  }, [profileId]);
+
+  const storeContent = async (content: ContentRecord) => {
+    setLoaded((l) => (l ? { ...l, content } : l));
+    setError(null);
+    await writeProfileRecord(profileId, "content", content).catch((e: unknown) => setError(errorText(e)));
+  };
+
+  const toggleGenre = (kind: GenreKind, id: number) => {
+    if (!loaded) return;
+    const outcome = toggleBlockedGenre(loaded.content, kind, id);
+    if ("refused" in outcome) setError(outcome.refused);
+    else void storeContent(outcome.record);
+  };
+
+  const chooseSort = async (sortBy: string) => {
+    if (!loaded) return;
+    const sort = { ...loaded.sort, sortBy };
+    setLoaded({ ...loaded, sort });
+    setError(null);
+    await writeDeviceRecord("browseSort", sort).catch((e: unknown) => setError(errorText(e)));
+  };
+
+  const intro = "Stored for this profile. Discover, Search, and Home TMDB rows use it on the next load.";
+
+  return (
+    <section className="settings-page">
+      <SettingsBackLink />
+      <h1>Content preferences</h1>
+      <p className="muted">
+        {kids ? `${intro} A Kids profile keeps a fixed safety filter. Movie and TV genre blocks cannot be changed.` : intro}
+      </p>
+      {!loaded && !error && <p className="muted">Loading…</p>}
+      {error && <ErrorLine>{error}</ErrorLine>}
+      {loaded && (
+        <>
+          <SettingSwitch
+            label="Safety"
+            on={kids || loaded.content.hideAdult !== false}
+            disabled={kids}
+            onToggle={() => void storeContent({ ...loaded.content, hideAdult: loaded.content.hideAdult === false })}
+          >
+            Hide adult titles
+          </SettingSwitch>
+          {!kids && (
+            <>
+              <GenreSection title="Blocked movie genres" genres={loaded.movie} blocked={loaded.content.blockedMovieGenreIds} onToggle={(id) => toggleGenre("movie", id)} />
+              <GenreSection title="Blocked TV genres" genres={loaded.tv} blocked={loaded.content.blockedTvGenreIds} onToggle={(id) => toggleGenre("tv", id)} />
+            </>
+          )}
+          <section className="settings-section">
+            <h2>Default browse sort</h2>
+            <p className="muted">This device. Changing profile does not change this sort.</p>
+            <SelectField label="Sort" value={loaded.sort.sortBy} choices={BROWSE_SORTS} onChange={(v) => void chooseSort(v)} />
+          </section>
+        </>
+      )}
+    </section>
+  );
+}
