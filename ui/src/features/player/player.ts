@@ -4,7 +4,7 @@ import { invokeCommand } from "../../shared/bridge";
 
 export interface MpvTrack {
   id: number;
-  /** The key the engine writes ("audio", "video", "sub" or "subtitle"). */
+  /** The key the engine writes: "audio" or "subtitle". */
   type: string;
   title: string | null;
   lang: string | null;
