@@ -12,6 +12,7 @@ import { DiscoverScreen } from "../features/browse/DiscoverScreen";
 import { HomeScreen } from "../features/browse/HomeScreen";
 import { SearchScreen } from "../features/browse/SearchScreen";
 import { DetailScreen } from "../features/detail/DetailScreen";
+import { SourcesScreen } from "../features/streams/SourcesScreen";
 import { AuthFrame } from "../shared/components/AuthFrame";
 import { AccountGuard, PlaceholderScreen, ProfileGuard } from "./frames";
 import { MainLayout } from "./MainLayout";
@@ -59,7 +60,7 @@ export function AppRoutes() {
           <Route path="catalog/:rowId" element={<CatalogScreen />} />
           <Route path="search" element={<SearchScreen />} />
           <Route path="detail/:id" element={<DetailScreen />} />
-          <Route path="sources/:id" element={<PlaceholderScreen name="Sources" />} />
+          <Route path="sources/:id" element={<SourcesScreen />} />
           <Route path="live" element={<PlaceholderScreen name="Live TV" />} />
           <Route path="lab" element={<PlaceholderScreen name="Lab" />} />
           {SETTINGS_PAGES.map(([path, name]) => (

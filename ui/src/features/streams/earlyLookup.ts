@@ -8,7 +8,6 @@ import { currentSession, profileIdOf } from "../../shared/session";
 import {
   automaticChoice,
   laneOfGroup,
-  qualityText,
   rulesFingerprint,
   rulesOf,
   sourceQueue,
@@ -17,6 +16,7 @@ import {
   type SourceItem,
   type SourceRules,
 } from "./sourceRules";
+import { resolveThroughDebrid } from "./debridLink";
 import {
   debridResolve,
   playbackLastLinkGet,
@@ -107,17 +107,6 @@ export function lastLinkItem(answer: {
   };
   if (answer.candidates && answer.candidates.length > 0) item.candidates = answer.candidates;
   return item;
-}
-
-/** The debrid_resolve request for a torrent item: the file index and name go with it, so a pack plays the chosen file. */
-export function debridRequestOf(item: SourceItem) {
-  return {
-    infoHash: item.infoHash ?? "",
-    fileIdx: item.fileIdx,
-    fileName: item.fileName,
-    title: item.title || item.name || null,
-    trackers: item.trackers,
-  };
 }
 
 export class EarlyLookup {
@@ -255,15 +244,8 @@ export class EarlyLookup {
         this.tried.add(pick.id);
         this.set({ debrid: true });
         try {
-          const answer = await this.deps.debrid(debridRequestOf(pick));
+          const resolved = await resolveThroughDebrid(pick, this.deps.debrid);
           if (this.left) return;
-          const resolved: SourceItem = {
-            ...pick,
-            url: answer.playUrl,
-            playable: true,
-            needsDebrid: false,
-            quality: pick.sizeBytes ? qualityText(pick) : "Debrid",
-          };
           this.known.set(pick.id, resolved);
           this.set({ debrid: false });
           this.publishSources();
