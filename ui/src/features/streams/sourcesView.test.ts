@@ -59,7 +59,8 @@ describe("sources screen view", () => {
 
 describe("resume start", () => {
   it.each([
-    [95, 40, 2370],
+    [99, 40, 2370],
+    [95, 40, 2280],
     [50, 100, 3000],
     [2, 0.1, null],
     [10, null, null],
