@@ -13,6 +13,7 @@ import { HomeScreen } from "../features/browse/HomeScreen";
 import { SearchScreen } from "../features/browse/SearchScreen";
 import { DetailScreen } from "../features/detail/DetailScreen";
 import { SourcesScreen } from "../features/streams/SourcesScreen";
+import { PlayerScreen } from "../features/player/PlayerScreen";
 import { AuthFrame } from "../shared/components/AuthFrame";
 import { AccountGuard, PlaceholderScreen, ProfileGuard } from "./frames";
 import { MainLayout } from "./MainLayout";
@@ -70,7 +71,7 @@ export function AppRoutes() {
             <Route key={path} path={path} element={<PlaceholderScreen name={name} />} />
           ))}
           <Route element={<AccountGuard />}>
-            <Route path="player" element={<PlaceholderScreen name="Player" />} />
+            <Route path="player" element={<PlayerScreen />} />
             <Route path="settings/profiles" element={<ProfileManagementScreen />} />
             <Route path="settings/devices" element={<DevicesSettingsScreen />} />
           </Route>
