@@ -39,7 +39,7 @@ Result<Envelope> checked_envelope(const Answer& a, size_t budget) {
     if (!ok_status(a.response)) return cloud_status_failure(a.response.status, a.text, budget);
     auto envelope = parse_envelope(a.text);
     if (!envelope) return fail("Bad envelope: " + envelope.error());
-    if (!envelope->success) return fail(cloud_refusal_text(*envelope, ""));
+    if (!envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
     return std::move(*envelope);
 }
 
@@ -50,18 +50,6 @@ std::vector<json> data_elements(const Envelope& e) {
     return out;
 }
 
-Result<std::vector<json>> list_call(const CloudClient& cloud, const std::string& token, Result<std::string> url) {
-    BRV_TRY(Answer a, exchange(cloud, token, "GET", std::move(url), ""));
-    BRV_TRY(Envelope e, checked_envelope(a, kListBudget));
-    return data_elements(e);
-}
-
-Result<json> record_call(const CloudClient& cloud, const std::string& token, std::string method, const json& record) {
-    BRV_TRY(Answer a, exchange(cloud, token, std::move(method), net::fill_url("{}/thirdparties", endpoints().cloud_account),
-                               record.dump()));
-    BRV_TRY(Envelope e, checked_envelope(a, kWriteBudget));
-    return e.data ? *e.data : json();
-}
 
 std::string trim_ascii(std::string_view s) { return std::string(trim_space(to_valid_utf8(s))); }
 
@@ -71,6 +59,11 @@ std::string normalize_addon_url(std::string_view url) {
     std::string_view s = url.substr(0, url.find('?'));
     while (!s.empty() && s.back() == '/') s.remove_suffix(1);
     return ascii_lower(s);
+}
+
+std::string addon_base_url(std::string_view manifest_url) {
+    auto slash = manifest_url.rfind('/');
+    return std::string(slash == std::string_view::npos ? manifest_url : manifest_url.substr(0, slash));
 }
 
 std::string addon_display_name(const json& row) {
@@ -148,12 +141,35 @@ json build_thirdparty_record(const std::optional<std::string>& id, const std::st
                 {"url", url}};
 }
 
+Result<std::vector<json>> list_cloud_rows(const CloudClient& cloud, const std::string& token,
+                                          const Result<std::string>& url, size_t budget) {
+    BRV_TRY(Answer a, exchange(cloud, token, "GET", url, ""));
+    BRV_TRY(Envelope e, checked_envelope(a, budget));
+    return data_elements(e);
+}
+
+Result<json> send_cloud_record(const CloudClient& cloud, const std::string& token, std::string method,
+                               const Result<std::string>& url, const json& record, size_t budget) {
+    BRV_TRY(Answer a, exchange(cloud, token, std::move(method), url, record.dump()));
+    BRV_TRY(Envelope e, checked_envelope(a, budget));
+    return e.data ? *e.data : json();
+}
+
+Status delete_cloud_row(const CloudClient& cloud, const std::string& token, const Result<std::string>& url,
+                        size_t budget) {
+    BRV_TRY(Answer a, exchange(cloud, token, "DELETE", url, ""));
+    if (!ok_status(a.response)) return cloud_status_failure(a.response.status, a.text, budget);
+    auto envelope = parse_envelope(a.text);
+    if (envelope && !envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
+    return {};
+}
+
 Result<std::vector<json>> list_sync_thirdparties(const CloudClient& cloud, const std::string& token) {
-    return list_call(cloud, token, net::fill_url("{}/sync/thirdparties", endpoints().cloud_v2));
+    return list_cloud_rows(cloud, token, net::fill_url("{}/sync/thirdparties", endpoints().cloud_v2), kListBudget);
 }
 
 Result<std::vector<json>> list_account_thirdparties(const CloudClient& cloud, const std::string& token) {
-    return list_call(cloud, token, net::fill_url("{}/thirdparties", endpoints().cloud_account));
+    return list_cloud_rows(cloud, token, net::fill_url("{}/thirdparties", endpoints().cloud_account), kListBudget);
 }
 
 Result<std::vector<json>> save_sync_thirdparties(const CloudClient& cloud, const std::string& token,
@@ -166,7 +182,8 @@ Result<std::vector<json>> save_sync_thirdparties(const CloudClient& cloud, const
 }
 
 Result<json> create_account_thirdparty(const CloudClient& cloud, const std::string& token, const json& record) {
-    return record_call(cloud, token, "POST", record);
+    return send_cloud_record(cloud, token, "POST", net::fill_url("{}/thirdparties", endpoints().cloud_account), record,
+                             kWriteBudget);
 }
 
 Result<json> update_account_thirdparty(const CloudClient& cloud, const std::string& token, const json& record) {
@@ -178,12 +195,9 @@ Result<json> update_account_thirdparty(const CloudClient& cloud, const std::stri
 }
 
 Status delete_account_thirdparty(const CloudClient& cloud, const std::string& token, int64_t id) {
-    BRV_TRY(Answer a, exchange(cloud, token, "DELETE",
-                               net::fill_url("{}/thirdparties/{}", endpoints().cloud_account, {std::to_string(id)}), ""));
-    if (!ok_status(a.response)) return cloud_status_failure(a.response.status, a.text, kWriteBudget);
-    auto envelope = parse_envelope(a.text);
-    if (envelope && !envelope->success) return fail(cloud_refusal_text(*envelope, ""));
-    return {};
+    return delete_cloud_row(cloud, token,
+                            net::fill_url("{}/thirdparties/{}", endpoints().cloud_account, {std::to_string(id)}),
+                            kWriteBudget);
 }
 
 std::mutex& sync_thirdparties_lock() {
@@ -192,13 +206,22 @@ std::mutex& sync_thirdparties_lock() {
 }
 
 Result<std::vector<json>> edit_sync_thirdparties(const CloudClient& cloud, const PackageEdit& edit) {
+    return change_sync_thirdparties(cloud, [&](std::vector<json> list) -> Result<std::optional<std::vector<json>>> {
+        BRV_TRY(std::vector<json> changed, edit(std::move(list)));
+        stamp_last_updated(changed);
+        return std::optional<std::vector<json>>(std::move(changed));
+    });
+}
+
+Result<std::vector<json>> change_sync_thirdparties(const CloudClient& cloud, const PackageChange& change) {
     std::lock_guard<std::mutex> guard(sync_thirdparties_lock());
     auto current = with_session_retry(cloud, [&](const std::string& token) { return list_sync_thirdparties(cloud, token); });
     if (!current) return fail(current.error());
-    BRV_TRY(std::vector<json> changed, edit(std::move(*current)));
-    stamp_last_updated(changed);
+    std::vector<json> read = *current;
+    BRV_TRY(std::optional<std::vector<json>> changed, change(std::move(*current)));
+    if (!changed) return read;
     return with_session_retry(cloud,
-                              [&](const std::string& token) { return save_sync_thirdparties(cloud, token, changed); });
+                              [&](const std::string& token) { return save_sync_thirdparties(cloud, token, *changed); });
 }
 
 std::function<Result<json>(const std::string&)> cloud_post_attempt(const CloudClient& cloud, json body,

@@ -26,6 +26,9 @@ namespace brivanta::cloud {
 // Comparison form of an add-on URL: cut at the first "?", trailing "/" removed, ASCII
 // letters lower-cased.
 std::string normalize_addon_url(std::string_view url);
+// The text before the last "/" (the whole text when it has none): the base of an add-on's
+// resource requests.
+std::string addon_base_url(std::string_view manifest_url);
 // The label of a package or row: the first present of "third_party_name", "thirdPartyName",
 // "master_name", "name" (else "title") decides; a non-text gives "addon".
 std::string addon_display_name(const json& row);
@@ -56,13 +59,33 @@ Result<json> create_account_thirdparty(const CloudClient& cloud, const std::stri
 Result<json> update_account_thirdparty(const CloudClient& cloud, const std::string& token, const json& record);
 Status delete_account_thirdparty(const CloudClient& cloud, const std::string& token, int64_t id);
 
-// The process-wide lock around read–change–save of the synchronised list.
+// One GET of a row list under the cloud rules of these calls: the envelope's "data" elements
+// (none when "data" is absent or not an array); "HTTP {}: {}" with the body cut to `budget`,
+// "Bad envelope: {}", the envelope's message or "Cloud request failed".
+Result<std::vector<json>> list_cloud_rows(const CloudClient& cloud, const std::string& token,
+                                          const Result<std::string>& url, size_t budget);
+
+// One POST or PUT of a JSON record: the envelope's "data" (null when absent); texts as above,
+// the body cut to `budget`.
+Result<json> send_cloud_record(const CloudClient& cloud, const std::string& token, std::string method,
+                               const Result<std::string>& url, const json& record, size_t budget);
+// One DELETE: a 2xx answer that is not an envelope counts as success; texts as above.
+Status delete_cloud_row(const CloudClient& cloud, const std::string& token, const Result<std::string>& url,
+                        size_t budget);
+
+// The process-wide lock around read–change–save of the synchronised list; the read–change–
+// write of one per-row list row (activation, the Orion install) holds it too.
 std::mutex& sync_thirdparties_lock();
 
 // Under that lock and the one-retry rule for each call: reads the list, lets `edit` change it,
 // stamps it and saves it whole; answers the saved list as the service returns it.
 using PackageEdit = std::function<Result<std::vector<json>>(std::vector<json>)>;
 Result<std::vector<json>> edit_sync_thirdparties(const CloudClient& cloud, const PackageEdit& edit);
+
+// The same, but the change stamps what it means to stamp itself, and may answer none: the list
+// is then not saved and the list as read is the answer.
+using PackageChange = std::function<Result<std::optional<std::vector<json>>>(std::vector<json>)>;
+Result<std::vector<json>> change_sync_thirdparties(const CloudClient& cloud, const PackageChange& change);
 
 // One attempt of an authorised JSON POST for the one-retry rule: every call posts its own deep
 // copy of `body` with the token it is given, through `post`.

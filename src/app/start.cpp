@@ -20,6 +20,8 @@
 #include "iptv/refresh_scheduler.h"
 #include "platform/folders.h"
 #include "player/state.h"
+#include "streams/environment.h"
+#include "streams/playlist_groups.h"
 #include "shell/deep_link.h"
 #include "shell/main_thread.h"
 #include "shell/single_instance.h"
@@ -52,6 +54,8 @@ int run(const std::vector<std::string>& args) {
 
     dispatch::set_command_table(command_table());
     player::set_surface_host(gtk_surface_host());
+    // The sources lookup asks the media-source playlists too.
+    streams::set_playlist_groups_lookup(streams::gather_playlist_groups);
     dispatch::State& state = dispatch::shared_state();
     state.put(std::make_shared<dispatch::Guarded<player::MpvPlayerEngine>>());
     state.put(std::make_shared<dispatch::Guarded<player::VideoSurface>>());

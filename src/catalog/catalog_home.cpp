@@ -279,10 +279,7 @@ std::string catalog_key_slug(std::string_view text) {
     return out;
 }
 
-std::string manifest_base_url(std::string_view manifest_url) {
-    auto slash = manifest_url.rfind('/');
-    return std::string(slash == std::string_view::npos ? manifest_url : manifest_url.substr(0, slash));
-}
+std::string manifest_base_url(std::string_view manifest_url) { return addon_base_url(manifest_url); }
 
 Result<json> fetch_addon_json(const CloudClient& cloud, const std::string& url) {
     return read_addon_reply(cloud.http->send(addon_request(url)));

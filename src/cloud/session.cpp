@@ -83,6 +83,18 @@ Result<std::optional<std::string>> session_access_token() {
     return std::optional<std::string>(std::move(*session.access_token));
 }
 
+std::optional<std::string> signed_in_profile_id() {
+    auto session = load_session();
+    if (!session || !has_text(session->access_token) || !has_text(session->profile_id)) return std::nullopt;
+    return *session->profile_id;
+}
+
+Result<std::string> require_profile_id() {
+    BRV_TRY(StoredSession session, load_session());
+    if (!has_text(session.profile_id)) return fail("No profile selected.");
+    return *session.profile_id;
+}
+
 Result<std::string> refresh_session(const CloudClient& cloud) {
     CloudRefusalScope renewal_texts;  // the renewal's own texts never count for a caller's attempt
     std::lock_guard<std::mutex> lock(renewal_mutex());

@@ -44,6 +44,14 @@ Result<std::string> require_access_token();
 // unchanged. Never writes.
 Result<std::optional<std::string>> session_access_token();
 
+// The signed-in profile: the stored `profileId` when the session also holds an access token,
+// both not empty; none otherwise, also when the vault cannot be read.
+std::optional<std::string> signed_in_profile_id();
+
+// The stored `profileId` whatever the token; a vault read failure unchanged; "No profile
+// selected." when it is absent or empty.
+Result<std::string> require_profile_id();
+
 // Exchanges the stored refresh token for new tokens, stores them and answers the new access
 // token. Without a refresh token: the stored access token, or "Session invalid — sign in
 // again" (nothing deleted). A failed exchange: "Session expired — sign in again ({})", the

@@ -12,6 +12,15 @@
 
 namespace brivanta::cloud {
 
+Result<json> read_watchlist_reply(const net::HttpResponse& response) {
+    const std::string text = response_text(response);
+    if (response.status < 200 || response.status > 299) return cloud_status_failure(response.status, text);
+    auto envelope = parse_envelope(text);
+    if (!envelope) return fail("Bad envelope: " + envelope.error());
+    if (!envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
+    return envelope->data ? std::move(*envelope->data) : json();
+}
+
 Result<WatchlistState> add_to_watchlist(const CloudClient& cloud, const std::string& access_token,
                                         const std::string& media_type, const std::string& tmdb,
                                         const std::optional<std::string>& imdb) {
@@ -20,20 +29,46 @@ Result<WatchlistState> add_to_watchlist(const CloudClient& cloud, const std::str
     json body{{"ids", ids}, {"type", media_type}};
     BRV_TRY(Headers headers, cloud_headers(access_token, false));
     BRV_TRY(net::HttpResponse response,
-            send_cloud(cloud, "POST", endpoints().cloud_v2 + "/sync/watchlist", std::move(headers), body.dump()));
-    const std::string text = response_text(response);
-    if (response.status < 200 || response.status > 299) return cloud_status_failure(response.status, text);
-    BRV_TRY(Envelope envelope, parse_envelope(text));
-    if (!envelope.success) return fail(cloud_refusal_text(envelope, kCloudRequestFailed));
+            send_cloud(cloud, "POST", endpoints().cloud_v2 + "/sync/watchlist", std::move(headers),
+                       body.dump(-1, ' ', false, json::error_handler_t::replace)));
+    BRV_TRY(json data, read_watchlist_reply(response));
     WatchlistState state{true, std::nullopt};
-    if (envelope.data && envelope.data->is_object()) {
-        const json& d = *envelope.data;
-        if (auto s = d.find("status"); s != d.end() && s->is_boolean()) state.status = s->get<bool>();
-        if (auto i = d.find("id"); i != d.end() && i->is_string() && !i->get_ref<const std::string&>().empty())
-            state.id = i->get<std::string>();
+    if (data.is_object()) {
+        if (auto s = data.find("status"); s != data.end() && s->is_boolean()) state.status = s->get<bool>();
+        state.id = non_empty_string(member(data, "id"));
     }
     return state;
 }
+
+Status delete_watchlist_entry(const CloudClient& cloud, const std::string& token, const std::string& entry_id) {
+    BRV_TRY(std::string url, net::fill_url("{}/sync/watchlist/{}", endpoints().cloud_v2, {entry_id}));
+    BRV_TRY(Headers headers, cloud_headers(token, false));
+    BRV_TRY(net::HttpResponse response, send_cloud(cloud, "DELETE", url, std::move(headers)));
+    BRV_TRY(json data, read_watchlist_reply(response));
+    (void)data;
+    return {};
+}
+
+std::optional<std::string> parse_watchlist_item(const json& element) {
+    if (!element.is_object()) return std::nullopt;
+    const json* inner = member(element, "item");
+    if (inner && inner->is_null()) inner = nullptr;
+    if (!inner) inner = member(element, "metaObject");
+    if (!inner) inner = member(element, "meta_object");
+    const std::string* type = as_string(member(element, "type"));
+    if (!type && inner) type = as_string(member(*inner, "type"));
+    bool tv = type && (*type == "series" || *type == "show" || *type == "tv");
+    const json* ids = inner ? member(*inner, "ids") : nullptr;
+    if (!ids) ids = member(element, "ids");
+    std::optional<std::string> tmdb;
+    if (ids && ids->is_object()) tmdb = id_text(member(*ids, "tmdb"));
+    if (!tmdb && inner) tmdb = id_text(member(*inner, "id"));
+    if (!tmdb) tmdb = id_text(member(element, "tmdb"));
+    if (!tmdb) return std::nullopt;
+    return std::string("tmdb:") + (tv ? "tv" : "movie") + ":" + *tmdb;
+}
+
+std::optional<std::string> watchlist_item_id(const json& element) { return id_text(member(element, "id")); }
 
 namespace {
 
@@ -59,8 +94,17 @@ std::string membership_key(const json& element) {
     return (type ? *type : "movie") + ":" + tmdb.value_or("");
 }
 
+std::optional<bool> more_flag(const json& reply, const json& data) {
+    for (const json* holder : {&reply, &data})
+        for (const char* key : {"has_more", "hasMore"})
+            if (const json* v = member(*holder, key); v && v->is_boolean()) return v->get<bool>();
+    return std::nullopt;
+}
+
+}  // namespace
+
 // A page count: a non-negative integer, or a text of digits with an optional "+" that fits 32 bits.
-std::optional<uint64_t> page_count(const json& value) {
+std::optional<uint64_t> watchlist_page_count(const json& value) {
     for (const char* key : {"total_pages", "totalPages", "last_page", "pages"}) {
         const json* v = member(value, key);
         if (!v) continue;
@@ -76,15 +120,6 @@ std::optional<uint64_t> page_count(const json& value) {
     }
     return std::nullopt;
 }
-
-std::optional<bool> more_flag(const json& reply, const json& data) {
-    for (const json* holder : {&reply, &data})
-        for (const char* key : {"has_more", "hasMore"})
-            if (const json* v = member(*holder, key); v && v->is_boolean()) return v->get<bool>();
-    return std::nullopt;
-}
-
-}  // namespace
 
 Result<WatchlistState> get_watchlist_status(const CloudClient& cloud, const std::string& token,
                                             const std::string& type, const std::string& tmdb,
@@ -143,8 +178,8 @@ Result<WatchlistItems> fetch_watchlist_page(const CloudClient& cloud, const std:
                 out.items.push_back(e);
                 ++added;
             }
-        auto count = page_count(*reply);
-        if (!count) count = page_count(data);
+        auto count = watchlist_page_count(*reply);
+        if (!count) count = watchlist_page_count(data);
         auto more = more_flag(*reply, data);
         if (added == 0 || (more && !*more) || (count && static_cast<uint64_t>(page) >= *count)) return out;
         if (page == kMaxPages) out.incomplete = true;

@@ -155,6 +155,7 @@ bool HttpClient::prepare(Exchange& x, const HttpRequest& request) const {
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options_.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options_.ca_file.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &x.transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
@@ -204,18 +205,36 @@ std::vector<Result<HttpResponse>> HttpClient::send_all(const std::vector<HttpReq
         results[0] = send(requests[0]);
         return results;
     }
+    send_each(
+        requests, [&](size_t i, Result<HttpResponse> answer) { results[i] = std::move(answer); },
+        [] { return true; }, std::chrono::milliseconds(1000));
+    return results;
+}
+
+bool HttpClient::send_each(const std::vector<HttpRequest>& requests, const DoneHandler& on_done,
+                           const std::function<bool()>& keep_going, std::chrono::milliseconds wait_step) const {
+    if (requests.empty()) return true;
     CURLM* multi = curl_multi_init();
-    if (!multi) return results;
+    if (!multi) {
+        for (size_t i = 0; i < requests.size(); ++i) on_done(i, fail("HTTP client unavailable"));
+        return true;
+    }
     std::vector<std::unique_ptr<Exchange>> exchanges;
     exchanges.reserve(requests.size());
-    for (const auto& request : requests) {
+    std::vector<size_t> unprepared;
+    for (size_t i = 0; i < requests.size(); ++i) {
         auto x = std::make_unique<Exchange>();
-        if (prepare(*x, request)) {
-            curl_easy_setopt(x->curl, CURLOPT_PRIVATE, x.get());
+        if (prepare(*x, requests[i])) {
             curl_multi_add_handle(multi, x->curl);
+        } else {
+            unprepared.push_back(i);
         }
         exchanges.push_back(std::move(x));
     }
+    for (size_t i : unprepared) on_done(i, fail("HTTP client unavailable"));
+    std::vector<bool> finished(requests.size(), false);
+    for (size_t i : unprepared) finished[i] = true;
+    bool abandoned = false;
     int running = 0;
     do {
         if (curl_multi_perform(multi, &running) != CURLM_OK) break;
@@ -224,17 +243,26 @@ std::vector<Result<HttpResponse>> HttpClient::send_all(const std::vector<HttpReq
             if (msg->msg != CURLMSG_DONE) continue;
             for (size_t i = 0; i < exchanges.size(); ++i) {
                 if (exchanges[i]->curl != msg->easy_handle) continue;
-                results[i] = finish(*exchanges[i], msg->data.result);
                 curl_multi_remove_handle(multi, msg->easy_handle);
+                finished[i] = true;
+                on_done(i, finish(*exchanges[i], msg->data.result));
                 break;
             }
         }
-        if (running > 0 && curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) break;
-    } while (running > 0);
-    for (auto& x : exchanges)
-        if (x->curl) curl_multi_remove_handle(multi, x->curl);
+        if (running == 0) break;
+        if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait_step.count()), nullptr) != CURLM_OK) break;
+        if (!keep_going()) {
+            abandoned = true;
+            break;
+        }
+    } while (true);
+    for (size_t i = 0; i < exchanges.size(); ++i) {
+        if (finished[i]) continue;
+        if (exchanges[i]->curl) curl_multi_remove_handle(multi, exchanges[i]->curl);
+        if (!abandoned) on_done(i, fail("HTTP client unavailable"));
+    }
     curl_multi_cleanup(multi);
-    return results;
+    return !abandoned;
 }
 
 Result<std::shared_ptr<HttpClient>> make_http_client(HttpClient::Options options) {

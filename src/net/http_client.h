@@ -61,6 +61,9 @@ public:
     struct Options {
         std::string user_agent;
         std::chrono::milliseconds timeout{30000};
+        // A PEM bundle of the authorities to trust in place of the system's (tests use it to
+        // trust their loopback TLS peers); empty: the system's.
+        std::string ca_file;
     };
     explicit HttpClient(Options options);
 
@@ -72,6 +75,15 @@ public:
     // thread until all have finished; answers in request order, each as `send` would. No
     // pool thread is needed, so fan-outs never wait on work queued to a pool.
     std::vector<Result<HttpResponse>> send_all(const std::vector<HttpRequest>& requests) const;
+
+    // Sends every request at once like `send_all`, handing each answer to `on_done` with its
+    // index on the calling thread as soon as it finishes. `keep_going` is asked after every
+    // wait (a wait lasts at most `wait_step`); once it answers false, the requests still
+    // running are abandoned and never reported. Answers false when it abandoned any.
+    using DoneHandler = std::function<void(size_t index, Result<HttpResponse> answer)>;
+    bool send_each(const std::vector<HttpRequest>& requests, const DoneHandler& on_done,
+                   const std::function<bool()>& keep_going,
+                   std::chrono::milliseconds wait_step = std::chrono::milliseconds(50)) const;
 
     const Options& options() const { return options_; }
 

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "cloud/session.h"
+
 namespace brivanta::cloud {
 
 namespace {
@@ -24,6 +26,35 @@ void reset_tracker_sync() {
     std::scoped_lock lock(g.mutex);
     ++g.generation;
     g.running.reset();
+}
+
+uint64_t take_tracker_sync(const std::string& profile_id) {
+    auto& g = guard();
+    std::scoped_lock lock(g.mutex);
+    g.running = profile_id;
+    return ++g.generation;
+}
+
+std::optional<uint64_t> take_tracker_sync_unless_running(const std::string& profile_id) {
+    auto& g = guard();
+    std::scoped_lock lock(g.mutex);
+    if (g.running == profile_id) return std::nullopt;
+    g.running = profile_id;
+    return ++g.generation;
+}
+
+bool sync_still_current(uint64_t generation, const std::string& profile_id) {
+    auto& g = guard();
+    std::scoped_lock lock(g.mutex);
+    if (generation != g.generation || g.running != profile_id) return false;
+    auto stored = require_profile_id();
+    return stored && *stored == profile_id;
+}
+
+void finish_tracker_sync(uint64_t generation) {
+    auto& g = guard();
+    std::scoped_lock lock(g.mutex);
+    if (generation == g.generation) g.running.reset();
 }
 
 uint64_t tracker_sync_generation() {

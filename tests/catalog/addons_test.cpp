@@ -87,7 +87,8 @@ TEST_F(AddonLists, CallsAndTheirTexts) {
     cloud.script("DELETE", "/api/account/thirdparties/{}", FakeReply::refused(200, ""));
     auto refused = delete_account_thirdparty(*client, t.access_token, 1);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error(), "");
+    // A refusal without a message still says what failed.
+    EXPECT_EQ(refused.error(), "Cloud request failed");
 }
 
 // Two commands that add a package at the same time both keep theirs: the read, the change

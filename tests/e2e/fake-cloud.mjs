@@ -31,7 +31,7 @@ export async function startFakeCloud(seed) {
     if (done) throw new Error("the fake cloud ended");
     return JSON.parse(value);
   };
-  const { origin, endpoints } = await next();
+  const { origin, endpoints, legacyManifest } = await next();
   let queue = Promise.resolve();
   const ask = (line) => {
     const answer = queue.then(async () => {
@@ -44,10 +44,14 @@ export async function startFakeCloud(seed) {
   return {
     origin,
     endpoints,
+    /** With an "addonsWorld" seed: the plain-http manifest of the account's legacy add-on row. */
+    legacyManifest,
     // The file holds {"cloud": origin}.
     env: { BRIVANTA_ENDPOINTS_FILE: endpoints },
     /** The stored account ({} when unknown): {email, profiles: [{id, name, kid, default, pin, avatar}], devices}. */
     account: (email) => ask(`account ${email}`),
+    /** With an "addonsWorld" seed: {thirdparties, sync, resolvers} of the account. */
+    addons: (email) => ask(`addons ${email}`),
     /** Drops the account's devices, as a "Remove" on another computer does. */
     forgetDevices: (email) => ask(`forget-devices ${email}`),
     async stop() {

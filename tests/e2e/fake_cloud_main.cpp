@@ -5,25 +5,42 @@
 //
 // SEED.json: {"accounts": [{"email", "password", "displayName"?, "profiles": [{"id", "name",
 // "kid"?, "default"?, "pin"?, "avatar"?, "language"?}]}], "registrationAddsDevice"?: false,
-// "tmdb"?: {PATH: BODY, ...}, "tmdbDown"?: true}
+// "tmdb"?: {PATH: BODY, ...}, "tmdbDown"?: true, "addons"?: [{"name", "type"? ("stream"),
+// "replies": {target: JSON reply}}]}
 // (false: device registrations are answered but add no device). With "tmdb" a fake TMDB answers
 // each PATH (after "/3/", without the query) with its BODY on both API bases and serves images;
-// "tmdbDown" makes every TMDB request fail. The program writes DIR/endpoints.json for
-// BRIVANTA_ENDPOINTS_FILE, prints one JSON line {"origin", "endpoints"}, then answers one line per
+// "tmdbDown" makes every TMDB request fail. Each of "addons" is a loopback add-on server whose
+// package row the synchronised add-on list of every account answers. The program writes
+// DIR/endpoints.json for BRIVANTA_ENDPOINTS_FILE, prints one JSON line {"origin", "endpoints"},
+// then answers one line per
 // command read from its standard input:
 //   account EMAIL         → the stored account as JSON ({} when unknown)
 //   forget-devices EMAIL  → drops the account's devices, as another device's "Remove" does; {}
 // and ends when its standard input closes.
+//
+// A seed {"addonsWorld": {"email", "password"}} starts the add-on screens' world instead: the
+// cloud fake with the add-on lists, resolver and tracker rows, one account holding a legacy
+// add-on row (id 41, "Legacy") whose manifest a plain-http add-on server serves, and the debrid
+// account endpoints (every key valid, user "e2e-user"). The first line then also carries
+// "legacyManifest"; the one command is
+//   addons EMAIL          → {"thirdparties", "sync", "resolvers"} of the account
 
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 
 #include "core/files.h"
 #include "core/json.h"
+#include "cloud/endpoints.h"
 #include "fakes/fake_account.h"
+#include "fakes/fake_addons.h"
+#include "fakes/fake_addons_cloud.h"
+#include "fakes/fake_catalog_cloud.h"
+#include "fakes/fake_cloud.h"
+#include "fakes/fake_debrid.h"
 #include "fakes/fake_tmdb.h"
 
 using brivanta::json;
@@ -65,6 +82,55 @@ json account_json(const FakeAccount& a) {
     return {{"email", a.email}, {"profiles", profiles}, {"devices", a.devices}};
 }
 
+int run_addons_world(const json& world, const std::string& dir) {
+    using namespace brivanta::testing;
+    std::string email = world.value("email", "");
+    FakeCloud cloud(false);
+    FakeCatalogCloud catalog(cloud);
+    FakeAddonsCloud routes(cloud);
+    FakeDebrid debrid;
+    FakeAddonServer legacy;
+    cloud.add_account(email, world.value("password", ""), "E2E");
+    legacy.set_manifest({{"id", "org.legacy"}, {"name", "Legacy"}, {"resources", {"stream"}}, {"idPrefixes", {"tt"}}});
+    cloud.edit([&](FakeCloudState& st) {
+        st.account(email)->thirdparties =
+            json::array({{{"id", 41}, {"name", "Legacy"}, {"manifest", legacy.manifest_url()}, {"is_active", true}}});
+        return 0;
+    });
+    for (const char* p : {"realdebrid", "alldebrid", "premiumize", "torbox", "debridlink", "easydebrid", "offcloud",
+                          "debrider"})
+        debrid.set(p, 200, R"({"success":true,"status":"success","username":"e2e-user"})");
+
+    json endpoints = brivanta::cloud::endpoints_pointing_at(cloud.origin());
+    const std::pair<const char*, const char*> debrid_keys[] = {
+        {"realDebrid", "realdebrid"}, {"allDebrid", "alldebrid"},   {"premiumize", "premiumize"},
+        {"debridLink", "debridlink"}, {"easyDebrid", "easydebrid"}, {"offcloud", "offcloud"},
+        {"debrider", "debrider"},     {"torbox", "torbox"}};
+    for (const auto& [key, provider] : debrid_keys) endpoints[key] = debrid.base(provider);
+    std::string path = dir + "/endpoints.json";
+    if (!brivanta::write_file_atomic(path, endpoints.dump())) {
+        std::cerr << "fake_cloud: cannot write " << path << "\n";
+        return 2;
+    }
+    std::cout << json{{"origin", cloud.origin()}, {"endpoints", path}, {"legacyManifest", legacy.manifest_url()}}.dump()
+              << std::endl;
+    const std::string addons = "addons ";
+    for (std::string line; std::getline(std::cin, line);) {
+        if (line.rfind(addons, 0) != 0) {
+            std::cout << json{{"error", "unknown command"}}.dump() << std::endl;
+            continue;
+        }
+        std::string who = line.substr(addons.size());
+        json state = cloud.edit([&](FakeCloudState& st) {
+            CloudAccount* a = st.account(who);
+            return a ? json{{"thirdparties", a->thirdparties}, {"sync", a->sync_thirdparties}} : json::object();
+        });
+        if (!state.empty()) state["resolvers"] = routes.resolvers(who);
+        std::cout << state.dump() << std::endl;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +149,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (seed.contains("addonsWorld")) return run_addons_world(seed["addonsWorld"], argv[2]);
+
     FakeAccountService service;
     for (const json& a : seed.value("accounts", json::array())) {
         FakeAccount account;
@@ -94,6 +162,24 @@ int main(int argc, char** argv) {
     }
 
     service.set_registration_adds_device(seed.value("registrationAddsDevice", true));
+
+    std::vector<std::unique_ptr<brivanta::testing::FakeAddonServer>> addons;
+    json packages = json::array();
+    for (const json& a : seed.value("addons", json::array())) {
+        auto server = std::make_unique<brivanta::testing::FakeAddonServer>();
+        const json replies = a.value("replies", json::object());
+        for (const auto& [target, reply] : replies.items()) server->set(target, reply);
+        packages.push_back({{"type", a.value("type", "stream")},
+                            {"url", server->package_url()},
+                            {"query", {{"movie", "movie/%keywords"}, {"series", "series/%keywords:%season:%episode"}}},
+                            {"keywords", {"imdb"}},
+                            {"name", a.value("name", "Addon")}});
+        addons.push_back(std::move(server));
+    }
+    for (const json& a : seed.value("accounts", json::array()))
+        service.edit_account(a.value("email", ""), [&](FakeAccount& account) {
+            account.sync_thirdparties.assign(packages.begin(), packages.end());
+        });
 
     std::string endpoints = service.endpoints_file(argv[2]);
     std::unique_ptr<FakeTmdb> tmdb;

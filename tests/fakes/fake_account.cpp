@@ -283,6 +283,11 @@ void FakeAccountService::route() {
         a->watched.push_back(body_of(req));
         answer(res, 200, envelope(true));
     });
+    on("GET", "/api/v1/meta/watched", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        answer(res, 200, envelope(true, json(a->watched)));
+    });
     on("POST", R"(/api/account/devices/(.+))", [=, this](const httplib::Request& req, httplib::Response& res) {
         FakeAccount* a = authorised(req, res);
         if (!a) return;
@@ -295,6 +300,11 @@ void FakeAccountService::route() {
                                   {"last_login", "2026-01-01T00:00:00Z"},
                                   {"ip", "127.0.0.1"}});
         answer(res, 201, envelope(true));
+    });
+    on("GET", "/api/v2/sync/thirdparties", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        answer(res, 200, envelope(true, json(a->sync_thirdparties)));
     });
     on("GET", "/api/account/devices", [=, this](const httplib::Request& req, httplib::Response& res) {
         FakeAccount* a = authorised(req, res);

@@ -1,8 +1,9 @@
 // A fake of the cloud service's account side on loopback: accounts with passwords, profiles
-// with PINs, kids and default flags, avatars, this account's devices, and the watchlist and
-// watched marks a guest library hand-over posts. It speaks the service's envelope, records
-// every request (method, decoded path, raw target, headers, body), and lets a test answer any
-// request itself (`intercept`) to script failures or hold a request while it acts.
+// with PINs, kids and default flags, avatars, this account's devices, the synchronised add-on
+// list, and the watchlist and watched marks a guest library hand-over posts (the marks are
+// listed back). It speaks the service's envelope, records every request (method, decoded
+// path, raw target, headers, body), and lets a test answer any request itself (`intercept`)
+// to script failures or hold a request while it acts.
 #pragma once
 
 #include <functional>
@@ -35,6 +36,7 @@ struct FakeAccount {
     std::vector<json> devices;    // entries as the service lists them
     std::vector<json> watchlist;  // bodies of "sync/watchlist" posts
     std::vector<json> watched;    // bodies of "meta/watched" posts
+    std::vector<json> sync_thirdparties;  // the synchronised add-on package rows
 };
 
 struct RecordedRequest {

@@ -5,13 +5,24 @@
 
 namespace brivanta::testing {
 
-FakeAddonServer::FakeAddonServer() : server_(std::make_unique<LoopbackServer>()) {
-    server_->server.Get(R"(/(.*))", [this](const httplib::Request& q, httplib::Response& r) { handle(q, r); });
+FakeAddonServer::FakeAddonServer(Tls tls) {
+    auto route = [this](const httplib::Request& q, httplib::Response& r) { handle(q, r); };
+    if (tls == Tls::On) {
+        tls_server_ = std::make_unique<TlsLoopbackServer>();
+        tls_server_->server.Get(R"(/(.*))", route);
+        tls_server_->start();
+    } else {
+        server_ = std::make_unique<LoopbackServer>();
+        server_->server.Get(R"(/(.*))", route);
+    }
 }
 
-FakeAddonServer::~FakeAddonServer() = default;
+FakeAddonServer::~FakeAddonServer() {
+    release();
+    server_.reset();
+}
 
-std::string FakeAddonServer::origin() const { return server_->origin(); }
+std::string FakeAddonServer::origin() const { return tls_server_ ? tls_server_->origin() : server_->origin(); }
 std::string FakeAddonServer::manifest_url() const { return origin() + "/manifest.json"; }
 std::string FakeAddonServer::package_url() const { return origin() + "/%type/%query.json"; }
 
@@ -29,6 +40,33 @@ void FakeAddonServer::set_raw(const std::string& target, std::string body, int s
 void FakeAddonServer::set_delay(std::chrono::milliseconds wait) {
     std::lock_guard<std::mutex> g(mutex_);
     delay_ = wait;
+}
+
+void FakeAddonServer::hold(const std::string& target) {
+    std::lock_guard<std::mutex> g(mutex_);
+    held_.insert(target);
+    released_ = false;
+}
+
+void FakeAddonServer::release() {
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        released_ = true;
+    }
+    cv_.notify_all();
+}
+
+size_t FakeAddonServer::held_count() const {
+    std::lock_guard<std::mutex> g(mutex_);
+    return waiting_;
+}
+
+json FakeAddonServer::streams(size_t n, const std::string& name, const std::string& base) {
+    json list = json::array();
+    for (size_t i = 0; i < n; ++i)
+        list.push_back({{"name", name}, {"title", name + " " + std::to_string(i)},
+                        {"url", base + "/" + name + "-" + std::to_string(i) + ".mkv"}});
+    return {{"streams", list}};
 }
 
 std::vector<std::string> FakeAddonServer::targets() const {
@@ -60,6 +98,14 @@ void FakeAddonServer::handle(const httplib::Request& req, httplib::Response& res
         targets_.push_back(req.target);
         if (auto it = replies_.find(req.target); it != replies_.end()) reply = it->second;
         wait = delay_;
+    }
+    {
+        std::unique_lock<std::mutex> g(mutex_);
+        if (held_.count(req.target) && !released_) {
+            ++waiting_;
+            cv_.wait(g, [this] { return released_; });
+            --waiting_;
+        }
     }
     if (wait.count() > 0) std::this_thread::sleep_for(wait);
     res.status = reply.status;

@@ -126,9 +126,11 @@ void FakeCloud::serve(const httplib::Request& req, httplib::Response& res) {
     for (const auto& [k, v] : req.params) r.query[k] = v;
     for (const auto& [k, v] : req.headers) r.headers.emplace(ascii_lower(k), v);
     r.body = req.body;
+    for (const auto& [name, part] : req.files) r.form_parts[name] = part.content;
     FakeReply reply = dispatch(r);
     if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
     res.status = reply.status;
+    for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     if (reply.cut_after) {
         auto body = std::make_shared<std::string>(std::move(reply.body));
         size_t cut = std::min(*reply.cut_after, body->size());

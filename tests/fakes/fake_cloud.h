@@ -40,6 +40,7 @@ struct CloudRequest {
     std::map<std::string, std::string> query;  // decoded query parameters
     std::multimap<std::string, std::string> headers;  // names lower-cased
     std::string body;
+    std::map<std::string, std::string> form_parts;  // the text parts of a multipart body
 
     // The value of a header (any case), or "" when absent.
     std::string header(const std::string& name) const;
@@ -56,6 +57,8 @@ struct FakeReply {
     std::chrono::milliseconds delay{0};  // wait before answering
     // Announce the whole body but send only this many bytes, then drop the connection.
     std::optional<size_t> cut_after;
+    // Extra response headers.
+    std::vector<std::pair<std::string, std::string>> headers;
 
     static FakeReply ok(json data);                           // {"success":true,"data":…}
     static FakeReply ok_without_data();                       // {"success":true}

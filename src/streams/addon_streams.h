@@ -1,0 +1,23 @@
+// An add-on's "streams" answer as stream items: each stream object becomes a direct item
+// (an http, https, ftp, ftps or rtmp address), a torrent item (an info hash, from the hash
+// keys or a magnet link) or an external item (a web page to open, http or https only);
+// anything else is dropped. Pure functions, no network and no state.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "streams/records.h"
+
+namespace brivanta::streams {
+
+// One element at `position` of the array; none when it is dropped.
+std::optional<StreamItem> normalize_addon_stream(const std::string& label, size_t position, const json& element);
+
+// Every element that is not dropped, in array order.
+std::vector<StreamItem> collect_addon_streams(const std::string& label, const json& streams);
+
+}  // namespace brivanta::streams

@@ -1,0 +1,100 @@
+#include "addons/promotion.h"
+
+#include <gtest/gtest.h>
+
+#include "addons_fixture.h"
+
+namespace brivanta::addons {
+namespace {
+
+using testing::FakeAddonServer;
+using testing::FakeReply;
+using testing::manifest_with;
+
+class Promotion : public testing::AddonsTest {
+protected:
+    // Legacy rows are stored as plain http addresses too; the pass fetches them as stored.
+    FakeAddonServer streams;
+    FakeAddonServer both;
+};
+
+TEST_F(Promotion, LegacyStreamRowsMoveOnceAndCatalogueRowsStay) {
+    sign_in();
+    streams.set_manifest(manifest_with({"stream"}));
+    both.set_manifest(manifest_with({"subtitles"}, {{"catalogs", {{{"id", "c"}}}}}));
+    account([&](testing::CloudAccount& a) {
+        a.thirdparties = json::array({
+            {{"id", 7}, {"name", "Streams"}, {"manifest", streams.manifest_url()}, {"is_active", false}},
+            {{"id", "8"}, {"name", "Both"}, {"manifest", both.manifest_url()}},
+            {{"id", 9}, {"name", " orion "}, {"manifest", streams.manifest_url()}},
+            {{"id", 10}, {"name", "Local"}, {"manifest", "file:///etc/passwd"}},
+            {{"id", 1.5}, {"name", "Odd"}, {"manifest", "https://127.0.0.1:1/manifest.json"}},
+        });
+        a.sync_thirdparties = json::array({{{"name", "orion"}, {"url", "https://o/%type/%query.json"}}});
+    });
+
+    auto r = promote_legacy_addons(*client, false);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(to_json(*r).dump(),
+              R"({"promotedPackages":2,"deletedAccountRows":1,"syncTotal":2,)"
+              R"x("skipped":false,"detail":"promoted 2 package(s), removed 1 legacy account row(s)"})x");
+    json stored = stored_packages();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0]["master_name"], "Streams");
+    EXPECT_EQ(stored[0]["isActive"], false);
+    EXPECT_EQ(stored[1]["master_name"], "Both");
+    EXPECT_EQ(stored[1]["isActive"], true);
+    EXPECT_EQ(account_rows().size(), 4u);  // row 7 went; the catalogue, Orion and unusable rows stay
+    EXPECT_EQ(streams.count("/manifest.json"), 1u);  // the Orion row is never fetched
+
+    cloud.clear_requests();
+    auto again = promote_legacy_addons(*client, false);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(to_json(*again).dump(),
+              R"({"promotedPackages":0,"deletedAccountRows":0,"syncTotal":0,"skipped":true,)"
+              R"("detail":"already promoted this session"})");
+    EXPECT_TRUE(cloud.requests().empty());
+
+    auto forced = promote_legacy_addons(*client, true);
+    ASSERT_TRUE(forced.ok()) << forced.error();
+    EXPECT_EQ(forced->detail, "account stream packages already present in sync");
+    EXPECT_EQ(forced->sync_total, 2u);
+}
+
+// Without the account's rows the pass learnt nothing: the next unforced pass runs again (for
+// instance once the user has signed in).
+TEST_F(Promotion, AnUnreadableAccountListLeavesThePassToRunAgain) {
+    auto signed_out = promote_legacy_addons(*client, false);
+    ASSERT_TRUE(signed_out.ok());
+    EXPECT_EQ(signed_out->detail, "no legacy account stream add-ons to promote");
+
+    sign_in();
+    streams.set_manifest(manifest_with({"stream"}));
+    account([&](testing::CloudAccount& a) {
+        a.thirdparties = json::array({{{"id", 3}, {"name", "S"}, {"manifest", streams.manifest_url()}}});
+    });
+    auto later = promote_legacy_addons(*client, false);
+    ASSERT_TRUE(later.ok());
+    EXPECT_EQ(later->promoted_packages, 1u);
+}
+
+TEST_F(Promotion, AFailedSaveOrAnUnreadableListWritesNothingAndRunsAgain) {
+    sign_in();
+    streams.set_manifest(manifest_with({"stream"}));
+    account([&](testing::CloudAccount& a) {
+        a.thirdparties = json::array({{{"id", 3}, {"name", "S"}, {"manifest", streams.manifest_url()}}});
+    });
+    cloud.script("GET", "/api/v2/sync/thirdparties", FakeReply::raw(503, "busy"));
+    EXPECT_EQ(promote_legacy_addons(*client, false).error(), "HTTP 503 Service Unavailable: busy");
+    cloud.script("POST", "/api/v2/sync/thirdparties", FakeReply::refused(500, "no"));
+    EXPECT_EQ(promote_legacy_addons(*client, false).error().rfind("HTTP 500", 0), 0u);
+    EXPECT_EQ(account_rows().size(), 1u);
+    EXPECT_EQ(cloud.count("DELETE", "/api/account/thirdparties/{}"), 0u);
+
+    auto third = promote_legacy_addons(*client, false);
+    ASSERT_TRUE(third.ok()) << third.error();
+    EXPECT_EQ(third->deleted_account_rows, 1u);
+}
+
+}  // namespace
+}  // namespace brivanta::addons

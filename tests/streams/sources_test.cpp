@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "fixture.h"
+#include "streams/cache_paths.h"
+#include "streams/packages.h"
+#include "streams/sources.h"
+
+namespace brivanta::streams {
+namespace {
+
+using testing::FakeAddonServer;
+using testing::package_row;
+
+SourcesResolveRequest movie(std::string imdb = "tt1", std::string request_id = "r-1") {
+    SourcesResolveRequest r;
+    r.type = "movie";
+    r.imdb = std::move(imdb);
+    r.request_id = std::move(request_id);
+    return r;
+}
+
+class Sources : public testing::StreamsTest {
+protected:
+    std::vector<std::string> labels(const std::vector<StreamGroup>& groups) {
+        std::vector<std::string> out;
+        for (const auto& g : groups) out.push_back(g.label);
+        return out;
+    }
+    // The labels of the group events, in the order they came, and whether exactly one last
+    // event closed them.
+    std::vector<std::string> event_labels(bool* closed_once = nullptr) {
+        std::lock_guard<std::mutex> g(events_mutex);
+        std::vector<std::string> out;
+        size_t last = 0;
+        for (size_t i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(event_names[i], "sources-resolve-progress");
+            if (events[i]["done"].get<bool>()) {
+                ++last;
+                EXPECT_EQ(i + 1, events.size()) << "the last event comes last";
+            } else {
+                out.push_back(events[i]["group"]["label"].get<std::string>());
+            }
+        }
+        if (closed_once) *closed_once = last == 1;
+        return out;
+    }
+    const StreamGroup* find(const std::vector<StreamGroup>& groups, const std::string& label) {
+        for (const auto& g : groups)
+            if (g.label == label) return &g;
+        return nullptr;
+    }
+};
+
+TEST_F(Sources, EveryAddonAtOnceWithOneEventPerGroupInFinishingOrder) {
+    sign_in();
+    FakeAddonServer fast, slow, failing, garbage, huge, unlisted;
+    fast.set("/stream/movie/tt1.json", FakeAddonServer::streams(2, "fast"));
+    slow.set("/stream/movie/tt1.json", FakeAddonServer::streams(1, "slow"));
+    slow.hold("/stream/movie/tt1.json");
+    failing.set_raw("/stream/movie/tt1.json", std::string(300, 'e'), 500, "text/plain");
+    garbage.set_raw("/stream/movie/tt1.json", "<html>", 200, "text/html");
+    huge.set("/stream/movie/tt1.json", FakeAddonServer::streams(5000, "huge"));
+    json no_url = package_row(unlisted, "NoUrl");
+    no_url.erase("url");
+    // Add-on addresses are fetched over http and https only.
+    json local = {{"type", "stream"}, {"url", "file:///etc/passwd?%type"}, {"query", {{"movie", "m"}}}, {"name", "Local"}};
+    set_packages({package_row(fast, "Fast", "stream", "2026-01-05T00:00:00Z"), package_row(slow, "Slow"), local,
+                  package_row(failing, "Failing"), package_row(garbage, "Garbage"), package_row(huge, "Huge"),
+                  no_url, package_row(unlisted, "Subs", "subtitles")});
+    // The slow add-on answers only once every other group has been pushed.
+    on_event = [&](const ordered_json& e) {
+        if (!e["done"].get<bool>() && e["group"]["label"] != "Slow" && events.size() == 6) slow.release();
+    };
+
+    auto result = gather_sources(env(), movie());
+    ASSERT_TRUE(result) << result.error();
+
+    bool closed_once = false;
+    auto pushed = event_labels(&closed_once);
+    EXPECT_TRUE(closed_once);
+    EXPECT_EQ(pushed.front(), "NoUrl");  // its address error comes at once
+    EXPECT_EQ(pushed.back(), "Slow");
+    EXPECT_EQ(pushed, labels(result->groups));  // the answer repeats the events' order
+    EXPECT_EQ(pushed.size(), 7u);
+    EXPECT_TRUE(find(result->groups, "Local")->error);
+    EXPECT_TRUE(find(result->groups, "Local")->items.empty());
+    {
+        std::lock_guard<std::mutex> g(events_mutex);
+        for (const auto& e : events) EXPECT_EQ(e["requestId"], "r-1");
+        EXPECT_EQ(events.back().dump(), "{\"requestId\":\"r-1\",\"group\":null,\"done\":true,\"message\":null}");
+    }
+
+    EXPECT_EQ(find(result->groups, "NoUrl")->error, "Package missing url");
+    EXPECT_EQ(find(result->groups, "Failing")->error,
+              "HTTP 500 Internal Server Error: " + std::string(120, 'e') + "…");
+    EXPECT_TRUE(find(result->groups, "Garbage")->error);
+    EXPECT_TRUE(find(result->groups, "Garbage")->items.empty());
+    EXPECT_EQ(find(result->groups, "Huge")->items.size(), 5000u);
+    const StreamGroup* f = find(result->groups, "Fast");
+    ASSERT_EQ(f->items.size(), 2u);
+    EXPECT_EQ(f->items[0].id, "addon:Fast:0");
+    EXPECT_EQ(f->items[0].play_url, "https://cdn.example/fast-0.mkv");
+    EXPECT_FALSE(find(result->groups, "Subs"));
+    EXPECT_EQ(unlisted.targets().size(), 0u);
+}
+
+TEST_F(Sources, SlowAddonsTimeOutAndTheDeadlineEndsTheGathering) {
+    sign_in();
+    FakeAddonServer quick, stuck, late;
+    quick.set("/stream/movie/tt1.json", FakeAddonServer::streams(1, "q"));
+    stuck.hold("/stream/movie/tt1.json");
+    late.hold("/stream/movie/tt1.json");
+    set_packages({package_row(quick, "Quick"), package_row(stuck, "Stuck"), package_row(late, "Late")});
+
+    auto e = env();
+    // Once the quick group is in, the lookup's clock passes the gather deadline.
+    on_event = [&](const ordered_json& ev) {
+        if (!ev["done"].get<bool>() && ev["group"]["label"] == "Quick") steady += 13;
+    };
+    auto result = gather_sources(e, movie());
+    ASSERT_TRUE(result) << result.error();
+    auto pushed = labels(result->groups);
+    ASSERT_EQ(pushed, (std::vector<std::string>{"Quick", "Gather"}));
+    EXPECT_EQ(result->groups[1].error, "Sources gather timed out (12s)");
+    EXPECT_EQ(result->groups[1].kind, "ADDON");
+
+    // Without the deadline, a request over its own limit (short here, so the test does not
+    // wait 8 s) gets its timeout text.
+    e.limits.package_timeout = std::chrono::milliseconds(300);
+    steady = 1000;
+    on_event = nullptr;
+    set_packages({package_row(stuck, "Stuck")});
+    stuck.hold("/stream/movie/tt2.json");
+    auto timed = gather_sources(e, movie("tt2", "r-2"));
+    ASSERT_TRUE(timed);
+    ASSERT_EQ(timed->groups.size(), 1u);
+    EXPECT_EQ(timed->groups[0].error, "Package timeout (8s)");
+}
+
+TEST_F(Sources, PlaylistGroupsComeFromTheRegisteredLookup) {
+    sign_in();
+    FakeAddonServer hub;
+    hub.set("/stream/series/tt9:2:3.json", FakeAddonServer::streams(1, "h"));
+    set_packages({package_row(hub, "Hub")});
+    auto e = env();
+    SourcesResolveRequest seen;
+    e.playlists = [&](const cloud::CloudClient&, const SourcesResolveRequest& r) {
+        seen = r;
+        StreamGroup g{kPlaylistKind, "Playlist · Home", {}, std::nullopt};
+        return std::vector<StreamGroup>{g};
+    };
+    SourcesResolveRequest show = movie("", "r-3");
+    show.type = "Show";
+    show.tmdb = "77";
+    show.season = 2;
+    show.episode = 3;
+    tmdb.reply("tv/77/external_ids", {{"imdb_id", " tt9 "}});
+    auto result = gather_sources(e, show);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(labels(result->groups).size(), 2u);
+    EXPECT_TRUE(find(result->groups, "Playlist · Home"));
+    EXPECT_EQ(seen.imdb, "tt9");  // the lookup sees the id TMDB completed
+    EXPECT_EQ(playlist_kind_word(seen.type), "series");
+    auto asked = tmdb.requests_for("tv/77/external_ids");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].params.find("api_key")->second, "tmdbKEY123");
+
+    // With an imdb id TMDB is not asked; no packages gives no add-on group and no deadline.
+    tmdb.clear_requests();
+    set_packages(json::array());
+    auto only_playlists = gather_sources(e, movie("tt5", "r-4"));
+    ASSERT_TRUE(only_playlists);
+    EXPECT_EQ(labels(only_playlists->groups), (std::vector<std::string>{"Playlist · Home"}));
+    EXPECT_TRUE(tmdb.requests().empty());
+}
+
+TEST_F(Sources, ADayLongCacheReplaysWhatAnsweredWithoutAnyRequest) {
+    sign_in();
+    FakeAddonServer hub, down;
+    hub.set("/stream/movie/tt1.json",
+            {{"streams", {{{"infoHash", std::string(40, 'a')}, {"name", "t"}}}}});
+    down.set_raw("/stream/movie/tt1.json", "down", 503, "text/plain");
+    set_packages({package_row(hub, "Hub"), package_row(down, "Down")});
+    auto first = gather_sources(env(), movie());
+    ASSERT_TRUE(first) << first.error();
+    ASSERT_EQ(first->groups.size(), 2u);
+
+    auto file = platform::app_data_dir() / "cache" / "playback" / "p1" / "sources" /
+                title_cache_file_name("movie|tt1|0|0");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A day minus a second later: replayed from disk, the failed group left out.
+    now += 86399;
+    cloud.clear_requests();
+    size_t asked = hub.targets().size();
+    {
+        std::lock_guard<std::mutex> g(events_mutex);
+        events.clear();
+        event_names.clear();
+    }
+    auto replay = gather_sources(env(), movie("tt1", "r-9"));
+    ASSERT_TRUE(replay);
+    EXPECT_EQ(labels(replay->groups), (std::vector<std::string>{"Hub"}));
+    EXPECT_EQ(replay->groups[0], *find(first->groups, "Hub"));
+    EXPECT_EQ(event_labels(), (std::vector<std::string>{"Hub"}));
+    EXPECT_EQ(hub.targets().size(), asked);
+    EXPECT_EQ(cloud.count("GET", "/api/v2/sync/thirdparties"), 0u);
+
+    // A day later the record is stale and the add-ons are asked again.
+    now += 1;
+    auto fresh = gather_sources(env(), movie());
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(hub.targets().size(), asked + 1);
+}
+
+TEST_F(Sources, OnlyPlayableOrResolvableResultsAreCached) {
+    sign_in();
+    FakeAddonServer pages;
+    pages.set("/stream/movie/tt1.json", {{"streams", {{{"externalUrl", "https://site/x"}}}}});
+    set_packages({package_row(pages, "Pages")});
+    auto r = gather_sources(env(), movie());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->groups.at(0).items.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(platform::app_data_dir() / "cache" / "playback" / "p1" / "sources" /
+                                         title_cache_file_name("movie|tt1|0|0")));
+}
+
+TEST_F(Sources, SessionAndListingFailures) {
+    struct Case {
+        std::optional<std::string> profile;  // none: no profile selected
+        bool refused_twice;
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        {std::nullopt, false, "Select a profile before resolving sources"},
+        {std::string("p1"), true, std::string(kSessionRevoked)},
+    };
+    for (const auto& c : cases) {
+        sign_in(c.profile);
+        if (c.refused_twice)
+            cloud.script("GET", "/api/v2/sync/thirdparties", testing::FakeReply::refused(401, "unauthorized"), 2);
+        {
+            std::lock_guard<std::mutex> g(events_mutex);
+            events.clear();
+            event_names.clear();
+        }
+        auto r = gather_sources(env(), movie("tt1", ""));
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), c.error);
+        std::lock_guard<std::mutex> g(events_mutex);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_TRUE(events[0]["done"].get<bool>());
+        EXPECT_EQ(events[0]["message"], c.error);
+        EXPECT_EQ(events[0]["requestId"].get<std::string>().size(), 36u);  // a blank id is replaced
+    }
+    // Without a refresh token a refusal clears the session.
+    sign_in(std::string("p1"), false);
+    cloud.script("GET", "/api/v2/sync/thirdparties", testing::FakeReply::refused(401, "unauthorized"));
+    auto r = gather_sources(env(), movie());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Session invalid — sign in again");
+
+    // An empty profile id is a profile: its cache folder is "profile".
+    sign_in(std::string(""));
+    set_packages(json::array());
+    EXPECT_TRUE(gather_sources(env(), movie()));
+}
+
+TEST_F(Sources, RequestIdsAreKeptAsGiven) {
+    sign_in();
+    set_packages(json::array());
+    auto r = gather_sources(env(), movie("tt1", " id "));
+    ASSERT_TRUE(r);
+    std::lock_guard<std::mutex> g(events_mutex);
+    EXPECT_EQ(events.back()["requestId"], " id ");
+}
+
+}  // namespace
+}  // namespace brivanta::streams

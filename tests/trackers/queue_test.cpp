@@ -1,0 +1,164 @@
+// The sync file: its records, the reader and writer, the identity key, the queue rules of the
+// enqueue, and the file's safety (never read as empty and saved over, whole after a kill).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "cloud/session.h"
+#include "core/files.h"
+#include "library/media_type.h"
+#include "trackers/enqueue.h"
+#include "trackers/queue_fixture.h"
+
+namespace brivanta::trackers {
+namespace {
+
+using library::PendingAction;
+using testing::action;
+
+TEST(TrackerKinds, KindWordsAndMediaTypesDiffer) {
+    struct Case {
+        const char* word;
+        const char* kind;
+        const char* media;
+    };
+    const Case cases[] = {{" Anime ", "tv", "movie"}, {"EPISODE", "tv", "movie"}, {"show", "tv", "tv"},
+                          {" Series", "tv", "tv"},    {"tv", "tv", "tv"},         {"serie", "movie", "movie"},
+                          {"film", "movie", "movie"}, {"", "movie", "movie"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(tracker_kind(c.word), c.kind) << c.word;
+        EXPECT_EQ(library::normalize_media_type(c.word), c.media) << c.word;
+    }
+}
+
+TEST(SyncFileFormat, WritesTheDocumentedFormAndReadsItBack) {
+    SyncFile file;
+    file.profiles["p1"].trakt = ProviderCursor{"{}", true};
+    file.profiles["p1"].pending.push_back(action("wl-add", "603"));
+    file.profiles["b"].simkl = ProviderCursor{"x", false};
+    file.profiles["a"];
+    std::string text = write_sync_file(file);
+    EXPECT_EQ(text,
+              R"({"profiles":{"a":{"pending":[]},"b":{"simkl":{"activities":"x","pushedOnce":false},"pending":[]},)"
+              R"("p1":{"trakt":{"activities":"{}","pushedOnce":true},"pending":[{"op":"wl-add","tmdb":"603",)"
+              R"("imdb":null,"kind":"movie","season":0,"episode":0,"progress":0}]}}})");
+    auto back = read_sync_file(text);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(*back, file);
+
+    // Defaults and unknown keys.
+    auto sparse = read_sync_file(R"({"x":1,"profiles":{"p":{"trakt":null,"pending":[{"op":"wl-add","tmdb":"1",)"
+                                 R"("kind":"tv","extra":true}]}}})");
+    ASSERT_TRUE(sparse.ok()) << sparse.error();
+    EXPECT_EQ(sparse->profiles["p"].pending[0], action("wl-add", "1", "tv"));
+    EXPECT_FALSE(sparse->profiles["p"].trakt);
+    EXPECT_TRUE(read_sync_file("{}")->profiles.empty());
+}
+
+TEST(SyncFileFormat, DamagedDocumentsAreFaults) {
+    const char* damaged[] = {
+        "not json",
+        R"({"profiles":{}} x)",
+        R"({"profiles":{"p":{}},"profiles":{}})",
+        R"({"profiles":{"p":{"pending":[{"op":"wl-add","tmdb":"1"}]}}})",
+        R"({"profiles":{"p":{"pending":[{"op":"wl-add","tmdb":"1","kind":"tv","season":2147483648}]}}})",
+        R"({"profiles":{"p":{"pending":[{"op":1,"tmdb":"1","kind":"tv"}]}}})",
+        R"({"profiles":{"p":{"trakt":{"activities":"{}"}}}})",
+        R"({"profiles":{"p":{"pending":{}}}})",
+        R"([])",
+        R"({"profiles":{"p":{"pending":[{"op":"wl-add","tmdb":"1","kind":"tv","progress":1.5}]}}})",
+    };
+    for (const char* text : damaged) EXPECT_FALSE(read_sync_file(text).ok()) << text;
+}
+
+TEST(SyncFileFormat, IdentityKeysIgnoreImdbProgressAndScrobblePhase) {
+    EXPECT_EQ(pending_action_key(action("scrobble-stop", "1399", "tv", 2, 3, 80)), "scrobble|1399|tv|2|3");
+    EXPECT_EQ(pending_action_key(action("scrobble-start", "1399", "tv", 2, 3, 5, "tt1")), "scrobble|1399|tv|2|3");
+    EXPECT_EQ(pending_action_key(action("watched-add", "603", "movie", 0, -1)), "watched-add|603|movie|0|-1");
+}
+
+class Enqueue : public testing::QueueFlow {};
+
+TEST_F(Enqueue, QueueRules) {
+    enqueue_tracker_action(*cloud, action("scrobble-start", "603", "movie", 0, 0, 10));
+    enqueue_tracker_action(*cloud, action("watched-add", "1399", "tv", 1, 2));
+    enqueue_tracker_action(*cloud, action("watched-remove", "1399", "tv", 1, 2));
+    enqueue_tracker_action(*cloud, action("scrobble-stop", "603", "movie", 0, 0, 95));
+    enqueue_tracker_action(*cloud, action("wl-add", "5", "movie", 0, 0, 0, "tt5"));
+    enqueue_tracker_action(*cloud, action("wl-add", "5", "movie", 0, 0, 0, "tt6"));
+    enqueue_tracker_action(*cloud, action("watched-add", "1399", "tv", 1, 2));
+    EXPECT_EQ(queue(), (std::vector<PendingAction>{action("watched-remove", "1399", "tv", 1, 2),
+                                                   action("scrobble-stop", "603", "movie", 0, 0, 95),
+                                                   action("wl-add", "5", "movie", 0, 0, 0, "tt6"),
+                                                   action("watched-add", "1399", "tv", 1, 2)}));
+    EXPECT_EQ(pushes_waiting(), 7u);
+
+    // The 50 newest stay.
+    for (int i = 0; i < 60; ++i) enqueue_tracker_action(*cloud, action("wl-add", "m" + std::to_string(i)));
+    auto q = queue();
+    ASSERT_EQ(q.size(), kMaxPendingActions);
+    EXPECT_EQ(q.front().tmdb, "m10");
+    EXPECT_EQ(q.back().tmdb, "m59");
+}
+
+TEST_F(Enqueue, NothingIsStoredWithoutATitleOrAProfile) {
+    enqueue_tracker_action(*cloud, action("wl-add", ""));
+    EXPECT_FALSE(std::filesystem::exists(sync_path()));
+
+    cloud::StoredSession no_token;
+    no_token.profile_id = "p-main";
+    ASSERT_TRUE(cloud::save_session(no_token).ok());
+    enqueue_tracker_action(*cloud, action("wl-add", "1"));
+    sign_in("");
+    enqueue_tracker_action(*cloud, action("wl-add", "1"));
+    EXPECT_FALSE(std::filesystem::exists(sync_path()));
+    EXPECT_EQ(pushes_waiting(), 0u);
+}
+
+TEST_F(Enqueue, ADamagedFileIsReportedAndNeverSavedOver) {
+    ASSERT_TRUE(write_file(sync_path(), R"({"profiles":{"other":{"trakt":{"activities":"{}"}}}})").ok());
+    auto loaded = load_sync_file(sync_path());
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_NE(loaded.error().find("tracker-sync.json could not be read"), std::string::npos);
+
+    enqueue_tracker_action(*cloud, action("wl-add", "603"));
+    EXPECT_EQ(*read_file(sync_path()), R"({"profiles":{"other":{"trakt":{"activities":"{}"}}}})");
+    EXPECT_EQ(pushes_waiting(), 0u);
+    EXPECT_FALSE(change_sync_file(sync_path(), [](SyncFile&) { return true; }).ok());
+
+    // A missing file is an empty one.
+    std::filesystem::remove(sync_path());
+    EXPECT_TRUE(load_sync_file(sync_path())->profiles.empty());
+}
+
+TEST_F(Enqueue, AKillDuringSavesLeavesAWholeFile) {
+    SyncFile before;
+    for (int i = 0; i < 40; ++i) before.profiles["p-main"].pending.push_back(action("wl-add", std::to_string(i)));
+    ASSERT_TRUE(save_sync_file(sync_path(), before).ok());
+    const std::filesystem::path path = sync_path();
+
+    pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // Saves as fast as it can until it is killed.
+        SyncFile file = before;
+        for (int round = 0;; ++round) {
+            file.profiles["p-main"].pending.push_back(action("wl-remove", std::to_string(round)));
+            if (file.profiles["p-main"].pending.size() > 200) file.profiles["p-main"].pending.erase(
+                file.profiles["p-main"].pending.begin());
+            (void)save_sync_file(path, file);
+        }
+    }
+    // Wait until the child has replaced the file at least once, then kill it mid-stream.
+    for (int i = 0; i < 5000 && *read_file(path) == write_sync_file(before); ++i) ::usleep(1000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    auto after = load_sync_file(path);
+    ASSERT_TRUE(after.ok()) << after.error();
+    EXPECT_GE(after->profiles["p-main"].pending.size(), 40u);
+}
+
+}  // namespace
+}  // namespace brivanta::trackers

@@ -1,0 +1,138 @@
+// The sync kick and its run: which runs start, when the library is pulled or only pushed, the
+// Trakt token renewal, and the event every run ends with.
+#include "trackers/sync_task.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "fakes/fake_trakt_simkl.h"
+#include "fakes/recorded_sink.h"
+#include "trackers/fixture.h"
+#include "trackers/queue.h"
+#include "trackers/tracker_sync.h"
+
+namespace brivanta::trackers {
+namespace {
+
+using testing::FakeReply;
+using testing::run_command;
+
+class SyncRun : public testing::TrackerFlow {
+protected:
+    testing::FakeTraktSimkl trackers{fake};
+    testing::RecordedEvents events;
+
+    bool run() { return run_tracker_sync_task(*cloud, "p-main", cloud::take_tracker_sync("p-main")); }
+    std::vector<json> sync_events() {
+        std::vector<json> out;
+        for (const auto& e : events.events())
+            if (e.name == kTrackerSyncEvent) out.push_back(e.payload);
+        return out;
+    }
+    void store_activities(const std::string& text) {
+        ASSERT_TRUE(change_sync_file(*tracker_sync_file_path(), [&](SyncFile& f) {
+                        f.profiles["p-main"].trakt = ProviderCursor{text, true};
+                        return true;
+                    }).ok());
+    }
+    size_t library_reads() { return trackers.peer.count("GET", "/trakt/sync/watchlist"); }
+};
+
+TEST_F(SyncRun, WithoutAConnectionTheRunOnlyReports) {
+    EXPECT_FALSE(run());
+    EXPECT_EQ(sync_events(), (std::vector<json>{{{"changed", false}}}));
+    EXPECT_TRUE(trackers.peer.requests().empty());
+    EXPECT_FALSE(cloud::tracker_sync_running_profile());
+}
+
+TEST_F(SyncRun, PullsWhenTheActivitiesChangedElsePushesOnly) {
+    trackers.add_connection("trakt", "trakt-at", "trakt-rt");
+    trackers.set_trakt_get("sync/watchlist", json::array({{{"movie", {{"ids", {{"tmdb", 200}}}}}}}));
+    trackers.set_trakt_get("sync/last_activities", {{"all", "A"}});
+
+    EXPECT_TRUE(run());  // nothing stored yet: a full pull, which added the title
+    EXPECT_EQ(library_reads(), 1u);
+    EXPECT_EQ(fake.count("POST", "/api/v2/sync/watchlist"), 1u);
+
+    // The same activities, apart from white space around them: only the push.
+    store_activities("  {\"all\":\"A\"}\n");
+    EXPECT_FALSE(run());
+    EXPECT_EQ(library_reads(), 1u);
+
+    // Changed activities: pulled again.
+    trackers.set_trakt_get("sync/last_activities", {{"all", "B"}});
+    EXPECT_FALSE(run());
+    EXPECT_EQ(library_reads(), 2u);
+    EXPECT_EQ(sync_events(), (std::vector<json>{{{"changed", true}}, {{"changed", false}}, {{"changed", false}}}));
+}
+
+TEST_F(SyncRun, QueuedActionsGoOutWithTheRun) {
+    trackers.add_connection("trakt", "trakt-at", "trakt-rt");
+    ASSERT_TRUE(change_sync_file(*tracker_sync_file_path(), [](SyncFile& f) {
+                    f.profiles["p-main"].pending.push_back({"wl-add", "603", std::nullopt, "movie", 0, 0, 0});
+                    return true;
+                }).ok());
+    run();
+    EXPECT_EQ(trackers.peer.count("POST", "/trakt/sync/watchlist"), 1u);
+    EXPECT_TRUE(load_sync_file(*tracker_sync_file_path())->profiles.at("p-main").pending.empty());
+}
+
+TEST_F(SyncRun, TraktRefusalsRenewTheTokenOnce) {
+    trackers.add_connection("trakt", "stale-at", "trakt-rt");
+    // The fake no longer takes the stored token: the activities read is refused once, the
+    // token renewed, and the run goes on with the new one.
+    trackers.peer.script("GET", "/trakt/sync/last_activities", FakeReply::raw(401, "{}"));
+    run();
+    EXPECT_EQ(trackers.peer.count("POST", "/trakt/oauth/token"), 1u);
+    EXPECT_EQ(library_reads(), 1u);
+    std::string renewed = trackers.rows()[0]["api_key"];
+    EXPECT_NE(renewed, "stale-at");
+    EXPECT_EQ(trackers.peer.requests("GET", "/trakt/sync/watchlist")[0].header("Authorization"), "Bearer " + renewed);
+
+    // Refused again after the renewal: the run ends there.
+    trackers.peer.script("GET", "/trakt/sync/last_activities", FakeReply::raw(403, "{}"), 2);
+    run();
+    EXPECT_EQ(trackers.peer.count("POST", "/trakt/oauth/token"), 2u);
+    EXPECT_EQ(library_reads(), 1u);
+}
+
+TEST_F(SyncRun, SimklRefusalsEndTheRun) {
+    trackers.add_connection("simkl", "simkl-at", "");
+    trackers.peer.script("GET", "/simkl/sync/activities", FakeReply::raw(401, "{}"));
+    EXPECT_FALSE(run());
+    EXPECT_EQ(trackers.peer.count("GET", "/simkl/sync/all-items/{}/{}"), 0u);
+    EXPECT_EQ(trackers.peer.count("POST", "/trakt/oauth/token"), 0u);
+    EXPECT_EQ(sync_events().size(), 1u);
+}
+
+TEST_F(SyncRun, AResetRunStopsAndLeavesTheNewerRunAlone) {
+    trackers.add_connection("trakt", "trakt-at", "trakt-rt");
+    uint64_t old_run = cloud::take_tracker_sync("p-main");
+    uint64_t newer = cloud::take_tracker_sync("p-main");
+    EXPECT_FALSE(run_tracker_sync_task(*cloud, "p-main", old_run));
+    EXPECT_EQ(cloud::tracker_sync_running_profile(), "p-main");  // the newer run's take stands
+    EXPECT_TRUE(trackers.peer.requests().empty());
+    cloud::finish_tracker_sync(newer);
+}
+
+TEST_F(SyncRun, KickAnswersIdleBusyOrStarted) {
+    trackers.add_connection("trakt", "trakt-at", "trakt-rt");
+    cloud::take_tracker_sync("p-main");
+    EXPECT_EQ(run_command("tracker_sync_kick")->dump(), R"({"status":"busy"})");
+
+    cloud::reset_tracker_sync();
+    EXPECT_EQ(run_command("tracker_sync_kick")->dump(), R"({"status":"started"})");
+    for (int i = 0; i < 2000 && sync_events().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(sync_events().size(), 1u);
+    EXPECT_FALSE(cloud::tracker_sync_running_profile());
+
+    // Signed out: idle, and no run.
+    ASSERT_TRUE(cloud::clear_stored_session().ok());
+    uint64_t generation = cloud::tracker_sync_generation();
+    EXPECT_EQ(run_command("tracker_sync_kick")->dump(), R"({"status":"idle"})");
+    EXPECT_EQ(cloud::tracker_sync_generation(), generation);  // no run was taken
+}
+
+}  // namespace
+}  // namespace brivanta::trackers
