@@ -1,6 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
 import { MemoryStorage } from "../../shared/testing/memoryStorage";
 import { useNativeStores } from "../../shared/testing/nativeStores";
+import type { ProgressPost } from "../browse/homeFeed";
+import type { LastLinkPut } from "../streams/streams";
 import { INITIAL_STATE, type ControllerState } from "./controller";
 import { nextEpisodeOf } from "./nextEpisode";
 import { ProgressReporter, playsSteadily, rememberLastLink } from "./playbackReports";
@@ -26,7 +28,7 @@ const title = { tmdb: "42", imdb: "tt42", series: true, season: 1, episode: 3, l
 
 describe("progress reports", () => {
   it("posts start once, then toggles, seeks, stop and leaving as the screen does", () => {
-    const post = vi.fn(async () => {});
+    const post = vi.fn(async (_post: ProgressPost) => {});
     const r = new ProgressReporter(title, post);
     r.observe({ position: 0.4, duration: 100 });
     r.observe({ position: 0.6, duration: 100 });
@@ -36,7 +38,7 @@ describe("progress reports", () => {
     r.seeked(50, 100);
     r.stopped({ position: 60, duration: 100 });
     r.left({ position: 0, duration: 0 });
-    expect(post.mock.calls.map((c) => [(c[0] as { progress: number }).progress, (c[0] as { action: string }).action])).toEqual([
+    expect(post.mock.calls.map((c) => [c[0].progress, c[0].action])).toEqual([
       [1, "start"],
       [20, "pause"],
       [20, "start"],
@@ -48,7 +50,7 @@ describe("progress reports", () => {
   });
 
   it("never posts for live or without a tmdb id", () => {
-    const post = vi.fn(async () => {});
+    const post = vi.fn(async (_post: ProgressPost) => {});
     new ProgressReporter({ ...title, live: true }, post).observe({ position: 5, duration: 100 });
     new ProgressReporter({ ...title, tmdb: null }, post).stopped({ position: 5, duration: 100 });
     expect(post).not.toHaveBeenCalled();
@@ -103,7 +105,7 @@ describe("last link and steady play", () => {
   });
 
   it("stores the playing source with the lane, id and fingerprint; refuses non-web links", async () => {
-    const put = vi.fn(async () => null);
+    const put = vi.fn(async (_put: LastLinkPut) => null);
     const source = { url: "http://panel/live/1.ts", headers: {}, kind: "PLAYLIST", candidates: [], title: null };
     expect(await rememberLastLink(title, source, null, "Show", put)).toBe(true);
     expect(put).toHaveBeenCalledWith({
