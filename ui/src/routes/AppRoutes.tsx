@@ -14,6 +14,7 @@ import { SearchScreen } from "../features/browse/SearchScreen";
 import { DetailScreen } from "../features/detail/DetailScreen";
 import { SourcesScreen } from "../features/streams/SourcesScreen";
 import { PlayerScreen } from "../features/player/PlayerScreen";
+import { PlayerWindowScreen } from "../features/player/PlayerWindowScreen";
 import { AuthFrame } from "../shared/components/AuthFrame";
 import { AccountGuard, PlaceholderScreen, ProfileGuard } from "./frames";
 import { MainLayout } from "./MainLayout";
@@ -53,7 +54,7 @@ export function AppRoutes() {
       </Route>
       <Route path="devices" element={<DeviceManagerScreen />} />
       <Route element={<ProfileGuard />}>
-        <Route path="mac-player" element={<PlaceholderScreen name="Player window" />} />
+        <Route path="mac-player" element={<PlayerWindowScreen />} />
         <Route element={<MainLayout />}>
           <Route index element={<HomeScreen />} />
           <Route path="discover" element={<Navigate to="/discover/movie" replace />} />
