@@ -44,7 +44,12 @@ export function PlayerScreen() {
   const area = useRef<HTMLDivElement>(null);
   const [fullscreen, setFs] = useState(false);
   const [panelOpen, setPanelOpen] = useState(true);
-  const early = useEarlyPlayback(params, allowed && !params.url && (params.early || Boolean(params.resume)), area);
+  // A return whose stream the controller no longer holds looks the sources up again.
+  const [returnHeld] = useState(() => {
+    const s = controller.getState();
+    return Boolean(params.resume && s.url && urlDigest(s.url) === params.resume && !s.ended);
+  });
+  const early = useEarlyPlayback(params, allowed && !params.url && (params.early || (Boolean(params.resume) && !returnHeld)), area);
   const session = usePlayerSession(params, state, early.lookup.status, allowed, area);
 
   useVideoSurface(area, allowed && session.plate === "off", session.plate !== "off" && gate.kind !== "error", `${fullscreen}|${panelOpen}`);
