@@ -63,7 +63,11 @@ export function SourcesScreen() {
       } catch (e) {
         if (gate.kind === "allowed") throw e;
       }
-      if (gate.kind !== "allowed") return;
+      if (gate.kind !== "allowed") {
+        // the where-to-watch page still names the title
+        if (alive) setLoaded({ record, groups: [], season: season ?? 1, episode: episode ?? 1 });
+        return;
+      }
       const fetched = await fetchSources(id, record, season, episode, "—");
       const rules = await currentRules();
       if (!alive) return;
