@@ -1,6 +1,6 @@
 // Clean-up on the first exit request: puts the display mode back, destroys the video surface,
-// ends mpv (quit, a short wait, then termination) and deletes the downloaded subtitles.
-// Nothing is saved.
+// ends mpv (quit, a short wait, then termination), stops the player's command lane and event
+// channel (their threads joined) and deletes the downloaded subtitles. Nothing is saved.
 #pragma once
 
 namespace brivanta::app {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "dispatch/commands.h"
+#include "dispatch/lane.h"
 #include "dispatch/runtime.h"
 
 namespace brivanta::dispatch {
@@ -66,7 +67,9 @@ bool invoke_handler(Invocation invocation) {
         return true;
     }
     auto moved = std::make_shared<Invocation>(std::move(invocation));
-    spawn_task([command, moved] { run_command(*command, *moved); });
+    auto job = [command, moved] { run_command(*command, *moved); };
+    if (command->mode == Mode::Lane && command->lane) command->lane->post(std::move(job));
+    else spawn_task(std::move(job));
     return true;
 }
 

@@ -1,5 +1,7 @@
 // The command dispatcher: finds a command by its exact name and runs it on the event-loop
-// thread (sync) or as a task on the runtime (task). One reply per call.
+// thread (sync), as a task on the runtime (task), or on the serial lane its row names (lane:
+// one command of that lane at a time, in call order, answered from the lane). One reply per
+// call.
 #pragma once
 
 #include <functional>
@@ -16,7 +18,9 @@
 
 namespace brivanta::dispatch {
 
-enum class Mode { Sync, Task };
+enum class Mode { Sync, Task, Lane };
+
+class SerialLane;  // dispatch/lane.h
 
 // Resolves or rejects the page's promise; exactly one of the two is called, once.
 class Reply {
@@ -55,12 +59,14 @@ Result<std::shared_ptr<T>> managed_state(const CommandCall& call, std::string_vi
 
 using Handler = std::function<Result<ordered_json>(const CommandCall&)>;
 
-// One row of the command table: the name, how it runs, its arguments and its function.
+// One row of the command table: the name, how it runs, its arguments and its function; a
+// row of Mode::Lane also names its lane.
 struct Command {
     std::string_view name;
     Mode mode;
     std::vector<Arg> args;
     Handler handler;
+    SerialLane* lane = nullptr;
 };
 
 // Runs one invocation: reads its arguments by the row (a malformed call is refused with the

@@ -35,13 +35,11 @@ Status calling_window(const CommandCall& call) {
     return {};
 }
 
-// Runs `work` with the engine locked on the lane.
+// Runs `work` with the engine locked (the commands run on the player's lane).
 template <typename F>
 Result<ordered_json> with_engine(std::shared_ptr<GuardedEngine> engine, F work) {
-    return run_in_player_lane([engine, work]() -> Result<ordered_json> {
-        auto e = engine->lock();
-        return work(*e);
-    });
+    auto e = engine->lock();
+    return work(*e);
 }
 
 // One request whose success sets nothing but answers null.
@@ -133,7 +131,7 @@ Result<ordered_json> player_stop(const CommandCall& call) {
             (void)engine_command(e, json::array({"set_property", "pause", true}));
         }
         // A stopped load must not be reported as failing to start.
-        e.watchdog_stop->store(true);
+        e.watchdog.request_stop();
         e.paused = true;
         e.position = 0.0;
         e.url.reset();
@@ -207,10 +205,8 @@ Result<ordered_json> player_configure_window(const CommandCall& call) {
     w.x = call.args.opt_int32("x");
     w.y = call.args.opt_int32("y");
     w.on_top = call.args.opt_boolean("onTop");
-    return run_in_player_lane([engine, w]() -> Result<ordered_json> {
-        BRV_CHECK(configure_mpv_window(*engine, w));
-        return kNull;
-    });
+    BRV_CHECK(configure_mpv_window(*engine, w));
+    return kNull;
 }
 
 Result<ordered_json> player_apply_device_av(const CommandCall& call) {
@@ -219,10 +215,8 @@ Result<ordered_json> player_apply_device_av(const CommandCall& call) {
     auto downmix = call.args.opt_boolean("downmixStereo");
     auto amplification = call.args.opt_integer("amplificationDb");
     auto match = call.args.opt_boolean("matchFrameRate");
-    return run_in_player_lane([=]() -> Result<ordered_json> {
-        apply_device_av(*engine, hwdec, downmix, amplification, match);
-        return kNull;
-    });
+    apply_device_av(*engine, hwdec, downmix, amplification, match);
+    return kNull;
 }
 
 Result<ordered_json> player_apply_subtitle_style(const CommandCall& call) {
@@ -239,10 +233,8 @@ Result<ordered_json> player_apply_subtitle_style(const CommandCall& call) {
 Result<ordered_json> player_sync_display(const CommandCall& call) {
     BRV_TRY(auto engine, engine_of(call));
     bool active = call.args.boolean("active");
-    return run_in_player_lane([engine, active]() -> Result<ordered_json> {
-        sync_display(*engine, active);
-        return kNull;
-    });
+    sync_display(*engine, active);
+    return kNull;
 }
 
 Result<ordered_json> player_surface_set_bounds(const CommandCall& call) {
@@ -255,45 +247,36 @@ Result<ordered_json> player_surface_set_bounds(const CommandCall& call) {
     double height = call.args.number("height");
     auto visible = call.args.opt_boolean("visible");
     if (external_window_mode()) return kNull;
-    // The main window is looked up here, on the event-loop thread; the X11 work runs on the lane.
     auto found = find_host_window();
     if (!found && external_window_mode()) return kNull;  // a display without X11, found out just now
     BRV_TRY(HostWindow host, std::move(found));
-    return run_in_player_lane([=]() -> Result<ordered_json> {
-        BRV_CHECK(ensure_video_surface(host, *engine, *surface, x, y, width, height, visible));
-        return kNull;
-    });
+    BRV_CHECK(ensure_video_surface(host, *engine, *surface, x, y, width, height, visible));
+    return kNull;
 }
 
 Result<ordered_json> player_surface_hide(const CommandCall& call) {
     BRV_TRY(auto surface, surface_of(call));
-    return run_in_player_lane([surface]() -> Result<ordered_json> {
-        hide_video_surface(*surface);
-        return kNull;
-    });
+    hide_video_surface(*surface);
+    return kNull;
 }
 
 Result<ordered_json> player_surface_raise(const CommandCall& call) {
     BRV_TRY(auto surface, surface_of(call));
-    return run_in_player_lane([surface]() -> Result<ordered_json> {
-        raise_video_surface(*surface);
-        return kNull;
-    });
+    raise_video_surface(*surface);
+    return kNull;
 }
 
 Result<ordered_json> player_surface_detach(const CommandCall& call) {
     BRV_TRY(auto engine, engine_of(call));
     BRV_TRY(auto surface, surface_of(call));
-    return run_in_player_lane([engine, surface]() -> Result<ordered_json> {
-        detach_video_surface(*engine, *surface);
-        return kNull;
-    });
+    detach_video_surface(*engine, *surface);
+    return kNull;
 }
 
 Result<ordered_json> player_surface_status(const CommandCall& call) {
     BRV_TRY(auto engine, engine_of(call));
     BRV_TRY(auto surface, surface_of(call));
-    return run_in_player_lane([engine, surface]() -> Result<ordered_json> { return surface_status(*engine, *surface); });
+    return surface_status(*engine, *surface);
 }
 
 Result<ordered_json> player_load_command(const CommandCall& call) {
@@ -394,28 +377,29 @@ Result<SubtitleStyleArgs> read_subtitle_style(const json& v) {
 
 void add_player_commands(dispatch::CommandTable& t) {
     namespace arg = dispatch::arg;
+    dispatch::SerialLane* lane = &command_lane();
     t.push_back({"player_add_external_subtitle", Mode::Task, {arg::text("url"), arg::opt_text("title"), arg::opt_text("lang")}, player_add_external_subtitle});
-    t.push_back({"player_apply_device_av", Mode::Sync, {arg::opt_text("hwdec"), arg::opt_boolean("downmixStereo"), arg::opt_integer("amplificationDb").within(0, cloud::kMaxAmplificationDb), arg::opt_boolean("matchFrameRate")}, player_apply_device_av});
-    t.push_back({"player_apply_subtitle_style", Mode::Sync, {arg::any("style")}, player_apply_subtitle_style});
-    t.push_back({"player_audio_route", Mode::Sync, {}, player_audio_route});
-    t.push_back({"player_configure_window", Mode::Sync, {arg::opt_text("title"), arg::opt_uint32("width"), arg::opt_uint32("height"), arg::opt_int32("x"), arg::opt_int32("y"), arg::opt_boolean("onTop")}, player_configure_window});
-    t.push_back({"player_get_state", Mode::Sync, {}, player_get_state});
-    t.push_back({"player_get_tracks", Mode::Sync, {}, player_get_tracks});
+    t.push_back({"player_apply_device_av", Mode::Lane, {arg::opt_text("hwdec"), arg::opt_boolean("downmixStereo"), arg::opt_integer("amplificationDb").within(0, cloud::kMaxAmplificationDb), arg::opt_boolean("matchFrameRate")}, player_apply_device_av, lane});
+    t.push_back({"player_apply_subtitle_style", Mode::Lane, {arg::any("style")}, player_apply_subtitle_style, lane});
+    t.push_back({"player_audio_route", Mode::Lane, {}, player_audio_route, lane});
+    t.push_back({"player_configure_window", Mode::Lane, {arg::opt_text("title"), arg::opt_uint32("width"), arg::opt_uint32("height"), arg::opt_int32("x"), arg::opt_int32("y"), arg::opt_boolean("onTop")}, player_configure_window, lane});
+    t.push_back({"player_get_state", Mode::Lane, {}, player_get_state, lane});
+    t.push_back({"player_get_tracks", Mode::Lane, {}, player_get_tracks, lane});
     t.push_back({"player_load", Mode::Task, {arg::text("url"), arg::opt_text_map("headers"), arg::opt_boolean("isLive"), arg::opt_number("startPositionSec"), arg::opt_text("title")}, player_load_command});
-    t.push_back({"player_pause", Mode::Sync, {}, player_pause});
-    t.push_back({"player_play", Mode::Sync, {}, player_play});
-    t.push_back({"player_seek", Mode::Sync, {arg::number("seconds")}, player_seek});
-    t.push_back({"player_set_audio_delay", Mode::Sync, {arg::number("seconds")}, player_set_audio_delay});
-    t.push_back({"player_set_audio_track", Mode::Sync, {arg::integer("id")}, player_set_audio_track});
-    t.push_back({"player_set_subtitle_track", Mode::Sync, {arg::opt_integer("id")}, player_set_subtitle_track});
-    t.push_back({"player_set_volume", Mode::Sync, {arg::number("volume")}, player_set_volume});
-    t.push_back({"player_stop", Mode::Sync, {}, player_stop});
-    t.push_back({"player_surface_detach", Mode::Sync, {}, player_surface_detach});
-    t.push_back({"player_surface_hide", Mode::Sync, {}, player_surface_hide});
-    t.push_back({"player_surface_raise", Mode::Sync, {}, player_surface_raise});
-    t.push_back({"player_surface_set_bounds", Mode::Sync, {arg::number("x"), arg::number("y"), arg::number("width"), arg::number("height"), arg::opt_boolean("visible")}, player_surface_set_bounds});
-    t.push_back({"player_surface_status", Mode::Sync, {}, player_surface_status});
-    t.push_back({"player_sync_display", Mode::Sync, {arg::boolean("active")}, player_sync_display});
+    t.push_back({"player_pause", Mode::Lane, {}, player_pause, lane});
+    t.push_back({"player_play", Mode::Lane, {}, player_play, lane});
+    t.push_back({"player_seek", Mode::Lane, {arg::number("seconds")}, player_seek, lane});
+    t.push_back({"player_set_audio_delay", Mode::Lane, {arg::number("seconds")}, player_set_audio_delay, lane});
+    t.push_back({"player_set_audio_track", Mode::Lane, {arg::integer("id")}, player_set_audio_track, lane});
+    t.push_back({"player_set_subtitle_track", Mode::Lane, {arg::opt_integer("id")}, player_set_subtitle_track, lane});
+    t.push_back({"player_set_volume", Mode::Lane, {arg::number("volume")}, player_set_volume, lane});
+    t.push_back({"player_stop", Mode::Lane, {}, player_stop, lane});
+    t.push_back({"player_surface_detach", Mode::Lane, {}, player_surface_detach, lane});
+    t.push_back({"player_surface_hide", Mode::Lane, {}, player_surface_hide, lane});
+    t.push_back({"player_surface_raise", Mode::Lane, {}, player_surface_raise, lane});
+    t.push_back({"player_surface_set_bounds", Mode::Lane, {arg::number("x"), arg::number("y"), arg::number("width"), arg::number("height"), arg::opt_boolean("visible")}, player_surface_set_bounds, lane});
+    t.push_back({"player_surface_status", Mode::Lane, {}, player_surface_status, lane});
+    t.push_back({"player_sync_display", Mode::Lane, {arg::boolean("active")}, player_sync_display, lane});
     t.push_back({"player_window_open", Mode::Task, {arg::opt_text("search")}, player_window_open});
 }
 

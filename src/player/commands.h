@@ -1,6 +1,7 @@
-// The player and surface commands of the dispatcher table. The synchronous ones run on the
-// player's command lane (in call order, the window staying responsive); player_load,
-// player_add_external_subtitle and player_window_open are tasks.
+// The player and surface commands of the dispatcher table. The synchronous ones are rows of
+// the player's command lane (one at a time, in call order, answered from the lane, so the
+// window never waits); player_load, player_add_external_subtitle and player_window_open are
+// tasks.
 #pragma once
 
 #include "dispatch/commands.h"

@@ -24,13 +24,21 @@ static void remove_socket_file(const std::optional<std::string>& path) {
 }
 
 void stop_mpv_process(MpvPlayerEngine& e) {
-    e.poller_stop->store(true);
-    e.watchdog_stop->store(true);
+    e.poller.request_stop();
+    e.watchdog.request_stop();
+    // Closing the connection ends the requests these threads wait in, so they end at once.
+    if (e.ipc) e.ipc->close();
+    if (e.poller.joinable()) e.poller.join();
+    if (e.watchdog.joinable()) e.watchdog.join();
     if (e.child) {
         platform::ChildProcess child = std::move(*e.child);
         e.child.reset();
         child.terminate_and_wait();
     }
+    // mpv has ended: its output is all in the pipe, which the reader takes before it ends.
+    e.output_reader.request_stop();
+    if (e.output_reader.joinable()) e.output_reader.join();
+    e.ipc.reset();
     // mpv leaves its socket file behind.
     remove_socket_file(e.ipc_path);
     e.ipc_path.reset();
@@ -39,8 +47,8 @@ void stop_mpv_process(MpvPlayerEngine& e) {
 }
 
 void quit_mpv_for_exit(MpvPlayerEngine& e) {
-    if (e.ipc_path) {
-        (void)mpv_command(*e.ipc_path, json::array({"quit"}), 500ms);
+    if (e.ipc) {
+        (void)e.ipc->command(json::array({"quit"}), 500ms);
         for (int look = 0; look < 10 && e.child; ++look) {
             auto ended = e.child->try_wait();
             if (!ended) break;
@@ -56,8 +64,8 @@ void quit_mpv_for_exit(MpvPlayerEngine& e) {
 }
 
 Result<json> engine_command(const MpvPlayerEngine& e, json command) {
-    if (!e.ipc_path) return fail(kIpcNotReady);
-    return mpv_command(*e.ipc_path, std::move(command));
+    if (!e.ipc) return fail(kIpcNotReady);
+    return e.ipc->command(std::move(command));
 }
 
 static std::string join_candidates() {
@@ -75,10 +83,8 @@ Status ensure_mpv_running(MpvPlayerEngine& e) {
         auto state = e.child->try_wait();
         if (!state) return fail(state.error());
         if (*state) {
-            // Ended by itself: forget it; its poller stops when the next one starts.
-            e.child.reset();
-            remove_socket_file(e.ipc_path);
-            e.spawned_embedded = false;
+            // Ended by itself: forget it, its connection and its threads.
+            stop_mpv_process(e);
         } else if (wanted_embedded == e.spawned_embedded) {
             return {};
         } else {
@@ -111,10 +117,11 @@ Status ensure_mpv_running(MpvPlayerEngine& e) {
     if (!spawned) return fail("Failed to spawn mpv: " + spawned.error());
 
     auto log = std::make_shared<OutputLog>();
-    if (output_fd >= 0) std::thread(guarded("mpv output reader", read_mpv_output), log, output_fd).detach();
+    if (output_fd >= 0) e.output_reader = std::jthread(guarded("mpv output reader", read_mpv_output), log, output_fd);
 
     e.child = std::move(*spawned);
     e.ipc_path = pipe;
+    e.ipc = std::make_shared<MpvConnection>(pipe);
     e.spawned_embedded = embedded;
 
     // Readiness probe: up to 50 looks 100 ms apart, within about 5 s in all.
@@ -124,26 +131,22 @@ Status ensure_mpv_running(MpvPlayerEngine& e) {
         std::this_thread::sleep_for(100ms);
         auto ended = e.child->try_wait();
         if (ended && *ended) {
-            std::this_thread::sleep_for(40ms);
             std::string status = platform::describe_exit(**ended);
-            stop_mpv_process(e);
+            stop_mpv_process(e);  // joins the output reader, so the log is whole
             return fail("mpv exited (" + status + ")" + log->tail());
         }
-        if (mpv_command(pipe, json::array({"get_property", "idle-active"}), 100ms)) {
+        // Any reply will do; the connection made here is the one the process keeps.
+        if (e.ipc->command(json::array({"get_property", "idle-active"}), 100ms)) {
             ready = true;
             break;
         }
     }
     if (!ready) {
-        std::this_thread::sleep_for(40ms);
         stop_mpv_process(e);
         return fail("Timed out waiting for mpv IPC pipe" + log->tail());
     }
 
-    e.poller_stop->store(true);
-    std::this_thread::sleep_for(20ms);
-    e.poller_stop = make_stop_flag(false);
-    start_property_poller(pipe, e.poller_stop, e.tracks);
+    e.poller = start_property_poller(e.ipc, e.tracks);
 
     (void)apply_mpv_subtitle_style(e);
     apply_mpv_av_options(e);
@@ -174,10 +177,10 @@ std::vector<std::pair<std::string, json>> subtitle_style_properties(const Subtit
 }
 
 Status apply_mpv_subtitle_style(MpvPlayerEngine& e) {
-    if (!e.ipc_path) return {};
+    if (!e.ipc) return {};
     auto props = subtitle_style_properties(e.subtitle_style);
     for (size_t i = 0; i < props.size(); ++i) {
-        auto r = mpv_command(*e.ipc_path, json::array({"set_property", props[i].first, props[i].second}));
+        auto r = engine_command(e, json::array({"set_property", props[i].first, props[i].second}));
         if (!r && i > 0) return fail(r.error());
     }
     return {};
@@ -189,19 +192,19 @@ void set_subtitle_style(MpvPlayerEngine& e, SubtitleStyleArgs style) {
 }
 
 void apply_mpv_av_options(MpvPlayerEngine& e) {
-    if (!e.ipc_path) return;
-    const std::string& p = *e.ipc_path;
-    (void)mpv_command(p, json::array({"set_property", "hwdec", e.hwdec}));
-    (void)mpv_command(p, json::array({"set_property", "audio-channels", e.downmix_stereo ? "stereo" : "auto"}));
-    (void)mpv_command(p, json::array({"set_property", "video-sync", e.match_frame_rate ? "display-resample" : "audio"}));
-    (void)mpv_command(p, json::array({"set_property", "target-colorspace-hint", "auto"}));
+    if (!e.ipc) return;
+    auto send = [&e](json command) { (void)engine_command(e, std::move(command)); };
+    send(json::array({"set_property", "hwdec", e.hwdec}));
+    send(json::array({"set_property", "audio-channels", e.downmix_stereo ? "stereo" : "auto"}));
+    send(json::array({"set_property", "video-sync", e.match_frame_rate ? "display-resample" : "audio"}));
+    send(json::array({"set_property", "target-colorspace-hint", "auto"}));
     if (e.amplification > 0) {
         std::string filter = "volume=volume=" + std::to_string(cloud::clamp_amplification_db(e.amplification));
-        (void)mpv_command(p, json::array({"af", "set", filter}));
+        send(json::array({"af", "set", filter}));
         e.volume_filter_active = true;
     } else if (e.volume_filter_active) {
         // mpv 0.35 refuses "af clr" without its (empty) argument.
-        (void)mpv_command(p, json::array({"af", "clr", ""}));
+        send(json::array({"af", "clr", ""}));
         e.volume_filter_active = false;
     }
 }

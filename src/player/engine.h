@@ -1,7 +1,8 @@
 // The engine's routines around the mpv process: start it in the wanted window mode (with its
-// readiness probe, output reader and property poller), stop it, and push the stored subtitle
-// style, device audio/video settings and window placement to it. Every routine that takes
-// an `MpvPlayerEngine&` expects the caller to hold the engine's mutex.
+// one IPC connection, readiness probe, output reader and property poller), stop it (closing
+// the connection and joining every thread of it), and push the stored subtitle style, device
+// audio/video settings and window placement to it. Every routine that takes an
+// `MpvPlayerEngine&` expects the caller to hold the engine's mutex.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,9 @@ inline constexpr const char* kIpcNotReady = "mpv IPC not ready";
 // external window mode is on), starting one when needed; up to about 5 s.
 Status ensure_mpv_running(MpvPlayerEngine& engine);
 
-// Stops the running mpv, if any (killed and reaped, its socket file removed); never fails.
+// Stops the running mpv, if any: its connection closed, its poller and the load's watchdog
+// joined, the process killed and reaped, its output reader joined, its socket file removed;
+// never fails.
 void stop_mpv_process(MpvPlayerEngine& engine);
 
 // The exit clean-up's player step: when a socket is known, a quit request (about 500 ms at
@@ -33,7 +36,7 @@ void stop_mpv_process(MpvPlayerEngine& engine);
 // terminates one that still runs; the surface record is dropped.
 void quit_mpv_for_exit(MpvPlayerEngine& engine);
 
-// One request to the engine's mpv: "mpv IPC not ready" without a socket path.
+// One request to the engine's mpv over its connection: "mpv IPC not ready" without one.
 Result<json> engine_command(const MpvPlayerEngine& engine, json command);
 
 // The set_property requests that carry a subtitle style, in the order they are sent.

@@ -15,12 +15,13 @@ namespace brivanta::player {
 
 namespace {
 
-// An unbounded queue with one receiver; `closed` is the sending end going away.
+// An unbounded queue with one receiver, the forwarder; `closed` refuses further payloads.
 struct Channel {
     std::mutex mutex;
-    std::condition_variable ready;
+    std::condition_variable_any ready;
     std::deque<json> queue;
     bool closed = false;
+    std::jthread forwarder;
 };
 
 std::mutex& sender_mutex() {
@@ -32,20 +33,14 @@ std::shared_ptr<Channel>& sender() {
     return s;
 }
 
-void close(const std::shared_ptr<Channel>& channel) {
-    if (!channel) return;
-    std::lock_guard<std::mutex> g(channel->mutex);
-    channel->closed = true;
-    channel->ready.notify_all();
-}
-
-void forward_player_events(std::shared_ptr<Channel> channel) {
+// Emits what the channel holds, in order, until its stop is requested and nothing is left.
+void forward_player_events(std::stop_token stop, Channel* channel) {
     for (;;) {
         json payload;
         {
             std::unique_lock<std::mutex> lock(channel->mutex);
-            channel->ready.wait(lock, [&] { return channel->closed || !channel->queue.empty(); });
-            if (channel->queue.empty()) return;  // closed and drained
+            channel->ready.wait(lock, stop, [&] { return !channel->queue.empty(); });
+            if (channel->queue.empty()) return;  // stopped and drained
             payload = std::move(channel->queue.front());
             channel->queue.pop_front();
         }
@@ -53,12 +48,24 @@ void forward_player_events(std::shared_ptr<Channel> channel) {
     }
 }
 
+// Refuses further payloads, lets the forwarder deliver the rest, and joins it.
+void close(const std::shared_ptr<Channel>& channel) {
+    if (!channel) return;
+    {
+        std::lock_guard<std::mutex> g(channel->mutex);
+        channel->closed = true;
+    }
+    channel->forwarder.request_stop();
+    if (channel->forwarder.joinable()) channel->forwarder.join();
+}
+
 }  // namespace
 
 bool open_player_event_channel() {
     auto channel = std::make_shared<Channel>();
     try {
-        std::thread(guarded("player events", forward_player_events), channel).detach();
+        // The channel outlives its forwarder: close() joins it before the channel is dropped.
+        channel->forwarder = std::jthread(guarded("player events", forward_player_events), channel.get());
     } catch (const std::system_error&) {
         return false;
     }
@@ -69,6 +76,15 @@ bool open_player_event_channel() {
     }
     close(previous);
     return true;
+}
+
+void close_player_event_channel() {
+    std::shared_ptr<Channel> previous;
+    {
+        std::lock_guard<std::mutex> g(sender_mutex());
+        previous = std::exchange(sender(), nullptr);
+    }
+    close(previous);
 }
 
 void send_player_event(json payload) {

@@ -1,16 +1,13 @@
-// The player's command lane: the synchronous player and surface commands run here one at a
-// time, in the order they were called, on a thread of their own. The caller waits for the
-// answer; on the event-loop thread the wait keeps the GTK main loop turning, so the window
-// stays responsive while a command waits for mpv (a start can take seconds).
+// The player's command lane: the synchronous player and surface commands run on it (their
+// rows are of Mode::Lane), one at a time in call order, and the dispatcher answers them from
+// it, so the event-loop thread never waits for mpv (a start can take seconds). The exit
+// clean-up stops it.
 #pragma once
 
-#include <functional>
-
-#include "core/json.h"
-#include "core/result.h"
+#include "dispatch/lane.h"
 
 namespace brivanta::player {
 
-Result<ordered_json> run_in_player_lane(std::function<Result<ordered_json>()> work);
+dispatch::SerialLane& command_lane();
 
 }  // namespace brivanta::player

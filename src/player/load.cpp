@@ -1,6 +1,5 @@
 #include "player/load.h"
 
-#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -14,8 +13,6 @@
 #include "player/threads.h"
 
 namespace brivanta::player {
-
-using namespace std::chrono_literals;
 
 Status check_stream_url(const std::string& url) {
     static const char* kSchemes[] = {"http://", "https://", "ftp://", "ftps://", "rtmp://"};
@@ -65,8 +62,8 @@ static void send_title(const MpvPlayerEngine& e, const std::optional<std::string
 
 // One loadfile request: the request failing is an error; mpv refusing is `refused`.
 static Result<std::optional<std::string>> send_loadfile(const MpvPlayerEngine& e, const json& request) {
-    if (!e.ipc_path) return fail(kIpcNotReady);
-    BRV_TRY(json reply, mpv_ipc_request(*e.ipc_path, request));
+    if (!e.ipc) return fail(kIpcNotReady);
+    BRV_TRY(json reply, e.ipc->request(request));
     return ipc_reply_error(reply);
 }
 
@@ -137,15 +134,12 @@ Status run_player_load(GuardedEngine& engine, std::optional<WindowId> surface_wi
         e->event_callback(loaded);
     }
 
-    e->watchdog_stop->store(true);
-    std::this_thread::sleep_for(10ms);
-    e->watchdog_stop = make_stop_flag(false);
-
-    std::string pipe = *e->ipc_path;
+    // The previous load's watchdog is stopped and joined before this load's starts.
+    e->watchdog = std::jthread();
     set_pending_resume_seek(e->start_position);
     e->start_position.reset();
     set_load_generation(generation);
-    start_playback_watchdog(pipe, e->watchdog_stop, generation);
+    e->watchdog = start_playback_watchdog(e->ipc, generation);
     return {};
 }
 

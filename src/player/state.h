@@ -1,15 +1,16 @@
 // The player's shared state: the engine record (`MpvPlayerEngine`, one per process, behind
-// the app's mutex), the video surface record (`VideoSurface`), and the records the page sees:
-// `MpvTrack`, `PlayerEventPayload` and their JSON forms. Discarding the engine stops mpv.
+// the app's mutex, owning the connection to mpv and the threads of the running mpv), the
+// video surface record (`VideoSurface`), and the records the page sees: `MpvTrack`,
+// `PlayerEventPayload` and their JSON forms. Discarding the engine stops mpv and joins them.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/json.h"
@@ -84,9 +85,8 @@ struct SubtitleStyleArgs {
 };
 
 using EventCallback = std::function<void(const PlayerEventPayload&)>;
-using StopFlag = std::shared_ptr<std::atomic<bool>>;
 
-inline StopFlag make_stop_flag(bool raised) { return std::make_shared<std::atomic<bool>>(raised); }
+class MpvConnection;  // player/mpv/ipc.h
 
 struct MpvPlayerEngine {
     MpvPlayerEngine() = default;
@@ -113,9 +113,15 @@ struct MpvPlayerEngine {
     std::string hwdec = "auto-safe";  // "auto-safe" or "no"
     // Socket path of the running mpv, from its start until it is stopped.
     std::optional<std::string> ipc_path;
-    StopFlag poller_stop = make_stop_flag(false);
+    // The one IPC connection to the running mpv (present while `ipc_path` is), shared with
+    // the poller and the watchdog.
+    std::shared_ptr<MpvConnection> ipc;
     std::shared_ptr<SharedTracks> tracks = std::make_shared<SharedTracks>();
-    StopFlag watchdog_stop = make_stop_flag(true);
+    // The threads of the running mpv (its output reader and property poller) and of the
+    // current load (its start watchdog); stop_mpv_process ends and joins them.
+    std::jthread output_reader;
+    std::jthread poller;
+    std::jthread watchdog;
     // Emits a payload straight to the page; installed by each load.
     EventCallback event_callback;
     uint64_t load_counter = 0;

@@ -81,8 +81,7 @@ Status run_subtitle_add(GuardedEngine& engine, const std::string& file_path, con
     auto e = engine.lock();
     if (!e->child && !e->surface_window_id) return fail("Player not ready — load media before adding subtitles");
     BRV_CHECK(ensure_mpv_running(*e));
-    if (!e->ipc_path) return fail(kIpcNotReady);
-    BRV_CHECK(mpv_command(*e->ipc_path, json::array({"sub-add", file_path, "select", track_title})));
+    BRV_CHECK(engine_command(*e, json::array({"sub-add", file_path, "select", track_title})));
     return {};
 }
 

@@ -26,8 +26,9 @@ struct HostWindow {
     std::string display_name;  // the X display the window lives on
 };
 
-// How the surface reaches the main window: `find` runs on the event-loop thread ("main
-// window not found" when there is none); `redraw` asks for a repaint from any thread.
+// How the surface reaches the main window: `find` may be called from any thread (the command
+// lane calls it) and answers "main window not found" when there is none; `redraw` asks for a
+// repaint from any thread.
 struct SurfaceHost {
     std::function<Result<HostWindow>()> find;
     std::function<void()> redraw;

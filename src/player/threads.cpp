@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -118,8 +119,17 @@ std::optional<bool> bool_of(const Result<json>& reply) {
     return d.get<bool>();
 }
 
-Result<json> get_property(const std::string& path, const char* name) {
-    return mpv_command(path, json::array({"get_property", name}));
+Result<json> get_property(MpvConnection& ipc, const char* name) {
+    return ipc.command(json::array({"get_property", name}));
+}
+
+// Waits `span` unless the stop is requested first; true when the thread should go on.
+bool rest(const std::stop_token& stop, std::chrono::milliseconds span) {
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock<std::mutex> lock(mutex);
+    woken.wait_for(lock, stop, span, [] { return false; });
+    return !stop.stop_requested();
 }
 
 }  // namespace
@@ -144,19 +154,19 @@ void set_load_generation(uint64_t generation) {
     generation_slot().value = generation;
 }
 
-void poll_mpv_properties(std::string path, StopFlag stop, std::shared_ptr<SharedTracks> tracks) {
+void poll_mpv_properties(std::stop_token stop, std::shared_ptr<MpvConnection> ipc,
+                         std::shared_ptr<SharedTracks> tracks) {
     double last_position = -1.0;
     bool last_buffering = false;
     std::string last_signature;
-    while (!stop->load()) {
-        std::this_thread::sleep_for(200ms);
-        double position = number_of(get_property(path, "time-pos")).value_or(0.0);
-        std::optional<double> duration = number_of(get_property(path, "duration"));
-        bool paused = bool_of(get_property(path, "pause")).value_or(true);
-        bool buffering = bool_of(get_property(path, "paused-for-cache")).value_or(false);
-        bool ended = bool_of(get_property(path, "eof-reached")).value_or(false);
+    while (rest(stop, 200ms)) {
+        double position = number_of(get_property(*ipc, "time-pos")).value_or(0.0);
+        std::optional<double> duration = number_of(get_property(*ipc, "duration"));
+        bool paused = bool_of(get_property(*ipc, "pause")).value_or(true);
+        bool buffering = bool_of(get_property(*ipc, "paused-for-cache")).value_or(false);
+        bool ended = bool_of(get_property(*ipc, "eof-reached")).value_or(false);
         bool tracks_changed = false;
-        auto track_reply = get_property(path, "track-list");
+        auto track_reply = get_property(*ipc, "track-list");
         if (track_reply) {
             json data = reply_data(*track_reply);
             if (data.is_array()) {
@@ -173,8 +183,8 @@ void poll_mpv_properties(std::string path, StopFlag stop, std::shared_ptr<Shared
             if (step.clear) {
                 set_pending_resume_seek(std::nullopt);
             } else if (step.seek_to) {
-                auto r = mpv_command(path, json::array({"seek", *step.seek_to, "absolute+exact"}));
-                if (!r || ipc_reply_error(*r)) (void)mpv_command(path, json::array({"seek", *step.seek_to, "absolute"}));
+                auto r = ipc->command(json::array({"seek", *step.seek_to, "absolute+exact"}));
+                if (!r || ipc_reply_error(*r)) (void)ipc->command(json::array({"seek", *step.seek_to, "absolute"}));
             }
         }
 
@@ -183,7 +193,7 @@ void poll_mpv_properties(std::string path, StopFlag stop, std::shared_ptr<Shared
         auto kind = report_kind(ended, buffering, moved, buffering_changed, tracks_changed);
         if (!kind) continue;
         // A poller stopped during its tick reports nothing more.
-        if (!stop->load()) {
+        if (!stop.stop_requested()) {
             PlayerEventPayload p;
             p.event = *kind;
             p.position = position;
@@ -209,16 +219,15 @@ PlayerEventPayload load_failed_payload() {
     return p;
 }
 
-void watch_playback_start(std::string path, StopFlag stop, uint64_t generation) {
-    std::this_thread::sleep_for(1500ms);
+void watch_playback_start(std::stop_token stop, std::shared_ptr<MpvConnection> ipc, uint64_t generation) {
+    if (!rest(stop, 1500ms)) return;
     const auto deadline = Clock::now() + 12s;
-    if (stop->load()) return;
     bool started = false;
     while (Clock::now() < deadline) {
-        bool idle = bool_of(get_property(path, "idle-active")).value_or(false);
-        auto pos = number_of(get_property(path, "time-pos"));
-        auto dur = number_of(get_property(path, "duration"));
-        auto list = get_property(path, "track-list");
+        bool idle = bool_of(get_property(*ipc, "idle-active")).value_or(false);
+        auto pos = number_of(get_property(*ipc, "time-pos"));
+        auto dur = number_of(get_property(*ipc, "duration"));
+        auto list = get_property(*ipc, "track-list");
         started = (pos && *pos > 0.05) || (dur && *dur > 0.5);
         if (!started && list) {
             json data = reply_data(*list);
@@ -229,21 +238,20 @@ void watch_playback_start(std::string path, StopFlag stop, uint64_t generation) 
                         started = true;
         }
         if (idle || started) break;
-        std::this_thread::sleep_for(400ms);
-        if (stop->load()) break;
+        if (!rest(stop, 400ms)) break;
     }
-    if (stop->load()) return;
+    if (stop.stop_requested()) return;
     if (load_generation() != generation) return;
     if (started) return;
     send_player_event_payload(load_failed_payload());
 }
 
-void start_property_poller(const std::string& pipe_path, StopFlag stop, std::shared_ptr<SharedTracks> tracks) {
-    std::thread(guarded("mpv property poller", poll_mpv_properties), pipe_path, std::move(stop), std::move(tracks)).detach();
+std::jthread start_property_poller(std::shared_ptr<MpvConnection> ipc, std::shared_ptr<SharedTracks> tracks) {
+    return std::jthread(guarded("mpv property poller", poll_mpv_properties), std::move(ipc), std::move(tracks));
 }
 
-void start_playback_watchdog(const std::string& pipe_path, StopFlag stop, uint64_t generation) {
-    std::thread(guarded("mpv playback watchdog", watch_playback_start), pipe_path, std::move(stop), generation).detach();
+std::jthread start_playback_watchdog(std::shared_ptr<MpvConnection> ipc, uint64_t generation) {
+    return std::jthread(guarded("mpv playback watchdog", watch_playback_start), std::move(ipc), generation);
 }
 
 }  // namespace brivanta::player

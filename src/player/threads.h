@@ -1,12 +1,17 @@
 // The player's plain threads and what they share: the property poller (one per mpv process,
 // every 200 ms: position, buffering, tracks, end, and the pending resume seek), the start
 // watchdog (one per load: reports a load that never starts playing), and the process-wide
-// `pending_resume_seek` and `load_generation`. None of them takes the engine's mutex.
+// `pending_resume_seek` and `load_generation`. Both talk to mpv over the process's one
+// connection, end when their stop is requested (a wait in between ends at once), and are
+// held by the engine as `std::jthread`s. None of them takes the engine's mutex.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <memory>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/json.h"
@@ -40,13 +45,14 @@ void set_pending_resume_seek(std::optional<double> target);
 uint64_t load_generation();
 void set_load_generation(uint64_t generation);
 
-// Thread bodies; both return when their stop flag is raised.
-void poll_mpv_properties(std::string pipe_path, StopFlag stop, std::shared_ptr<SharedTracks> tracks);
-void watch_playback_start(std::string pipe_path, StopFlag stop, uint64_t generation);
+// Thread bodies; both return when their stop is requested.
+void poll_mpv_properties(std::stop_token stop, std::shared_ptr<MpvConnection> ipc,
+                         std::shared_ptr<SharedTracks> tracks);
+void watch_playback_start(std::stop_token stop, std::shared_ptr<MpvConnection> ipc, uint64_t generation);
 
-// Start the bodies above on new, detached threads.
-void start_property_poller(const std::string& pipe_path, StopFlag stop, std::shared_ptr<SharedTracks> tracks);
-void start_playback_watchdog(const std::string& pipe_path, StopFlag stop, uint64_t generation);
+// The bodies above on new threads, for the engine to own.
+std::jthread start_property_poller(std::shared_ptr<MpvConnection> ipc, std::shared_ptr<SharedTracks> tracks);
+std::jthread start_playback_watchdog(std::shared_ptr<MpvConnection> ipc, uint64_t generation);
 
 // The watchdog's failure report.
 PlayerEventPayload load_failed_payload();

@@ -205,11 +205,14 @@ TEST(CacheWriteKills, EveryFileIsOneOfTheValuesWritten) {
     ScopedEnv keyfile{"BRIVANTA_PROTECT_KEYFILE_ONLY", "1"};
     const std::vector<std::string> values = {std::string(20000, 'a'), std::string(70000, 'b'), "{}"};
     std::mt19937 random(7);
+    // Every key starts with a whole file, so each kill lands on a replacement of one.
+    const Command* write = find_command("cache_write");
+    for (unsigned i = 0; i < 3; ++i)
+        ASSERT_TRUE(call_command(*write, "cache_write", json{{"key", "page.v1:" + std::to_string(i)}, {"value", "{}"}}, "main").ok());
     for (int round = 0; round < 40; ++round) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            const Command* write = find_command("cache_write");
             for (unsigned i = 0;; ++i) {
                 std::string key = "page.v1:" + std::to_string(i % 3);
                 (void)call_command(*write, "cache_write", json{{"key", key}, {"value", values[i % values.size()]}}, "main");
@@ -229,7 +232,7 @@ TEST(CacheWriteKills, EveryFileIsOneOfTheValuesWritten) {
         EXPECT_NE(std::find(values.begin(), values.end(), text), values.end()) << entry.path() << " " << text.size();
         ++checked;
     }
-    EXPECT_GT(checked, 0u);
+    EXPECT_EQ(checked, 3u);
 }
 
 }  // namespace

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "app/commands.h"
 #include "dispatch/args.h"
+#include "dispatch/commands.h"
+#include "dispatch/lane.h"
 #include "fakes/captured_reply.h"
 
 namespace brivanta::dispatch {
@@ -171,7 +178,105 @@ TEST(CommandRows, TheProgramsTableHasUniqueNamesAndKeys) {
         EXPECT_TRUE(names.insert(c.name).second) << c.name;
         std::set<std::string_view> keys;
         for (const Arg& a : c.args) EXPECT_TRUE(keys.insert(a.key).second) << c.name << " " << a.key;
+        EXPECT_EQ(c.mode == Mode::Lane, c.lane != nullptr) << c.name;
     }
+}
+
+// Rows of one lane: the calling thread only hands the call over; the lane runs the functions
+// one at a time in call order and answers from its own thread, also for a function that
+// throws.
+struct LaneProbe {
+    std::promise<void> release_first;
+    std::shared_future<void> first_may_end = release_first.get_future().share();
+    std::shared_ptr<CapturedReply> first_reply = std::make_shared<CapturedReply>();
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    std::atomic<bool> second_saw_first_answered{false};
+    std::atomic<bool> on_caller_thread{false};
+    std::thread::id caller = std::this_thread::get_id();
+    std::mutex mutex;
+    std::vector<std::string> order;
+
+    Result<ordered_json> enter(const char* name) {
+        if (running.fetch_add(1) != 0) overlapped = true;
+        if (std::this_thread::get_id() == caller) on_caller_thread = true;
+        std::lock_guard<std::mutex> g(mutex);
+        order.push_back(name);
+        return ordered_json(name);
+    }
+    void leave() { running.fetch_sub(1); }
+};
+LaneProbe* g_probe = nullptr;
+
+TEST(LaneRows, RunOneAtATimeInCallOrderAndAnswerFromTheLane) {
+    LaneProbe probe;
+    g_probe = &probe;
+    SerialLane lane("test lane");
+    const CommandTable table = {
+        {"lane_first", Mode::Lane, {}, [](const CommandCall&) -> Result<ordered_json> {
+             auto answer = g_probe->enter("first");
+             g_probe->first_may_end.wait();
+             g_probe->leave();
+             return answer;
+         }, &lane},
+        {"lane_second", Mode::Lane, {}, [](const CommandCall&) -> Result<ordered_json> {
+             g_probe->second_saw_first_answered = g_probe->first_reply->answers() == 1;
+             auto answer = g_probe->enter("second");
+             g_probe->leave();
+             return answer;
+         }, &lane},
+        {"lane_throws", Mode::Lane, {}, [](const CommandCall&) -> Result<ordered_json> {
+             (void)g_probe->enter("throws");
+             g_probe->leave();
+             throw std::runtime_error("lane record broken");
+         }, &lane},
+    };
+    set_command_table(table);
+    // Whatever fails below, the first call ends and the program's table comes back.
+    struct Restore {
+        LaneProbe& probe;
+        bool released = false;
+        ~Restore() {
+            if (!released) probe.release_first.set_value();
+            set_command_table(app::command_table());
+        }
+    } restore{probe};
+
+    // The first call holds the lane until released; the calls are handed over without waiting.
+    ASSERT_TRUE(invoke_handler(Invocation{"lane_first", json::object(), "main", probe.first_reply}));
+    auto second = std::make_shared<CapturedReply>();
+    auto throws = std::make_shared<CapturedReply>();
+    std::thread other([&] { invoke_handler(Invocation{"lane_second", json::object(), "main", second}); });
+    other.join();
+    ASSERT_TRUE(invoke_handler(Invocation{"lane_throws", json::object(), "main", throws}));
+    EXPECT_EQ(probe.first_reply->answers(), 0);
+    EXPECT_EQ(second->answers(), 0);
+    probe.release_first.set_value();
+    restore.released = true;
+
+    ASSERT_TRUE(throws->wait_for(std::chrono::seconds(30)));
+    ASSERT_TRUE(second->wait_for(std::chrono::seconds(30)));
+    EXPECT_EQ(*probe.first_reply->value, "first");
+    EXPECT_EQ(*second->value, "second");
+    EXPECT_EQ(*throws->error, "lane record broken");
+    EXPECT_EQ(throws->answers(), 1);
+    EXPECT_TRUE(probe.second_saw_first_answered) << "the second call started before the first was answered";
+    EXPECT_FALSE(probe.overlapped);
+    EXPECT_FALSE(probe.on_caller_thread);
+    EXPECT_EQ(probe.order, (std::vector<std::string>{"first", "second", "throws"}));
+}
+
+// A stopped lane has joined its thread and still takes work: a later post starts a new one.
+TEST(LaneRows, AStoppedLaneRunsWhatWasPostedAndStartsAgain) {
+    SerialLane lane("test lane");
+    std::vector<int> ran;
+    for (int i = 0; i < 3; ++i) lane.post([&ran, i] { ran.push_back(i); });
+    lane.stop();
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+    std::promise<void> done;
+    lane.post([&] { done.set_value(); });
+    EXPECT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    lane.stop();
 }
 
 }  // namespace

@@ -1,15 +1,12 @@
 // The player commands as the dispatcher registers them, their answers without a running mpv,
-// the load's refusals, and the command lane keeping the event loop turning while it waits.
+// the load's refusals, and the command lane: the caller never waits, one command at a time.
 #include <gtest/gtest.h>
 
-#include <glib.h>
-
-#include <atomic>
-#include <future>
-#include <thread>
+#include <optional>
 
 #include "app/commands.h"
 #include "dispatch/commands.h"
+#include "fakes/captured_reply.h"
 #include "player/events.h"
 #include "player/lane.h"
 #include "player/threads.h"
@@ -22,17 +19,17 @@ using namespace testing;
 
 TEST(PlayerCommands, RegisteredWithTheirModes) {
     const std::pair<const char*, dispatch::Mode> rows[] = {
-        {"player_add_external_subtitle", dispatch::Mode::Task}, {"player_apply_device_av", dispatch::Mode::Sync},
-        {"player_apply_subtitle_style", dispatch::Mode::Sync},  {"player_audio_route", dispatch::Mode::Sync},
-        {"player_configure_window", dispatch::Mode::Sync},      {"player_get_state", dispatch::Mode::Sync},
-        {"player_get_tracks", dispatch::Mode::Sync},            {"player_load", dispatch::Mode::Task},
-        {"player_pause", dispatch::Mode::Sync},                 {"player_play", dispatch::Mode::Sync},
-        {"player_seek", dispatch::Mode::Sync},                  {"player_set_audio_delay", dispatch::Mode::Sync},
-        {"player_set_audio_track", dispatch::Mode::Sync},       {"player_set_subtitle_track", dispatch::Mode::Sync},
-        {"player_set_volume", dispatch::Mode::Sync},            {"player_stop", dispatch::Mode::Sync},
-        {"player_surface_detach", dispatch::Mode::Sync},        {"player_surface_hide", dispatch::Mode::Sync},
-        {"player_surface_raise", dispatch::Mode::Sync},         {"player_surface_set_bounds", dispatch::Mode::Sync},
-        {"player_surface_status", dispatch::Mode::Sync},        {"player_sync_display", dispatch::Mode::Sync},
+        {"player_add_external_subtitle", dispatch::Mode::Task}, {"player_apply_device_av", dispatch::Mode::Lane},
+        {"player_apply_subtitle_style", dispatch::Mode::Lane},  {"player_audio_route", dispatch::Mode::Lane},
+        {"player_configure_window", dispatch::Mode::Lane},      {"player_get_state", dispatch::Mode::Lane},
+        {"player_get_tracks", dispatch::Mode::Lane},            {"player_load", dispatch::Mode::Task},
+        {"player_pause", dispatch::Mode::Lane},                 {"player_play", dispatch::Mode::Lane},
+        {"player_seek", dispatch::Mode::Lane},                  {"player_set_audio_delay", dispatch::Mode::Lane},
+        {"player_set_audio_track", dispatch::Mode::Lane},       {"player_set_subtitle_track", dispatch::Mode::Lane},
+        {"player_set_volume", dispatch::Mode::Lane},            {"player_stop", dispatch::Mode::Lane},
+        {"player_surface_detach", dispatch::Mode::Lane},        {"player_surface_hide", dispatch::Mode::Lane},
+        {"player_surface_raise", dispatch::Mode::Lane},         {"player_surface_set_bounds", dispatch::Mode::Lane},
+        {"player_surface_status", dispatch::Mode::Lane},        {"player_sync_display", dispatch::Mode::Lane},
         {"player_window_open", dispatch::Mode::Task},
     };
     size_t player_rows = 0;
@@ -43,6 +40,7 @@ TEST(PlayerCommands, RegisteredWithTheirModes) {
         const dispatch::Command* c = dispatch::find_command(name);
         ASSERT_TRUE(c) << name;
         EXPECT_EQ(c->mode, mode) << name;
+        EXPECT_EQ(c->lane, mode == dispatch::Mode::Lane ? &command_lane() : nullptr) << name;
     }
 }
 
@@ -128,43 +126,22 @@ TEST_F(IdlePlayerTest, ASeekOnALiveItemIsRefusedWithAnEvent) {
     EXPECT_EQ(player.engine->lock()->position, 12);
 }
 
-TEST(PlayerLane, TheEventLoopKeepsTurningWhileACommandWaitsAndOrderIsKept) {
-    GMainContext* context = g_main_context_default();
-    ASSERT_TRUE(g_main_context_acquire(context));  // this thread plays the event-loop thread
+TEST(PlayerLane, TheCallerNeverWaitsAndCommandsAreAnsweredOneAfterTheOtherInCallOrder) {
     RegisteredPlayer player;
-
-    // A load holds the engine until the loop has run an idle callback.
-    std::atomic<bool> loop_ran{false};
-    std::promise<void> holding;
-    std::thread holder([&] {
-        auto e = player.engine->lock();
-        holding.set_value();
-        wait_until([&] { return loop_ran.load(); }, 10s);
-    });
-    holding.get_future().wait();
-    g_idle_add(
-        +[](gpointer flag) -> gboolean {
-            static_cast<std::atomic<bool>*>(flag)->store(true);
-            return G_SOURCE_REMOVE;
-        },
-        &loop_ran);
-
-    std::vector<int> order;
-    auto first = run_in_player_lane([&]() -> Result<ordered_json> {
-        auto e = player.engine->lock();
-        order.push_back(1);
-        return ordered_json(1);
-    });
-    auto second = run_in_player_lane([&]() -> Result<ordered_json> {
-        order.push_back(2);
-        return ordered_json(2);
-    });
-    holder.join();
-    g_main_context_release(context);
-    EXPECT_TRUE(loop_ran.load()) << "the loop did not run while the command waited";
-    EXPECT_EQ(*first, 1);
-    EXPECT_EQ(*second, 2);
-    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    // A load holds the engine: the commands are handed over and wait on the lane, not here.
+    std::optional<GuardedEngine::Access> held;
+    held.emplace(player.engine->lock());
+    auto first = std::make_shared<CapturedReply>();
+    auto second = std::make_shared<CapturedReply>();
+    ASSERT_TRUE(dispatch::invoke_handler(dispatch::Invocation{"player_get_tracks", json::object(), "main", first}));
+    ASSERT_TRUE(dispatch::invoke_handler(dispatch::Invocation{"player_get_state", json::object(), "main", second}));
+    EXPECT_EQ(first->answers(), 0);
+    EXPECT_EQ(second->answers(), 0);
+    held.reset();
+    ASSERT_TRUE(second->wait_for(30s));
+    EXPECT_EQ(first->answers(), 1) << "the second command ran before the first was answered";
+    EXPECT_EQ(first->value->dump(), "[]");
+    EXPECT_EQ((*second->value)["engine"], "mpv");
 }
 
 }  // namespace

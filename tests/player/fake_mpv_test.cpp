@@ -1,16 +1,21 @@
 // The engine against a fake mpv (a small Node script speaking the IPC): what real mpv cannot
 // be made to do — exit at once, refuse the load forms, send events before its replies, fall
-// silent — plus the window-mode switch, the amplification filter and refresh-rate matching.
+// silent, count the connections it accepts — plus the window-mode switch, the amplification
+// filter, refresh-rate matching, and the player's threads all ending at the stop.
 #include <gtest/gtest.h>
 
 #include <future>
 
+#include "app/exit.h"
 #include "app/setup.h"
+#include "dispatch/runtime.h"
 #include "platform/folders.h"
 #include "store/prefs.h"
 #include "fakes/fake_display_modes.h"
 #include "player/display_sync.h"
 #include "player/engine.h"
+#include "player/events_channel.h"
+#include "player/lane.h"
 #include "player/load.h"
 #include "player/threads.h"
 #include "player_support.h"
@@ -217,6 +222,49 @@ TEST_F(FakeMpvTest, ASilentMpvMakesCommandsFailWithinTheTimeLimit) {
         quit_mpv_for_exit(*e);
     }
     EXPECT_FALSE(process_alive(pid));
+}
+
+size_t thread_count() {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+TEST_F(FakeMpvTest, APlaybackUsesOneConnectionAndStoppingLeavesNoPlayerThread) {
+    auto fake = MpvOnPath::fake("");
+    RegisteredPlayer player;
+    // The runtime's pools start on first use and stay for the process: start them first.
+    (void)dispatch::task_pool();
+    (void)dispatch::blocking_pool();
+    command_lane().stop();
+    close_player_event_channel();
+    const size_t before = thread_count();
+
+    PlayerEvents::get().clear();  // opens the event channel again
+    ASSERT_TRUE(call("player_load", {{"url", "http://cdn.example/a.mkv"}, {"startPositionSec", 30}}).ok());
+    auto time_pos_asked = [&] {
+        auto commands = fake->commands();
+        return std::count(commands.begin(), commands.end(), json::array({"get_property", "time-pos"}));
+    };
+    // Several poller ticks and the watchdog's first pass, then commands of the page.
+    ASSERT_TRUE(wait_until([&] { return time_pos_asked() >= 8; }, 20s));
+    ASSERT_TRUE(call("player_pause").ok());
+    ASSERT_TRUE(call("player_seek", {{"seconds", 40}}).ok());
+    auto state = call("player_get_state");
+    ASSERT_TRUE(state.ok());
+    EXPECT_EQ((*state.value)["position"], 12.5);
+    ASSERT_TRUE(PlayerEvents::get().wait_for([](const json& e) { return e["event"] == "position"; }, 5s));
+    EXPECT_GT(thread_count(), before);
+
+    app::run_exit_cleanup();
+    EXPECT_EQ(fake->connections(), 1);
+    EXPECT_FALSE(player.engine->lock()->ipc);
+    // Joined threads leave the task list as the kernel releases them.
+    EXPECT_TRUE(wait_until([&] { return thread_count() == before; }, 5s))
+        << thread_count() << " threads after the stop, " << before << " before the playback";
 }
 
 TEST_F(FakeMpvTest, RefreshRateMatchingSwitchesOnceAndRestores) {

@@ -54,6 +54,8 @@ PlayerEvents& PlayerEvents::get() {
 }
 
 void PlayerEvents::clear() {
+    // A test may have run the exit clean-up, which closes the channel.
+    player::open_player_event_channel();
     std::lock_guard<std::mutex> g(impl_->mutex);
     impl_->events.clear();
 }
@@ -153,8 +155,8 @@ std::unique_ptr<MpvOnPath> MpvOnPath::real(const std::string& extra_args) {
     return m;
 }
 
-// The fake mpv: listens on --input-ipc-server and answers one request per line. Modes (any
-// combination): exit-early, exit-early-quiet, silent-after-start (answers until the last
+// The fake mpv: listens on --input-ipc-server, records each connection it accepts (numbered
+// from 1) and answers one request per line. Modes (any combination): exit-early, exit-early-quiet, silent-after-start (answers until the last
 // request of the engine's start, then nothing), events-first, refuse-start, refuse-load,
 // ignore-quit.
 static const char* kFakeMpv = R"JS(#!/usr/bin/env node
@@ -195,7 +197,9 @@ function handle(sock, c) {
   }
   send(sock, reply);
 }
+let connections = 0;
 net.createServer((sock) => {
+  record({ connection: ++connections });
   let buf = '';
   sock.on('error', () => {});
   sock.on('data', (d) => {
@@ -242,6 +246,13 @@ std::vector<json> MpvOnPath::commands() const {
     for (const auto& r : records())
         if (r.contains("command")) out.push_back(r["command"]);
     return out;
+}
+
+int MpvOnPath::connections() const {
+    int n = 0;
+    for (const auto& r : records())
+        if (r.contains("connection")) ++n;
+    return n;
 }
 
 RegisteredPlayer::RegisteredPlayer()

@@ -30,6 +30,7 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
 class PlayerEvents {
 public:
     static PlayerEvents& get();
+    // Forgets the recorded payloads and opens a fresh player event channel.
     void clear();
     std::vector<json> all() const;
     // The first payload (from the start of the log) that satisfies `match`, waiting up to `limit`.
@@ -72,6 +73,8 @@ public:
     std::vector<json> records() const;
     // The "command" arrays the fake received, in order.
     std::vector<json> commands() const;
+    // How many IPC connections the fake accepted.
+    int connections() const;
 
 private:
     MpvOnPath() = default;

@@ -7,6 +7,8 @@
 #include "streams/cache_paths.h"
 #include "streams/packages.h"
 #include "streams/sources.h"
+#include "streams/playlist_groups.h"
+#include "iptv/catalog.h"
 
 namespace brivanta::streams {
 namespace {
@@ -175,6 +177,38 @@ TEST_F(Sources, PlaylistGroupsComeFromTheRegisteredLookup) {
     ASSERT_TRUE(only_playlists);
     EXPECT_EQ(labels(only_playlists->groups), (std::vector<std::string>{"Playlist · Home"}));
     EXPECT_TRUE(tmdb.requests().empty());
+}
+
+// The program's own playlist branch inside a lookup: the account's media-source playlist is
+// asked through its saved catalogue and answers its group.
+TEST_F(Sources, TheMediaSourcePlaylistAnswersItsGroupInsideTheLookup) {
+    auto e = env();
+    e.playlists = gather_playlist_groups;
+    sign_in();
+    set_packages(json::array());
+    cloud.edit([](testing::FakeCloudState& st) {
+        st.account("a@b.c")->playlists = json::array({json{{"xcapi_id", 7}, {"name_collection", "Home"},
+            {"url", "http://panel.invalid"}, {"username", "u"}, {"password", "p"}, {"playlist_type", "xc_api"},
+            {"is_primary_live_tv", true}, {"enabled_as_media_source", true}, {"is_active", true}}});
+        return 0;
+    });
+    cloud::CatalogEntry dune;
+    dune.id = 1;
+    dune.name = "Dune (2021)";
+    dune.tmdb = "438631";
+    dune.url = "http://panel.invalid/movie/u/p/1.mkv";
+    dune.links_ready = true;
+    ASSERT_TRUE(cloud::save_catalog(7, "movie", {dune}).ok());
+    SourcesResolveRequest request = movie("tt7", "r-8");
+    request.tmdb = "438631";
+    request.title = "Dune";
+    auto result = gather_sources(e, request);
+    ASSERT_TRUE(result) << result.error();
+    ASSERT_EQ(result->groups.size(), 1u);
+    EXPECT_EQ(result->groups[0].kind, kPlaylistKind);
+    EXPECT_FALSE(result->groups[0].error) << *result->groups[0].error;
+    ASSERT_EQ(result->groups[0].items.size(), 1u);
+    EXPECT_EQ(result->groups[0].items[0].play_url, "http://panel.invalid/movie/u/p/1.mkv");
 }
 
 TEST_F(Sources, ADayLongCacheReplaysWhatAnsweredWithoutAnyRequest) {

@@ -2,6 +2,9 @@
 
 #include "store/prefs.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,21 +171,50 @@ std::string LineSplitter::capped() const {
     return cut_text(line_, OutputLog::kLineBytes);
 }
 
-void read_mpv_output(std::shared_ptr<OutputLog> log, int fd) {
+namespace {
+
+// Reads `fd` (non-blocking) into `splitter` until its end; a raised `wake` makes it take only
+// what is already there.
+template <typename F>
+void read_until_end(int fd, int wake, LineSplitter& splitter, F&& keep) {
+    char buffer[8192];
+    bool draining = false;
+    for (;;) {
+        if (!draining) {
+            pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+            int r = ::poll(p, wake >= 0 ? 2 : 1, -1);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return;
+            if (wake >= 0 && (p[1].revents & POLLIN)) draining = true;
+        }
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN && !draining) continue;
+        if (n <= 0) return;
+        splitter.feed(std::string_view(buffer, static_cast<size_t>(n)), keep);
+    }
+}
+
+}  // namespace
+
+void read_mpv_output(std::stop_token stop, std::shared_ptr<OutputLog> log, int fd) {
     LineSplitter splitter;
     // A line that is not UTF-8 is dropped; reading goes on so that mpv never blocks on a
     // full pipe.
     auto keep = [&](std::string_view line) {
         if (is_valid_utf8(line)) log->append_line(line);
     };
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        splitter.feed(std::string_view(buffer, static_cast<size_t>(n)), keep);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    int wake = ::eventfd(0, EFD_CLOEXEC);
+    {
+        std::stop_callback on_stop(stop, [wake] {
+            uint64_t one = 1;
+            if (wake >= 0) (void)!::write(wake, &one, sizeof one);
+        });
+        read_until_end(fd, wake, splitter, keep);
     }
     splitter.finish(keep);
+    if (wake >= 0) ::close(wake);
     ::close(fd);
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -68,8 +69,10 @@ private:
     std::string text_;
 };
 
-// The body of the output reader: reads `fd` until its end, feeding `log`; closes `fd`.
-void read_mpv_output(std::shared_ptr<OutputLog> log, int fd);
+// The body of the output reader: reads `fd` until its end, feeding `log`; closes `fd`. When
+// its stop is requested (the engine does so once mpv has ended) it takes what the pipe still
+// holds and ends, so the log is whole and a pipe kept open elsewhere cannot hold it.
+void read_mpv_output(std::stop_token stop, std::shared_ptr<OutputLog> log, int fd);
 
 // Splits a stream of output into lines at "\r" and "\n"; a longer line is cut to
 // OutputLog::kLineBytes at a character boundary. Used by the reader.
