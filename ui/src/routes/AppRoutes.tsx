@@ -28,6 +28,9 @@ import { LabScreen } from "../features/settings/LabScreen";
 import { PlaybackSettingsScreen } from "../features/settings/PlaybackSettingsScreen";
 import { SettingsHubScreen } from "../features/settings/SettingsHubScreen";
 import { SubtitleSettingsScreen } from "../features/settings/SubtitleSettingsScreen";
+import { SourcesScreen } from "../features/streams/SourcesScreen";
+import { PlayerScreen } from "../features/player/PlayerScreen";
+import { PlayerWindowScreen } from "../features/player/PlayerWindowScreen";
 import { AuthFrame } from "../shared/components/AuthFrame";
 import { AccountGuard, PlaceholderScreen, ProfileGuard } from "./frames";
 import { MainLayout } from "./MainLayout";
@@ -67,7 +70,7 @@ export function AppRoutes() {
       </Route>
       <Route path="devices" element={<DeviceManagerScreen />} />
       <Route element={<ProfileGuard />}>
-        <Route path="mac-player" element={<PlaceholderScreen name="Player window" />} />
+        <Route path="mac-player" element={<PlayerWindowScreen />} />
         <Route element={<MainLayout />}>
           <Route index element={<HomeScreen />} />
           <Route path="discover" element={<Navigate to="/discover/movie" replace />} />
@@ -75,7 +78,7 @@ export function AppRoutes() {
           <Route path="catalog/:rowId" element={<CatalogScreen />} />
           <Route path="search" element={<SearchScreen />} />
           <Route path="detail/:id" element={<DetailScreen />} />
-          <Route path="sources/:id" element={<PlaceholderScreen name="Sources" />} />
+          <Route path="sources/:id" element={<SourcesScreen />} />
           <Route path="live" element={<PlaceholderScreen name="Live TV" />} />
           <Route path="lab" element={<LabScreen />} />
           {SETTINGS_PAGES.map(([path, screen]) => (
@@ -85,7 +88,7 @@ export function AppRoutes() {
             <Route key={path} path={path} element={screen} />
           ))}
           <Route element={<AccountGuard />}>
-            <Route path="player" element={<PlaceholderScreen name="Player" />} />
+            <Route path="player" element={<PlayerScreen />} />
             <Route path="settings/profiles" element={<ProfileManagementScreen />} />
             <Route path="settings/devices" element={<DevicesSettingsScreen />} />
           </Route>

@@ -14,6 +14,7 @@ import { ProfileMark } from "../features/account/ProfileWidgets";
 import { mainLayoutDeviceRedirect, storeLastBrowse } from "../shared/routing";
 import { setSession, statusKindOf, toPageSession, type SessionKind } from "../shared/session";
 import { windowEvents } from "../shared/storageKeys";
+import { PlayGateProvider } from "../features/streams/PlayGateProvider";
 
 interface Chip {
   kind: SessionKind;
@@ -202,7 +203,9 @@ export function MainLayout() {
           {navLinks("panel")}
         </nav>
       )}
-      <main className="main-layout__content">{loaded ? <Outlet /> : <div className="guard-loading">Loading app…</div>}</main>
+      <main className="main-layout__content">
+        <PlayGateProvider>{loaded ? <Outlet /> : <div className="guard-loading">Loading app…</div>}</PlayGateProvider>
+      </main>
     </div>
   );
 }

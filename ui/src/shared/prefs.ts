@@ -27,7 +27,8 @@ export interface DeviceAvRecord {
   downmixStereo: boolean;
   amplificationDb: number;
   matchFrameRate: boolean;
-  audioDelays?: Record<string, number>;
+  /** The sound delay per audio route, the 20 latest. */
+  audioDelays?: { route: string; seconds: number }[];
   [member: string]: unknown;
 }
 

@@ -6,7 +6,8 @@ import { useEffect, useState, type ReactNode } from "react";
 import { useNavigate } from "react-router-dom";
 import type { TitleCard } from "./catalog";
 import { Artwork } from "./Artwork";
-import { detailRoute, sourcesRoute } from "./play";
+import { detailRoute } from "./play";
+import { usePlaybackStart } from "../streams/usePlaybackStart";
 import { episodeLabel } from "./rows";
 
 const ADVANCE_MS = 8000;
@@ -17,6 +18,7 @@ function prefersReducedMotion(): boolean {
 
 export function FeaturedCarousel({ slides, toolbar }: { slides: TitleCard[]; toolbar: ReactNode }) {
   const navigate = useNavigate();
+  const start = usePlaybackStart();
   const [index, setIndex] = useState(0);
   const [hovered, setHovered] = useState(false);
   const [focused, setFocused] = useState(false);
@@ -59,7 +61,7 @@ export function FeaturedCarousel({ slides, toolbar }: { slides: TitleCard[]; too
         <div className="featured__meta">{meta}</div>
         {slide.overview && <p className="featured__overview">{slide.overview}</p>}
         <div className="featured__actions">
-          <button type="button" className="btn btn--primary" aria-label="Play" onClick={() => navigate(sourcesRoute(slide.id, slide.season, slide.episode))}>
+          <button type="button" className="btn btn--primary" aria-label="Play" disabled={start.busy} onClick={() => void start.play(slide, slide.season, slide.episode, slide.progress, slide.runtimeMinutes)}>
             <span aria-hidden="true">▶</span>
             Play
           </button>

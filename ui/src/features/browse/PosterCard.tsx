@@ -4,11 +4,12 @@
 // Watching form shows the backdrop with a progress bar and offers Resume and Clear instead
 // of the watchlist toggle.
 
-import { Link, useNavigate } from "react-router-dom";
+import { Link } from "react-router-dom";
 import type { TitleCard } from "./catalog";
 import { ratingClass } from "./filters";
 import { isTitleWatched, toggleWatched, toggleWatchlist } from "./homeFeed";
-import { detailRoute, sourcesRoute } from "./play";
+import { detailRoute } from "./play";
+import { usePlaybackStart } from "../streams/usePlaybackStart";
 import { episodeLabel } from "./rows";
 import { useWatchState } from "./useWatchState";
 import { watchlistSet } from "./watchState";
@@ -33,7 +34,7 @@ function navState(item: TitleCard) {
 
 export function PosterCard({ item, variant = "poster", tag, onClear, clearing = false }: PosterCardProps) {
   useWatchState();
-  const navigate = useNavigate();
+  const start = usePlaybackStart();
   const { busy, run } = useBusyAction();
   const continuing = variant === "continue";
   const inWatchlist = watchlistSet.has(item.id);
@@ -81,7 +82,7 @@ export function PosterCard({ item, variant = "poster", tag, onClear, clearing = 
         {watched && <span className="badge badge--watched">Watched</span>}
       </div>
       <div className="poster-card__actions">
-        <button type="button" className="icon-btn" aria-label={continuing ? "Resume" : "Play"} title={continuing ? "Resume" : "Play"} onClick={() => navigate(sourcesRoute(item.id, item.season, item.episode))}>
+        <button type="button" className="icon-btn" aria-label={continuing ? "Resume" : "Play"} title={continuing ? "Resume" : "Play"} disabled={start.busy} onClick={() => void start.play(item, item.season, item.episode, item.progress, item.runtimeMinutes)}>
           ▶
         </button>
         {!continuing && (

@@ -13,7 +13,8 @@ import { handlePictureError } from "../../shared/brand";
 import { currentSession, restoreSession, sessionKindOf, type PageSession } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
 import { isTitleWatched, toggleWatched, toggleWatchlist, type WatchedEntry } from "../browse/homeFeed";
-import { detailRoute, sourcesRoute } from "../browse/play";
+import { detailRoute } from "../browse/play";
+import { usePlaybackStart } from "../streams/usePlaybackStart";
 import { useWatchState } from "../browse/useWatchState";
 import { watchedSet } from "../browse/watchState";
 import { loadDetail, loadRecommendations, withSeason, type DetailRecord } from "./detailStore";
@@ -51,6 +52,7 @@ export function DetailScreen() {
   const { id = "" } = useParams();
   const location = useLocation();
   const navigate = useNavigate();
+  const start = usePlaybackStart();
   const [record, setRecord] = useState<DetailRecord | null>(null);
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
@@ -183,10 +185,11 @@ export function DetailScreen() {
   const shownWatched = type === "series" ? episodeWatched(chosen.season, chosen.episode) : movieWatched;
   const titleWatched = type === "series" ? watchedSet.has(record.id) : movieWatched;
 
-  const play = (season: number, episode: number) => navigate(sourcesRoute(record.id, season, episode));
+  const play = (season: number, episode: number) =>
+    void start.play(record, season, episode, progressOf(season, episode), record.runtimeMinutes);
   const sources = (season: number, episode: number) => {
     setPicked({ season, episode });
-    navigate(sourcesRoute(record.id, season, episode));
+    void start.sources(record, season, episode);
   };
 
   const flipWatchlist = async () => {
@@ -266,7 +269,7 @@ export function DetailScreen() {
             </div>
           )}
           <div className="detail-actions">
-            <button type="button" className="btn btn--primary" aria-label={playText} onClick={() => play(chosen.season, chosen.episode)}>
+            <button type="button" className="btn btn--primary" aria-label={playText} disabled={start.busy} onClick={() => play(chosen.season, chosen.episode)}>
               <span aria-hidden="true">▶</span>
               {playText}
             </button>

@@ -4,7 +4,8 @@ import { invokeCommand } from "../../shared/bridge";
 
 export interface MpvTrack {
   id: number;
-  type_: "audio" | "video" | "subtitle";
+  /** The key the engine writes: "audio" or "subtitle". */
+  type: string;
   title: string | null;
   lang: string | null;
   codec: string | null;
@@ -25,16 +26,16 @@ export interface PlayerState {
 }
 
 export interface PlayerEventPayload {
-  event: "position" | "buffering" | "tracks" | "ended" | "load" | "error";
-  position?: number;
-  duration?: number;
-  buffering?: boolean;
-  paused?: boolean;
+  event: "position" | "buffering" | "tracks" | "ended" | "loaded" | "error";
+  position?: number | null;
+  duration?: number | null;
+  buffering?: boolean | null;
+  paused?: boolean | null;
   error?: string | null;
-  code?: "LOAD_FAILED" | "SEEK_DENIED" | null;
+  code?: string | null;
   httpStatus?: number | null;
-  suggestOtherSource?: boolean;
-  tracks?: MpvTrack[];
+  suggestOtherSource?: boolean | null;
+  tracks?: MpvTrack[] | null;
 }
 
 export interface SurfaceStatus {

@@ -1,0 +1,59 @@
+// What the player tests share: a short clip made with ffmpeg served with ranges on loopback,
+// an "mpv" wrapper on PATH that picks the X11 output Xvfb can show, and screen grabs.
+
+import { execFile } from "node:child_process";
+import { createReadStream, statSync } from "node:fs";
+import { chmod, mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { createServer } from "node:http";
+import { once } from "node:events";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+export const run = (cmd, args, options = {}) =>
+  new Promise((resolve, reject) =>
+    execFile(cmd, args, { encoding: "buffer", maxBuffer: 64 << 20, ...options }, (err, stdout, stderr) =>
+      err ? reject(new Error(`${cmd}: ${err.message} ${stderr}`)) : resolve(stdout),
+    ),
+  );
+
+/** A folder with the clip, an "mpv" wrapper and an HTTP server for the clip (with ranges). */
+export async function playerFixture(t) {
+  const dir = await mkdtemp(join(tmpdir(), "brivanta-e2e-player-"));
+  t.after(() => rm(dir, { recursive: true, force: true }));
+  const clip = join(dir, "clip.mkv");
+  await run("ffmpeg", ["-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=24:duration=20",
+    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip]);
+  await mkdir(join(dir, "bin"));
+  await writeFile(join(dir, "bin", "mpv"), '#!/bin/sh\nexec /usr/bin/mpv --no-config --vo=x11 --ao=null "$@"\n');
+  await chmod(join(dir, "bin", "mpv"), 0o755);
+
+  const size = statSync(clip).size;
+  const server = createServer((req, res) => {
+    const range = /bytes=(\d+)-(\d*)/.exec(req.headers.range ?? "");
+    const start = range ? Number(range[1]) : 0;
+    const end = range && range[2] ? Number(range[2]) : size - 1;
+    res.writeHead(range ? 206 : 200, {
+      "content-type": "video/x-matroska",
+      "accept-ranges": "bytes",
+      "content-length": end - start + 1,
+      ...(range ? { "content-range": `bytes ${start}-${end}/${size}` } : {}),
+    });
+    createReadStream(clip, { start, end }).pipe(res);
+  });
+  server.listen(0, "127.0.0.1");
+  await once(server, "listening");
+  t.after(() => server.close());
+  return { url: `http://127.0.0.1:${server.address().port}/clip.mkv`, path: `${join(dir, "bin")}:${process.env.PATH}` };
+}
+
+/** Raw RGB pixels of a part of the screen. */
+export async function grab(x, y, w, h) {
+  const rgb = await run("import", ["-window", "root", "-crop", `${w}x${h}+${x}+${y}`, "+repage", "-depth", "8", "rgb:-"]);
+  return { w, h, at: (i, j) => [...rgb.subarray((j * w + i) * 3, (j * w + i) * 3 + 3)] };
+}
+
+export function colours(shot) {
+  const seen = new Set();
+  for (let j = 0; j < shot.h; j += 2) for (let i = 0; i < shot.w; i += 2) seen.add(shot.at(i, j).join(","));
+  return seen.size;
+}

@@ -1,0 +1,94 @@
+// Subtitles from the account's subtitle add-ons for the title playing.
+
+import { useEffect, useState } from "react";
+import { errorText } from "../../shared/bridge";
+import { readProfileDeviceRecord } from "../../shared/prefs";
+import { currentSession, profileIdOf } from "../../shared/session";
+import { subtitlesResolve, type SubtitleItem } from "../streams/streams";
+import { languageMatches, playerController } from "./controller";
+import type { PlayerParams } from "./playerRoute";
+
+/** Where the account's add-ons are managed; a setting of this build. */
+export const SUBTITLE_ADDON_SITE = "brivanta.com";
+export const NO_SUBTITLE_ADDON = `This account has no subtitle add-on. Add one (OpenSubtitles, for example) on ${SUBTITLE_ADDON_SITE}.`;
+
+/** The items kept when only preferred languages load. */
+export function preferredOnly(items: SubtitleItem[], languages: (string | null | undefined)[]): SubtitleItem[] {
+  const wanted = languages.filter((l): l is string => Boolean(l));
+  return items.filter((i) => wanted.some((l) => languageMatches(i.lang, l)));
+}
+
+export function ExternalSubtitles({ params }: { params: PlayerParams }) {
+  const [items, setItems] = useState<SubtitleItem[] | null>(null);
+  const [note, setNote] = useState<string | null>("Looking up account subtitle add-ons…");
+  const [adding, setAdding] = useState(false);
+
+  useEffect(() => {
+    let alive = true;
+    setItems(null);
+    setNote("Looking up account subtitle add-ons…");
+    (async () => {
+      const answer = await subtitlesResolve({
+        type: params.series ? "tv" : "movie",
+        tmdb: params.tmdb,
+        imdb: params.imdb,
+        title: null,
+        year: null,
+        season: params.season,
+        episode: params.episode,
+      });
+      if (!alive) return;
+      if (answer.noPackages) {
+        setNote(answer.message || NO_SUBTITLE_ADDON);
+        return;
+      }
+      let list = (answer.groups ?? []).flatMap((g) => g.items ?? []);
+      const prefs = (await readProfileDeviceRecord(profileIdOf(currentSession()), "subtitle")) as Record<string, unknown>;
+      if (prefs.loadOnlyPreferred === true) {
+        const key = params.imdb ? `imdb:${params.imdb}` : `tmdb:${params.series ? "tv" : "movie"}:${params.tmdb}`;
+        const choices = Array.isArray(prefs.seriesChoices) ? (prefs.seriesChoices as { key: string; lang: string | null }[]) : [];
+        const saved = choices.find((c) => c.key === key.slice(0, 80))?.lang;
+        list = preferredOnly(list, [saved, prefs.preferredLang as string | null, prefs.secondaryLang as string | null]);
+      }
+      if (!alive) return;
+      setItems(list);
+      await playerController().preferAddOnSubtitle(list);
+      setNote(list.length === 0 ? answer.message || "No external subtitles found." : null);
+    })().catch((e) => alive && setNote(errorText(e)));
+    return () => {
+      alive = false;
+    };
+  }, [params.imdb, params.tmdb, params.series, params.season, params.episode]);
+
+  const add = async (id: string) => {
+    const item = items?.find((i) => i.id === id);
+    if (!item) return;
+    setAdding(true);
+    try {
+      await playerController().addExternalSubtitle({ url: item.url, title: item.label ?? item.title, lang: item.lang });
+    } catch (e) {
+      setNote(errorText(e));
+    } finally {
+      setAdding(false);
+    }
+  };
+
+  return (
+    <div className="player-external-subs">
+      {note && <p className="muted">{note}</p>}
+      {items && items.length > 0 && (
+        <label>
+          From add-on
+          <select value="" disabled={adding} onChange={(e) => void add(e.currentTarget.value)}>
+            <option value="">{adding ? "Downloading…" : `Choose (${items.length})`}</option>
+            {items.map((i) => (
+              <option key={i.id} value={i.id}>
+                {`${i.label ?? i.title ?? i.lang} · ${i.provider ?? ""}`}
+              </option>
+            ))}
+          </select>
+        </label>
+      )}
+    </div>
+  );
+}

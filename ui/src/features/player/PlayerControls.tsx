@@ -1,0 +1,178 @@
+// The player's controls, keys and track panel.
+
+import { useEffect, useState } from "react";
+import { playerController, type ControllerState } from "./controller";
+import { clockText, hintLine, trackLabel, type PlayerParams } from "./playerRoute";
+import type { PlayerSession } from "./usePlayerSession";
+
+interface Props {
+  params: PlayerParams;
+  state: ControllerState;
+  live: boolean;
+  fullscreen: boolean;
+  onFullscreen: () => void;
+  panelOpen: boolean;
+  onPanel: () => void;
+  session: PlayerSession;
+}
+
+function typing(el: Element | null): boolean {
+  if (!el) return false;
+  const tag = el.tagName;
+  return tag === "INPUT" || tag === "SELECT" || tag === "TEXTAREA" || (el as HTMLElement).isContentEditable === true;
+}
+
+export function PlayerControls({ params, state, live, fullscreen, onFullscreen, panelOpen, onPanel, session }: Props) {
+  const controller = playerController();
+  const [scrubbing, setScrubbing] = useState<number | null>(null);
+
+  const togglePause = async () => {
+    const wasPaused = controller.getState().paused;
+    await controller.togglePause().catch(() => undefined);
+    session.toggled(wasPaused);
+  };
+  const stop = async () => {
+    session.stopped();
+    await controller.stop();
+  };
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (typing(document.activeElement)) return;
+      const k = e.key;
+      if (k === "Escape" && fullscreen) onFullscreen();
+      else if (k === "f" || k === "F") onFullscreen();
+      else if (k === " ") void togglePause();
+      else if (k === "m" || k === "M") void controller.toggleMute();
+      else if (k === "[") void controller.cycleAudioTrack(-1);
+      else if (k === "]") void controller.cycleAudioTrack(1);
+      else if (k === "c") void controller.cycleSubtitleTrack(1);
+      else if (k === "C") void controller.cycleSubtitleTrack(-1);
+      else if (k === "v" || k === "V") void controller.toggleSubtitleVisibility();
+      else if (!live && k === "ArrowLeft") void session.commit(controller.getState().position - (e.shiftKey ? 30 : 10));
+      else if (!live && k === "ArrowRight") void session.commit(controller.getState().position + (e.shiftKey ? 30 : 10));
+      else return;
+      e.preventDefault();
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  });
+
+  const audio = state.tracks.filter((t) => t.type === "audio");
+  const subs = state.tracks.filter((t) => t.type === "subtitle" || t.type === "sub");
+  const max = Math.max(state.duration, 1);
+  const shown = scrubbing ?? session.pendingTarget ?? state.position;
+  const startAt = params.start;
+
+  return (
+    <div className="player-controls">
+      <div className="player-controls__row">
+        <button type="button" className="btn btn--primary" onClick={() => void togglePause()}>
+          {state.paused ? "Play" : "Pause"}
+        </button>
+        {session.showNext && (
+          <button type="button" className="btn" onClick={session.goNext}>
+            Next
+          </button>
+        )}
+        <button type="button" className="btn" onClick={() => void stop()}>
+          Stop
+        </button>
+        {live ? (
+          <span className="badge badge--live">Live</span>
+        ) : (
+          <>
+            <button type="button" className="btn" title="−10s (Shift: −30s)" onClick={(e) => void session.commit(state.position - (e.shiftKey ? 30 : 10))}>
+              −10
+            </button>
+            <button type="button" className="btn" title="+10s (Shift: +30s)" onClick={(e) => void session.commit(state.position + (e.shiftKey ? 30 : 10))}>
+              +10
+            </button>
+            <input
+              className="player-scrub"
+              type="range"
+              aria-label="Seek"
+              min={0}
+              max={max}
+              step={0.1}
+              value={Math.min(shown, max)}
+              onChange={(e) => {
+                const v = Number(e.currentTarget.value);
+                setScrubbing(v);
+                session.scrub(v);
+              }}
+              onPointerUp={(e) => {
+                setScrubbing(null);
+                void session.commit(Number(e.currentTarget.value));
+              }}
+              onKeyUp={(e) => {
+                if (["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End"].includes(e.key)) {
+                  setScrubbing(null);
+                  void session.commit(Number(e.currentTarget.value));
+                }
+              }}
+            />
+            <span className="player-time">{`${clockText(shown)} / ${clockText(state.duration)}`}</span>
+          </>
+        )}
+      </div>
+      <div className="player-controls__row">
+        <span title="Shift the sound so it matches the picture. This does not seek.">
+          <button type="button" className="btn" onClick={() => void controller.setAudioDelay(state.audioDelay - 0.1)}>
+            Sound earlier
+          </button>
+          <span className="player-delay">{`Sound delay ${state.audioDelay.toFixed(1)}s`}</span>
+          <button type="button" className="btn" onClick={() => void controller.setAudioDelay(state.audioDelay + 0.1)}>
+            Sound later
+          </button>
+        </span>
+        <label className="player-volume">
+          Vol
+          <input type="range" min={0} max={100} value={state.muted ? 0 : state.volume} onChange={(e) => void controller.setVolume(Number(e.currentTarget.value))} />
+        </label>
+        <button type="button" className="btn" title="Mute (M)" onClick={() => void controller.toggleMute()}>
+          {state.muted ? "Unmute" : "Mute"}
+        </button>
+        <button type="button" className="btn" onClick={onPanel}>
+          {panelOpen ? "Hide tracks" : "Audio & subs"}
+        </button>
+        <button type="button" className="btn" onClick={onFullscreen}>
+          {fullscreen ? "Exit fullscreen" : "Fullscreen"}
+        </button>
+      </div>
+      <p className="muted player-hint">{hintLine(live, startAt)}</p>
+      {panelOpen && (
+        <div className="player-tracks">
+          <label>
+            {audio.length > 1 ? `Audio (${audio.length})` : "Audio"}
+            {audio.length === 0 ? (
+              <span className="muted"> No audio tracks yet</span>
+            ) : (
+              <select value={String(audio.find((t) => t.selected)?.id ?? "")} onChange={(e) => void controller.setAudioTrack(Number(e.currentTarget.value))}>
+                {audio.map((t) => (
+                  <option key={t.id} value={t.id}>
+                    {trackLabel(t)}
+                  </option>
+                ))}
+              </select>
+            )}
+          </label>
+          <label>
+            {`Subtitle (${subs.length})`}
+            <select
+              value={String(subs.find((t) => t.selected)?.id ?? "off")}
+              onChange={(e) => void controller.setSubtitleTrack(e.currentTarget.value === "off" ? null : Number(e.currentTarget.value))}
+            >
+              <option value="off">{subs.length === 0 ? "No embedded subtitles" : "Off"}</option>
+              {subs.map((t) => (
+                <option key={t.id} value={t.id}>
+                  {trackLabel(t)}
+                </option>
+              ))}
+            </select>
+          </label>
+        </div>
+      )}
+    </div>
+  );
+}

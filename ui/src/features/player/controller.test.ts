@@ -1,0 +1,232 @@
+import { describe, expect, it } from "vitest";
+import { useNativeStores } from "../../shared/testing/nativeStores";
+import { setSession } from "../../shared/session";
+import { playableDescriptor, type QueueEntry } from "../streams/sourceRules";
+import { LIVE_STOPPED, PlayerController, attemptShown, urlExtension } from "./controller";
+
+const stores = useNativeStores();
+const flush = async () => {
+  for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
+};
+
+function engine(fail: (url: string) => string | null = () => null) {
+  const native = stores().native;
+  for (const cmd of ["player_play", "player_pause", "player_stop", "player_seek", "player_set_volume", "player_set_audio_delay",
+    "player_set_audio_track", "player_set_subtitle_track", "player_apply_device_av", "player_apply_subtitle_style", "player_add_external_subtitle"]) {
+    native.on(cmd, () => null);
+  }
+  native.on("player_audio_route", () => "speakers");
+  native.on("player_load", ({ url }) => {
+    const reason = fail(String(url));
+    if (reason) throw reason;
+    return null;
+  });
+  let clock = 0;
+  const timers: (() => void)[] = [];
+  const controller = new PlayerController({
+    now: () => clock,
+    setTimer: (fn) => timers.push(fn),
+    clearTimer: () => {},
+    fullscreen: async () => false,
+  });
+  return {
+    controller,
+    native,
+    advance: (ms: number) => (clock += ms),
+    fireTimers: () => timers.splice(0).forEach((f) => f()),
+    emit: (payload: Record<string, unknown>) => native.emit("brivanta://player", payload),
+    loads: () => native.callsOf("player_load").map((c) => c.args?.url),
+  };
+}
+
+const queueOf = (...entries: Partial<QueueEntry>[]): QueueEntry[] =>
+  entries.map((e, i) => ({ id: `s${i}`, url: `http://h/s${i}.mp4`, title: "", provider: "p", kind: "ADDON", ...e }));
+
+describe("player controller: engine events", () => {
+  it("reads the engine's \"loaded\" event and the tracks' \"type\" key", async () => {
+    const e = engine();
+    await e.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" }));
+    e.emit({ event: "loaded", position: 0, duration: null, buffering: true, paused: false, error: null, code: null, httpStatus: null, suggestOtherSource: null, tracks: null });
+    expect(e.controller.getState()).toMatchObject({ buffering: true, paused: false, error: null, duration: 0 });
+    e.emit({
+      event: "tracks", position: 0.2, duration: 100, buffering: false, paused: false, error: null, code: null, httpStatus: null, suggestOtherSource: null,
+      tracks: [
+        { id: 1, type: "audio", title: null, lang: "eng", codec: "aac", selected: true, forced: false },
+        { id: 2, type: "audio", title: null, lang: "deu", codec: "ac3", selected: false, forced: false },
+        { id: 3, type: "subtitle", title: "Full", lang: "eng", codec: "subrip", selected: false, forced: false },
+      ],
+    });
+    const s = e.controller.getState();
+    expect(s.tracks.filter((t) => t.type === "audio").map((t) => t.id)).toEqual([1, 2]);
+    expect(s.tracks.filter((t) => t.type === "subtitle").map((t) => t.id)).toEqual([3]);
+    expect(s.timeToFirstFrameMs).toBe(0);
+    await e.controller.cycleAudioTrack(1);
+    expect(e.native.callsOf("player_set_audio_track").at(-1)?.args).toEqual({ id: 2 });
+    await e.controller.cycleSubtitleTrack(1);
+    expect(e.native.callsOf("player_set_subtitle_track").at(-1)?.args).toEqual({ id: 3 });
+  });
+
+  it("an engine error after the first frame is shown with its code and suggestion", async () => {
+    const e = engine();
+    await e.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" }));
+    e.emit({ event: "position", position: 3, duration: 100, buffering: false, paused: false, tracks: null });
+    e.emit({ event: "error", error: "HTTP 403", code: "LOAD_FAILED", suggestOtherSource: false });
+    expect(e.controller.getState()).toMatchObject({ error: "HTTP 403", errorCode: "LOAD_FAILED", suggestOtherSource: false, paused: true });
+    expect(e.loads()).toEqual(["http://h/a.mp4"]);
+  });
+});
+
+describe("player controller: failover", () => {
+  it("goes from source 1 of 3 to format 2 of 2, then source 2 of 3; no failover after a frame", async () => {
+    const e = engine();
+    const attempts: unknown[] = [];
+    e.controller.subscribe((s) => attempts.push(s.failoverAttempt));
+    const queue = queueOf({ url: "http://h/one.m3u8", candidates: ["http://h/one.ts"], kind: "PLAYLIST" }, {}, {});
+    await e.controller.loadPlayable(playableDescriptor({ url: "http://h/one.m3u8", kind: "PLAYLIST" }), queue);
+    expect(e.controller.getState().failoverAttempt).toEqual({ layer: "source", index: 1, total: 3 });
+    e.emit({ event: "error", error: "bad", code: "LOAD_FAILED" });
+    await flush();
+    expect(e.controller.getState().failoverAttempt).toEqual({ layer: "format", index: 2, total: 2 });
+    e.emit({ event: "error", error: "bad", code: "LOAD_FAILED" });
+    await flush();
+    expect(e.controller.getState().failoverAttempt).toEqual({ layer: "source", index: 2, total: 3 });
+    expect(e.loads()).toEqual(["http://h/one.m3u8", "http://h/one.ts", "http://h/s1.mp4"]);
+    e.emit({ event: "position", position: 1, duration: 50, buffering: false });
+    e.emit({ event: "error", error: "dropped", code: "LOAD_FAILED" });
+    await flush();
+    expect(e.loads()).toHaveLength(3);
+    expect(e.controller.getState().error).toBe("dropped");
+  });
+
+  it("fails with \"All sources failed\" when every queued source fails to load", async () => {
+    const e = engine(() => "refused");
+    await e.controller.loadPlayable(playableDescriptor({ url: "http://h/s0.mp4" }), queueOf({}, {}));
+    await flush();
+    expect(e.controller.getState()).toMatchObject({ error: "All sources failed", errorCode: "LOAD_FAILED", suggestOtherSource: true, failoverAttempt: null });
+  });
+
+  it("a single source passes on the engine's reason", async () => {
+    const e = engine(() => "HTTP 404");
+    await e.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" }));
+    await flush();
+    expect(e.controller.getState().error).toBe("HTTP 404");
+  });
+
+  it("remembers the working extension and puts it first next time", async () => {
+    const e = engine();
+    const d = playableDescriptor({ url: "http://panel/live/1.m3u8", kind: "PLAYLIST", candidates: ["http://panel/live/1.ts"], formatMemoryKey: "playlist:7:1" });
+    await e.controller.loadPlayable(d);
+    e.emit({ event: "error", error: "bad" });
+    await flush();
+    e.emit({ event: "position", position: 1, duration: 30, buffering: false });
+    expect(JSON.parse(stores().cache.get("player.xtreamFormatMemory") ?? "{}")).toEqual({ "playlist:7:1": "ts" });
+    const next = new PlayerController({ fullscreen: async () => false });
+    await next.loadPlayable(d);
+    expect(e.loads().at(-1)).toBe("http://panel/live/1.ts");
+  });
+
+  it("never keys the format memory by a URL that holds credentials", async () => {
+    const e = engine();
+    const url = "http://panel.test/movie/alice/s3cret/42.mkv";
+    await e.controller.loadPlayable(playableDescriptor({ url, kind: "PLAYLIST" }));
+    e.emit({ event: "position", position: 1, duration: 30, buffering: false });
+    const stored = stores().cache.get("player.xtreamFormatMemory") ?? "";
+    expect(stored).toContain("mkv");
+    expect(stored).not.toContain("s3cret");
+    expect(stored).not.toContain("alice");
+  });
+});
+
+describe("player controller: live streams", () => {
+  it("restarts a dropped channel, offers a refresh when it drops again soon, restarts again later", async () => {
+    const e = engine();
+    await e.controller.loadPlayable(playableDescriptor({ url: "http://tv/1.ts", kind: "LIVE" }));
+    e.emit({ event: "position", position: 1, duration: 0, buffering: false });
+    e.emit({ event: "ended" });
+    await flush();
+    expect(e.loads()).toEqual(["http://tv/1.ts", "http://tv/1.ts"]);
+    e.emit({ event: "position", position: 1, buffering: false });
+    e.emit({ event: "ended" });
+    await flush();
+    expect(e.controller.getState()).toMatchObject({ error: LIVE_STOPPED, liveRefresh: true });
+
+    await e.controller.refreshLive();
+    e.emit({ event: "position", position: 1, buffering: false });
+    e.fireTimers();
+    e.emit({ event: "ended" });
+    await flush();
+    expect(e.controller.getState().liveRefresh).toBe(false);
+    expect(e.loads()).toHaveLength(4);
+  });
+
+  it("a channel that never shows a frame tries three candidates, then offers a refresh", async () => {
+    const e = engine();
+    await e.controller.loadPlayable(playableDescriptor({ url: "http://tv/1.ts", kind: "LIVE", candidates: ["http://tv/1.m3u8"] }));
+    for (let i = 0; i < 3; i++) {
+      e.emit({ event: "error", error: "timeout" });
+      await flush();
+    }
+    expect(e.loads()).toEqual(["http://tv/1.ts", "http://tv/1.m3u8", "http://tv/1.ts"]);
+    expect(e.controller.getState().liveRefresh).toBe(true);
+  });
+
+  it("offers a refresh once 15 s have passed without a frame", async () => {
+    const e = engine();
+    await e.controller.loadPlayable(playableDescriptor({ url: "http://tv/1.ts", kind: "LIVE" }));
+    e.advance(15000);
+    e.emit({ event: "error", error: "timeout" });
+    await flush();
+    expect(e.loads()).toHaveLength(1);
+    expect(e.controller.getState().error).toBe(LIVE_STOPPED);
+  });
+});
+
+describe("player controller: controls and subtitles", () => {
+  it("clamps seeks, ignores them for live, and mutes at volume 0", async () => {
+    const e = engine();
+    await e.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" }));
+    e.emit({ event: "position", position: 5, duration: 100, buffering: false });
+    await e.controller.seek(500);
+    expect(e.native.callsOf("player_seek").at(-1)?.args).toEqual({ seconds: 99.75 });
+    await e.controller.setVolume(0);
+    expect(e.controller.getState().muted).toBe(true);
+    await e.controller.toggleMute();
+    expect(e.controller.getState()).toMatchObject({ muted: false, volume: 100 });
+  });
+
+  it("subtitles turned off for a title stay off for another episode of it", async () => {
+    setSession({ signedIn: true, sessionKind: "account", displayName: "a", profileId: "p1", isKidProfile: false, source: "cloud" });
+    const e = engine();
+    const tracks = [{ id: 5, type: "subtitle", title: null, lang: "eng", codec: null, selected: true, forced: false }];
+    await e.controller.init();
+    e.controller.setTitleContext("tt1", "9", "series");
+    await e.controller.loadPlayable(playableDescriptor({ url: "http://h/e1.mp4" }));
+    e.emit({ event: "tracks", position: 1, duration: 10, buffering: false, tracks });
+    await e.controller.setSubtitleTrack(null);
+    const fresh = new PlayerController({ fullscreen: async () => false });
+    await fresh.init();
+    fresh.setTitleContext("tt1", "9", "series");
+    await fresh.loadPlayable(playableDescriptor({ url: "http://h/e2.mp4" }));
+    const before = e.native.callsOf("player_set_subtitle_track").length;
+    e.emit({ event: "tracks", position: 1, duration: 10, buffering: false, tracks });
+    await flush();
+    expect(e.native.callsOf("player_set_subtitle_track").slice(before).map((c) => c.args)).toContainEqual({ id: null });
+  });
+});
+
+describe("url extension and attempts", () => {
+  it.each([
+    ["http://h/a/b.m3u8?x=1", "m3u8"],
+    ["http://h/a/b.TS", "ts"],
+    ["http://h/a/.hidden", "bare"],
+    ["http://h/a/b.", "bare"],
+    ["http://h/a/b", "bare"],
+    ["http://h/a/b.toolongext", "bare"],
+  ])("%s → %s", (url, ext) => expect(urlExtension(url)).toBe(ext));
+
+  it.each([
+    [3, 0, 2, 0, { layer: "source", index: 1, total: 3 }],
+    [3, 0, 2, 1, { layer: "format", index: 2, total: 2 }],
+    [1, 0, 1, 0, null],
+  ])("sources %i at %i, formats %i at %i", (s, si, f, fi, shown) => expect(attemptShown(s, si, f, fi)).toEqual(shown));
+});

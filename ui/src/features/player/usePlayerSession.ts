@@ -1,0 +1,187 @@
+// The per-title work of the player screen around the controller: the wait plate, the resume
+// seek, progress posts, the last-link memory, the next episode with its prefetch and the
+// move on at the end.
+
+import { useEffect, useRef, useState, type RefObject } from "react";
+import { useNavigate, useSearchParams } from "react-router-dom";
+import { detailFetch } from "../browse/catalog";
+import { sourcesResolve } from "../streams/streams";
+import type { LookupStatus } from "../streams/earlyLookup";
+import { playerController, type ControllerState } from "./controller";
+import { findNextEpisode, type EpisodeRef } from "./nextEpisode";
+import { nextEpisodePath, resumeStep, resumeTarget, type PlayerParams } from "./playerRoute";
+import { ProgressReporter, playsSteadily, rememberLastLink } from "./playbackReports";
+import { hideSurfaceForLoad, sendBounds } from "./useVideoSurface";
+
+export type PlateState = "on" | "leaving" | "off";
+
+const PENDING_HOLD_MS = 2500;
+
+export function usePlayerSession(
+  params: PlayerParams,
+  state: ControllerState,
+  lookupStatus: LookupStatus,
+  allowed: boolean,
+  area: RefObject<HTMLElement | null>,
+) {
+  const controller = playerController();
+  const navigate = useNavigate();
+  const [search] = useSearchParams();
+  const live = params.kind === "LIVE" || state.isLive;
+  const titleKey = `${params.itemId}|${params.tmdb}|${params.season}|${params.episode}`;
+  const [plate, setPlate] = useState<PlateState>("on");
+  const [detailLogo, setDetailLogo] = useState<string | null>(null);
+  const [next, setNext] = useState<EpisodeRef | null>(null);
+  const [pending, setPending] = useState<{ target: number; at: number } | null>(null);
+  const reporter = useRef<ProgressReporter | null>(null);
+  const resumeDone = useRef(false);
+  const storedUrl = useRef<string | null>(null);
+  const prefetched = useRef(false);
+  const movedOn = useRef(false);
+  const lastCommit = useRef<{ target: number; at: number } | null>(null);
+
+  const title = { tmdb: params.tmdb, imdb: params.imdb, series: params.series, season: params.season, episode: params.episode, live };
+  if (!reporter.current) reporter.current = new ProgressReporter(title);
+
+  // A new title, season or episode starts over.
+  useEffect(() => {
+    setPlate("on");
+    setNext(null);
+    reporter.current = new ProgressReporter(title);
+    resumeDone.current = false;
+    storedUrl.current = null;
+    prefetched.current = false;
+    movedOn.current = false;
+    // per title
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [titleKey, live]);
+
+  // The logo of the wait plate, when the route has none.
+  useEffect(() => {
+    setDetailLogo(null);
+    if (params.logo || live || !params.itemId?.startsWith("tmdb:")) return;
+    let alive = true;
+    detailFetch(params.itemId).then((d) => alive && setDetailLogo(d.logo ?? null), () => undefined);
+    return () => {
+      alive = false;
+    };
+  }, [params.itemId, params.logo, live]);
+
+  useEffect(() => {
+    if (!params.series || live) return;
+    let alive = true;
+    findNextEpisode(params.itemId, params.tmdb, params.season, params.episode).then(
+      (n) => alive && setNext(n),
+      () => undefined,
+    );
+    return () => {
+      alive = false;
+    };
+  }, [params.itemId, params.tmdb, params.series, params.season, params.episode, live]);
+
+  const artwork = params.backdrop ?? params.poster;
+  const logo = params.logo ?? detailLogo;
+  const firstFrame = state.timeToFirstFrameMs !== null;
+  const plateWanted = !live && !state.error && lookupStatus !== "empty" && lookupStatus !== "error" && Boolean(artwork || logo);
+
+  // The wait plate fades out with the first frame, and never shows without artwork.
+  useEffect(() => {
+    if (!plateWanted) return setPlate("off");
+    if (!firstFrame || plate !== "on") return;
+    setPlate("leaving");
+    const t = setTimeout(() => setPlate("off"), 1200);
+    return () => clearTimeout(t);
+  }, [plateWanted, firstFrame, plate]);
+
+  const seekPending = pending !== null;
+  useEffect(() => {
+    if (!pending) return;
+    if (Math.abs(state.position - pending.target) <= 1.5) return setPending(null);
+    const t = setTimeout(() => setPending(null), Math.max(0, PENDING_HOLD_MS - (Date.now() - pending.at)));
+    return () => clearTimeout(t);
+  }, [pending, state.position]);
+
+  // Each state change: start post, resume seek, last link, prefetch, move on at the end.
+  useEffect(() => {
+    if (!allowed || !state.url) return;
+    reporter.current?.observe(state);
+    if (!live && !resumeDone.current && state.duration > 1 && !state.buffering) {
+      const step = resumeStep(resumeTarget(params.start, params.resumePct, state.duration), state.position, state.duration);
+      if (step.kind === "seek") void controller.seek(step.to).catch(() => undefined);
+      if (step.kind !== "wait") resumeDone.current = true;
+    }
+    if (playsSteadily(state, seekPending)) {
+      const slot = controller.playingSlot();
+      if (slot && storedUrl.current !== slot.url) {
+        storedUrl.current = slot.url;
+        rememberLastLink(title, slot, params.provider, params.title).catch(() => {
+          storedUrl.current = null;
+        });
+      }
+      if (next && !prefetched.current && params.tmdb) {
+        prefetched.current = true;
+        void sourcesResolve({
+          type: "tv",
+          tmdb: params.tmdb,
+          imdb: params.imdb,
+          title: params.title,
+          year: params.year,
+          season: next.season,
+          episode: next.episode,
+          requestId: `prefetch-${params.season}:${params.episode}>${next.season}:${next.episode}`,
+        }).catch(() => undefined);
+      }
+    }
+    if (state.ended && state.duration > 1 && firstFrame && next && params.series && !live && !movedOn.current) {
+      movedOn.current = true;
+      navigate(nextEpisodePath(search, next.season, next.episode));
+    }
+    // every state change counts
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [state, allowed, next]);
+
+  const showNext =
+    params.series && !live && next !== null && state.duration > 60 && firstFrame &&
+    (state.duration - state.position <= 120 || Math.round((state.position / state.duration) * 100) >= 90);
+
+  return {
+    plate,
+    artwork,
+    logo,
+    next,
+    showNext,
+    pendingTarget: pending?.target ?? null,
+    plateFaded: () => setPlate((p) => (p === "leaving" ? "off" : p)),
+    beginLoad: (isLive: boolean) => {
+      resumeDone.current = false;
+      if (isLive) sendBounds(area.current, true);
+      else hideSurfaceForLoad(area.current, plate !== "off");
+    },
+    resumeHandled: () => {
+      resumeDone.current = true;
+    },
+    toggled: (wasPaused: boolean) => reporter.current?.toggled(wasPaused, controller.getState()),
+    stopped: () => reporter.current?.stopped(controller.getState()),
+    /** Drags only move the pending target. */
+    scrub: (target: number) => setPending({ target, at: Date.now() }),
+    /** A release or key on the bar commits; the same target again within 100 ms is ignored. */
+    commit: async (raw: number) => {
+      const duration = controller.getState().duration;
+      const target = Math.min(Math.max(0, raw), Math.max(duration, 1));
+      const now = Date.now();
+      const last = lastCommit.current;
+      if (last && Math.abs(last.target - target) <= 0.2 && now - last.at < 100) return;
+      lastCommit.current = { target, at: now };
+      setPending({ target, at: now });
+      await controller.seek(target).catch(() => undefined);
+      reporter.current?.seeked(target, duration);
+    },
+    goNext: () => next && navigate(nextEpisodePath(search, next.season, next.episode)),
+    leave: () => {
+      reporter.current?.left(controller.getState());
+      hideSurfaceForLoad(null, false);
+    },
+  };
+}
+
+export type PlayerSession = ReturnType<typeof usePlayerSession>;
