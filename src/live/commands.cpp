@@ -13,6 +13,7 @@
 #include "iptv/m3u.h"
 #include "iptv/xtream.h"
 #include "live/guide_rules.h"
+#include "live/playlist_sync.h"
 #include "live/primary.h"
 #include "live/short_guide.h"
 #include "store/vault.h"
@@ -242,6 +243,7 @@ void add_live_commands(dispatch::CommandTable& table) {
     table.push_back({"live_epg", Mode::Task, {arg::text("channelId")}, live_epg_command});
     table.push_back({"live_epg_grid", Mode::Task, {arg::text_list("channelIds")}, live_epg_grid_command});
     table.push_back({"live_logo_trace", Mode::Sync, {arg::text("line")}, live_logo_trace_command});
+    add_live_org_commands(table);
 }
 
 }  // namespace brivanta::live
