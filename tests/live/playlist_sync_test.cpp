@@ -7,6 +7,7 @@
 #include "iptv/cache.h"
 #include "iptv/iptv_world.h"
 #include "live/playlist_sync.h"
+#include "store/vault.h"
 
 namespace brivanta::live {
 namespace {
@@ -227,6 +228,17 @@ TEST_F(LiveOrgCommands, XtreamWithoutCategoriesRefusesEvenEmptyLists) {
     EXPECT_EQ(answer("playlists_pull_live_org")["state"], "unavailable");
     EXPECT_TRUE(call("playlists_push_live_org", {{"org", {{"channels", {{{"category", "3"}}}}}}})->error->find(
                     "missing field `channelId`") != std::string::npos);
+}
+
+TEST_F(LiveOrgCommands, ExpiredTokenIsRenewedOnce) {
+    set_playlists(json::array({xtream_row(7, true, false)}));
+    cache_xtream_channels();
+    auto session = cloud::load_session();
+    ASSERT_TRUE(session.ok());
+    cloud.revoke_access(session->access_token.value_or(""));
+    EXPECT_EQ(answer("playlists_push_live_org", {{"org", {{"categories", {"3"}}}}}), ordered_json(nullptr));
+    EXPECT_EQ(posted.size(), 1u);
+    EXPECT_NE(cloud::load_session()->access_token, session->access_token);
 }
 
 }  // namespace
