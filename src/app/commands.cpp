@@ -9,6 +9,7 @@
 #include "library/commands.h"
 #include "library/guest_library.h"
 #include "library/tracker_action.h"
+#include "live/commands.h"
 #include "player/commands.h"
 #include "store/commands.h"
 #include "streams/commands.h"
@@ -30,6 +31,7 @@ const dispatch::CommandTable& command_table() {
         cloud::add_catalog_commands(t);
         cloud::add_guest_library_commands(t);
         iptv::add_iptv_commands(t);
+        live::add_live_commands(t);
         debrid::add_debrid_commands(t);
         player::add_player_commands(t);
         streams::add_streams_commands(t);

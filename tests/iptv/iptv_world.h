@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -55,11 +56,14 @@ protected:
     // Panel answers by action ("" for the account info), as raw bodies.
     std::map<std::string, std::pair<int, std::string>> panel;
     std::map<std::string, std::string> files;  // path -> body for plain GETs (M3U, guides)
+    // Asked first for every panel request (under the lock); answers true when it answered.
+    std::function<bool(const httplib::Request&, httplib::Response&)> panel_hook;
     std::mutex mutex;
 
     IptvWorld() {
         host.server().Get("/player_api.php", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard<std::mutex> g(mutex);
+            if (panel_hook && panel_hook(req, res)) return;
             std::string action = req.has_param("action") ? req.get_param_value("action") : "";
             auto it = panel.find(action);
             if (it == panel.end()) {

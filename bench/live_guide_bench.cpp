@@ -1,0 +1,69 @@
+// The guide grid and now-and-next against a saved guide of 1,000 channels over 7 days (one
+// programme an hour): the time of reading the saved guide once, the time of the grid path
+// (40 channels) and of now-and-next (one channel) as the commands run them, and the ratios.
+//   live_guide_bench [--small]  →  one line per measure
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "iptv/cache.h"
+#include "live/guide_rules.h"
+
+using namespace brivanta;
+
+namespace {
+
+std::string saved_guide(int channels, int hours, int64_t start) {
+    std::string doc = R"({"fetched_at":1,"channels":{)";
+    for (int c = 0; c < channels; ++c) {
+        if (c) doc += ',';
+        doc += "\"live:1:" + std::to_string(c) + "\":[";
+        for (int h = 0; h < hours; ++h) {
+            if (h) doc += ',';
+            int64_t s = start + h * 3600;
+            doc += R"({"title":"Programme )" + std::to_string(h) + R"(","start":")" + std::to_string(s) +
+                   R"(","end":")" + std::to_string(s + 3600) + R"(","description":"A description of the programme"})";
+        }
+        doc += ']';
+    }
+    return doc + "}}";
+}
+
+double ms_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool small = argc > 1 && std::strcmp(argv[1], "--small") == 0;
+    int channels = small ? 100 : 1000;
+    int64_t now = live::current_unix_time();
+    std::string text = saved_guide(channels, 7 * 24, now - 3 * 86400);
+
+    auto t0 = std::chrono::steady_clock::now();
+    auto once = cloud::parse_epg_cache(text);
+    double read_ms = ms_since(t0);
+    if (!once) return 1;
+
+    t0 = std::chrono::steady_clock::now();
+    auto grid_cache = cloud::parse_epg_cache(text);
+    size_t rows = 0;
+    for (int c = 0; c < 40; ++c) {
+        auto it = grid_cache->channels.find("live:1:" + std::to_string(c));
+        if (it != grid_cache->channels.end() && live::pick_now_next(it->second, now).now) ++rows;
+    }
+    double grid_ms = ms_since(t0);
+
+    t0 = std::chrono::steady_clock::now();
+    auto one_cache = cloud::parse_epg_cache(text);
+    bool found = one_cache && live::pick_now_next(one_cache->channels["live:1:7"], now).now.has_value();
+    double one_ms = ms_since(t0);
+
+    std::printf("saved guide: %d channels x 7 days, %zu bytes, read once %.1f ms\n", channels, text.size(), read_ms);
+    std::printf("grid of 40 channels: %.1f ms (%zu rows), ratio %.2f (goal <= 0.10)\n", grid_ms, rows, grid_ms / read_ms);
+    std::printf("now and next of one channel: %.1f ms (%s), ratio %.2f (goal <= 0.10)\n", one_ms,
+                found ? "found" : "missing", one_ms / read_ms);
+    return 0;
+}

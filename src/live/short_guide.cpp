@@ -1,0 +1,103 @@
+#include "live/short_guide.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/base64.h"
+#include "core/strict_json.h"
+#include "core/text.h"
+#include "live/guide_rules.h"
+#include "net/http_status.h"
+#include "net/url.h"
+
+namespace brivanta::live {
+
+std::string decode_base64_text(std::string_view text) {
+    std::string trimmed(trim_space(to_valid_utf8(text)));
+    if (auto bytes = base64_decode(trimmed); bytes && is_valid_utf8(*bytes)) {
+        std::string decoded(trim_space(*bytes));
+        if (!decoded.empty()) return decoded;
+    }
+    return trimmed;
+}
+
+namespace {
+
+std::optional<std::string> time_text(const json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX)) return std::nullopt;
+        return std::to_string(value.get<int64_t>());
+    }
+    return std::nullopt;
+}
+
+// The value under the first present key of `keys`.
+std::optional<std::string> first_time(const json& listing, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        auto it = listing.find(key);
+        if (it != listing.end()) return time_text(*it);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<cloud::LiveEpgProgramDto> parse_short_epg_listing(const json& listing) {
+    if (!listing.is_object()) return std::nullopt;
+    auto title_it = listing.find("title");
+    std::string title = title_it != listing.end() && title_it->is_string() ? title_it->get<std::string>() : "";
+    if (trim_space(to_valid_utf8(title)).empty()) return std::nullopt;
+    cloud::LiveEpgProgramDto program;
+    program.title = decode_base64_text(title);
+    if (program.title.empty()) return std::nullopt;
+    program.start = first_time(listing, {"start", "start_timestamp"});
+    program.end = first_time(listing, {"end", "stop", "stop_timestamp"});
+    auto desc = listing.find("description");
+    if (desc != listing.end() && desc->is_string()) {
+        std::string text = decode_base64_text(desc->get<std::string>());
+        if (!text.empty()) program.description = std::move(text);
+    }
+    return program;
+}
+
+std::string short_epg_url(const cloud::PlaylistSource& source, int64_t stream_id, int32_t limit) {
+    limit = std::clamp(limit, 1, 12);
+    std::string base = source.base_url;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/player_api.php?username=" + net::percent_encode(source.username) +
+           "&password=" + net::percent_encode(source.password) + "&action=get_short_epg&stream_id=" +
+           std::to_string(stream_id) + "&limit=" + std::to_string(limit);
+}
+
+Result<std::vector<cloud::LiveEpgProgramDto>> fetch_short_epg(const net::HttpClient& http,
+                                                              const cloud::PlaylistSource& source,
+                                                              int64_t stream_id, int32_t limit) {
+    net::HttpRequest request;
+    request.url = short_epg_url(source, stream_id, limit);
+    request.timeout = std::chrono::seconds(20);
+    BRV_TRY(net::HttpResponse response, http.send(request));
+    if (response.status < 200 || response.status > 299)
+        return fail("get_short_epg HTTP " + net::http_status_text(response.status) + ": " +
+                    cut_text(to_valid_utf8(response.body), 160));
+    json answer;
+    try {
+        answer = json::parse(response.body);
+    } catch (const json::parse_error& e) {
+        return fail(json_error_text(e));
+    }
+    const json* listings = nullptr;
+    if (answer.is_array()) listings = &answer;
+    else if (answer.is_object()) {
+        auto it = answer.find("epg_listings");
+        if (it != answer.end() && it->is_array()) listings = &*it;
+    }
+    std::vector<cloud::LiveEpgProgramDto> programs;
+    if (listings)
+        for (const auto& listing : *listings)
+            if (auto program = parse_short_epg_listing(listing)) programs.push_back(std::move(*program));
+    sort_by_start(programs);
+    return programs;
+}
+
+}  // namespace brivanta::live

@@ -1,0 +1,115 @@
+// The short guide: its request, the lenient listing reader and base64 titles, against a
+// loopback panel.
+#include <gtest/gtest.h>
+
+#include "core/base64.h"
+#include "fakes/iptv_server.h"
+#include "live/short_guide.h"
+#include "net/http_client.h"
+
+namespace brivanta::live {
+namespace {
+
+cloud::PlaylistSource panel_at(std::string base) {
+    cloud::PlaylistSource s;
+    s.base_url = std::move(base);
+    s.username = "a b&c";
+    s.password = "pw";
+    return s;
+}
+
+TEST(ShortGuide, RequestUrl) {
+    auto source = panel_at("http://h:1//");
+    EXPECT_EQ(short_epg_url(source, 5, 0),
+              "http://h:1/player_api.php?username=a%20b%26c&password=pw&action=get_short_epg&stream_id=5&limit=1");
+    EXPECT_TRUE(short_epg_url(source, 5, -3).ends_with("limit=1"));
+    EXPECT_TRUE(short_epg_url(source, 5, 4).ends_with("limit=4"));
+    EXPECT_TRUE(short_epg_url(source, -5, 50).ends_with("stream_id=-5&limit=12"));
+}
+
+TEST(ShortGuide, Base64Titles) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {base64_encode("Evening News"), "Evening News"},
+        {" " + base64_encode(" Spaced ") + " ", "Spaced"},
+        {"News", "News"},
+        {base64_encode("   "), base64_encode("   ")},
+        {"TGF0ZXI", "TGF0ZXI"},  // no closing "="
+        {"TGF0 ZXI=", "TGF0 ZXI="},
+        {base64_encode("\xff\xfe"), base64_encode("\xff\xfe")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decode_base64_text(c.in), c.out) << c.in;
+}
+
+TEST(ShortGuide, ListingKeys) {
+    auto p = parse_short_epg_listing(json::parse(R"({"title":"A","start":"s","start_timestamp":5,"stop":7,"description":""})"));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->start, "s");
+    EXPECT_EQ(p->end, "7");
+    EXPECT_FALSE(p->description);
+    auto null_start = parse_short_epg_listing(json::parse(R"({"title":"A","start":null,"start_timestamp":5,"stop_timestamp":"9"})"));
+    ASSERT_TRUE(null_start);
+    EXPECT_FALSE(null_start->start);
+    EXPECT_EQ(null_start->end, "9");
+    EXPECT_FALSE(parse_short_epg_listing(json::parse(R"({"title":"   "})")));
+    EXPECT_FALSE(parse_short_epg_listing(json::parse(R"({"title":5})")));
+    EXPECT_FALSE(parse_short_epg_listing(json::parse(R"(["A"])")));
+}
+
+class ShortGuidePanel : public ::testing::Test {
+protected:
+    testing::FakeIptvServer panel;
+    std::shared_ptr<net::HttpClient> http = net::make_http_client({}).value();
+    int status = 200;
+    std::string body;
+    ShortGuidePanel() {
+        panel.server().Get("/player_api.php", [this](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_content(body, "application/json");
+        });
+    }
+    Result<std::vector<cloud::LiveEpgProgramDto>> fetch() { return fetch_short_epg(*http, panel_at(panel.url()), 1, 4); }
+};
+
+TEST_F(ShortGuidePanel, ShapesOfTheAnswer) {
+    struct Case {
+        std::string body;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {R"({"epg_listings":[]})", {}},
+        {R"({"epg_listings":null})", {}},
+        {R"({})", {}},
+        {R"(5)", {}},
+        {R"([{"title":"B","start":"20"},{"title":"A","start":"10"},{"title":"X","start":"later"}])", {"X", "A", "B"}},
+        {R"({"epg_listings":[{"title":"B","start":20},{"title":""},{"title":"A","start":10}]})", {"A", "B"}},
+    };
+    for (const auto& c : cases) {
+        body = c.body;
+        auto got = fetch();
+        ASSERT_TRUE(got.ok()) << c.body << ": " << got.error();
+        std::vector<std::string> titles;
+        for (const auto& p : *got) titles.push_back(p.title);
+        EXPECT_EQ(titles, c.titles) << c.body;
+    }
+}
+
+TEST_F(ShortGuidePanel, FailuresQuoteTheStatusAndACutBody) {
+    status = 500;
+    body = std::string(400, 'x');
+    auto cut = fetch();
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error(), "get_short_epg HTTP 500 Internal Server Error: " + std::string(160, 'x') + "…");
+    body = std::string(100, 'y');
+    EXPECT_EQ(fetch().error(), "get_short_epg HTTP 500 Internal Server Error: " + std::string(100, 'y'));
+    status = 200;
+    body = "not json";
+    auto bad = fetch();
+    ASSERT_FALSE(bad.ok());
+    EXPECT_NE(bad.error().find(" at line "), std::string::npos) << bad.error();
+}
+
+}  // namespace
+}  // namespace brivanta::live
