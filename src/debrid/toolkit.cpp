@@ -18,8 +18,6 @@ public:
     void pause(std::chrono::milliseconds length) override { std::this_thread::sleep_for(length); }
 };
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-bool is_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }
 
 void replace_all(std::string& text, std::string_view what, std::string_view with) {
     if (what.empty()) return;
@@ -56,23 +54,6 @@ bool PollDeadline::expired_or_wait() {
     if (pacer_.now() >= deadline_) return true;
     pacer_.pause(kPollPause);
     return false;
-}
-
-Result<std::string> normalize_info_hash(std::string_view text) {
-    constexpr std::string_view kMagnet = "magnet:?xt=urn:btih:";
-    constexpr std::string_view kUrn = "urn:btih:";
-    std::string_view s = trim_space(text);
-    while (s.substr(0, kMagnet.size()) == kMagnet) s.remove_prefix(kMagnet.size());
-    if (s.size() >= kUrn.size() && s.substr(0, kUrn.size()) == kUrn) s.remove_prefix(kUrn.size());
-    s = s.substr(0, s.find('&'));
-    std::string hash = ascii_lower(trim_space(s));
-    bool (*allowed)(char) = nullptr;
-    if (hash.size() == 40) allowed = is_hex;
-    else if (hash.size() == 32) allowed = is_alnum;
-    else return fail("Invalid infoHash length " + std::to_string(hash.size()));
-    for (char c : hash)
-        if (!allowed(c)) return fail("Invalid infoHash characters");
-    return hash;
 }
 
 std::string percent_encode_component(std::string_view text) { return net::percent_encode(text); }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "streams/info_hash.h"
 #include "core/json.h"
 #include "core/result.h"
 #include "net/http_client.h"
@@ -105,9 +106,8 @@ struct ProviderJob {
 
 // ---- hashes and magnets ------------------------------------------------------------------
 
-// The lowercase 40-digit hex or 32-character base-32 hash of a bare hash or magnet URI.
-// Errors: "Invalid infoHash length {}", "Invalid infoHash characters".
-Result<std::string> normalize_info_hash(std::string_view text);
+// The info hash of a bare hash or magnet URI is the sources' reader: streams::normalize_info_hash.
+using streams::normalize_info_hash;
 
 // "magnet:?xt=urn:btih:{hash}" with "&dn=" (non-empty title) and one "&tr=" per non-blank
 // tracker, values percent-encoded.
