@@ -14,12 +14,7 @@ using testing::FakeAddonServer;
 class Commands : public testing::AddonsTest {
 protected:
     Commands() { dispatch::shared_state().put(client); }
-    std::shared_ptr<testing::CapturedReply> call(const std::string& name, json args) {
-        auto reply = std::make_shared<testing::CapturedReply>();
-        EXPECT_TRUE(dispatch::invoke_handler({name, std::move(args), "main", reply})) << name;
-        reply->wait();
-        return reply;
-    }
+    std::shared_ptr<testing::CapturedReply> call(const std::string& name, json args) { return testing::invoke_and_wait(name, std::move(args)); }
     FakeAddonServer server{FakeAddonServer::Tls::On};
 };
 

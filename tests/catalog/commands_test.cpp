@@ -15,12 +15,7 @@ using testing::tmdb_result;
 class Commands : public testing::CatalogTest {
 protected:
     Commands() { dispatch::shared_state().put(client); }
-    std::shared_ptr<testing::CapturedReply> call(const std::string& name, json args) {
-        auto reply = std::make_shared<testing::CapturedReply>();
-        EXPECT_TRUE(dispatch::invoke_handler({name, std::move(args), "main", reply})) << name;
-        reply->wait();
-        return reply;
-    }
+    std::shared_ptr<testing::CapturedReply> call(const std::string& name, json args) { return testing::invoke_and_wait(name, std::move(args)); }
 };
 
 TEST_F(Commands, TheTenCommandsAreTaskCommands) {

@@ -1,5 +1,7 @@
 #include "fakes/captured_reply.h"
 
+#include <gtest/gtest.h>
+
 namespace brivanta::testing {
 
 void CapturedReply::resolve(ordered_json value) { finish(std::move(value), std::nullopt); }
@@ -27,6 +29,13 @@ void CapturedReply::finish(std::optional<ordered_json> v, std::optional<std::str
     error = std::move(e);
     ++answers_;
     cv_.notify_all();
+}
+
+std::shared_ptr<CapturedReply> invoke_and_wait(const std::string& name, json args) {
+    auto reply = std::make_shared<CapturedReply>();
+    EXPECT_TRUE(dispatch::invoke_handler({name, std::move(args), "main", reply})) << name;
+    reply->wait();
+    return reply;
 }
 
 }  // namespace brivanta::testing

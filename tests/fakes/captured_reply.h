@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,5 +37,9 @@ private:
     std::condition_variable cv_;
     int answers_ = 0;
 };
+
+// Runs one command through the dispatcher, as the bridge does from the main window, and waits
+// for its answer; a name that is no command fails the calling test.
+std::shared_ptr<CapturedReply> invoke_and_wait(const std::string& name, json args);
 
 }  // namespace brivanta::testing

@@ -20,12 +20,7 @@ protected:
     }
     ~UpdateCommands() override { cloud::set_endpoints_override(saved); }
 
-    std::shared_ptr<testing::CapturedReply> call(const std::string& name, json args) {
-        auto reply = std::make_shared<testing::CapturedReply>();
-        EXPECT_TRUE(dispatch::invoke_handler({name, std::move(args), "main", reply})) << name;
-        reply->wait();
-        return reply;
-    }
+    std::shared_ptr<testing::CapturedReply> call(const std::string& name, json args) { return testing::invoke_and_wait(name, std::move(args)); }
 
     testing::FakeUpdateServer server;
     std::optional<cloud::Endpoints> saved;
