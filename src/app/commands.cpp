@@ -5,6 +5,7 @@
 #include "catalog/commands.h"
 #include "library/guest_library.h"
 #include "iptv/commands.h"
+#include "playlists/commands.h"
 #include "player/commands.h"
 #include "store/commands.h"
 #include "update/commands.h"
@@ -20,6 +21,7 @@ const dispatch::CommandTable& command_table() {
         cloud::add_catalog_commands(t);
         cloud::add_guest_library_commands(t);
         iptv::add_iptv_commands(t);
+        playlists::add_playlists_commands(t);
         player::add_player_commands(t);
         update::add_update_commands(t);
         return t;

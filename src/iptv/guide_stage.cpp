@@ -75,7 +75,7 @@ Result<bool> run_guide_stage(const GuideStageInput& in) {
     std::string address;
     if (m3u) {
         auto path = cloud::epg_url_path(id);
-        if (!path) return Error{path.error()};
+        if (!path) return fail(path.error());
         if (auto text = read_file(*path)) address = std::move(*text);
     } else {
         address = cloud::xtream_xmltv_url(in.source);

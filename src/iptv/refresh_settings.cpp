@@ -33,7 +33,7 @@ std::mutex& refresh_settings_lock() {
 
 Result<fs::path> refresh_settings_path() {
     auto dir = cloud::playlist_cache_dir();
-    if (!dir) return Error{dir.error()};
+    if (!dir) return fail(dir.error());
     return *dir / "intervals.json";
 }
 

@@ -1,0 +1,43 @@
+#include "playlists/commands.h"
+
+#include "dispatch/args.h"
+#include "playlists/manage.h"
+#include "playlists/rows.h"
+
+namespace brivanta::playlists {
+
+namespace {
+
+using dispatch::CommandCall;
+using dispatch::Mode;
+
+Result<ordered_json> list_command(const CommandCall& call) {
+    BRV_TRY(auto cloud, dispatch::managed_state<cloud::CloudClient>(call, "cloud"));
+    BRV_TRY(auto rows, list_playlist_rows(*cloud));
+    return rows_to_json(rows);
+}
+
+Result<ordered_json> validate_command(const CommandCall& call) {
+    BRV_TRY(auto cloud, dispatch::managed_state<cloud::CloudClient>(call, "cloud"));
+    dispatch::Fields fields(call.args.object("request"));
+    auto type = fields.text("playlistType");
+    if (!type) return fail(call.args.invalid("request", type.error()));
+    auto url = fields.text("url");
+    if (!url) return fail(call.args.invalid("request", url.error()));
+    auto username = fields.opt_text("username");
+    if (!username) return fail(call.args.invalid("request", username.error()));
+    auto password = fields.opt_text("password");
+    if (!password) return fail(call.args.invalid("request", password.error()));
+    BRV_TRY(std::string parsed, parse_playlist_type(*type));
+    return to_json(validate_playlist(*cloud->http, parsed, *url, username->value_or(""), password->value_or("")));
+}
+
+}  // namespace
+
+void add_playlists_commands(dispatch::CommandTable& table) {
+    namespace arg = dispatch::arg;
+    table.push_back({"playlists_list", Mode::Task, {}, list_command});
+    table.push_back({"playlists_validate", Mode::Task, {arg::object("request")}, validate_command});
+}
+
+}  // namespace brivanta::playlists
