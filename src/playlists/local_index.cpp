@@ -56,6 +56,7 @@ Status save_local_playlist_index(const std::vector<LocalPlaylistRow>& rows) {
 }
 
 Status remove_local_playlist(int64_t id) {
+    std::lock_guard<std::mutex> hold(local_index_lock());
     BRV_TRY(std::vector<LocalPlaylistRow> rows, read_local_index());
     std::erase_if(rows, [&](const LocalPlaylistRow& r) { return r.id == id; });
     BRV_CHECK(save_local_playlist_index(rows));
@@ -67,11 +68,24 @@ Status remove_local_playlist(int64_t id) {
 }
 
 Status clear_local_roles(int64_t id) {
+    std::lock_guard<std::mutex> hold(local_index_lock());
     BRV_TRY(std::vector<LocalPlaylistRow> rows, read_local_index());
     auto it = std::find_if(rows.begin(), rows.end(), [&](const LocalPlaylistRow& r) { return r.id == id; });
     if (it == rows.end()) return {};
     it->enabled_as_media_source = false;
     it->is_primary_live_tv = false;
+    return save_local_playlist_index(rows);
+}
+
+Status clear_local_primary() {
+    std::lock_guard<std::mutex> hold(local_index_lock());
+    BRV_TRY(std::vector<LocalPlaylistRow> rows, read_local_index());
+    bool changed = false;
+    for (auto& row : rows) {
+        changed = changed || row.is_primary_live_tv;
+        row.is_primary_live_tv = false;
+    }
+    if (!changed) return {};
     return save_local_playlist_index(rows);
 }
 

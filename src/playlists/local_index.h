@@ -32,12 +32,14 @@ std::string local_index_text(const std::vector<LocalPlaylistRow>& rows);
 // Replaces "index.json" with `rows`.
 Status save_local_playlist_index(const std::vector<LocalPlaylistRow>& rows);
 
-// Drops the rows with `id` from the index, then deletes "{id}.m3u" (best effort). The caller
-// holds `local_index_lock()`.
+// Drops the rows with `id` from the index, then deletes "{id}.m3u" (best effort). Takes
+// `local_index_lock()` itself, as do the other changes below.
 Status remove_local_playlist(int64_t id);
 
 // Sets both roles of the first row with `id` to false and saves; no such row writes nothing.
-// The caller holds `local_index_lock()`.
 Status clear_local_roles(int64_t id);
+
+// Takes the Primary mark off every row that has it; saves only when one changed.
+Status clear_local_primary();
 
 }  // namespace brivanta::playlists
