@@ -1,9 +1,13 @@
 #include "playlists/commands.h"
 
+#include "catalog/content_filter.h"
+#include "core/text.h"
 #include "dispatch/args.h"
+#include "store/vault.h"
 #include "playlists/manage.h"
 #include "playlists/roles.h"
 #include "playlists/rows.h"
+#include "playlists/vod_catalog.h"
 
 namespace brivanta::playlists {
 
@@ -59,6 +63,86 @@ Result<ordered_json> delete_command(const CommandCall& call) {
     return ordered_json(nullptr);
 }
 
+constexpr uint64_t kVodPageSize = 40;
+constexpr uint64_t kVodBrowseSize = 80;
+
+// Kids profiles see no on-demand catalogue; an unreadable session is not a kids profile.
+bool kids_profile() {
+    auto session = cloud::load_session();
+    return session && session->is_kid_profile;
+}
+
+ordered_json vod_head(bool hidden, std::optional<int64_t> playlist_id) {
+    ordered_json out = ordered_json::object();
+    out["hidden"] = hidden;
+    out["playlistUrl"] = playlist_id ? std::to_string(*playlist_id) : "";
+    return out;
+}
+
+Result<ordered_json> vod_available_command(const CommandCall& call) {
+    ordered_json out = ordered_json::object();
+    bool hidden = kids_profile();
+    auto found = hidden ? std::nullopt : find_saved_catalog(vod_kind_word(call.args.text("kind")));
+    out["available"] = found.has_value();
+    out["hidden"] = hidden;
+    out["playlistUrl"] = found ? std::to_string(found->playlist_id) : "";
+    return out;
+}
+
+Result<ordered_json> vod_categories_command(const CommandCall& call) {
+    std::string kind = vod_kind_word(call.args.text("kind"));
+    if (kids_profile()) {
+        ordered_json out = vod_head(true, std::nullopt);
+        out["categories"] = ordered_json::array();
+        return out;
+    }
+    auto saved = load_saved_catalog_text(kind);
+    ordered_json out = vod_head(false, saved ? std::optional<int64_t>(saved->first) : std::nullopt);
+    out["categories"] =
+        saved ? categories_json(count_catalog_categories(saved->second, cloud::load_content_filter().hide_adult))
+              : ordered_json::array();
+    return out;
+}
+
+Result<ordered_json> vod_browse_command(const CommandCall& call) {
+    std::string kind = vod_kind_word(call.args.text("kind"));
+    if (kids_profile()) {
+        ordered_json out = vod_head(true, std::nullopt);
+        out["categories"] = ordered_json::array();
+        out["items"] = ordered_json::array();
+        return out;
+    }
+    auto saved = load_saved_catalog_text(kind);
+    ordered_json out = vod_head(false, saved ? std::optional<int64_t>(saved->first) : std::nullopt);
+    out["categories"] = ordered_json::array();
+    out["items"] = ordered_json::array();
+    if (!saved) return out;
+    bool hide_adult = cloud::load_content_filter().hide_adult;
+    out["categories"] = categories_json(count_catalog_categories(saved->second, hide_adult));
+    std::string category(trim_space(call.args.opt_text("category").value_or("")));
+    if (!category.empty())
+        out["items"] = items_json(
+            scan_catalog_items(saved->second, saved->first, kind, category, 0, kVodBrowseSize, false, hide_adult).items);
+    return out;
+}
+
+Result<ordered_json> vod_page_command(const CommandCall& call) {
+    ordered_json out = ordered_json::object();
+    out["items"] = ordered_json::array();
+    out["hasMore"] = false;
+    std::string category(trim_space(call.args.text("category")));
+    if (category.empty() || kids_profile()) return out;
+    std::string kind = vod_kind_word(call.args.text("kind"));
+    auto saved = load_saved_catalog_text(kind);
+    if (!saved) return out;
+    bool sorted = call.args.opt_text("order") == std::optional<std::string>("az");
+    VodPageResult page = scan_catalog_items(saved->second, saved->first, kind, category, call.args.opt_uint32("offset").value_or(0),
+                                            kVodPageSize, sorted, cloud::load_content_filter().hide_adult);
+    out["items"] = items_json(page.items);
+    out["hasMore"] = page.has_more;
+    return out;
+}
+
 }  // namespace
 
 void add_playlists_commands(dispatch::CommandTable& table) {
@@ -66,6 +150,12 @@ void add_playlists_commands(dispatch::CommandTable& table) {
     table.push_back({"playlists_delete", Mode::Task, {arg::integer("id")}, delete_command});
     table.push_back({"playlists_list", Mode::Task, {}, list_command});
     table.push_back({"playlists_validate", Mode::Task, {arg::object("request")}, validate_command});
+    table.push_back({"playlists_vod_available", Mode::Task, {arg::text("kind")}, vod_available_command});
+    table.push_back({"playlists_vod_browse", Mode::Task, {arg::text("kind"), arg::opt_text("category")}, vod_browse_command});
+    table.push_back({"playlists_vod_categories", Mode::Task, {arg::text("kind")}, vod_categories_command});
+    table.push_back({"playlists_vod_page", Mode::Task,
+                     {arg::text("kind"), arg::text("category"), arg::opt_uint32("offset"), arg::opt_text("order")},
+                     vod_page_command});
     table.push_back({"playlists_set_roles", Mode::Task, {arg::object("request")}, set_roles_command});
 }
 

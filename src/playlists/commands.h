@@ -2,7 +2,9 @@
 // playlists_list → the rows; playlists_validate {request: {playlistType, url, username?,
 // password?}} → the check's result; playlists_set_roles {request: {id, isPrimaryLiveTv?,
 // enabledAsMediaSource?, replaceMediaSourceId?}} → the rows after the change;
-// playlists_delete {id} → null.
+// playlists_delete {id} → null; the on-demand screens' playlists_vod_available {kind},
+// playlists_vod_categories {kind}, playlists_vod_browse {kind, category?} and
+// playlists_vod_page {kind, category, offset?, order?}, over the saved catalogue only.
 #pragma once
 
 #include "dispatch/commands.h"
