@@ -4,10 +4,12 @@
 #include "core/text.h"
 #include "dispatch/args.h"
 #include "store/vault.h"
+#include "playlists/catalog_sync.h"
 #include "playlists/manage.h"
 #include "playlists/roles.h"
 #include "playlists/rows.h"
 #include "playlists/vod_catalog.h"
+#include "playlists/vod_posters.h"
 
 namespace brivanta::playlists {
 
@@ -143,6 +145,17 @@ Result<ordered_json> vod_page_command(const CommandCall& call) {
     return out;
 }
 
+Result<ordered_json> sync_catalog_command(const CommandCall& call) {
+    BRV_TRY(auto cloud, dispatch::managed_state<cloud::CloudClient>(call, "cloud"));
+    BRV_TRY(PlaylistRow row, sync_playlist_catalog(*cloud, call.args.integer("xcapiId")));
+    return row_to_json(row);
+}
+
+Result<ordered_json> vod_posters_command(const CommandCall& call) {
+    BRV_TRY(auto cloud, dispatch::managed_state<cloud::CloudClient>(call, "cloud"));
+    return vod_posters(*cloud, call.args.text("kind"), call.args.text_list("ids"));
+}
+
 }  // namespace
 
 void add_playlists_commands(dispatch::CommandTable& table) {
@@ -150,6 +163,8 @@ void add_playlists_commands(dispatch::CommandTable& table) {
     table.push_back({"playlists_delete", Mode::Task, {arg::integer("id")}, delete_command});
     table.push_back({"playlists_list", Mode::Task, {}, list_command});
     table.push_back({"playlists_validate", Mode::Task, {arg::object("request")}, validate_command});
+    table.push_back({"playlists_sync_catalog", Mode::Task, {arg::integer("xcapiId")}, sync_catalog_command});
+    table.push_back({"playlists_vod_posters", Mode::Task, {arg::text("kind"), arg::text_list("ids")}, vod_posters_command});
     table.push_back({"playlists_vod_available", Mode::Task, {arg::text("kind")}, vod_available_command});
     table.push_back({"playlists_vod_browse", Mode::Task, {arg::text("kind"), arg::opt_text("category")}, vod_browse_command});
     table.push_back({"playlists_vod_categories", Mode::Task, {arg::text("kind")}, vod_categories_command});

@@ -4,7 +4,8 @@
 // enabledAsMediaSource?, replaceMediaSourceId?}} → the rows after the change;
 // playlists_delete {id} → null; the on-demand screens' playlists_vod_available {kind},
 // playlists_vod_categories {kind}, playlists_vod_browse {kind, category?} and
-// playlists_vod_page {kind, category, offset?, order?}, over the saved catalogue only.
+// playlists_vod_page {kind, category, offset?, order?}, over the saved catalogue only;
+// playlists_vod_posters {kind, ids} → [{tmdb, poster}]; playlists_sync_catalog {xcapiId} → a row.
 #pragma once
 
 #include "dispatch/commands.h"
