@@ -5,6 +5,8 @@
 #include "dispatch/args.h"
 #include "store/vault.h"
 #include "playlists/catalog_sync.h"
+#include "playlists/create.h"
+#include "playlists/local_import.h"
 #include "playlists/manage.h"
 #include "playlists/roles.h"
 #include "playlists/rows.h"
@@ -156,11 +158,59 @@ Result<ordered_json> vod_posters_command(const CommandCall& call) {
     return vod_posters(*cloud, call.args.text("kind"), call.args.text_list("ids"));
 }
 
+Result<ordered_json> import_local_command(const CommandCall& call) {
+    BRV_TRY(auto cloud, dispatch::managed_state<cloud::CloudClient>(call, "cloud"));
+    const json& raw = call.args.object("request");
+    LocalImportRequest request;
+    dispatch::Fields fields(raw);
+    auto name = fields.opt_text("name");
+    if (!name) return fail(call.args.invalid("request", name.error()));
+    request.name = *name;
+    if (raw.contains("makePrimary")) {
+        auto primary = fields.boolean("makePrimary");
+        if (!primary) return fail(call.args.invalid("request", primary.error()));
+        request.make_primary = *primary;
+    }
+    BRV_TRY(LocalImportResult result, import_local_playlist(*cloud, request));
+    return to_json(result);
+}
+
+Result<ordered_json> create_command(const CommandCall& call) {
+    BRV_TRY(auto cloud, dispatch::managed_state<cloud::CloudClient>(call, "cloud"));
+    const json& raw = call.args.object("request");
+    dispatch::Fields fields(raw);
+    PlaylistCreateRequest request;
+    auto type = fields.text("playlistType");
+    if (!type) return fail(call.args.invalid("request", type.error()));
+    request.playlist_type = *type;
+    auto url = fields.text("url");
+    if (!url) return fail(call.args.invalid("request", url.error()));
+    request.url = *url;
+    for (auto [key, out] : {std::pair<const char*, std::string*>{"username", &request.username}, {"password", &request.password}}) {
+        auto value = fields.opt_text(key);
+        if (!value) return fail(call.args.invalid("request", value.error()));
+        *out = value->value_or("");
+    }
+    auto name = fields.opt_text("name");
+    if (!name) return fail(call.args.invalid("request", name.error()));
+    request.name = *name;
+    for (auto [key, out] : {std::pair<const char*, bool*>{"makePrimary", &request.make_primary}, {"vodCatalog", &request.vod_catalog}}) {
+        if (!raw.contains(key)) continue;
+        auto value = fields.boolean(key);
+        if (!value) return fail(call.args.invalid("request", value.error()));
+        *out = *value;
+    }
+    BRV_TRY(PlaylistRow row, create_playlist(cloud, request));
+    return row_to_json(row);
+}
+
 }  // namespace
 
 void add_playlists_commands(dispatch::CommandTable& table) {
     namespace arg = dispatch::arg;
+    table.push_back({"playlists_create", Mode::Task, {arg::object("request")}, create_command});
     table.push_back({"playlists_delete", Mode::Task, {arg::integer("id")}, delete_command});
+    table.push_back({"playlists_import_local", Mode::Task, {arg::object("request")}, import_local_command});
     table.push_back({"playlists_list", Mode::Task, {}, list_command});
     table.push_back({"playlists_validate", Mode::Task, {arg::object("request")}, validate_command});
     table.push_back({"playlists_sync_catalog", Mode::Task, {arg::integer("xcapiId")}, sync_catalog_command});
