@@ -24,9 +24,10 @@ Result<PlaylistRow> sync_playlist_catalog(const cloud::CloudClient& cloud, int64
         return PlaylistRow{playlist_id, it->name, "m3u_local", it->is_active, it->enabled_as_media_source,
                            it->is_primary_live_tv, true};
     }
-    BRV_TRY(std::optional<std::string> token, cloud::session_access_token());
-    if (!token || token->empty()) return fail("Not signed in");
-    BRV_TRY(auto sources, iptv::fetch_media_source_playlists(cloud, *token));
+    // An expired token is renewed once, as every other cloud call of the playlist screens does.
+    BRV_TRY(auto sources, cloud::with_session_retry(cloud, [&](const std::string& token) {
+                return iptv::fetch_media_source_playlists(cloud, token);
+            }));
     auto source = std::find_if(sources.begin(), sources.end(), [&](const auto& s) { return s.id == playlist_id; });
     if (source == sources.end())
         return fail("Playlist is not an enabled Media Source \u2014 enable Media Source on this playlist first");

@@ -43,6 +43,8 @@ TEST_F(CatalogSync, AccountPlaylists) {
     EXPECT_EQ(both.error().rfind("Catalog sync failed: ", 0), 0u) << both.error();
     EXPECT_EQ(both.error().find("p@ss"), std::string::npos) << both.error();
     set_panel("get_series", "[]");
+    // An expired token is renewed once.
+    cloud.script("GET", "/api/account/playlists", testing::FakeReply::refused(401, "Invalid access token"));
     auto one = sync_playlist_catalog(*client, 1);
     ASSERT_TRUE(one) << one.error();
     EXPECT_TRUE(one->is_primary_live_tv);
