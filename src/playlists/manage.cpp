@@ -56,8 +56,8 @@ Result<std::string> classify_playlist_url(std::string_view url) {
     if (q != std::string::npos &&
         (path.find("get.php") != std::string_view::npos || path.find("player_api.php") != std::string_view::npos)) {
         bool user = false, pass = false;
-        for (std::string_view piece : split(std::string_view(lower).substr(q + 1), '&')) {
-            std::string_view key = piece.substr(0, piece.find('='));
+        for (std::string_view field : split(std::string_view(lower).substr(q + 1), '&')) {
+            std::string_view key = field.substr(0, field.find('='));
             user = user || is_user_key(key);
             pass = pass || is_pass_key(key);
         }
@@ -69,11 +69,11 @@ Result<std::string> classify_playlist_url(std::string_view url) {
         std::string_view query = std::string_view(link).substr(lq + 1);
         query = query.substr(0, query.find('#'));
         bool user = false, pass = false;
-        for (std::string_view piece : split(query, '&')) {
-            size_t eq = piece.find('=');
+        for (std::string_view field : split(query, '&')) {
+            size_t eq = field.find('=');
             if (eq == std::string_view::npos) continue;
-            std::string key = ascii_lower(trim_space(piece.substr(0, eq)));
-            if (trim_space(piece.substr(eq + 1)).empty()) continue;
+            std::string key = ascii_lower(trim_space(field.substr(0, eq)));
+            if (trim_space(field.substr(eq + 1)).empty()) continue;
             user = user || is_user_key(key);
             pass = pass || is_pass_key(key);
         }
