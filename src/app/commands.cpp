@@ -11,6 +11,7 @@
 #include "library/tracker_action.h"
 #include "live/commands.h"
 #include "player/commands.h"
+#include "playlists/commands.h"
 #include "store/commands.h"
 #include "streams/commands.h"
 #include "trackers/commands.h"
@@ -33,6 +34,7 @@ const dispatch::CommandTable& command_table() {
         iptv::add_iptv_commands(t);
         live::add_live_commands(t);
         debrid::add_debrid_commands(t);
+        playlists::add_playlists_commands(t);
         player::add_player_commands(t);
         streams::add_streams_commands(t);
         update::add_update_commands(t);

@@ -13,6 +13,7 @@
 #include "app/config.h"
 #include "app/environment.h"
 #include "app/exit.h"
+#include "app/file_dialog.h"
 #include "app/player_host.h"
 #include "app/setup.h"
 #include "dispatch/state.h"
@@ -56,6 +57,7 @@ int run(const std::vector<std::string>& args) {
     player::set_surface_host(gtk_surface_host());
     // The sources lookup asks the media-source playlists too.
     streams::set_playlist_groups_lookup(streams::gather_playlist_groups);
+    playlists::set_file_picker(gtk_file_picker());
     dispatch::State& state = dispatch::shared_state();
     state.put(std::make_shared<dispatch::Guarded<player::MpvPlayerEngine>>());
     state.put(std::make_shared<dispatch::Guarded<player::VideoSurface>>());

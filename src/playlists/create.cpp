@@ -1,0 +1,127 @@
+#include "playlists/create.h"
+
+#include "cloud/endpoints.h"
+#include "cloud/envelope.h"
+#include "cloud/request.h"
+#include "cloud/session.h"
+#include "core/text.h"
+#include "iptv/cloud_playlists.h"
+#include "iptv/import_jobs.h"
+#include "playlists/local_index.h"
+#include "playlists/manage.h"
+#include "playlists/roles.h"
+
+namespace brivanta::playlists {
+
+namespace {
+
+constexpr size_t kPostBodyBudget = 240;
+constexpr size_t kMissingIdBudget = 200;
+
+bool truthy(const cloud::PlaylistRecord& record, const char* key) {
+    if (!record.is_object()) return false;
+    auto it = record.find(key);
+    return it != record.end() && cloud::json_truthy(*it);
+}
+
+Result<json> post_playlist(const cloud::CloudClient& cloud, const std::string& token, const json& body) {
+    BRV_TRY(cloud::Headers headers, cloud::cloud_headers(token, false));
+    BRV_TRY(net::HttpResponse response,
+            cloud::send_cloud(cloud, "POST", cloud::endpoints().cloud_account + "/playlists", std::move(headers), body.dump()));
+    std::string text = cloud::response_text(response);
+    if (response.status < 200 || response.status > 299)
+        return cloud::cloud_status_failure(response.status, text, kPostBodyBudget);
+    auto envelope = cloud::parse_envelope(text);
+    if (!envelope) return fail("Bad envelope: " + envelope.error());
+    if (!envelope->success) return fail(cloud::cloud_refusal_text(*envelope, ""));
+    return envelope->data.value_or(json(nullptr));
+}
+
+// Texts quoting a service answer with every occurrence of the secret replaced.
+std::string without_secret(std::string text, const std::string& secret) {
+    if (secret.empty()) return text;
+    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+        text.replace(at, secret.size(), "\u2022\u2022\u2022");
+    return text;
+}
+
+}  // namespace
+
+std::string playlist_record_name(const cloud::PlaylistRecord& record) {
+    if (!record.is_object()) return "";
+    for (const char* key : {"name_collection", "collection_name", "name"}) {
+        auto it = record.find(key);
+        if (it == record.end()) continue;
+        return it->is_string() ? it->get<std::string>() : "";
+    }
+    return "";
+}
+
+Result<PlaylistRow> create_playlist(std::shared_ptr<const cloud::CloudClient> cloud, const PlaylistCreateRequest& request,
+                                    const iptv::ImportTiming& timing) {
+    BRV_TRY(std::string type, parse_playlist_type(request.playlist_type));
+    std::string url(trim_space(request.url));
+    if (url.empty()) return fail("URL is empty");
+    XtreamLogin login;
+    if (type == "xc_api") {
+        BRV_TRY(login, resolve_xtream_login(url, request.username, request.password));
+    } else {
+        BRV_TRY(login.server, classify_playlist_url(url));
+    }
+    std::string stored = stored_playlist_type(type, request.vod_catalog);
+    if (type == "xc_api") {
+        BRV_CHECK(check_xtream_login(*cloud->http, login.server, login.username, login.password));
+    } else {
+        BRV_CHECK(check_m3u_playlist(*cloud->http, login.server));
+    }
+    std::string name(trim_space(request.name.value_or("")));
+    if (name.empty()) name = "Playlist";
+    json record{{"is_active", true}, {"name_collection", name}, {"password", login.password}, {"play_list_type", stored},
+                {"playlist_type", stored}, {"url", login.server}, {"username", login.username}};
+    BRV_TRY(json data, cloud::with_session_retry(*cloud, [&](const std::string& token) { return post_playlist(*cloud, token, record); }));
+
+    int64_t id = cloud::playlist_record_id(data);
+    if (id < 1) {
+        BRV_TRY(auto records, iptv::fetch_account_playlists(*cloud));
+        std::string wanted = ascii_lower(name);
+        for (const auto& r : records) {
+            int64_t rid = cloud::playlist_record_id(r);
+            if (rid >= 1 && ascii_lower(playlist_record_name(r)) == wanted && rid > id) id = rid;
+        }
+        if (id < 1)
+            return fail("Playlist created but id missing in response: " +
+                        without_secret(cut_text(data.dump(-1, ' ', false, json::error_handler_t::replace), kMissingIdBudget),
+                                       login.password));
+    }
+
+    if (request.make_primary) {
+        BRV_TRY(auto records, iptv::fetch_account_playlists(*cloud));
+        (void)clear_local_primary();
+        for (const auto& r : records) {
+            int64_t rid = cloud::playlist_record_id(r);
+            if (rid < 1 || rid == id || !truthy(r, "is_primary_live_tv")) continue;
+            auto demoted = put_playlist_roles_renewing(*cloud, rid, playlist_roles_body(false, truthy(r, "enabled_as_media_source")));
+            if (!demoted) return fail("Demote Primary id=" + std::to_string(rid) + ": " + demoted.error());
+        }
+        auto set = put_playlist_roles_renewing(*cloud, id, playlist_roles_body(true, true));
+        if (!set) return fail("Set Primary id=" + std::to_string(id) + ": " + set.error());
+        BRV_CHECK(enforce_media_source_limit(*cloud, id));
+        emit_live_primary_changed(id);
+    } else {
+        BRV_CHECK(put_playlist_roles_renewing(*cloud, id, playlist_roles_body(false, true)));
+        (void)enforce_media_source_limit(*cloud, id);
+    }
+    (void)iptv::start_playlist_import(cloud, id, request.make_primary ? "initial" : "manual_media",
+                                      iptv::ImportOrigin::playlist_create, timing);
+
+    BRV_TRY(auto rows, list_playlist_rows(*cloud));
+    for (const auto& row : rows) {
+        if (row.id != id) continue;
+        if (request.make_primary && !row.is_primary_live_tv)
+            return fail("Playlist id=" + std::to_string(id) + " saved but is not Primary \u2014 try Set Primary");
+        return row;
+    }
+    return PlaylistRow{id, name, stored, true, true, request.make_primary, false};
+}
+
+}  // namespace brivanta::playlists

@@ -1,0 +1,37 @@
+// `playlists_create`: adds an Xtream panel or an M3U link to the account: the form is
+// checked and the playlist proven to answer, the record posted, its id found, its roles
+// written (always a Media Source, Primary when asked), the Media Source limit kept, its first
+// import started, and its `PlaylistRow` answered. No rollback: a later failure leaves the
+// earlier writes in place. Error texts never quote the playlist's password.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cloud/client.h"
+#include "core/result.h"
+#include "iptv/import_jobs.h"
+#include "playlists/rows.h"
+
+namespace brivanta::playlists {
+
+struct PlaylistCreateRequest {
+    std::string playlist_type;
+    std::string url;
+    std::string username;
+    std::string password;
+    std::optional<std::string> name;
+    bool make_primary = true;
+    bool vod_catalog = false;
+};
+
+// The record's display name: the first present of "name_collection", "collection_name",
+// "name" when it is a string; else empty.
+std::string playlist_record_name(const cloud::PlaylistRecord& record);
+
+// `timing` is the first import's (tests run it inline).
+Result<PlaylistRow> create_playlist(std::shared_ptr<const cloud::CloudClient> cloud, const PlaylistCreateRequest& request,
+                                    const iptv::ImportTiming& timing = {});
+
+}  // namespace brivanta::playlists

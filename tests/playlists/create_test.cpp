@@ -1,0 +1,93 @@
+// Playlist creation against the fake cloud and a loopback M3U host and Xtream panel: the
+// posted record, the roles and event, the id search by name, and texts without secrets.
+#include <gtest/gtest.h>
+
+#include "iptv/iptv_world.h"
+#include "playlists/create.h"
+
+namespace brivanta::playlists {
+namespace {
+
+class CreatePlaylist : public testing::IptvWorld {
+protected:
+    std::vector<json> posted;
+    std::vector<std::string> writes;
+    json answer_data;  // the data the POST answers; the created record gets id 50 in the list
+
+    Result<PlaylistRow> create(const PlaylistCreateRequest& req) {
+        iptv::ImportTiming inline_run;
+        inline_run.spawn = [](std::function<void()> body) { body(); };
+        return create_playlist(client, req, inline_run);
+    }
+
+    CreatePlaylist() {
+        cloud.on("POST", "/api/account/playlists", [this](const testing::CloudRequest& r) {
+            json body = json::parse(r.body);
+            posted.push_back(body);
+            body["xcapi_id"] = 50;
+            cloud.edit([&](testing::FakeCloudState& st) { st.account("a@b.c")->playlists.push_back(body); });
+            return testing::FakeReply::ok(answer_data);
+        });
+        cloud.on("PUT", "/api/account/playlists/{}/media", [this](const testing::CloudRequest& r) {
+            int64_t id = std::stoll(r.segments[3]);
+            json body = json::parse(r.body);
+            writes.push_back(std::to_string(id) + ":" + body.dump());
+            cloud.edit([&](testing::FakeCloudState& st) {
+                for (auto& rec : st.account("a@b.c")->playlists)
+                    if (rec["xcapi_id"] == id) rec.update(body);
+            });
+            return testing::FakeReply::ok_without_data();
+        });
+        set_file("/list.m3u", "#EXTM3U\n#EXTINF:-1,A\nhttp://x/a\n");
+        set_panel("", R"({"user_info":{"auth":1}})");
+    }
+};
+
+TEST_F(CreatePlaylist, PrimaryM3uTakesOverTheRole) {
+    set_playlists(json::array({xtream_row(1, true, true)}));
+    answer_data = json{{"xcapi_id", 50}};
+    PlaylistCreateRequest req{"m3u", "  " + host.url("/list.m3u") + " ", "", "", std::string("  "), true, true};
+    auto row = create(req);
+    ASSERT_TRUE(row) << row.error();
+    ASSERT_EQ(posted.size(), 1u);
+    json want{{"is_active", true}, {"name_collection", "Playlist"}, {"password", ""}, {"play_list_type", "generic_m3u"},
+              {"playlist_type", "generic_m3u"}, {"url", host.url("/list.m3u")}, {"username", ""}};
+    EXPECT_EQ(posted[0].dump(), want.dump());
+    EXPECT_EQ(writes, (std::vector<std::string>{R"(1:{"enabled_as_media_source":true,"is_primary_live_tv":false})",
+                                                R"(50:{"enabled_as_media_source":true,"is_primary_live_tv":true})"}));
+    EXPECT_TRUE(row->is_primary_live_tv);
+    EXPECT_EQ(count_events("live-primary-changed"), 1u);
+}
+
+TEST_F(CreatePlaylist, XtreamWithCatalogueFoundByName) {
+    set_playlists(json::array({json{{"xcapi_id", 60}, {"name", "other"}}}));
+    answer_data = json{{"ok", true}, {"password", "p@ss"}};
+    PlaylistCreateRequest req{"xtream", host.url("/get.php?username=user&password=p@ss"), "", "", std::string("My TV"), false, true};
+    auto row = create(req);
+    ASSERT_TRUE(row) << row.error();
+    EXPECT_EQ(posted[0]["playlist_type"], "vod");
+    EXPECT_EQ(posted[0]["url"], host.url());
+    EXPECT_EQ(row->id, 50);
+    EXPECT_EQ(writes, (std::vector<std::string>{R"(50:{"enabled_as_media_source":true,"is_primary_live_tv":false})"}));
+    EXPECT_EQ(count_events("live-primary-changed"), 0u);
+
+    // No id anywhere: the quoted answer never shows the password.
+    cloud.on("POST", "/api/account/playlists", [](const testing::CloudRequest&) {
+        return testing::FakeReply::ok(json{{"password", "p@ss"}});
+    });
+    set_playlists(json::array());
+    auto missing = create(req);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().rfind("Playlist created but id missing in response: ", 0), 0u);
+    EXPECT_EQ(missing.error().find("p@ss"), std::string::npos) << missing.error();
+}
+
+TEST_F(CreatePlaylist, InputRefusedBeforeAnyRequest) {
+    cloud.clear_requests();
+    EXPECT_EQ(create({"m3u", "   "}).error(), "URL is empty");
+    EXPECT_EQ(create({"vod", "   "}).error(), "Unsupported playlist_type 'vod' (use xc_api or generic_m3u)");
+    EXPECT_EQ(cloud.requests().size(), 0u);
+}
+
+}  // namespace
+}  // namespace brivanta::playlists
