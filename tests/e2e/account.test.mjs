@@ -236,7 +236,7 @@ test("a guest profile is chosen without an account; account screens stay gated",
     await app.waitForUrl(target === "/" ? /#\/$/ : target);
   }
   await go(app, "/settings");
-  await app.waitForText('[data-placeholder="Settings"] h1', "Settings");
+  await app.waitForText(".settings-page h1", "Settings");
 
   // Account-only screens show the gate; its Close goes back to the last browse route.
   await go(app, "/settings/profiles");
