@@ -1,5 +1,6 @@
 // Browsing in the real window against the loopback fakes of the cloud and TMDB: Home's rails,
-// a title's detail with its seasons and episodes, the watchlist toggle, search, the kids
+// a title's detail with its seasons and episodes, the watchlist toggle (on the account's
+// watchlist after a sign-in, and on the guest library for a guest profile), search, the kids
 // profile's filtered Home, and Home's failure state when TMDB is down.
 
 import assert from "node:assert/strict";
@@ -69,6 +70,15 @@ const tmdb = {
   "search/multi": list({ ...show, media_type: "tv" }),
 };
 
+const EMAIL = "ann@example.com";
+const PASSWORD = "correct horse";
+const ACCOUNT = {
+  email: EMAIL,
+  password: PASSWORD,
+  displayName: "Ann",
+  profiles: [{ id: "p-main", name: "Main", default: true }],
+};
+
 async function openBrowsing(t, extra = {}) {
   const cloud = await startFakeCloud({ accounts: [], tmdb, ...extra });
   t.after(() => cloud.stop());
@@ -77,6 +87,20 @@ async function openBrowsing(t, extra = {}) {
   await app.waitForReady();
   await app.waitForUrl("/whos-watching");
   return app;
+}
+
+/** Signs in to the account through the sign-in screen and picks the profile `name`. */
+async function signIn(app, name) {
+  await app.click("Sign in");
+  await app.waitForUrl("/login");
+  await app.fill("Email", EMAIL);
+  await app.fill("Password", PASSWORD);
+  await app.click("Sign in");
+  await app.waitForUrl("/profiles");
+  await app.waitForPageText("Signed in as ann@example.com");
+  await app.click(name);
+  await app.waitForUrl(/#\/$/);
+  await app.waitForText(".profile-chip__name", name);
 }
 
 const GUESTS = { Main: "guest_main", Kids: "guest_kid" };
@@ -101,15 +125,17 @@ function cardTitles(app, css) {
   );
 }
 
-test("Home rails → a series' detail with its seasons → watchlist → back → search finds it", async (t) => {
-  const app = await openBrowsing(t);
-  await chooseGuest(app, "Main");
-
+/**
+ * Home's rails → the series' detail with its seasons → add to the watchlist → back, the
+ * Watchlist rail shows it → search finds it. `watchlisted()` checks where the title was put;
+ * screenshots are named `${shots}-…`.
+ */
+async function browseJourney(app, shots, watchlisted) {
   await app.waitForPageText("Hot TV Shows", 20_000);
   await app.waitForText(".featured__kicker", (t) => t.toLowerCase() === "featured");
   assert.deepEqual(await railTitles(app), ["Trending Movies", "Hot TV Shows", "In Theaters", "New Episodes", "Hall of Fame", "Best of TV"]);
   assert.deepEqual(await cardTitles(app, '[data-row-id="provider:trending_tv"]'), ["Dragon Keep"]);
-  await app.screenshot("browse-home");
+  await app.screenshot(`${shots}-home`);
 
   await app.click("Dragon Keep");
   await app.waitForUrl("/detail/tmdb%3Atv%3A1399");
@@ -123,20 +149,19 @@ test("Home rails → a series' detail with its seasons → watchlist → back �
     ["Season 1 (2)", "Season 2 (1)"],
   );
   await app.control("Play S01E01");
-  await app.screenshot("browse-detail");
+  await app.screenshot(`${shots}-detail`);
 
   await app.click("Add to Watchlist");
   await app.waitForPageText("Added to Watchlist");
   await app.control("Remove from Watchlist");
-  const library = await app.invoke("guest_library_get", {});
-  assert.deepEqual(library.value.watchlist.map((r) => r.id), ["tmdb:tv:1399"]);
-  await app.screenshot("browse-detail-watchlisted");
+  await watchlisted();
+  await app.screenshot(`${shots}-detail-watchlisted`);
 
   await app.click("Back");
   await app.waitForUrl(/#\/$/);
   await app.waitForPageText("Watchlist");
   assert.deepEqual(await cardTitles(app, `[data-row-id="system:watchlist"]`), ["Dragon Keep"]);
-  await app.screenshot("browse-home-watchlist");
+  await app.screenshot(`${shots}-home-watchlist`);
 
   await app.click("Search");
   await app.waitForUrl("/search");
@@ -145,7 +170,47 @@ test("Home rails → a series' detail with its seasons → watchlist → back �
   await app.waitForPageText("Results for “Dragon”");
   await app.waitForPageText("1 results");
   assert.deepEqual(await cardTitles(app, ".search-screen"), ["Dragon Keep"]);
-  await app.screenshot("browse-search");
+  await app.screenshot(`${shots}-search`);
+}
+
+test("signed in: Home rails → a series' detail with its seasons → the account watchlist → back → search finds it", async (t) => {
+  const cloud = await startFakeCloud({ accounts: [ACCOUNT], tmdb });
+  t.after(() => cloud.stop());
+  const app = await startApp({ name: t.name, env: { ...cloud.env, BRIVANTA_TMDB_API_KEY: "e2e-key" } });
+  t.after(() => app.close());
+  await app.waitForReady();
+  await app.waitForUrl("/whos-watching");
+  await signIn(app, "Main");
+
+  await browseJourney(app, "browse", async () => {
+    const stored = (await cloud.account(EMAIL)).watchlist;
+    assert.deepEqual(
+      stored.map((w) => [w.type, String(w.ids.tmdb)]),
+      [["tv", "1399"]],
+    );
+    // The account's listing answers the title back to the native watchlist code.
+    const status = await app.invoke("watchlist_status", { mediaType: "tv", tmdb: "1399", imdb: null });
+    assert.deepEqual(status.value, { inWatchlist: true, watchlistId: stored[0].id });
+    // The guest library is left alone.
+    const library = await app.invoke("guest_library_get", {});
+    assert.deepEqual(library.value.watchlist, []);
+  });
+
+  // A fresh Home feed lists the title on the account's Watchlist rail.
+  const feed = await app.invoke("home_fetch", {});
+  assert.equal(feed.ok, true, feed.error);
+  const watchlist = feed.value.rows.find((r) => r.id === "system:watchlist");
+  assert.deepEqual(watchlist?.items.map((c) => [c.id, c.title]), [["tmdb:tv:1399", "Dragon Keep"]]);
+});
+
+test("a guest profile: Home rails → a series' detail → the guest library's watchlist → back → search finds it", async (t) => {
+  const app = await openBrowsing(t);
+  await chooseGuest(app, "Main");
+
+  await browseJourney(app, "browse-guest", async () => {
+    const library = await app.invoke("guest_library_get", {});
+    assert.deepEqual(library.value.watchlist.map((r) => r.id), ["tmdb:tv:1399"]);
+  });
 });
 
 test("a rail's catalogue page and Discover list their titles", async (t) => {

@@ -48,7 +48,7 @@ export async function startFakeCloud(seed) {
     legacyManifest,
     // The file holds {"cloud": origin}.
     env: { BRIVANTA_ENDPOINTS_FILE: endpoints },
-    /** The stored account ({} when unknown): {email, profiles: [{id, name, kid, default, pin, avatar}], devices}. */
+    /** The stored account ({} when unknown): {email, profiles: [{id, name, kid, default, pin, avatar}], devices, watchlist: [{id, type, ids}]}. */
     account: (email) => ask(`account ${email}`),
     /** With an "addonsWorld" seed: {thirdparties, sync, resolvers} of the account. */
     addons: (email) => ask(`addons ${email}`),

@@ -9,12 +9,15 @@
 // "replies": {target: JSON reply}}]}
 // (false: device registrations are answered but add no device). With "tmdb" a fake TMDB answers
 // each PATH (after "/3/", without the query) with its BODY on both API bases and serves images;
+// the BODY of a "movie/ID" or "tv/ID" PATH is also the name and poster the account watchlist
+// lists the title with;
 // "tmdbDown" makes every TMDB request fail. Each of "addons" is a loopback add-on server whose
 // package row the synchronised add-on list of every account answers. The program writes
 // DIR/endpoints.json for BRIVANTA_ENDPOINTS_FILE, prints one JSON line {"origin", "endpoints"},
 // then answers one line per
 // command read from its standard input:
-//   account EMAIL         → the stored account as JSON ({} when unknown)
+//   account EMAIL         → the stored account as JSON ({} when unknown), with "watchlist"
+//                           ({"id", "type", "ids"} of each entry)
 //   forget-devices EMAIL  → drops the account's devices, as another device's "Remove" does; {}
 // and ends when its standard input closes.
 //
@@ -68,6 +71,16 @@ FakeProfile profile_of(const json& p) {
     return out;
 }
 
+// The service's meta object of a title from its TMDB reply: name, poster and background.
+json title_meta(const json& body, const std::string& type, const std::string& images) {
+    json meta{{"type", type == "tv" ? "series" : "movie"}};
+    if (auto name = text_of(body, type == "tv" ? "name" : "title")) meta["name"] = *name;
+    if (auto poster = text_of(body, "poster_path")) meta["poster"] = images + "/t/p/w500" + *poster;
+    if (auto backdrop = text_of(body, "backdrop_path")) meta["background"] = images + "/t/p/w1280" + *backdrop;
+    if (auto overview = text_of(body, "overview")) meta["description"] = *overview;
+    return meta;
+}
+
 json account_json(const FakeAccount& a) {
     if (a.email.empty()) return json::object();
     json profiles = json::array();
@@ -79,7 +92,14 @@ json account_json(const FakeAccount& a) {
                             {"pin", p.pin ? json(*p.pin) : json(nullptr)},
                             {"avatar", p.avatar ? json(*p.avatar) : json(nullptr)}});
     }
-    return {{"email", a.email}, {"profiles", profiles}, {"devices", a.devices}};
+    json watchlist = json::array();
+    for (size_t i = 0; i < a.watchlist.size(); ++i) {
+        const json& b = a.watchlist[i];
+        watchlist.push_back({{"id", i < a.watchlist_ids.size() ? a.watchlist_ids[i] : ""},
+                             {"type", b.is_object() ? b.value("type", "") : ""},
+                             {"ids", b.is_object() ? b.value("ids", json::object()) : json::object()}});
+    }
+    return {{"email", a.email}, {"profiles", profiles}, {"devices", a.devices}, {"watchlist", watchlist}};
 }
 
 int run_addons_world(const json& world, const std::string& dir) {
@@ -185,7 +205,16 @@ int main(int argc, char** argv) {
     std::unique_ptr<FakeTmdb> tmdb;
     if (seed.contains("tmdb") && seed["tmdb"].is_object()) {
         tmdb = std::make_unique<FakeTmdb>();
-        for (const auto& [path, body] : seed["tmdb"].items()) tmdb->reply(path, body);
+        for (const auto& [path, body] : seed["tmdb"].items()) {
+            tmdb->reply(path, body);
+            // A title's own reply also gives the account watchlist's listing its name and poster.
+            auto slash = path.find('/');
+            std::string type = path.substr(0, slash);
+            std::string id = slash == std::string::npos ? "" : path.substr(slash + 1);
+            if ((type == "movie" || type == "tv") && !id.empty() && id.find_first_not_of("0123456789") == std::string::npos &&
+                body.is_object())
+                service.set_title_meta(type, id, title_meta(body, type, tmdb->image_base()));
+        }
         if (seed.value("tmdbDown", false)) {
             tmdb->fail_base(FakeTmdb::Base::Api, 503);
             tmdb->fail_base(FakeTmdb::Base::Alt, 503);

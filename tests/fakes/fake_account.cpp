@@ -24,6 +24,13 @@ json profile_json(const FakeProfile& p) {
     return o;
 }
 
+// The TMDB id of a watchlist post body, as text.
+std::string watchlist_tmdb(const json& body) {
+    if (!body.is_object() || !body.contains("ids") || !body["ids"].is_object()) return "";
+    const json& id = body["ids"].value("tmdb", json());
+    return id.is_string() ? id.get<std::string>() : id.is_number() ? id.dump() : "";
+}
+
 void answer(httplib::Response& res, int status, const std::string& body) {
     res.status = status;
     res.set_content(body, "application/json");
@@ -82,6 +89,11 @@ void FakeAccountService::set_registration_profiles(std::vector<FakeProfile> prof
 void FakeAccountService::set_registration_adds_device(bool adds) {
     std::scoped_lock lock(mutex_);
     registration_adds_device_ = adds;
+}
+
+void FakeAccountService::set_title_meta(const std::string& type, const std::string& tmdb, json meta) {
+    std::scoped_lock lock(mutex_);
+    title_meta_[type + ":" + tmdb] = std::move(meta);
 }
 
 void FakeAccountService::intercept(Intercept hook) {
@@ -274,8 +286,65 @@ void FakeAccountService::route() {
     on("POST", "/api/v2/sync/watchlist", [=, this](const httplib::Request& req, httplib::Response& res) {
         FakeAccount* a = authorised(req, res);
         if (!a) return;
+        std::string id = "w" + std::to_string(++counter_);
         a->watchlist.push_back(body_of(req));
-        answer(res, 200, envelope(true, json{{"status", true}, {"id", "w" + std::to_string(++counter_)}}));
+        a->watchlist_ids.resize(a->watchlist.size() - 1);
+        a->watchlist_ids.push_back(id);
+        answer(res, 200, envelope(true, json{{"status", true}, {"id", id}}));
+    });
+    // The entry of the title asked for by "tmdb" and "type": {"status": false} when there is none.
+    on("GET", "/api/v2/sync/watchlist", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        const std::string tmdb = req.get_param_value("tmdb");
+        const std::string type = req.get_param_value("type");
+        for (size_t i = 0; i < a->watchlist.size() && i < a->watchlist_ids.size(); ++i) {
+            const json& b = a->watchlist[i];
+            if (watchlist_tmdb(b) == tmdb && b.is_object() && b.value("type", "") == type)
+                return answer(res, 200, envelope(true, json{{"status", true}, {"id", a->watchlist_ids[i]}}));
+        }
+        answer(res, 200, envelope(true, json{{"status", false}}));
+    });
+    // Every entry on the first page (newest first), none after it.
+    on("GET", "/api/v2/sync/watchlists", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        json items = json::array();
+        if (req.get_param_value("page") == "1" || !req.has_param("page"))
+            for (size_t i = std::min(a->watchlist.size(), a->watchlist_ids.size()); i-- > 0;) {
+                const json& b = a->watchlist[i];
+                if (!b.is_object()) continue;
+                json entry{{"id", a->watchlist_ids[i]}, {"type", b.value("type", "")}, {"ids", b.value("ids", json::object())}};
+                auto meta = title_meta_.find(b.value("type", "") + ":" + watchlist_tmdb(b));
+                if (meta != title_meta_.end()) {
+                    entry["item"] = meta->second;
+                    entry["item"]["ids"] = entry["ids"];
+                }
+                items.push_back(std::move(entry));
+            }
+        answer(res, 200, envelope(true, json{{"items", items}, {"total_pages", 1}}));
+    });
+    on("DELETE", R"(/api/v2/sync/watchlist/(.+))", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        const std::string id = req.matches[1];
+        for (size_t i = 0; i < a->watchlist.size() && i < a->watchlist_ids.size(); ++i)
+            if (a->watchlist_ids[i] == id) {
+                a->watchlist.erase(a->watchlist.begin() + static_cast<std::ptrdiff_t>(i));
+                a->watchlist_ids.erase(a->watchlist_ids.begin() + static_cast<std::ptrdiff_t>(i));
+                return answer(res, 200, envelope(true));
+            }
+        answer(res, 404, envelope(false, nullptr, "Watchlist entry not found"));
+    });
+    // The account has no playback history here.
+    on("GET", "/api/v2/account/playback/histories", [=, this](const httplib::Request& req, httplib::Response& res) {
+        if (!authorised(req, res)) return;
+        answer(res, 200, envelope(true, json::array()));
+    });
+    // The service adds nothing to a title's detail here.
+    on("GET", R"(/api/v1/detail/(movie|tv))", [=, this](const httplib::Request& req, httplib::Response& res) {
+        if (!authorised(req, res)) return;
+        answer(res, 200, envelope(true, json::object()));
     });
     on("POST", "/api/v1/meta/watched", [=, this](const httplib::Request& req, httplib::Response& res) {
         FakeAccount* a = authorised(req, res);

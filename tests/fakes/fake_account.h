@@ -1,7 +1,8 @@
 // A fake of the cloud service's account side on loopback: accounts with passwords, profiles
 // with PINs, kids and default flags, avatars, this account's devices, the synchronised add-on
-// list, and the watchlist and watched marks a guest library hand-over posts (the marks are
-// listed back). It speaks the service's envelope, records every request (method, decoded
+// list, the account watchlist (entries are added, looked up by title, listed page by page with
+// the title's meta when one is set, and deleted), and the watched marks a guest library
+// hand-over posts (the marks are listed back). It speaks the service's envelope, records every request (method, decoded
 // path, raw target, headers, body), and lets a test answer any request itself (`intercept`)
 // to script failures or hold a request while it acts.
 #pragma once
@@ -37,6 +38,7 @@ struct FakeAccount {
     std::vector<json> watchlist;  // bodies of "sync/watchlist" posts
     std::vector<json> watched;    // bodies of "meta/watched" posts
     std::vector<json> sync_thirdparties;  // the synchronised add-on package rows
+    std::vector<std::string> watchlist_ids;  // the entry id of each of `watchlist`
 };
 
 struct RecordedRequest {
@@ -68,6 +70,9 @@ public:
     void set_registration_profiles(std::vector<FakeProfile> profiles);
     // When false, device registrations answer 201 but add nothing to the list.
     void set_registration_adds_device(bool adds);
+    // The meta object ({"name", "poster", ...}) the watchlist listing gives the title of
+    // `type` ("movie" or "tv") and TMDB id `tmdb`.
+    void set_title_meta(const std::string& type, const std::string& tmdb, json meta);
 
     // A test hook run before the fake's own handling; returning true means the hook answered.
     using Intercept = std::function<bool(const RecordedRequest&, httplib::Response&)>;
@@ -96,6 +101,7 @@ private:
     std::map<std::string, std::string> pin_tokens_;  // PIN token -> profile id
     std::vector<FakeProfile> registration_profiles_;
     bool registration_adds_device_ = true;
+    std::map<std::string, json> title_meta_;  // "{type}:{tmdb}" -> meta object
     std::vector<RecordedRequest> requests_;
     Intercept intercept_;
     int counter_ = 0;
