@@ -7,6 +7,7 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" node --test tests/e2e/
 // with BRIVANTA_BINARY naming the built program (default: build/brivanta).
 
+import assert from "node:assert/strict";
 import { spawn, execFile } from "node:child_process";
 import { once } from "node:events";
 import { accessSync, constants as fsConstants } from "node:fs";
@@ -223,6 +224,13 @@ export class App {
       cmd,
       args,
     );
+  }
+
+  /** Runs `cmd` through the bridge and answers its value; a refusal fails the test with its text. */
+  async invokeOk(cmd, args = {}) {
+    const r = await this.invoke(cmd, args);
+    assert.ok(r.ok, `${cmd}: ${r.error}`);
+    return r.value;
   }
 
   /** Resolves after the page has drawn two more frames, so a screenshot shows the latest state. */

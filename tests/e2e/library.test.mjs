@@ -21,11 +21,7 @@ test("the sync kick answers and a watched toggle round-trips through the cloud s
   t.after(() => app.close());
   await app.waitForReady();
 
-  const ok = async (cmd, args) => {
-    const r = await app.invoke(cmd, args);
-    assert.ok(r.ok, `${cmd}: ${r.error}`);
-    return r.value;
-  };
+  const ok = (cmd, args) => app.invokeOk(cmd, args);
   assert.deepEqual(await ok("tracker_sync_kick", {}), { status: "idle" });
   await ok("auth_login", { email: "ann@example.com", password: "correct horse" });
   await ok("auth_select_profile", { profileId: "p-main", pin: null });

@@ -19,11 +19,7 @@ test("a first start creates its folders and answers preference and cache command
   assert.ok(existsSync(entry), "desktop entry written");
   assert.match(readFileSync(entry, "utf8"), /MimeType=x-scheme-handler\/brivanta/);
 
-  const ok = async (cmd, args) => {
-    const r = await app.invoke(cmd, args);
-    assert.ok(r.ok, `${cmd}: ${r.error}`);
-    return r.value;
-  };
+  const ok = (cmd, args) => app.invokeOk(cmd, args);
 
   assert.equal(await ok("prefs_get", { key: "settings.device.ui.v1" }), null);
   await ok("prefs_set", { key: "settings.device.ui.v1", value: { appearance: "dark", language: "de" } });

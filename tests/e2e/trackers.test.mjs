@@ -21,11 +21,7 @@ test("the tracker sync kick and the pending sign-in answer", async (t) => {
   t.after(() => app.close());
   await app.waitForReady();
 
-  const ok = async (cmd, args) => {
-    const r = await app.invoke(cmd, args);
-    assert.ok(r.ok, `${cmd}: ${r.error}`);
-    return r.value;
-  };
+  const ok = (cmd, args) => app.invokeOk(cmd, args);
   assert.deepEqual(await ok("tracker_sync_kick", {}), { status: "idle" });
   assert.equal(await ok("metadata_connect_pending", {}), null);
   assert.equal(await ok("metadata_connect_cancel", {}), null);
