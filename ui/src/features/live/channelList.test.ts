@@ -1,0 +1,63 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { setDataMode } from "../../shared/dataMode";
+import { channelListOf, loadChannelList, sourceLine } from "./channelList";
+import type { LiveChannelsResult } from "./live";
+
+const dto = (over: Record<string, unknown> = {}) => ({
+  id: "live:7:1", name: "One", streamId: 1, logo: null, url: "http://h/1.ts", candidates: [], epgChannelId: null,
+  group: null, categoryId: null, nowPlaying: null, nextPlaying: null, ...over,
+});
+
+const answer = (over: Partial<LiveChannelsResult> = {}): LiveChannelsResult => ({
+  channels: [], groups: [], source: "primary:Home", partial: false, message: null, importing: false, ...over,
+});
+
+afterEach(() => setDataMode("api"));
+
+describe("channel list", () => {
+  it("keeps only the optional members that carry a value, and takes the groups from the channels when the answer has none", () => {
+    const list = channelListOf(
+      answer({
+        channels: [
+          dto({ id: "live:7:2", group: "News", logo: "http://l/2.png", candidates: ["http://h/2.m3u8", ""], nowPlaying: "Headlines" }),
+          dto({ group: "Film" }),
+          dto({ id: "live:7:3", group: "News", nextPlaying: "" }),
+          dto({ id: "live:7:4", logo: "  " }),
+        ] as LiveChannelsResult["channels"],
+      }),
+    );
+    expect(list.channels[0]).toEqual({
+      id: "live:7:2", name: "One", streamId: 1, url: "http://h/1.ts", logo: "http://l/2.png", candidates: ["http://h/2.m3u8"], group: "News", nowPlaying: "Headlines",
+    });
+    expect(list.channels[3]).toEqual({ id: "live:7:4", name: "One", streamId: 1, url: "http://h/1.ts" });
+    expect(list.groups).toEqual(["Film", "News"]);
+    expect(list.noPrimary).toBe(false);
+    expect(channelListOf(answer({ channels: [dto({ group: "B" })] as LiveChannelsResult["channels"], groups: ["Z", "A"] })).groups).toEqual(["Z", "A"]);
+  });
+
+  it("marks the account without a Primary playlist and keeps its message", () => {
+    const list = channelListOf(answer({ source: "no-primary", message: "No Primary Live TV playlist on this account." }));
+    expect(list).toMatchObject({ noPrimary: true, message: "No Primary Live TV playlist on this account.", channels: [] });
+  });
+
+  it("answers a failed lookup as the error form with the failure's text", async () => {
+    expect(await loadChannelList(() => Promise.reject("HTTP 502: bad gateway"))).toEqual({
+      channels: [], groups: [], source: "error", partial: true, message: "HTTP 502: bad gateway", noPrimary: false,
+    });
+  });
+
+  it("sends nothing in the mock data mode and answers the sample channels", async () => {
+    setDataMode("mock");
+    const fetch = vi.fn(() => Promise.resolve(answer()));
+    const list = await loadChannelList(fetch);
+    expect(fetch).not.toHaveBeenCalled();
+    expect(list).toMatchObject({ source: "mock", partial: false, groups: ["News", "Test"] });
+    expect(list.channels).toHaveLength(8);
+  });
+
+  it.each([
+    ["primary:Home TV", "Primary · Home TV"],
+    ["cache:Home TV", "Primary"],
+    ["mock", "Primary"],
+  ])("source %s reads %s", (source, line) => expect(sourceLine(source)).toBe(line));
+});

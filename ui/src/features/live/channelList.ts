@@ -1,0 +1,100 @@
+// The live channel list as the page uses it: live_channels read into the page's channel form
+// (empty optional members dropped), the groups (the answer's, else the channels' own, sorted),
+// the failure form, the sample list of the mock data mode, and the sidebar's source line.
+
+import { errorText } from "../../shared/bridge";
+import { isMockMode, loadSampleChannels } from "../../shared/dataMode";
+import { liveChannels, type LiveChannelDto, type LiveChannelsResult } from "./live";
+
+export interface LiveChannel {
+  id: string;
+  name: string;
+  streamId: string | number | null;
+  logo?: string;
+  url: string;
+  /** Only when non-empty. */
+  candidates?: string[];
+  group?: string;
+  nowPlaying?: string;
+  nextPlaying?: string;
+}
+
+export interface ChannelList {
+  channels: LiveChannel[];
+  groups: string[];
+  source: string;
+  partial: boolean;
+  message: string | null;
+  /** No Primary Live TV playlist on the account. */
+  noPrimary: boolean;
+}
+
+export const NO_PRIMARY_SOURCE = "no-primary";
+export const MOCK_SOURCE = "mock";
+export const ERROR_SOURCE = "error";
+
+function text(value: unknown): string | undefined {
+  if (typeof value !== "string") return undefined;
+  return value.trim() ? value : undefined;
+}
+
+export function channelOf(dto: Partial<LiveChannelDto>): LiveChannel {
+  const channel: LiveChannel = {
+    id: String(dto.id ?? ""),
+    name: String(dto.name ?? ""),
+    streamId: dto.streamId ?? null,
+    url: String(dto.url ?? ""),
+  };
+  const logo = text(dto.logo);
+  if (logo) channel.logo = logo;
+  const candidates = Array.isArray(dto.candidates) ? dto.candidates.filter((c): c is string => typeof c === "string" && c.trim() !== "") : [];
+  if (candidates.length > 0) channel.candidates = candidates;
+  const group = text(dto.group);
+  if (group) channel.group = group;
+  const now = text(dto.nowPlaying);
+  if (now) channel.nowPlaying = now;
+  const next = text(dto.nextPlaying);
+  if (next) channel.nextPlaying = next;
+  return channel;
+}
+
+/** The sorted distinct groups of the channels. */
+export function groupsOf(channels: LiveChannel[]): string[] {
+  return [...new Set(channels.map((c) => c.group).filter((g): g is string => Boolean(g)))].sort();
+}
+
+export function channelListOf(answer: Partial<LiveChannelsResult>): ChannelList {
+  const channels = (Array.isArray(answer.channels) ? answer.channels : []).map(channelOf);
+  const given = Array.isArray(answer.groups) ? answer.groups.filter((g): g is string => typeof g === "string") : [];
+  const source = typeof answer.source === "string" ? answer.source : "";
+  return {
+    channels,
+    groups: given.length > 0 ? given : groupsOf(channels),
+    source,
+    partial: Boolean(answer.partial),
+    message: typeof answer.message === "string" && answer.message ? answer.message : null,
+    noPrimary: source === NO_PRIMARY_SOURCE,
+  };
+}
+
+export function failedChannelList(error: unknown): ChannelList {
+  return { channels: [], groups: [], source: ERROR_SOURCE, partial: true, message: errorText(error), noPrimary: false };
+}
+
+/** The channel list of the Primary Live TV playlist; never fails (a failure is the error form). */
+export async function loadChannelList(fetch: () => Promise<LiveChannelsResult> = liveChannels): Promise<ChannelList> {
+  if (isMockMode()) {
+    const channels = (await loadSampleChannels()).map(channelOf);
+    return { channels, groups: groupsOf(channels), source: MOCK_SOURCE, partial: false, message: null, noPrimary: false };
+  }
+  try {
+    return channelListOf(await fetch());
+  } catch (e) {
+    return failedChannelList(e);
+  }
+}
+
+/** The sidebar's source line: "Primary · " + the playlist for a "primary:" source, else "Primary". */
+export function sourceLine(source: string): string {
+  return source.startsWith("primary:") ? `Primary · ${source.slice("primary:".length)}` : "Primary";
+}
