@@ -98,3 +98,33 @@ export async function loadChannelList(fetch: () => Promise<LiveChannelsResult> =
 export function sourceLine(source: string): string {
   return source.startsWith("primary:") ? `Primary · ${source.slice("primary:".length)}` : "Primary";
 }
+
+// ---- adult filtering -------------------------------------------------------------------------
+
+const ADULT_MARKS = ["18+", "+18", "21+"];
+const ADULT_WORDS = new Set(["adult", "xxx", "porn", "porno", "hentai", "softcore", "erotic", "erotik"]);
+
+/** Whether a name or title looks adult: an age mark, or one of the adult words. */
+export function looksAdult(value: string | null | undefined): boolean {
+  const lower = (value ?? "").toLowerCase();
+  if (!lower) return false;
+  if (ADULT_MARKS.some((m) => lower.includes(m))) return true;
+  return lower.split(/[^a-z0-9]+/).some((w) => ADULT_WORDS.has(w));
+}
+
+export interface AdultFilter {
+  /** Filtering applies: a kids profile, or hideAdult not false. */
+  active: boolean;
+  kids: boolean;
+}
+
+export function adultFilterOf(isKidProfile: boolean, hideAdult: boolean | null | undefined): AdultFilter {
+  return { active: isKidProfile || hideAdult !== false, kids: isKidProfile };
+}
+
+/** Whether adult filtering hides the channel: its name or group, for kids also now or next. */
+export function hiddenByAdultFilter(channel: LiveChannel, filter: AdultFilter): boolean {
+  if (!filter.active) return false;
+  if (looksAdult(channel.name) || looksAdult(channel.group)) return true;
+  return filter.kids && (looksAdult(channel.nowPlaying) || looksAdult(channel.nextPlaying));
+}

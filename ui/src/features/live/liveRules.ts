@@ -1,0 +1,329 @@
+// The live TV screen's decisions as plain functions: which categories the sidebar lists, how
+// the organisation lists change, which channels the guide lists and how many rows it draws,
+// which channel tunes by itself, the recent categories, the sidebar width, and the guide
+// grid's geometry (scale, marks, cells).
+
+import type { LiveChannel } from "./channelList";
+
+/** The organisation lists in the page's form. */
+export interface OrgView {
+  v: 1;
+  favoriteCategories: string[];
+  hiddenCategories: string[];
+  favoriteChannelIds: string[];
+  hiddenChannelIds: string[];
+}
+
+export function emptyOrgView(): OrgView {
+  return { v: 1, favoriteCategories: [], hiddenCategories: [], favoriteChannelIds: [], hiddenChannelIds: [] };
+}
+
+/** The two category choices that are not a group name. */
+export const UNGROUPED_VIEW = "\u0000ungrouped";
+export const HIDDEN_VIEW = "\u0000hidden";
+
+export type SortOrder = "source" | "az";
+
+const lower = (s: string | null | undefined) => (s ?? "").toLowerCase();
+const byName = (a: string, b: string) => a.localeCompare(b, undefined, { sensitivity: "base" });
+
+/** Neither the channel nor its category is hidden. */
+export function notHidden(channel: LiveChannel, view: OrgView): boolean {
+  if (view.hiddenChannelIds.includes(channel.id)) return false;
+  return !(channel.group && view.hiddenCategories.includes(channel.group));
+}
+
+// ---- categories sidebar ----------------------------------------------------------------------
+
+export interface CategoryRow {
+  name: string;
+  count: number;
+}
+
+export interface Sidebar {
+  myChannels: number;
+  recent: CategoryRow[];
+  favorites: CategoryRow[];
+  other: CategoryRow[];
+  /** Channels without group; null while searching. */
+  ungrouped: number | null;
+  hidden: CategoryRow[];
+  /** A search text and no category row at all. */
+  nothingFound: boolean;
+}
+
+/** The existing favourite channels that are neither hidden nor in a hidden category, in favourite order. */
+export function myChannels(channels: LiveChannel[], view: OrgView): LiveChannel[] {
+  const byId = new Map(channels.map((c) => [c.id, c]));
+  const out: LiveChannel[] = [];
+  for (const id of view.favoriteChannelIds) {
+    const c = byId.get(id);
+    if (c && notHidden(c, view)) out.push(c);
+  }
+  return out;
+}
+
+export function buildSidebar(channels: LiveChannel[], view: OrgView, recent: string[], order: SortOrder, search: string): Sidebar {
+  const text = lower(search.trim());
+  const groups = new Map<string, LiveChannel[]>();
+  let ungrouped = 0;
+  for (const c of channels) {
+    if (!c.group) {
+      ungrouped++;
+      continue;
+    }
+    const list = groups.get(c.group);
+    if (list) list.push(c);
+    else groups.set(c.group, [c]);
+  }
+  const row = (name: string): CategoryRow => ({ name, count: groups.get(name)?.length ?? 0 });
+  const matches = (name: string) =>
+    !text || lower(name).includes(text) || (groups.get(name) ?? []).some((c) => lower(c.name).includes(text));
+  const visible = (name: string) => groups.has(name) && !view.hiddenCategories.includes(name) && matches(name);
+
+  const favorites = view.favoriteCategories.filter(visible).sort(byName).map(row);
+  let other = [...groups.keys()].filter((g) => visible(g) && !view.favoriteCategories.includes(g));
+  if (order === "az") other = other.sort(byName);
+  const hidden = view.hiddenCategories.filter((g) => !text || lower(g).includes(text)).sort(byName).map(row);
+  const rows = {
+    recent: recent.filter(visible).slice(0, 3).map(row),
+    favorites,
+    other: other.map(row),
+    hidden,
+  };
+  const any = rows.recent.length + rows.favorites.length + rows.other.length + rows.hidden.length > 0;
+  return {
+    myChannels: myChannels(channels, view).length,
+    ...rows,
+    ungrouped: text ? null : ungrouped,
+    nothingFound: Boolean(text) && !any,
+  };
+}
+
+/** The recent categories after choosing `name`: it moves to the front, the first 3 remain. */
+export function recordRecent(recent: string[], name: string): string[] {
+  return [name, ...recent.filter((n) => n !== name)].slice(0, 3);
+}
+
+// ---- organisation changes (null: refused) ----------------------------------------------------
+
+const without = (list: string[], value: string) => list.filter((x) => x !== value);
+
+export function toggleFavoriteCategory(view: OrgView, name: string): OrgView | null {
+  if (view.favoriteCategories.includes(name)) return { ...view, favoriteCategories: without(view.favoriteCategories, name) };
+  if (view.hiddenCategories.includes(name)) return null;
+  return { ...view, favoriteCategories: [...view.favoriteCategories, name] };
+}
+
+/** Hides a category (or shows it again when hidden); a favourite category is refused. */
+export function toggleHiddenCategory(view: OrgView, name: string): OrgView | null {
+  if (view.hiddenCategories.includes(name)) return showCategory(view, name);
+  if (view.favoriteCategories.includes(name)) return null;
+  return { ...view, hiddenCategories: [...view.hiddenCategories, name] };
+}
+
+export function showCategory(view: OrgView, name: string): OrgView {
+  return { ...view, hiddenCategories: without(view.hiddenCategories, name) };
+}
+
+export function toggleFavoriteChannel(view: OrgView, id: string): OrgView {
+  if (view.favoriteChannelIds.includes(id)) return { ...view, favoriteChannelIds: without(view.favoriteChannelIds, id) };
+  return { ...view, favoriteChannelIds: [id, ...view.favoriteChannelIds] };
+}
+
+export function hideChannel(view: OrgView, id: string): OrgView {
+  if (view.hiddenChannelIds.includes(id)) return view;
+  return { ...view, hiddenChannelIds: [...view.hiddenChannelIds, id] };
+}
+
+export function showChannel(view: OrgView, id: string): OrgView {
+  return { ...view, hiddenChannelIds: without(view.hiddenChannelIds, id) };
+}
+
+/** Each selected channel, in selection order, moves to the front: the last one selected ends first. */
+export function addToMyChannels(view: OrgView, selected: string[]): OrgView {
+  let ids = view.favoriteChannelIds;
+  for (const id of selected) ids = [id, ...without(ids, id)];
+  return { ...view, favoriteChannelIds: ids };
+}
+
+// ---- the guide's channel list ----------------------------------------------------------------
+
+export interface GuideQuery {
+  tab: "mine" | "guide";
+  addMode: boolean;
+  category: string | null;
+  search: string;
+  order: SortOrder;
+}
+
+const sortedByName = (list: LiveChannel[]) => [...list].sort((a, b) => byName(a.name, b.name));
+
+/** The channels the guide lists (from the channels that pass adult filtering). */
+export function guideChannels(channels: LiveChannel[], view: OrgView, q: GuideQuery): LiveChannel[] {
+  if (q.tab === "mine" && !q.addMode) {
+    const mine = myChannels(channels, view);
+    return q.order === "az" ? sortedByName(mine) : mine;
+  }
+  if (q.category === null) return [];
+  let list: LiveChannel[];
+  if (q.category === HIDDEN_VIEW) list = channels.filter((c) => !notHidden(c, view));
+  else {
+    list = channels.filter((c) => notHidden(c, view));
+    list = q.category === UNGROUPED_VIEW ? list.filter((c) => !c.group) : list.filter((c) => c.group === q.category);
+  }
+  const text = lower(q.search.trim());
+  if (text) list = list.filter((c) => lower(c.name).includes(text) || lower(c.group).includes(text) || lower(c.nowPlaying).includes(text));
+  return q.order === "az" ? sortedByName(list) : list;
+}
+
+export const PAGE_ROWS = 40;
+const DRAWN_WHOLE = 300;
+
+/** How many rows are drawn: whole lists up to 300, else the paged count reaching at least the playing channel. */
+export function drawnRows(length: number, paged: number, playingIndex: number): number {
+  if (length <= DRAWN_WHOLE) return length;
+  return Math.min(length, Math.max(paged, playingIndex + 1));
+}
+
+export function loadMoreText(remaining: number): string {
+  return `Load more · ${remaining} left`;
+}
+
+/** The category that shows the channel: the hidden view, its group, else the ungrouped view. */
+export function categoryOfChannel(channel: LiveChannel, view: OrgView): string {
+  if (!notHidden(channel, view)) return HIDDEN_VIEW;
+  return channel.group ?? UNGROUPED_VIEW;
+}
+
+// ---- automatic tune --------------------------------------------------------------------------
+
+/** The last channel when it still shows, else the first shown favourite, else the first shown channel. */
+export function autoTuneChannel(channels: LiveChannel[], view: OrgView, lastChannelId: string | null | undefined): LiveChannel | null {
+  const shown = (c: LiveChannel | undefined): c is LiveChannel => Boolean(c) && notHidden(c as LiveChannel, view);
+  const byId = new Map(channels.map((c) => [c.id, c]));
+  const last = lastChannelId ? byId.get(lastChannelId) : undefined;
+  if (shown(last)) return last;
+  for (const id of view.favoriteChannelIds) {
+    const c = byId.get(id);
+    if (shown(c)) return c;
+  }
+  return channels.find((c) => notHidden(c, view)) ?? null;
+}
+
+// ---- sidebar width ---------------------------------------------------------------------------
+
+export const SIDEBAR_MIN = 280;
+export const SIDEBAR_MAX = 460;
+export const SIDEBAR_DEFAULT = 340;
+export const SIDEBAR_STEP = 16;
+
+export function clampSidebar(width: number): number {
+  return Math.min(SIDEBAR_MAX, Math.max(SIDEBAR_MIN, Math.round(width)));
+}
+
+/** The stored width read back: clamped to 280..460, the default when unreadable. */
+export function storedSidebarWidth(stored: string | null): number {
+  const n = stored === null || stored.trim() === "" ? Number.NaN : Number(stored);
+  return Number.isFinite(n) ? clampSidebar(n) : SIDEBAR_DEFAULT;
+}
+
+/** The drawn width: 0 collapsed, else the stored width within max(160, layout width − 320). */
+export function sidebarWidth(stored: number, collapsed: boolean, layoutWidth: number | null): number {
+  if (collapsed) return 0;
+  if (layoutWidth === null) return stored;
+  return Math.min(stored, Math.max(160, layoutWidth - 320));
+}
+
+// ---- programmes and the guide grid -----------------------------------------------------------
+
+/** A programme time in milliseconds: seconds, milliseconds (10^12 and above) or "YYYY-MM-DD HH:MM:SS" local time. */
+export function programTimeMs(value: unknown): number | null {
+  if (typeof value === "number") {
+    if (!Number.isFinite(value)) return null;
+    return value >= 1e12 ? value : value * 1000;
+  }
+  if (typeof value !== "string" || !value.trim()) return null;
+  const t = value.trim();
+  if (/^\d+(\.\d+)?$/.test(t)) return programTimeMs(Number(t));
+  const m = /^(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2}):(\d{2})$/.exec(t);
+  if (!m) return null;
+  const ms = new Date(`${m[1]}-${m[2]}-${m[3]}T${m[4]}:${m[5]}:${m[6]}`).getTime();
+  return Number.isFinite(ms) ? ms : null;
+}
+
+export const PX_PER_MINUTE = 4;
+const MINUTE = 60_000;
+const HALF_HOUR = 30 * MINUTE;
+
+export interface GridScale {
+  channelColumn: number;
+  timelineWidth: number;
+  windowStart: number;
+  visibleEnd: number;
+}
+
+export function gridScale(windowStartMs: number, windowEndMs: number, gridWidth: number): GridScale {
+  const channelColumn = gridWidth < 860 ? 200 : 320;
+  const minutes = Math.max(1, (windowEndMs - windowStartMs) / MINUTE);
+  const timelineWidth = Math.max(minutes * PX_PER_MINUTE, gridWidth - channelColumn);
+  return { channelColumn, timelineWidth, windowStart: windowStartMs, visibleEnd: windowStartMs + (timelineWidth / PX_PER_MINUTE) * MINUTE };
+}
+
+export function xOf(scale: GridScale, ms: number): number {
+  return ((ms - scale.windowStart) / MINUTE) * PX_PER_MINUTE;
+}
+
+/** Half-hour marks from the window start (seconds dropped, rounded down, moved on when before it) to the visible end. */
+export function halfHourMarks(scale: GridScale): number[] {
+  const start = new Date(scale.windowStart);
+  start.setSeconds(0, 0);
+  start.setMinutes(start.getMinutes() < 30 ? 0 : 30);
+  let mark = start.getTime();
+  if (mark < scale.windowStart) mark += HALF_HOUR;
+  const out: number[] = [];
+  for (; mark <= scale.visibleEnd; mark += HALF_HOUR) out.push(mark);
+  return out;
+}
+
+/** The now line's position, with now held inside the window. */
+export function nowLineX(scale: GridScale, windowEndMs: number, nowMs: number): number {
+  return xOf(scale, Math.min(Math.max(nowMs, scale.windowStart), windowEndMs));
+}
+
+export function clockOf(ms: number): string {
+  const d = new Date(ms);
+  return `${String(d.getHours()).padStart(2, "0")}:${String(d.getMinutes()).padStart(2, "0")}`;
+}
+
+export interface ProgramInput {
+  title: string;
+  start: unknown;
+  end: unknown;
+  description?: string | null;
+}
+
+export interface GridCell {
+  left: number;
+  width: number;
+  current: boolean;
+  text: string;
+}
+
+/** A programme's cell, or null when it lies outside the drawn window. */
+export function gridCell(scale: GridScale, program: ProgramInput, nowMs: number): GridCell | null {
+  const startKnown = programTimeMs(program.start);
+  const endKnown = programTimeMs(program.end);
+  const start = startKnown ?? scale.windowStart;
+  const end = endKnown ?? start + HALF_HOUR;
+  const from = Math.max(start, scale.windowStart);
+  const to = Math.min(end, scale.visibleEnd);
+  if (to <= from) return null;
+  const times = startKnown !== null && endKnown !== null ? ` · ${clockOf(startKnown)}–${clockOf(endKnown)}` : "";
+  return {
+    left: xOf(scale, from),
+    width: Math.max(24, xOf(scale, to) - xOf(scale, from)),
+    current: start <= nowMs && nowMs < end,
+    text: `${program.title}${times}`,
+  };
+}
