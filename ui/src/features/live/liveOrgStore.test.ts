@@ -1,0 +1,283 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { useNativeStores } from "../../shared/testing/nativeStores";
+import { MemoryStorage } from "../../shared/testing/memoryStorage";
+import { deferred } from "../../shared/testing/deferred";
+import {
+  accountCopyKey,
+  createLiveOrgStore,
+  emptyView,
+  NOTE_FORMAT_UNKNOWN,
+  NOTE_NOT_UPDATED,
+  playlistOrigin,
+  PUSH_DELAY_MS,
+  type LiveView,
+} from "./liveOrgStore";
+
+const stores = useNativeStores();
+let storage: MemoryStorage;
+
+const URL = "http://Panel.example.com:8080/get.php?username=u&password=p";
+const LIVE_KEY = "settings.profile.p1.live.v1";
+const COPY_KEY = "settings.profile.p1.playlistLive.http___panel.example.com_8080.v1";
+
+interface Account {
+  pull: () => unknown;
+  project: (org: Record<string, string[]>) => unknown;
+  push: (org: Record<string, unknown>) => unknown;
+}
+
+/** The account side: pull answers `snapshot`, project maps names to "c:" ids, push records. */
+function account(snapshot: Record<string, unknown> | (() => unknown)): Account {
+  const a: Account = {
+    pull: typeof snapshot === "function" ? snapshot : () => snapshot,
+    project: (org) => ({
+      playlistUrl: URL,
+      categories: org.favoriteCategories.map((n) => `c:${n}`),
+      channels: org.favoriteChannelIds,
+      hideCategories: org.hiddenCategories.map((n) => `c:${n}`),
+      hideChannels: org.hiddenChannelIds,
+    }),
+    push: () => null,
+  };
+  const { native } = stores();
+  native.on("playlists_pull_live_org", () => a.pull());
+  native.on("playlists_project_live_org", ({ org }) => a.project(org as Record<string, string[]>));
+  native.on("playlists_push_live_org", ({ org }) => a.push(org as Record<string, unknown>));
+  return a;
+}
+
+function view(members: Partial<LiveView>): LiveView {
+  return { ...emptyView(), ...members };
+}
+
+const profile = () => "p1";
+
+beforeEach(() => {
+  storage = new MemoryStorage();
+  vi.stubGlobal("localStorage", storage);
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+  vi.useFakeTimers();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("playlist origin and keys", () => {
+  it.each([
+    [" HTTP://Host.Example/ ", "HTTP://host.example"],
+    ["http://h:80/x", "http://h"],
+    ["https://h:443", "https://h"],
+    ["https://h:8443/a/b", "https://h:8443"],
+    ["h.example:8080/get.php", "http://h.example:8080"],
+    ["http://h.example?user=a&pass=b", "http://h.example"],
+  ])("%s", (url, origin) => {
+    expect(playlistOrigin(url)).toBe(origin);
+  });
+
+  it("keeps path and query of an Xtream URL out of the copy key", () => {
+    expect(accountCopyKey("p1", URL)).toBe(COPY_KEY);
+    expect(accountCopyKey("p1", "http://panel.example.com:8080")).toBe(COPY_KEY);
+  });
+});
+
+describe("local view", () => {
+  it("takes the legacy favourite categories once and removes the legacy key", async () => {
+    storage.setItem("live.favoriteCategories", JSON.stringify(["News", " Sport ", "News"]));
+    const store = createLiveOrgStore({ profileId: profile });
+    expect(await store.readView()).toEqual(view({ favoriteCategories: ["News", "Sport"] }));
+    expect(stores().prefs.get(LIVE_KEY)).toEqual(view({ favoriteCategories: ["News", "Sport"] }));
+    expect(storage.getItem("live.favoriteCategories")).toBeNull();
+    expect(storage.getItem("live.favoriteCategories.migrated")).toBe("1");
+
+    // Marked as done: a list put back later is not taken again.
+    storage.setItem("live.favoriteCategories", JSON.stringify(["Kids"]));
+    stores().prefs.set(LIVE_KEY, view({}));
+    expect(await store.readView()).toEqual(view({}));
+  });
+
+  it("keeps stored favourite categories over the legacy list, and without a profile answers the empty view", async () => {
+    stores().prefs.set(LIVE_KEY, { favoriteCategories: ["Movies"] });
+    storage.setItem("live.favoriteCategories", JSON.stringify(["News"]));
+    expect(await createLiveOrgStore({ profileId: profile }).readView()).toEqual(
+      view({ favoriteCategories: ["Movies"] }),
+    );
+
+    account({ state: "known", playlistUrl: URL, categories: [], favoriteCategories: ["X"] });
+    const guest = createLiveOrgStore({ profileId: () => null });
+    expect(await guest.pull()).toEqual(emptyView());
+    await guest.change(view({ favoriteChannelIds: ["live:1:2"] }));
+    expect(stores().native.callsOf("playlists_pull_live_org")).toHaveLength(0);
+    expect(stores().native.callsOf("prefs_set")).toHaveLength(0);
+  });
+});
+
+describe("pull", () => {
+  it("takes a known account list as the view and its copy, single-flight", async () => {
+    const answer = deferred<unknown>();
+    account(() => answer.promise);
+    const store = createLiveOrgStore({ profileId: profile });
+    const first = store.pull();
+    const second = store.pull();
+    answer.resolve({
+      state: "known",
+      playlistUrl: URL,
+      categories: ["c:News"],
+      channels: [],
+      hideCategories: [],
+      hideChannels: [],
+      favoriteCategories: ["News"],
+      hiddenCategories: [],
+      favoriteChannelIds: ["live:1:7"],
+      hiddenChannelIds: [],
+    });
+    const expected = view({ favoriteCategories: ["News"], favoriteChannelIds: ["live:1:7"] });
+    expect(await first).toEqual(expected);
+    expect(await second).toEqual(expected);
+    expect(stores().native.callsOf("playlists_pull_live_org")).toHaveLength(1);
+    expect(stores().prefs.get(COPY_KEY)).toMatchObject({ playlistUrl: URL, pending: false, categories: ["c:News"] });
+    expect(store.syncEnabled()).toBe(true);
+    expect(await store.readView()).toEqual(expected);
+  });
+
+  it("projects local lists for an absent account list without pushing until the next change", async () => {
+    stores().prefs.set(LIVE_KEY, view({ favoriteCategories: ["News"] }));
+    account({ state: "absent", playlistUrl: URL, categories: [] });
+    const store = createLiveOrgStore({ profileId: profile });
+    expect(await store.pull()).toEqual(view({ favoriteCategories: ["News"] }));
+    expect(stores().prefs.get(COPY_KEY)).toMatchObject({ pending: false, categories: ["c:News"] });
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS * 2);
+    expect(stores().native.callsOf("playlists_push_live_org")).toHaveLength(0);
+
+    await store.change(view({ favoriteCategories: ["News", "Sport"] }));
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    expect(stores().native.callsOf("playlists_push_live_org").map((c) => c.args)).toEqual([
+      {
+        org: {
+          playlistUrl: URL,
+          categories: ["c:News", "c:Sport"],
+          channels: [],
+          hideCategories: [],
+          hideChannels: [],
+        },
+      },
+    ]);
+    expect(stores().prefs.get(COPY_KEY)).toMatchObject({ pending: false, categories: ["c:News", "c:Sport"] });
+  });
+
+  it.each([
+    ["unknown format", { state: "unknown", playlistUrl: "" }, NOTE_FORMAT_UNKNOWN],
+    ["no playlist", { state: "unavailable", playlistUrl: "" }, ""],
+    ["a failed pull", new Error("offline"), ""],
+  ])("%s: the device lists stand and nothing goes to the account", async (_, answer, note) => {
+    stores().prefs.set(LIVE_KEY, view({ hiddenCategories: ["Adult"] }));
+    account(() => {
+      if (answer instanceof Error) throw answer.message;
+      return answer;
+    });
+    const store = createLiveOrgStore({ profileId: profile });
+    const notes: string[] = [];
+    store.subscribeNote((n) => notes.push(n));
+    expect(await store.pull()).toEqual(view({ hiddenCategories: ["Adult"] }));
+    expect(store.syncEnabled()).toBe(false);
+    expect(store.currentNote()).toBe(note);
+
+    expect(await store.change(view({ favoriteChannelIds: [" live:1:2 ", "live:1:2"] }))).toEqual(
+      view({ favoriteChannelIds: ["live:1:2"] }),
+    );
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    expect(stores().prefs.get(LIVE_KEY)).toEqual(view({ favoriteChannelIds: ["live:1:2"] }));
+    expect(stores().native.callsOf("playlists_project_live_org")).toHaveLength(0);
+    expect(stores().native.callsOf("playlists_push_live_org")).toHaveLength(0);
+    expect(notes).toEqual(note ? [note] : []);
+  });
+
+  it("moves a copy stored under the whole playlist URL to the origin key", async () => {
+    const olderKey = "settings.profile.p1.playlistLive.http___Panel.example.com_8080_get.php?username=u&password=p.v1";
+    stores().prefs.set(olderKey, {
+      v: 1,
+      playlistUrl: URL,
+      pending: false,
+      categories: ["c:Kids"],
+      channels: [],
+      hideCategories: [],
+      hideChannels: [],
+      view: view({ favoriteCategories: ["Kids"] }),
+    });
+    account({ state: "absent", playlistUrl: URL, categories: [] });
+    const store = createLiveOrgStore({ profileId: profile });
+    expect(await store.pull()).toEqual(view({ favoriteCategories: ["Kids"] }));
+    expect(stores().prefs.get(COPY_KEY)).toMatchObject({ categories: ["c:Kids"] });
+
+    // Once moved, the origin key is read and the older one is left alone.
+    stores().native.calls.length = 0;
+    await createLiveOrgStore({ profileId: profile }).pull();
+    expect(stores().native.callsOf("prefs_get").map((c) => c.args?.key)).not.toContain(olderKey);
+  });
+});
+
+describe("change and push", () => {
+  async function synced() {
+    const a = account({ state: "empty", playlistUrl: URL, categories: [] });
+    const store = createLiveOrgStore({ profileId: profile });
+    await store.pull();
+    return { a, store };
+  }
+
+  it("sends one push for three quick changes, the last one", async () => {
+    const { store } = await synced();
+    await store.change(view({ favoriteChannelIds: ["a"] }));
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS - 100);
+    await store.change(view({ favoriteChannelIds: ["b", "a"] }));
+    await store.change(view({ favoriteChannelIds: ["c", "b", "a"] }));
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    const pushes = stores().native.callsOf("playlists_push_live_org");
+    expect(pushes).toHaveLength(1);
+    expect((pushes[0].args?.org as { channels: string[] }).channels).toEqual(["c", "b", "a"]);
+    expect(store.currentNote()).toBe("");
+  });
+
+  it("keeps a failed push owed across a restart and pushes it after the next pull", async () => {
+    const { a, store } = await synced();
+    a.push = () => {
+      throw "Could not update favorites.";
+    };
+    await store.change(view({ favoriteCategories: ["News"] }));
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    expect(store.currentNote()).toBe(NOTE_NOT_UPDATED);
+    expect(stores().prefs.get(COPY_KEY)).toMatchObject({ pending: true, categories: ["c:News"] });
+
+    // A new page: the account still answers its older list, the owed copy wins.
+    a.push = () => null;
+    const restarted = createLiveOrgStore({ profileId: profile });
+    expect(await restarted.pull()).toEqual(view({ favoriteCategories: ["News"] }));
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    expect(stores().native.callsOf("playlists_push_live_org")).toHaveLength(2);
+    expect(stores().prefs.get(COPY_KEY)).toMatchObject({ pending: false });
+  });
+
+  it("shows the note when the projection fails and still keeps the change on the device", async () => {
+    const { a, store } = await synced();
+    a.project = () => {
+      throw "Could not match playlist categories, so the account list was left unchanged.";
+    };
+    expect(await store.change(view({ hiddenCategories: ["News"] }))).toEqual(view({ hiddenCategories: ["News"] }));
+    expect(store.currentNote()).toBe(NOTE_NOT_UPDATED);
+    expect(stores().prefs.get(LIVE_KEY)).toEqual(view({ hiddenCategories: ["News"] }));
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    expect(stores().native.callsOf("playlists_push_live_org")).toHaveLength(0);
+  });
+
+  it("waits for a running pull before a change", async () => {
+    const answer = deferred<unknown>();
+    account(() => answer.promise);
+    const store = createLiveOrgStore({ profileId: profile });
+    const pulled = store.pull();
+    const changed = store.change(view({ favoriteChannelIds: ["x"] }));
+    answer.resolve({ state: "empty", playlistUrl: URL, categories: [] });
+    await pulled;
+    expect(await changed).toEqual(view({ favoriteChannelIds: ["x"] }));
+    // The change came after the pull made the copy current, so it is owed to the account.
+    expect(stores().prefs.get(COPY_KEY)).toMatchObject({ pending: true, channels: ["x"] });
+  });
+});

@@ -1,0 +1,465 @@
+// The live organisation of the current profile: favourite and hidden categories and
+// channels. The lists are kept per profile on this device (the view) and mirrored into the
+// account's record of the Primary Live TV playlist through the pull, project and push
+// commands. A copy of the account record is kept per profile and playlist origin, so a
+// change made while the push could not go out survives a restart and is pushed after the
+// next pull. Pulls are single-flight, changes run one after another, and subscribers hear
+// the note shown under the lists.
+//
+// Offers: readView, pull, change, subscribeNote, currentNote, syncEnabled, and
+// createLiveOrgStore for a store of its own (tests).
+
+import { errorText } from "../../shared/bridge";
+import { currentSession, profileIdOf } from "../../shared/session";
+import { prefsGet, prefsSet } from "../../shared/shell";
+import { prefsKeys } from "../../shared/prefs";
+import { keyId, localKeys } from "../../shared/storageKeys";
+import {
+  playlistsProjectLiveOrg,
+  playlistsPullLiveOrg,
+  playlistsPushLiveOrg,
+  type LiveOrgSnapshot,
+} from "./live";
+
+export interface LiveView {
+  v: 1;
+  favoriteCategories: string[];
+  hiddenCategories: string[];
+  favoriteChannelIds: string[];
+  hiddenChannelIds: string[];
+}
+
+/** The account form of the organisation, as the project command answers it. */
+export interface AccountForm {
+  categories: unknown[];
+  channels: unknown;
+  hideCategories: unknown;
+  hideChannels: unknown;
+}
+
+/** The stored copy of the account record of one playlist. */
+export interface AccountCopy extends AccountForm {
+  v: 1;
+  playlistUrl: string;
+  /** A push is owed. */
+  pending: boolean;
+  view: LiveView;
+}
+
+export const NOTE_FORMAT_UNKNOWN =
+  "Favorites stay on this device. The account list uses a different format, so it was left unchanged.";
+export const NOTE_NOT_UPDATED = "Favorites are saved on this device. The account list could not be updated.";
+
+/** The wait after the last change before the push goes out, in milliseconds. */
+export const PUSH_DELAY_MS = 750;
+
+const VIEW_LISTS = ["favoriteCategories", "hiddenCategories", "favoriteChannelIds", "hiddenChannelIds"] as const;
+
+export function emptyView(): LiveView {
+  return { v: 1, favoriteCategories: [], hiddenCategories: [], favoriteChannelIds: [], hiddenChannelIds: [] };
+}
+
+/** Trimmed, non-empty texts without repeats, in order. */
+function cleanList(value: unknown): string[] {
+  if (!Array.isArray(value)) return [];
+  const out: string[] = [];
+  for (const entry of value) {
+    if (typeof entry !== "string") continue;
+    const text = entry.trim();
+    if (text && !out.includes(text)) out.push(text);
+  }
+  return out;
+}
+
+/** Any value as a view: its four lists cleaned, laid over the empty view. */
+export function toView(value: unknown): LiveView {
+  const view = emptyView();
+  if (typeof value !== "object" || value === null || Array.isArray(value)) return view;
+  const record = value as Record<string, unknown>;
+  for (const list of VIEW_LISTS) view[list] = cleanList(record[list]);
+  return view;
+}
+
+export function isEmptyView(view: LiveView): boolean {
+  return VIEW_LISTS.every((list) => view[list].length === 0);
+}
+
+/**
+ * The origin of a playlist URL, "scheme://host[:port]": the URL trimmed, trailing "/"
+ * removed, the scheme before "://" (default "http"), the host lower-cased, and the port
+ * kept unless it is the scheme's default. The host ends at the first "/", "?" or "#", so
+ * no path or query (where Xtream lists carry their login) reaches a key.
+ */
+export function playlistOrigin(url: string): string {
+  let text = url.trim();
+  while (text.endsWith("/")) text = text.slice(0, -1);
+  let scheme = "http";
+  let rest = text;
+  const at = text.indexOf("://");
+  if (at > 0) {
+    scheme = text.slice(0, at);
+    rest = text.slice(at + 3);
+  }
+  const end = rest.search(/[/?#]/);
+  const authority = end < 0 ? rest : rest.slice(0, end);
+  let host = authority;
+  let port = "";
+  const colon = authority.lastIndexOf(":");
+  if (colon >= 0 && colon + 1 < authority.length && /^[0-9]+$/.test(authority.slice(colon + 1))) {
+    port = authority.slice(colon + 1);
+    host = authority.slice(0, colon);
+  }
+  if ((scheme === "http" && port === "80") || (scheme === "https" && port === "443")) port = "";
+  return `${scheme}://${host.toLowerCase()}${port ? `:${port}` : ""}`;
+}
+
+/** The key of the account record copy of a playlist. */
+export function accountCopyKey(profileId: string, playlistUrl: string): string {
+  return prefsKeys.profilePlaylistLive(profileId, playlistOrigin(playlistUrl));
+}
+
+/**
+ * The key the page once used for the copy: the whole playlist URL. Such a key carries the
+ * URL's path and query into the file name, where the login of an Xtream list and
+ * characters that file systems refuse end up; it is read only to move its record.
+ */
+export function olderAccountCopyKey(profileId: string, playlistUrl: string): string {
+  return `settings.profile.${keyId(profileId)}.playlistLive.${keyId(playlistUrl)}.v1`;
+}
+
+/** A stored copy, or null when it has no list of categories or no view. */
+export function toAccountCopy(value: unknown): AccountCopy | null {
+  if (typeof value !== "object" || value === null || Array.isArray(value)) return null;
+  const record = value as Record<string, unknown>;
+  if (!Array.isArray(record.categories)) return null;
+  if (typeof record.view !== "object" || record.view === null || Array.isArray(record.view)) return null;
+  return {
+    v: 1,
+    playlistUrl: typeof record.playlistUrl === "string" ? record.playlistUrl : "",
+    pending: record.pending === true,
+    categories: record.categories,
+    channels: record.channels ?? [],
+    hideCategories: record.hideCategories ?? [],
+    hideChannels: record.hideChannels ?? [],
+    view: toView(record.view),
+  };
+}
+
+function accountFormOf(snapshot: LiveOrgSnapshot): AccountForm {
+  return {
+    categories: Array.isArray(snapshot.categories) ? snapshot.categories : [],
+    channels: snapshot.channels ?? [],
+    hideCategories: snapshot.hideCategories ?? [],
+    hideChannels: snapshot.hideChannels ?? [],
+  };
+}
+
+function projectBody(view: LiveView) {
+  return {
+    favoriteCategories: [...view.favoriteCategories],
+    favoriteChannelIds: [...view.favoriteChannelIds],
+    hiddenCategories: [...view.hiddenCategories],
+    hiddenChannelIds: [...view.hiddenChannelIds],
+  };
+}
+
+/** localStorage access that never throws (storage may be missing or refused). */
+const local = {
+  get(key: string): string | null {
+    try {
+      return globalThis.localStorage?.getItem(key) ?? null;
+    } catch {
+      return null;
+    }
+  },
+  set(key: string, value: string): void {
+    try {
+      globalThis.localStorage?.setItem(key, value);
+    } catch {
+      // storage errors are ignored
+    }
+  },
+  remove(key: string): void {
+    try {
+      globalThis.localStorage?.removeItem(key);
+    } catch {
+      // storage errors are ignored
+    }
+  },
+};
+
+function legacyNames(): string[] {
+  const text = local.get(localKeys.liveFavoriteCategories);
+  if (!text) return [];
+  try {
+    return cleanList(JSON.parse(text));
+  } catch {
+    return [];
+  }
+}
+
+/** A preference read that counts a failure as nothing stored. */
+async function readPref(key: string): Promise<unknown> {
+  try {
+    return await prefsGet<unknown>(key);
+  } catch {
+    return null;
+  }
+}
+
+async function writePref(key: string, value: unknown): Promise<void> {
+  try {
+    await prefsSet(key, value);
+  } catch (e) {
+    console.warn("[Brivanta]", "live organisation not stored", errorText(e));
+  }
+}
+
+export interface LiveOrgStore {
+  readView(): Promise<LiveView>;
+  pull(): Promise<LiveView>;
+  change(view: LiveView): Promise<LiveView>;
+  subscribeNote(callback: (note: string) => void): () => void;
+  currentNote(): string;
+  syncEnabled(): boolean;
+}
+
+export interface LiveOrgStoreOptions {
+  /** The current profile id, or null; defaults to the page session's. */
+  profileId?: () => string | null;
+}
+
+export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgStore {
+  const profileOf = options.profileId ?? (() => profileIdOf(currentSession()));
+
+  /** The copy in use, with the profile it belongs to. */
+  let current: { profileId: string; copy: AccountCopy } | null = null;
+  let enabled = false;
+  let note = "";
+  const subscribers = new Set<(note: string) => void>();
+  let running: Promise<LiveView> | null = null;
+  let queue: Promise<unknown> = Promise.resolve();
+  let pushTimer: ReturnType<typeof setTimeout> | null = null;
+
+  function setNote(next: string): void {
+    if (next === note) return;
+    note = next;
+    for (const cb of [...subscribers]) cb(note);
+  }
+
+  function currentFor(profileId: string | null): AccountCopy | null {
+    return current && profileId && current.profileId === profileId ? current.copy : null;
+  }
+
+  async function readLocalView(profileId: string | null): Promise<LiveView> {
+    if (!profileId) return emptyView();
+    const key = prefsKeys.profile(profileId, "live");
+    let view = toView(await readPref(key));
+    if (local.get(localKeys.liveFavoriteCategoriesMigrated) !== "1") {
+      const names = legacyNames();
+      local.set(localKeys.liveFavoriteCategoriesMigrated, "1");
+      local.remove(localKeys.liveFavoriteCategories);
+      if (names.length > 0 && view.favoriteCategories.length === 0) {
+        view = { ...view, favoriteCategories: names };
+        await writePref(key, view);
+      }
+    }
+    return view;
+  }
+
+  async function fallbackView(profileId: string | null): Promise<LiveView> {
+    return currentFor(profileId)?.view ?? (await readLocalView(profileId));
+  }
+
+  async function readCopy(profileId: string, playlistUrl: string): Promise<AccountCopy | null> {
+    const key = accountCopyKey(profileId, playlistUrl);
+    const copy = toAccountCopy(await readPref(key));
+    if (copy) return copy;
+    const older = olderAccountCopyKey(profileId, playlistUrl);
+    if (older === key) return null;
+    const moved = toAccountCopy(await readPref(older));
+    if (moved) await writePref(key, moved);
+    return moved;
+  }
+
+  async function storeCopy(profileId: string, copy: AccountCopy): Promise<void> {
+    await writePref(accountCopyKey(profileId, copy.playlistUrl), copy);
+  }
+
+  function makeCurrent(profileId: string, copy: AccountCopy): void {
+    current = { profileId, copy };
+    enabled = true;
+  }
+
+  function schedulePush(): void {
+    if (pushTimer !== null) clearTimeout(pushTimer);
+    pushTimer = setTimeout(() => {
+      pushTimer = null;
+      void push();
+    }, PUSH_DELAY_MS);
+  }
+
+  async function push(): Promise<void> {
+    if (!enabled) return;
+    if (running) await running.catch(() => undefined);
+    const profileId = profileOf();
+    const copy = currentFor(profileId);
+    if (!profileId || !copy || !enabled) return;
+    try {
+      await playlistsPushLiveOrg({
+        playlistUrl: copy.playlistUrl,
+        categories: copy.categories,
+        channels: copy.channels,
+        hideCategories: copy.hideCategories,
+        hideChannels: copy.hideChannels,
+      });
+    } catch (e) {
+      console.warn("[Brivanta]", "live organisation push failed", errorText(e));
+      setNote(NOTE_NOT_UPDATED);
+      return;
+    }
+    if (current?.copy === copy) {
+      const settled = { ...copy, pending: false };
+      current = { profileId, copy: settled };
+      await storeCopy(profileId, settled);
+    }
+    setNote("");
+  }
+
+  async function runPull(): Promise<LiveView> {
+    const profileId = profileOf();
+    if (!profileId) {
+      enabled = false;
+      return readLocalView(null);
+    }
+    let snapshot: LiveOrgSnapshot;
+    try {
+      snapshot = await playlistsPullLiveOrg();
+    } catch (e) {
+      console.warn("[Brivanta]", "live organisation pull failed", errorText(e));
+      enabled = false;
+      return fallbackView(profileId);
+    }
+    if (snapshot.state === "unknown") {
+      enabled = false;
+      setNote(NOTE_FORMAT_UNKNOWN);
+      return fallbackView(profileId);
+    }
+    const playlistUrl = typeof snapshot.playlistUrl === "string" ? snapshot.playlistUrl : "";
+    if (snapshot.state === "unavailable" || !playlistUrl.trim()) {
+      enabled = false;
+      setNote("");
+      const copy = playlistUrl.trim() ? await readCopy(profileId, playlistUrl) : null;
+      return copy ? copy.view : fallbackView(profileId);
+    }
+    const stored = await readCopy(profileId, playlistUrl);
+    if (stored?.pending) {
+      makeCurrent(profileId, stored);
+      setNote("");
+      schedulePush();
+      return stored.view;
+    }
+    if (snapshot.state === "absent") {
+      if (stored) {
+        makeCurrent(profileId, stored);
+        setNote("");
+        return stored.view;
+      }
+      const localView = await readLocalView(profileId);
+      if (isEmptyView(localView)) {
+        enabled = true;
+        setNote("");
+        return localView;
+      }
+      try {
+        const projected = await playlistsProjectLiveOrg(projectBody(localView));
+        const copy: AccountCopy = { v: 1, playlistUrl, pending: false, ...accountFormOf(projected), view: localView };
+        await storeCopy(profileId, copy);
+        makeCurrent(profileId, copy);
+        setNote("");
+      } catch (e) {
+        console.warn("[Brivanta]", "live organisation projection failed", errorText(e));
+        enabled = false;
+        setNote(NOTE_NOT_UPDATED);
+      }
+      return localView;
+    }
+    // "known" or "empty": the account's lists become the view.
+    const view = toView(snapshot);
+    const copy: AccountCopy = { v: 1, playlistUrl, pending: false, ...accountFormOf(snapshot), view };
+    await storeCopy(profileId, copy);
+    makeCurrent(profileId, copy);
+    setNote("");
+    return view;
+  }
+
+  function pull(): Promise<LiveView> {
+    if (!running) {
+      running = runPull().finally(() => {
+        running = null;
+      });
+    }
+    return running;
+  }
+
+  async function runChange(next: LiveView): Promise<LiveView> {
+    if (running) await running.catch(() => undefined);
+    const view = toView(next);
+    const profileId = profileOf();
+    if (profileId) await writePref(prefsKeys.profile(profileId, "live"), view);
+    const copy = currentFor(profileId);
+    if (!profileId || !copy || !enabled) return view;
+    try {
+      const projected = await playlistsProjectLiveOrg(projectBody(view));
+      const owed: AccountCopy = {
+        v: 1,
+        playlistUrl: copy.playlistUrl,
+        pending: true,
+        ...accountFormOf(projected),
+        view,
+      };
+      await storeCopy(profileId, owed);
+      current = { profileId, copy: owed };
+      schedulePush();
+    } catch (e) {
+      console.warn("[Brivanta]", "live organisation projection failed", errorText(e));
+      setNote(NOTE_NOT_UPDATED);
+    }
+    return view;
+  }
+
+  function change(view: LiveView): Promise<LiveView> {
+    const result = queue.then(() => runChange(view));
+    queue = result.catch(() => undefined);
+    return result;
+  }
+
+  async function readView(): Promise<LiveView> {
+    const profileId = profileOf();
+    return currentFor(profileId)?.view ?? (await readLocalView(profileId));
+  }
+
+  return {
+    readView,
+    pull,
+    change,
+    subscribeNote(callback) {
+      subscribers.add(callback);
+      return () => {
+        subscribers.delete(callback);
+      };
+    },
+    currentNote: () => note,
+    syncEnabled: () => enabled,
+  };
+}
+
+/** The page's one store. */
+const pageStore = createLiveOrgStore();
+
+export const readView = (): Promise<LiveView> => pageStore.readView();
+export const pull = (): Promise<LiveView> => pageStore.pull();
+export const change = (view: LiveView): Promise<LiveView> => pageStore.change(view);
+export const subscribeNote = (callback: (note: string) => void): (() => void) => pageStore.subscribeNote(callback);
+export const currentNote = (): string => pageStore.currentNote();
+export const syncEnabled = (): boolean => pageStore.syncEnabled();
