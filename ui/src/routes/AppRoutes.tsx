@@ -24,6 +24,7 @@ import { AudioVideoSettingsScreen } from "../features/settings/AudioVideoSetting
 import { CatalogSettingsScreen } from "../features/settings/CatalogSettingsScreen";
 import { ContentSettingsScreen } from "../features/settings/ContentSettingsScreen";
 import { AboutScreen, AppearanceSettingsScreen, DeveloperScreen, StorageSettingsScreen } from "../features/settings/DeviceSettingsScreens";
+import { LiveScreen } from "../features/live/LiveScreen";
 import { LabScreen } from "../features/settings/LabScreen";
 import { PlaybackSettingsScreen } from "../features/settings/PlaybackSettingsScreen";
 import { SettingsHubScreen } from "../features/settings/SettingsHubScreen";
@@ -79,7 +80,7 @@ export function AppRoutes() {
           <Route path="search" element={<SearchScreen />} />
           <Route path="detail/:id" element={<DetailScreen />} />
           <Route path="sources/:id" element={<SourcesScreen />} />
-          <Route path="live" element={<PlaceholderScreen name="Live TV" />} />
+          <Route path="live" element={<LiveScreen />} />
           <Route path="lab" element={<LabScreen />} />
           {SETTINGS_PAGES.map(([path, screen]) => (
             <Route key={path} path={path} element={screen} />

@@ -4,19 +4,12 @@
 // grid's geometry (scale, marks, cells).
 
 import type { LiveChannel } from "./channelList";
+import { emptyView, type LiveView } from "./liveOrgStore";
 
-/** The organisation lists in the page's form. */
-export interface OrgView {
-  v: 1;
-  favoriteCategories: string[];
-  hiddenCategories: string[];
-  favoriteChannelIds: string[];
-  hiddenChannelIds: string[];
-}
+/** The organisation lists in the page's form, as the live organisation store keeps them. */
+export type OrgView = LiveView;
 
-export function emptyOrgView(): OrgView {
-  return { v: 1, favoriteCategories: [], hiddenCategories: [], favoriteChannelIds: [], hiddenChannelIds: [] };
-}
+export const emptyOrgView = emptyView;
 
 /** The two category choices that are not a group name. */
 export const UNGROUPED_VIEW = "\u0000ungrouped";

@@ -1,0 +1,101 @@
+// The live TV screen's small player bar and its keys.
+
+import { useEffect } from "react";
+import { playerController, type ControllerState } from "../player/controller";
+import { trackLabel } from "../player/playerRoute";
+
+interface BarProps {
+  state: ControllerState;
+  fullscreen: boolean;
+  onFullscreen: () => void;
+  onLeaveFullscreen: () => void;
+  onRefresh: () => void;
+}
+
+function typing(el: Element | null): boolean {
+  if (!el) return false;
+  return el.tagName === "INPUT" || el.tagName === "SELECT" || el.tagName === "TEXTAREA";
+}
+
+export function LivePlayerBar({ state, fullscreen, onFullscreen, onLeaveFullscreen, onRefresh }: BarProps) {
+  const controller = playerController();
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (typing(document.activeElement)) return;
+      const k = e.key;
+      if (k === "Escape") {
+        if (fullscreen) onLeaveFullscreen();
+      } else if (k === "f" || k === "F") onFullscreen();
+      else if (k === "m" || k === "M") void controller.toggleMute();
+      else if (k === "[") void controller.cycleAudioTrack(-1);
+      else if (k === "]") void controller.cycleAudioTrack(1);
+      else if (k === "c") void controller.cycleSubtitleTrack(1);
+      else if (k === "C") void controller.cycleSubtitleTrack(-1);
+      else if (k === "v" || k === "V") void controller.toggleSubtitleVisibility();
+      else return;
+      e.preventDefault();
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  });
+
+  const audio = state.tracks.filter((t) => t.type === "audio");
+  const subs = state.tracks.filter((t) => t.type === "subtitle" || t.type === "sub");
+  return (
+    <div className="live-player-bar">
+      <span className="badge badge--live">Live</span>
+      {state.liveRefresh && (
+        <button type="button" className="btn" onClick={onRefresh}>
+          Refresh
+        </button>
+      )}
+      <button type="button" className="btn" title="Fullscreen (F)" onClick={onFullscreen}>
+        {fullscreen ? "Exit fullscreen" : "Fullscreen"}
+      </button>
+      <span title="Shift the sound so it matches the picture. This does not seek.">
+        <button type="button" className="btn" onClick={() => void controller.setAudioDelay(state.audioDelay - 0.1)}>
+          Sound earlier
+        </button>
+        <span className="player-delay">{`Sound delay ${state.audioDelay.toFixed(1)}s`}</span>
+        <button type="button" className="btn" onClick={() => void controller.setAudioDelay(state.audioDelay + 0.1)}>
+          Sound later
+        </button>
+      </span>
+      {audio.length >= 2 && (
+        <label title="[ and ] change audio">
+          Audio
+          <select value={String(audio.find((t) => t.selected)?.id ?? "")} onChange={(e) => void controller.setAudioTrack(Number(e.currentTarget.value))}>
+            {audio.map((t) => (
+              <option key={t.id} value={t.id}>
+                {trackLabel(t)}
+              </option>
+            ))}
+          </select>
+        </label>
+      )}
+      {subs.length > 0 && (
+        <label title="C and V change subtitles">
+          Sub
+          <select
+            value={String(subs.find((t) => t.selected)?.id ?? "off")}
+            onChange={(e) => void controller.setSubtitleTrack(e.currentTarget.value === "off" ? null : Number(e.currentTarget.value))}
+          >
+            <option value="off">Off</option>
+            {subs.map((t) => (
+              <option key={t.id} value={t.id}>
+                {trackLabel(t)}
+              </option>
+            ))}
+          </select>
+        </label>
+      )}
+      <label className="player-volume">
+        Vol
+        <input type="range" min={0} max={100} value={state.muted ? 0 : state.volume} onChange={(e) => void controller.setVolume(Number(e.currentTarget.value))} />
+      </label>
+      <button type="button" className="btn" title="Mute (M)" onClick={() => void controller.toggleMute()}>
+        {state.muted ? "Unmute" : "Mute"}
+      </button>
+    </div>
+  );
+}
