@@ -31,7 +31,7 @@ export async function startFakeCloud(seed) {
     if (done) throw new Error("the fake cloud ended");
     return JSON.parse(value);
   };
-  const { origin, endpoints, legacyManifest } = await next();
+  const { origin, endpoints, legacyManifest, iptv } = await next();
   let queue = Promise.resolve();
   const ask = (line) => {
     const answer = queue.then(async () => {
@@ -46,12 +46,18 @@ export async function startFakeCloud(seed) {
     endpoints,
     /** With an "addonsWorld" seed: the plain-http manifest of the account's legacy add-on row. */
     legacyManifest,
+    /** With an "iptv" seed: the loopback Xtream panel's origin. */
+    iptv,
     // The file holds {"cloud": origin}.
     env: { BRIVANTA_ENDPOINTS_FILE: endpoints },
     /** The stored account ({} when unknown): {email, profiles: [{id, name, kid, default, pin, avatar}], devices, watchlist: [{id, type, ids}]}. */
     account: (email) => ask(`account ${email}`),
     /** With an "addonsWorld" seed: {thirdparties, sync, resolvers} of the account. */
     addons: (email) => ask(`addons ${email}`),
+    /** The account's playlist sync record: {entries, posts (writes so far)}. */
+    liveSync: (email) => ask(`live-sync ${email}`),
+    /** Replaces the record's entries, as another device's write does. */
+    setLiveSync: (email, entries) => ask(`live-sync-set ${email} ${JSON.stringify(entries)}`),
     /** Drops the account's devices, as a "Remove" on another computer does. */
     forgetDevices: (email) => ask(`forget-devices ${email}`),
     async stop() {

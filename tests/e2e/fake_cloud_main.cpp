@@ -12,13 +12,21 @@
 // the BODY of a "movie/ID" or "tv/ID" PATH is also the name and poster the account watchlist
 // lists the title with;
 // "tmdbDown" makes every TMDB request fail. Each of "addons" is a loopback add-on server whose
-// package row the synchronised add-on list of every account answers. The program writes
+// package row the synchronised add-on list of every account answers. An account's "playlists"
+// are its IPTV playlist rows. "iptv"?: {"panel": {ACTION: BODY}, "files": {PATH: TEXT},
+// "clip": FILE} starts a loopback Xtream panel: "/player_api.php?action=ACTION" answers BODY
+// ("" is the account information), every "/live/..." stream path answers the bytes of FILE,
+// other paths their TEXT (the guide), after "delays": {PATH: MS} when given; "{iptv}" in any text of the playlist rows becomes the
+// panel's origin. The program writes
 // DIR/endpoints.json for BRIVANTA_ENDPOINTS_FILE, prints one JSON line {"origin", "endpoints"},
 // then answers one line per
 // command read from its standard input:
 //   account EMAIL         → the stored account as JSON ({} when unknown), with "watchlist"
 //                           ({"id", "type", "ids"} of each entry)
 //   forget-devices EMAIL  → drops the account's devices, as another device's "Remove" does; {}
+//   live-sync EMAIL       → {"entries": the playlist sync record's entries, "posts": writes}
+//   live-sync-set EMAIL ENTRIES → replaces the record's entries (a JSON list), as another
+//                           device's write does; {}
 // and ends when its standard input closes.
 //
 // A seed {"addonsWorld": {"email", "password"}} starts the add-on screens' world instead: the
@@ -28,12 +36,15 @@
 // "legacyManifest"; the one command is
 //   addons EMAIL          → {"thirdparties", "sync", "resolvers"} of the account
 
+#include <chrono>
 #include <fstream>
+#include <map>
 #include <iostream>
 #include <memory>
 #include <vector>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/files.h"
 #include "core/json.h"
@@ -45,6 +56,7 @@
 #include "fakes/fake_cloud.h"
 #include "fakes/fake_debrid.h"
 #include "fakes/fake_tmdb.h"
+#include "fakes/iptv_server.h"
 
 using brivanta::json;
 using brivanta::testing::FakeAccount;
@@ -100,6 +112,60 @@ json account_json(const FakeAccount& a) {
                              {"ids", b.is_object() ? b.value("ids", json::object()) : json::object()}});
     }
     return {{"email", a.email}, {"profiles", profiles}, {"devices", a.devices}, {"watchlist", watchlist}};
+}
+
+// `value` with every "{iptv}" in its texts replaced by `origin`.
+json with_origin(json value, const std::string& origin) {
+    if (value.is_string()) {
+        std::string text = value.get<std::string>();
+        for (size_t at = text.find("{iptv}"); at != std::string::npos; at = text.find("{iptv}", at + origin.size()))
+            text.replace(at, 6, origin);
+        return text;
+    }
+    if (value.is_structured())
+        for (auto& member : value) member = with_origin(member, origin);
+    return value;
+}
+
+// The loopback Xtream panel of an "iptv" seed, serving from its own thread.
+std::unique_ptr<brivanta::testing::FakeIptvServer> start_panel(const json& iptv) {
+    auto panel = std::make_unique<brivanta::testing::FakeIptvServer>();
+    auto bodies = std::make_shared<std::map<std::string, std::string>>();
+    const json panel_seed = iptv.value("panel", json::object());
+    for (const auto& [action, body] : panel_seed.items())
+        (*bodies)[action] = body.is_string() ? body.get<std::string>() : body.dump();
+    auto files = std::make_shared<std::map<std::string, std::string>>();
+    const json files_seed = iptv.value("files", json::object());
+    for (const auto& [path, text] : files_seed.items())
+        if (text.is_string()) (*files)[path] = text.get<std::string>();
+    auto delays = std::make_shared<std::map<std::string, int>>();
+    const json delays_seed = iptv.value("delays", json::object());
+    for (const auto& [path, ms] : delays_seed.items())
+        if (ms.is_number_integer()) (*delays)[path] = ms.get<int>();
+    auto clip = std::make_shared<std::string>();
+    if (auto bytes = brivanta::read_file(iptv.value("clip", ""))) *clip = std::move(*bytes);
+    panel->server().Get("/player_api.php", [bodies](const httplib::Request& req, httplib::Response& res) {
+        auto it = bodies->find(req.has_param("action") ? req.get_param_value("action") : "");
+        if (it == bodies->end()) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(it->second, "application/json");
+    });
+    panel->server().Get(R"(/live/.*)", [clip](const httplib::Request&, httplib::Response& res) {
+        res.set_content(*clip, "video/x-matroska");
+    });
+    panel->server().Get(R"(/.*)", [files, delays](const httplib::Request& req, httplib::Response& res) {
+        if (auto d = delays->find(req.path); d != delays->end())
+            std::this_thread::sleep_for(std::chrono::milliseconds(d->second));
+        auto it = files->find(req.path);
+        if (it == files->end()) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(it->second, "application/xml");
+    });
+    return panel;
 }
 
 int run_addons_world(const json& world, const std::string& dir) {
@@ -171,9 +237,14 @@ int main(int argc, char** argv) {
 
     if (seed.contains("addonsWorld")) return run_addons_world(seed["addonsWorld"], argv[2]);
 
+    std::unique_ptr<brivanta::testing::FakeIptvServer> panel;
+    if (seed.contains("iptv") && seed["iptv"].is_object()) panel = start_panel(seed["iptv"]);
+
     FakeAccountService service;
     for (const json& a : seed.value("accounts", json::array())) {
         FakeAccount account;
+        if (a.contains("playlists") && a["playlists"].is_array())
+            account.playlists = with_origin(a["playlists"], panel ? panel->url() : "");
         account.email = a.value("email", "");
         account.password = a.value("password", "");
         account.display_name = text_of(a, "displayName");
@@ -225,12 +296,26 @@ int main(int argc, char** argv) {
                      {"tmdbImages", tmdb->image_base()}};
         std::ofstream(endpoints) << file.dump();
     }
-    std::cout << json{{"origin", service.origin()}, {"endpoints", endpoints}}.dump() << std::endl;
+    json first{{"origin", service.origin()}, {"endpoints", endpoints}};
+    if (panel) first["iptv"] = panel->url();
+    std::cout << first.dump() << std::endl;
 
     for (std::string line; std::getline(std::cin, line);) {
         const std::string account = "account ";
         const std::string forget = "forget-devices ";
-        if (line.rfind(account, 0) == 0) {
+        const std::string live_sync = "live-sync ";
+        const std::string live_sync_set = "live-sync-set ";
+        if (line.rfind(live_sync_set, 0) == 0) {
+            std::string rest = line.substr(live_sync_set.size());
+            std::string email = rest.substr(0, rest.find(' '));
+            json entries = json::parse(rest.substr(std::min(rest.size(), email.size() + 1)), nullptr, false);
+            if (entries.is_array())
+                service.edit_account(email, [&](FakeAccount& a) { a.playlist_sync.assign(entries.begin(), entries.end()); });
+            std::cout << (entries.is_array() ? json::object() : json{{"error", "entries are not a list"}}).dump() << std::endl;
+        } else if (line.rfind(live_sync, 0) == 0) {
+            FakeAccount a = service.account(line.substr(live_sync.size()));
+            std::cout << json{{"entries", a.playlist_sync}, {"posts", a.playlist_sync_posts}}.dump() << std::endl;
+        } else if (line.rfind(account, 0) == 0) {
             std::cout << account_json(service.account(line.substr(account.size()))).dump() << std::endl;
         } else if (line.rfind(forget, 0) == 0) {
             service.edit_account(line.substr(forget.size()), [](FakeAccount& a) { a.devices.clear(); });

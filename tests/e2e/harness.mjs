@@ -138,12 +138,15 @@ export async function startDriver(env) {
  * Starts the program through its own driver and opens a WebDriver session on its window.
  *
  * options: name (sandbox and screenshot prefix), binary, args (default ["--automation"]),
- * browserName (default "brivanta"), env (extra variables), sessionTimeoutMs.
+ * browserName (default "brivanta"), env (extra variables), sessionTimeoutMs, sandbox (the kept
+ * sandbox of an app closed with keepSandbox, for a restart).
  */
 export async function startApp(options = {}) {
   const name = options.name ?? "app";
   const binary = options.binary ?? binaryPath();
-  const sandbox = await makeSandbox(name);
+  // A restart passes the sandbox of the app it follows.
+  const ownSandbox = !options.sandbox;
+  const sandbox = options.sandbox ?? (await makeSandbox(name));
   // Lets a test lay out files in the private folders before the program starts.
   if (options.prepare) await options.prepare(sandbox);
   const env = { ...sandbox.env, ...(options.env ?? {}) };
@@ -174,7 +177,7 @@ export async function startApp(options = {}) {
     return new App({ name, binary, driver, server, sandbox, env });
   } catch (e) {
     if (server) await server.stop();
-    await rm(sandbox.root, { recursive: true, force: true });
+    if (ownSandbox) await rm(sandbox.root, { recursive: true, force: true });
     throw e;
   }
 }
@@ -386,15 +389,15 @@ export class App {
     return runProgram(this.binary, args, this.env, timeoutMs);
   }
 
-  /** Ends the session (the program quits with it), then the driver; removes the sandbox. */
-  async close() {
+  /** Ends the session (the program quits with it), then the driver; removes the sandbox unless kept. */
+  async close({ keepSandbox = false } = {}) {
     try {
       await Promise.race([this.driver.quit(), idle(QUIT_MS)]);
     } catch {
       // the window may already be gone
     }
     await this.server.stop();
-    if (!process.env.BRIVANTA_E2E_KEEP) await rm(this.sandbox.root, { recursive: true, force: true });
+    if (!keepSandbox && !process.env.BRIVANTA_E2E_KEEP) await rm(this.sandbox.root, { recursive: true, force: true });
   }
 }
 

@@ -16,7 +16,7 @@ export const run = (cmd, args, options = {}) =>
     ),
   );
 
-/** A folder with the clip, an "mpv" wrapper and an HTTP server for the clip (with ranges). */
+/** A folder with the clip (`clip`), an "mpv" wrapper (on `path`) and an HTTP server for the clip (`url`, with ranges). */
 export async function playerFixture(t) {
   const dir = await mkdtemp(join(tmpdir(), "brivanta-e2e-player-"));
   t.after(() => rm(dir, { recursive: true, force: true }));
@@ -43,7 +43,7 @@ export async function playerFixture(t) {
   server.listen(0, "127.0.0.1");
   await once(server, "listening");
   t.after(() => server.close());
-  return { url: `http://127.0.0.1:${server.address().port}/clip.mkv`, path: `${join(dir, "bin")}:${process.env.PATH}` };
+  return { url: `http://127.0.0.1:${server.address().port}/clip.mkv`, path: `${join(dir, "bin")}:${process.env.PATH}`, clip };
 }
 
 /** Raw RGB pixels of a part of the screen. */

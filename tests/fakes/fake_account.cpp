@@ -162,7 +162,10 @@ void FakeAccountService::route() {
         std::string token = "tok-" + std::to_string(++counter_);
         tokens_[token] = email;
         json data{{"access_token", token}, {"refresh_token", "ref-" + token}, {"expires_in", 3600}, {"token_type", "Bearer"}};
-        if (profile) data["profile_id"] = *profile;
+        if (profile) {
+            data["profile_id"] = *profile;
+            token_profiles_[token] = *profile;
+        }
         return envelope(true, data);
     };
     auto find_profile = [](FakeAccount& a, const std::string& id) -> FakeProfile* {
@@ -375,10 +378,36 @@ void FakeAccountService::route() {
         if (!a) return;
         answer(res, 200, envelope(true, json(a->sync_thirdparties)));
     });
-    // The account has no IPTV playlists here: the list is empty.
+    // The account keeps no add-on rows and no resolver records here: both lists are empty.
+    for (const char* list : {"/api/account/thirdparties", "/api/account/resolvers"})
+        on("GET", list, [=, this](const httplib::Request& req, httplib::Response& res) {
+            if (!authorised(req, res)) return;
+            answer(res, 200, envelope(true, json::array()));
+        });
     on("GET", "/api/account/playlists", [=, this](const httplib::Request& req, httplib::Response& res) {
-        if (!authorised(req, res)) return;
-        answer(res, 200, envelope(true, json::array()));
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        answer(res, 200, envelope(true, a->playlists));
+    });
+    on("GET", "/api/account/playlists/sync", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        answer(res, 200, envelope(true, json(a->playlist_sync)));
+    });
+    // A write stores the body as the entry of its playlist URL and the token's profile.
+    on("POST", "/api/account/playlists/sync", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        json b = body_of(req);
+        if (!b.is_object()) return answer(res, 400, envelope(false, nullptr, "Bad body"));
+        auto profile = token_profiles_.find(req.get_header_value("Authorization").substr(std::string("Bearer ").size()));
+        b["profileId"] = profile == token_profiles_.end() ? "" : profile->second;
+        std::erase_if(a->playlist_sync, [&](const json& e) {
+            return e.value("playlistUrl", "") == b.value("playlistUrl", "") && e.value("profileId", "") == b["profileId"];
+        });
+        a->playlist_sync.push_back(std::move(b));
+        ++a->playlist_sync_posts;
+        answer(res, 200, envelope(true));
     });
     on("GET", "/api/account/devices", [=, this](const httplib::Request& req, httplib::Response& res) {
         FakeAccount* a = authorised(req, res);

@@ -2,7 +2,8 @@
 // with PINs, kids and default flags, avatars, this account's devices, the synchronised add-on
 // list, the account watchlist (entries are added, looked up by title, listed page by page with
 // the title's meta when one is set, and deleted), and the watched marks a guest library
-// hand-over posts (the marks are listed back). It speaks the service's envelope, records every request (method, decoded
+// hand-over posts (the marks are listed back), the IPTV playlist rows and the playlist sync
+// record (one entry per playlist URL and profile; a write replaces its entry). It speaks the service's envelope, records every request (method, decoded
 // path, raw target, headers, body), and lets a test answer any request itself (`intercept`)
 // to script failures or hold a request while it acts.
 #pragma once
@@ -39,6 +40,9 @@ struct FakeAccount {
     std::vector<json> watched;    // bodies of "meta/watched" posts
     std::vector<json> sync_thirdparties;  // the synchronised add-on package rows
     std::vector<std::string> watchlist_ids;  // the entry id of each of `watchlist`
+    json playlists = json::array();          // the account's IPTV playlist rows
+    std::vector<json> playlist_sync;         // the playlist sync record's entries
+    int playlist_sync_posts = 0;             // writes of the playlist sync record
 };
 
 struct RecordedRequest {
@@ -99,6 +103,7 @@ private:
     std::vector<FakeAccount> accounts_;
     std::map<std::string, std::string> tokens_;      // access token -> email
     std::map<std::string, std::string> pin_tokens_;  // PIN token -> profile id
+    std::map<std::string, std::string> token_profiles_;  // access token -> selected profile id
     std::vector<FakeProfile> registration_profiles_;
     bool registration_adds_device_ = true;
     std::map<std::string, json> title_meta_;  // "{type}:{tmdb}" -> meta object
