@@ -25,6 +25,7 @@ import { CatalogSettingsScreen } from "../features/settings/CatalogSettingsScree
 import { ContentSettingsScreen } from "../features/settings/ContentSettingsScreen";
 import { AboutScreen, AppearanceSettingsScreen, DeveloperScreen, StorageSettingsScreen } from "../features/settings/DeviceSettingsScreens";
 import { LabScreen } from "../features/settings/LabScreen";
+import { LiveTvSettingsScreen } from "../features/settings/LiveTvSettingsScreen";
 import { PlaybackSettingsScreen } from "../features/settings/PlaybackSettingsScreen";
 import { SettingsHubScreen } from "../features/settings/SettingsHubScreen";
 import { SubtitleSettingsScreen } from "../features/settings/SubtitleSettingsScreen";
@@ -42,7 +43,7 @@ const SETTINGS_PAGES: [path: string, screen: ReactElement][] = [
   ["settings/catalogs", <CatalogSettingsScreen />],
   ["settings/content", <ContentSettingsScreen />],
   ["settings/subtitles", <SubtitleSettingsScreen />],
-  ["settings/live-tv", <PlaceholderScreen name="Live TV settings" />],
+  ["settings/live-tv", <LiveTvSettingsScreen />],
   ["settings/audio-video", <AudioVideoSettingsScreen />],
   ["settings/appearance", <AppearanceSettingsScreen />],
   ["settings/storage", <StorageSettingsScreen />],

@@ -6,7 +6,8 @@
 // next pull. Pulls are single-flight, changes run one after another, and subscribers hear
 // the note shown under the lists.
 //
-// Offers: readView, pull, change, subscribeNote, currentNote, syncEnabled, and
+// Offers: readView, pull, change, subscribeNote, currentNote, syncEnabled,
+// accountCategories, and
 // createLiveOrgStore for a store of its own (tests).
 
 import { errorText } from "../../shared/bridge";
@@ -222,6 +223,8 @@ export interface LiveOrgStore {
   subscribeNote(callback: (note: string) => void): () => void;
   currentNote(): string;
   syncEnabled(): boolean;
+  /** The account-form categories of the copy in use for the current profile, or null. */
+  accountCategories(): unknown[] | null;
 }
 
 export interface LiveOrgStoreOptions {
@@ -451,6 +454,7 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     },
     currentNote: () => note,
     syncEnabled: () => enabled,
+    accountCategories: () => currentFor(profileOf())?.categories ?? null,
   };
 }
 
@@ -463,3 +467,4 @@ export const change = (view: LiveView): Promise<LiveView> => pageStore.change(vi
 export const subscribeNote = (callback: (note: string) => void): (() => void) => pageStore.subscribeNote(callback);
 export const currentNote = (): string => pageStore.currentNote();
 export const syncEnabled = (): boolean => pageStore.syncEnabled();
+export const accountCategories = (): unknown[] | null => pageStore.accountCategories();
