@@ -370,7 +370,10 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       }
       const localView = await readLocalView(profileId);
       if (isEmptyView(localView)) {
-        enabled = true;
+        // Nothing to mirror yet. The playlist is held as the current record (not stored),
+        // so the first change goes to the account instead of waiting for another pull.
+        const empty: AccountForm = { categories: [], channels: [], hideCategories: [], hideChannels: [] };
+        makeCurrent(profileId, { v: 1, playlistUrl, pending: false, ...empty, view: localView });
         setNote("");
         return localView;
       }
