@@ -18,6 +18,7 @@ import { homeView, PARTIAL_BANNER } from "./homeView";
 import { Rail, SkeletonRail } from "./Rail";
 import { catalogueRows, featuredTitles, keepShownProviderRows, orderByLayout, personalRowMerge, ROW } from "./rows";
 import { ErrorLine } from "../../shared/components/ErrorLine";
+import { PlaylistHomeRows } from "../playlists/PlaylistHomeRows";
 
 const DEFAULT_RAILS: [id: string, title: string][] = [
   ["provider:trending_tv", "Hot TV Shows"],
@@ -206,6 +207,7 @@ export function HomeScreen() {
       )}
       {cw ? <Rail row={cw} variant="continue" onClear={(item) => void clear(item)} clearing={clearingId !== null} /> : loading && <SkeletonRail count={4} wide />}
       {watchlist ? <Rail row={watchlist} /> : loading && <SkeletonRail count={8} />}
+      <PlaylistHomeRows />
       {catalogue.map((row) => (
         <Rail key={row.id} row={row} />
       ))}
