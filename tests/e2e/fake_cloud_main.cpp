@@ -4,7 +4,8 @@
 //   fake_cloud SEED.json DIR
 //
 // SEED.json: {"accounts": [{"email", "password", "displayName"?, "profiles": [{"id", "name",
-// "kid"?, "default"?, "pin"?, "avatar"?, "language"?}]}], "registrationAddsDevice"?: false,
+// "kid"?, "default"?, "pin"?, "avatar"?, "language"?}], "playlists"?: [playlist row as the
+// service lists it]}], "registrationAddsDevice"?: false,
 // "tmdb"?: {PATH: BODY, ...}, "tmdbDown"?: true, "addons"?: [{"name", "type"? ("stream"),
 // "replies": {target: JSON reply}}]}
 // (false: device registrations are answered but add no device). With "tmdb" a fake TMDB answers
@@ -178,6 +179,7 @@ int main(int argc, char** argv) {
         account.password = a.value("password", "");
         account.display_name = text_of(a, "displayName");
         for (const json& p : a.value("profiles", json::array())) account.profiles.push_back(profile_of(p));
+        for (const json& row : a.value("playlists", json::array())) account.playlists.push_back(row);
         service.add_account(std::move(account));
     }
 

@@ -375,10 +375,11 @@ void FakeAccountService::route() {
         if (!a) return;
         answer(res, 200, envelope(true, json(a->sync_thirdparties)));
     });
-    // The account has no IPTV playlists here: the list is empty.
+    // The account's IPTV playlist rows (none unless a test gave some).
     on("GET", "/api/account/playlists", [=, this](const httplib::Request& req, httplib::Response& res) {
-        if (!authorised(req, res)) return;
-        answer(res, 200, envelope(true, json::array()));
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        answer(res, 200, envelope(true, json(a->playlists)));
     });
     on("GET", "/api/account/devices", [=, this](const httplib::Request& req, httplib::Response& res) {
         FakeAccount* a = authorised(req, res);

@@ -39,6 +39,7 @@ struct FakeAccount {
     std::vector<json> watched;    // bodies of "meta/watched" posts
     std::vector<json> sync_thirdparties;  // the synchronised add-on package rows
     std::vector<std::string> watchlist_ids;  // the entry id of each of `watchlist`
+    std::vector<json> playlists;  // the IPTV playlist rows the service lists
 };
 
 struct RecordedRequest {

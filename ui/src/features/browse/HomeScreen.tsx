@@ -20,6 +20,7 @@ import { Rail, SkeletonRail } from "./Rail";
 import { catalogueRows, featuredTitles, keepShownProviderRows, orderByLayout, personalRowMerge, ROW } from "./rows";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { LiveChannelRail, useLiveRails } from "./LiveRails";
+import { PlaylistHomeRows } from "../playlists/PlaylistHomeRows";
 
 const DEFAULT_RAILS: [id: string, title: string][] = [
   ["provider:trending_tv", "Hot TV Shows"],
@@ -213,6 +214,7 @@ export function HomeScreen() {
       {liveRails.categories.map((rail) => (
         <LiveChannelRail key={rail.id} rail={rail} />
       ))}
+      <PlaylistHomeRows />
       {catalogue.map((row) => (
         <Rail key={row.id} row={row} />
       ))}
