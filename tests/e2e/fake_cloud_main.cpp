@@ -4,7 +4,8 @@
 //   fake_cloud SEED.json DIR
 //
 // SEED.json: {"accounts": [{"email", "password", "displayName"?, "profiles": [{"id", "name",
-// "kid"?, "default"?, "pin"?, "avatar"?, "language"?}]}], "registrationAddsDevice"?: false,
+// "kid"?, "default"?, "pin"?, "avatar"?, "language"?}], "playlists"?: [playlist row as the
+// service lists it]}], "registrationAddsDevice"?: false,
 // "tmdb"?: {PATH: BODY, ...}, "tmdbDown"?: true, "addons"?: [{"name", "type"? ("stream"),
 // "replies": {target: JSON reply}}]}
 // (false: device registrations are answered but add no device). With "tmdb" a fake TMDB answers
@@ -12,13 +13,14 @@
 // the BODY of a "movie/ID" or "tv/ID" PATH is also the name and poster the account watchlist
 // lists the title with;
 // "tmdbDown" makes every TMDB request fail. Each of "addons" is a loopback add-on server whose
-// package row the synchronised add-on list of every account answers. An account's "playlists"
-// are its IPTV playlist rows. "iptv"?: {"panel": {ACTION: BODY}, "files": {PATH: TEXT},
-// "clip": FILE} starts a loopback Xtream panel: "/player_api.php?action=ACTION" answers BODY
-// ("" is the account information), every "/live/..." stream path answers the bytes of FILE,
-// other paths their TEXT (the guide), after "delays": {PATH: MS} when given; "{iptv}" in any text of the playlist rows becomes the
-// panel's origin. The program writes
-// DIR/endpoints.json for BRIVANTA_ENDPOINTS_FILE, prints one JSON line {"origin", "endpoints"},
+// package row the synchronised add-on list of every account answers. "iptv"?: {"panel":
+// {ACTION: BODY}, "files": {PATH: TEXT}, "delays"?: {PATH: MS}, "clip": FILE} starts a loopback
+// Xtream panel: "/player_api.php?action=ACTION" answers BODY ("" is the account information),
+// every "/live/..." stream path the bytes of FILE, other paths their TEXT (the guide), after
+// MS when a delay is given; "{iptv}" in any text of the playlist rows becomes the panel's
+// origin. The program writes
+// DIR/endpoints.json for BRIVANTA_ENDPOINTS_FILE, prints one JSON line {"origin", "endpoints",
+// "iptv" (the panel's origin, with an "iptv" seed)},
 // then answers one line per
 // command read from its standard input:
 //   account EMAIL         → the stored account as JSON ({} when unknown), with "watchlist"
@@ -243,12 +245,12 @@ int main(int argc, char** argv) {
     FakeAccountService service;
     for (const json& a : seed.value("accounts", json::array())) {
         FakeAccount account;
-        if (a.contains("playlists") && a["playlists"].is_array())
-            account.playlists = with_origin(a["playlists"], panel ? panel->url() : "");
         account.email = a.value("email", "");
         account.password = a.value("password", "");
         account.display_name = text_of(a, "displayName");
         for (const json& p : a.value("profiles", json::array())) account.profiles.push_back(profile_of(p));
+        for (const json& row : a.value("playlists", json::array()))
+            account.playlists.push_back(panel ? with_origin(row, panel->url()) : row);
         service.add_account(std::move(account));
     }
 

@@ -384,10 +384,11 @@ void FakeAccountService::route() {
             if (!authorised(req, res)) return;
             answer(res, 200, envelope(true, json::array()));
         });
+    // The account's IPTV playlist rows (none unless a test gave some).
     on("GET", "/api/account/playlists", [=, this](const httplib::Request& req, httplib::Response& res) {
         FakeAccount* a = authorised(req, res);
         if (!a) return;
-        answer(res, 200, envelope(true, a->playlists));
+        answer(res, 200, envelope(true, json(a->playlists)));
     });
     on("GET", "/api/account/playlists/sync", [=, this](const httplib::Request& req, httplib::Response& res) {
         FakeAccount* a = authorised(req, res);

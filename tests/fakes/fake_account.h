@@ -40,9 +40,9 @@ struct FakeAccount {
     std::vector<json> watched;    // bodies of "meta/watched" posts
     std::vector<json> sync_thirdparties;  // the synchronised add-on package rows
     std::vector<std::string> watchlist_ids;  // the entry id of each of `watchlist`
-    json playlists = json::array();          // the account's IPTV playlist rows
-    std::vector<json> playlist_sync;         // the playlist sync record's entries
-    int playlist_sync_posts = 0;             // writes of the playlist sync record
+    std::vector<json> playlists;  // the IPTV playlist rows the service lists
+    std::vector<json> playlist_sync;  // the playlist sync record's entries
+    int playlist_sync_posts = 0;      // writes of the playlist sync record
 };
 
 struct RecordedRequest {

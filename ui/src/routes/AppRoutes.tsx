@@ -26,6 +26,7 @@ import { ContentSettingsScreen } from "../features/settings/ContentSettingsScree
 import { AboutScreen, AppearanceSettingsScreen, DeveloperScreen, StorageSettingsScreen } from "../features/settings/DeviceSettingsScreens";
 import { LiveScreen } from "../features/live/LiveScreen";
 import { LabScreen } from "../features/settings/LabScreen";
+import { LiveTvSettingsScreen } from "../features/settings/LiveTvSettingsScreen";
 import { PlaybackSettingsScreen } from "../features/settings/PlaybackSettingsScreen";
 import { SettingsHubScreen } from "../features/settings/SettingsHubScreen";
 import { SubtitleSettingsScreen } from "../features/settings/SubtitleSettingsScreen";
@@ -33,7 +34,7 @@ import { SourcesScreen } from "../features/streams/SourcesScreen";
 import { PlayerScreen } from "../features/player/PlayerScreen";
 import { PlayerWindowScreen } from "../features/player/PlayerWindowScreen";
 import { AuthFrame } from "../shared/components/AuthFrame";
-import { AccountGuard, PlaceholderScreen, ProfileGuard } from "./frames";
+import { AccountGuard, ProfileGuard } from "./frames";
 import { MainLayout } from "./MainLayout";
 
 const SETTINGS_PAGES: [path: string, screen: ReactElement][] = [
@@ -43,7 +44,7 @@ const SETTINGS_PAGES: [path: string, screen: ReactElement][] = [
   ["settings/catalogs", <CatalogSettingsScreen />],
   ["settings/content", <ContentSettingsScreen />],
   ["settings/subtitles", <SubtitleSettingsScreen />],
-  ["settings/live-tv", <PlaceholderScreen name="Live TV settings" />],
+  ["settings/live-tv", <LiveTvSettingsScreen />],
   ["settings/audio-video", <AudioVideoSettingsScreen />],
   ["settings/appearance", <AppearanceSettingsScreen />],
   ["settings/storage", <StorageSettingsScreen />],

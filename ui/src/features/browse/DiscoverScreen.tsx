@@ -1,8 +1,11 @@
 // Discover (routes "/discover/movie" and "/discover/tv"): the cloud's rails for the media
-// type above a TMDB discover grid filtered by genre, sort, year and rating.
+// type above a TMDB discover grid filtered by genre, sort, year and rating, or, when the
+// media-source playlist has on-demand titles of the type, above its playlist mode.
 
 import { useEffect, useState } from "react";
-import { useNavigate, useParams } from "react-router-dom";
+import { useNavigate, useParams, useSearchParams } from "react-router-dom";
+import { PlaylistMode } from "../playlists/PlaylistMode";
+import { vodAvailable, vodKindOf } from "../playlists/vod";
 import { discoverCloudRails, discoverFetch, discoverGenres, type CatalogRow } from "./catalog";
 import { LoadingMark } from "../../shared/components/Brand";
 import { readDeviceRecord, readProfileRecord } from "../../shared/prefs";
@@ -17,6 +20,11 @@ export function DiscoverScreen() {
   const { kind } = useParams();
   const navigate = useNavigate();
   const mediaType = discoverMediaType(kind);
+  const [params, setParams] = useSearchParams();
+  const category = params.get("category") || null;
+  // null until known
+  const [playlistOffered, setPlaylistOffered] = useState<boolean | null>(null);
+  const [mode, setMode] = useState<"tmdb" | "playlist">(category ? "playlist" : "tmdb");
   const [sortBy, setSortBy] = useState<string | null>(null);
   const [blocked, setBlocked] = useState<Set<number>>(new Set());
   const [genres, setGenres] = useState<Choice[]>([]);
@@ -58,10 +66,44 @@ export function DiscoverScreen() {
     };
   }, [mediaType]);
 
+  // The playlist mode is offered when the playlist has titles of the type, never to a kids profile.
+  useEffect(() => {
+    let alive = true;
+    setPlaylistOffered(null);
+    (async () => {
+      const session = currentSession() ?? (await restoreSession());
+      if (!alive) return;
+      if (session?.isKidProfile === true) return setPlaylistOffered(false);
+      const answer = await vodAvailable(vodKindOf(mediaType));
+      if (alive) setPlaylistOffered(answer.available && !answer.hidden);
+    })();
+    return () => {
+      alive = false;
+    };
+  }, [mediaType]);
+
+  // A category in the address (such as a home row's "View all") opens the playlist mode.
+  useEffect(() => {
+    if (category) setMode("playlist");
+  }, [category]);
+
+  const playlistMode = playlistOffered === true && mode === "playlist";
+  // The TMDB grid waits while a requested playlist mode may still be offered.
+  const tmdbWaits = mode === "playlist" && playlistOffered !== false;
+  const writeCategory = (key: string) =>
+    setParams(
+      (old) => {
+        const next = new URLSearchParams(old);
+        next.set("category", key);
+        return next;
+      },
+      { replace: true },
+    );
+
   const genreId = genre !== "" && !blocked.has(Number(genre)) ? Number(genre) : null;
   const bounds = yearBounds(numberOf(year));
   const minRating = numberOf(rating);
-  const key = sortBy === null ? null : JSON.stringify([mediaType, sortBy, genreId, bounds, minRating]);
+  const key = sortBy === null || tmdbWaits ? null : JSON.stringify([mediaType, sortBy, genreId, bounds, minRating]);
   const paged = usePagedTitles(key, async (page) => {
     const answer = await discoverFetch({ mediaType, page, sortBy, genreId, ...bounds, voteAverageMin: minRating });
     return { items: answer.items ?? [], hasMore: answer.page < answer.totalPages, meta: null };
@@ -83,26 +125,42 @@ export function DiscoverScreen() {
             Shows
           </button>
         </div>
+        {playlistOffered === true && (
+          <div className="tabs" role="tablist">
+            <button type="button" role="tab" className="tab" aria-selected={!playlistMode} onClick={() => setMode("tmdb")}>
+              Genres
+            </button>
+            <button type="button" role="tab" className="tab" aria-selected={playlistMode} onClick={() => setMode("playlist")}>
+              Playlist
+            </button>
+          </div>
+        )}
       </div>
       {rails.map((row) => (
         <Rail key={row.id} row={row} />
       ))}
-      <div className="filter-bar">
-        <FilterSelect label="Genre" value={genreId === null ? "" : String(genreId)} choices={[{ label: "All", value: "" }, ...genres]} onChange={setGenre} />
-        <FilterSelect label="Sort" value={sortBy ?? "popularity.desc"} choices={SORT_CHOICES} onChange={setSortBy} />
-        <FilterSelect label="Year" value={year} choices={numberChoices(YEAR_CHOICES)} onChange={setYear} />
-        <FilterSelect label="Rating" value={rating} choices={numberChoices(RATING_CHOICES)} onChange={setRating} />
-      </div>
-      {paged.loading || key === null ? (
-        <LoadingMark label="Loading Discover…" />
-      ) : paged.error && paged.items.length === 0 ? (
-        <ErrorLine>{paged.error}</ErrorLine>
-      ) : paged.items.length === 0 ? (
-        <p className="muted">No titles for this filter. Try another year, rating, or genre.</p>
+      {playlistMode ? (
+        <PlaylistMode kind={vodKindOf(mediaType)} category={category} onCategory={writeCategory} />
       ) : (
-        <PosterGrid items={paged.items} />
+        <>
+          <div className="filter-bar">
+            <FilterSelect label="Genre" value={genreId === null ? "" : String(genreId)} choices={[{ label: "All", value: "" }, ...genres]} onChange={setGenre} />
+            <FilterSelect label="Sort" value={sortBy ?? "popularity.desc"} choices={SORT_CHOICES} onChange={setSortBy} />
+            <FilterSelect label="Year" value={year} choices={numberChoices(YEAR_CHOICES)} onChange={setYear} />
+            <FilterSelect label="Rating" value={rating} choices={numberChoices(RATING_CHOICES)} onChange={setRating} />
+          </div>
+          {paged.loading || key === null ? (
+            <LoadingMark label="Loading Discover…" />
+          ) : paged.error && paged.items.length === 0 ? (
+            <ErrorLine>{paged.error}</ErrorLine>
+          ) : paged.items.length === 0 ? (
+            <p className="muted">No titles for this filter. Try another year, rating, or genre.</p>
+          ) : (
+            <PosterGrid items={paged.items} />
+          )}
+          <LoadMore paged={paged} />
+        </>
       )}
-      <LoadMore paged={paged} />
     </div>
   );
 }

@@ -1,6 +1,7 @@
-// Home (route "/"): the featured carousel, Continue Watching, the watchlist and the catalogue
-// rails of the home feed, in the profile's catalogue layout. Rails appear as their sources
-// answer: the cache first, the hero rail early, fresher rows later.
+// Home (route "/"): the featured carousel, Continue Watching, the live channel rails, the
+// watchlist and the catalogue rails of the home feed, in the profile's catalogue layout.
+// Rails appear as their sources answer: the cache first, the hero rail early, fresher rows
+// later.
 
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Link } from "react-router-dom";
@@ -18,6 +19,8 @@ import { homeView, PARTIAL_BANNER } from "./homeView";
 import { Rail, SkeletonRail } from "./Rail";
 import { catalogueRows, featuredTitles, keepShownProviderRows, orderByLayout, personalRowMerge, ROW } from "./rows";
 import { ErrorLine } from "../../shared/components/ErrorLine";
+import { LiveChannelRail, useLiveRails } from "./LiveRails";
+import { PlaylistHomeRows } from "../playlists/PlaylistHomeRows";
 
 const DEFAULT_RAILS: [id: string, title: string][] = [
   ["provider:trending_tv", "Hot TV Shows"],
@@ -49,6 +52,7 @@ export function HomeScreen() {
   const request = useRef(0);
   const shown = useRef<CatalogRow[]>([]);
   shown.current = rows;
+  const liveRails = useLiveRails();
 
   const load = useCallback((force: boolean) => {
     const mine = ++request.current;
@@ -205,7 +209,12 @@ export function HomeScreen() {
         </div>
       )}
       {cw ? <Rail row={cw} variant="continue" onClear={(item) => void clear(item)} clearing={clearingId !== null} /> : loading && <SkeletonRail count={4} wide />}
+      {liveRails.mine && <LiveChannelRail rail={liveRails.mine} />}
       {watchlist ? <Rail row={watchlist} /> : loading && <SkeletonRail count={8} />}
+      {liveRails.categories.map((rail) => (
+        <LiveChannelRail key={rail.id} rail={rail} />
+      ))}
+      <PlaylistHomeRows />
       {catalogue.map((row) => (
         <Rail key={row.id} row={row} />
       ))}

@@ -165,6 +165,17 @@ describe("pull", () => {
     expect(stores().prefs.get(COPY_KEY)).toMatchObject({ pending: false, categories: ["c:News", "c:Sport"] });
   });
 
+  it("sends the first change to an absent account list when the device had no lists", async () => {
+    account({ state: "absent", playlistUrl: URL, categories: [] });
+    const store = createLiveOrgStore({ profileId: profile });
+    expect(await store.pull()).toEqual(emptyView());
+    expect(stores().prefs.has(COPY_KEY)).toBe(false);
+    await store.change(view({ favoriteChannelIds: ["live:1:9"] }));
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    expect(stores().native.callsOf("playlists_push_live_org")).toHaveLength(1);
+    expect(stores().prefs.get(COPY_KEY)).toMatchObject({ pending: false, channels: ["live:1:9"] });
+  });
+
   it.each([
     ["unknown format", { state: "unknown", playlistUrl: "" }, NOTE_FORMAT_UNKNOWN],
     ["no playlist", { state: "unavailable", playlistUrl: "" }, ""],

@@ -6,7 +6,8 @@
 // next pull. Pulls are single-flight, changes run one after another, and subscribers hear
 // the note shown under the lists.
 //
-// Offers: readView, pull, change, subscribeNote, currentNote, syncEnabled, and
+// Offers: readView, pull, change, subscribeNote, currentNote, syncEnabled,
+// accountCategories, and
 // createLiveOrgStore for a store of its own (tests).
 
 import { errorText } from "../../shared/bridge";
@@ -222,6 +223,8 @@ export interface LiveOrgStore {
   subscribeNote(callback: (note: string) => void): () => void;
   currentNote(): string;
   syncEnabled(): boolean;
+  /** The account-form categories of the copy in use for the current profile, or null. */
+  accountCategories(): unknown[] | null;
 }
 
 export interface LiveOrgStoreOptions {
@@ -367,7 +370,10 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       }
       const localView = await readLocalView(profileId);
       if (isEmptyView(localView)) {
-        enabled = true;
+        // Nothing to mirror yet. The playlist is held as the current record (not stored),
+        // so the first change goes to the account instead of waiting for another pull.
+        const empty: AccountForm = { categories: [], channels: [], hideCategories: [], hideChannels: [] };
+        makeCurrent(profileId, { v: 1, playlistUrl, pending: false, ...empty, view: localView });
         setNote("");
         return localView;
       }
@@ -451,6 +457,7 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     },
     currentNote: () => note,
     syncEnabled: () => enabled,
+    accountCategories: () => currentFor(profileOf())?.categories ?? null,
   };
 }
 
@@ -463,3 +470,4 @@ export const change = (view: LiveView): Promise<LiveView> => pageStore.change(vi
 export const subscribeNote = (callback: (note: string) => void): (() => void) => pageStore.subscribeNote(callback);
 export const currentNote = (): string => pageStore.currentNote();
 export const syncEnabled = (): boolean => pageStore.syncEnabled();
+export const accountCategories = (): unknown[] | null => pageStore.accountCategories();

@@ -1,0 +1,145 @@
+// Channel rules shared by the home screen's live rails and the live TV settings: the channel
+// list of the Primary Live TV playlist, the adult test, which channels are visible under the
+// profile's organisation, the rails built from the favourites, and the settings' channel
+// search.
+
+import { errorText } from "../../shared/bridge";
+import { liveChannels, type LiveChannelDto } from "./live";
+import type { LiveView } from "./liveOrgStore";
+
+export interface ChannelList {
+  channels: LiveChannelDto[];
+  source: string;
+  noPrimary: boolean;
+  message: string | null;
+}
+
+/** The channel list as `live_channels` answers it; a failure gives an empty list. */
+export async function loadChannelList(): Promise<ChannelList> {
+  try {
+    const answer = await liveChannels();
+    return {
+      channels: Array.isArray(answer.channels) ? answer.channels : [],
+      source: answer.source ?? "",
+      noPrimary: answer.source === "no-primary",
+      message: answer.message ?? null,
+    };
+  } catch (e) {
+    return { channels: [], source: "error", noPrimary: false, message: errorText(e) };
+  }
+}
+
+const ADULT_MARKS = ["18+", "+18", "21+"];
+const ADULT_WORDS = new Set(["adult", "xxx", "porn", "porno", "hentai", "softcore", "erotic", "erotik"]);
+
+/** A text looks adult when it holds "18+", "+18" or "21+", or one of the adult words. */
+export function looksAdult(text: string | null | undefined): boolean {
+  if (!text) return false;
+  const lower = text.toLowerCase();
+  if (ADULT_MARKS.some((m) => lower.includes(m))) return true;
+  return lower.split(/[^a-z0-9]+/).some((word) => ADULT_WORDS.has(word));
+}
+
+export interface AdultFilter {
+  /** A kids profile: also the now and next titles are tested. */
+  kids: boolean;
+  /** The content filter's hideAdult. */
+  hideAdult: boolean;
+}
+
+export function adultFilterOn(filter: AdultFilter): boolean {
+  return filter.kids || filter.hideAdult !== false;
+}
+
+export function channelLooksAdult(channel: LiveChannelDto, kids: boolean): boolean {
+  if (looksAdult(channel.name) || looksAdult(channel.group)) return true;
+  return kids && (looksAdult(channel.nowPlaying) || looksAdult(channel.nextPlaying));
+}
+
+/** Visible unless hidden by id, in a hidden category, or filtered as adult. */
+export function channelVisible(channel: LiveChannelDto, view: LiveView, filter: AdultFilter): boolean {
+  if (view.hiddenChannelIds.includes(channel.id)) return false;
+  if (channel.group && view.hiddenCategories.includes(channel.group)) return false;
+  return !(adultFilterOn(filter) && channelLooksAdult(channel, filter.kids));
+}
+
+export const MY_CHANNELS_ROW_ID = "playlist:favorite:livetv";
+export const RAIL_LIMIT = 24;
+
+export interface LiveRail {
+  id: string;
+  title: string;
+  channels: LiveChannelDto[];
+  /** Where "View all" leads. */
+  viewAll: string;
+}
+
+/** Where a channel card leads. */
+export function channelLink(channel: LiveChannelDto): string {
+  return `/live?channel=${encodeURIComponent(channel.id)}`;
+}
+
+/**
+ * "My Channels" (the favourite channel ids in their saved order) and one rail per favourite
+ * category (that group's channels in list order), each with at most 24 visible channels;
+ * empty rails are dropped. A category rail's id takes the account-form category id at the
+ * same position when the account lists exactly as many categories as there are favourites.
+ */
+export function buildLiveRails(
+  channels: LiveChannelDto[],
+  view: LiveView,
+  filter: AdultFilter,
+  accountCategories: unknown[] | null = null,
+): { mine: LiveRail | null; categories: LiveRail[] } {
+  const visible = channels.filter((c) => channelVisible(c, view, filter));
+  const byId = new Map(visible.map((c) => [c.id, c]));
+  const mineChannels = view.favoriteChannelIds
+    .map((id) => byId.get(id))
+    .filter((c): c is LiveChannelDto => c !== undefined)
+    .slice(0, RAIL_LIMIT);
+  const mine: LiveRail | null = mineChannels.length
+    ? { id: MY_CHANNELS_ROW_ID, title: "My Channels", channels: mineChannels, viewAll: "/live?tab=mine" }
+    : null;
+  const sameCount = Array.isArray(accountCategories) && accountCategories.length === view.favoriteCategories.length;
+  const categories: LiveRail[] = [];
+  view.favoriteCategories.forEach((name, i) => {
+    const railChannels = visible.filter((c) => c.group === name).slice(0, RAIL_LIMIT);
+    if (!railChannels.length) return;
+    const accountId = sameCount ? categoryIdText(accountCategories![i]) : null;
+    categories.push({
+      id: `playlist:category:live:${accountId ?? encodeURIComponent(name)}`,
+      title: name,
+      channels: railChannels,
+      viewAll: `/live?category=${encodeURIComponent(name)}`,
+    });
+  });
+  return { mine, categories };
+}
+
+/** An account-form category entry (a category id) as text. */
+function categoryIdText(entry: unknown): string | null {
+  if (typeof entry === "string" && entry.trim()) return entry.trim();
+  if (typeof entry === "number") return String(entry);
+  return null;
+}
+
+/** The first 30 channels whose name or group holds the trimmed search, in lower case. */
+export function searchChannels(channels: LiveChannelDto[], search: string, limit = 30): LiveChannelDto[] {
+  const needle = search.trim().toLowerCase();
+  const found = needle
+    ? channels.filter((c) => c.name.toLowerCase().includes(needle) || (c.group ?? "").toLowerCase().includes(needle))
+    : channels;
+  return found.slice(0, limit);
+}
+
+/** Favourites a channel at the front, or takes it out wherever it is. */
+export function toggleFavoriteChannel(view: LiveView, id: string): LiveView {
+  const list = view.favoriteChannelIds;
+  return { ...view, favoriteChannelIds: list.includes(id) ? list.filter((x) => x !== id) : [id, ...list] };
+}
+
+/** Hides a channel at the end, or shows it again. */
+export function toggleHiddenChannel(view: LiveView, id: string): LiveView {
+  const list = view.hiddenChannelIds;
+  return { ...view, hiddenChannelIds: list.includes(id) ? list.filter((x) => x !== id) : [...list, id] };
+}

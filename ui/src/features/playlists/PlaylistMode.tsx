@@ -1,0 +1,238 @@
+// The discover screen's "Playlist" mode: one category of the media-source playlist's saved
+// catalogue at a time, page by page, with the category pinning and title favourites of this
+// device. The chosen category lives in the address (the caller writes it).
+
+import { useCallback, useEffect, useId, useRef, useState } from "react";
+import { VodCard } from "./VodCard";
+import {
+  appendNewItems,
+  cacheCategories,
+  cachedCategories,
+  categoryGroups,
+  defaultCategory,
+  defaultFavorites,
+  favoriteIdsOf,
+  favoriteLabel,
+  pinLabel,
+  pinnedOf,
+  posterOf,
+  readFavorites,
+  toggleFavoriteItem,
+  togglePinned,
+  unaskedTmdbIds,
+  vodCategories,
+  vodPage,
+  vodPosters,
+  withPosters,
+  writeFavorites,
+  type PosterMap,
+  type VodCategory,
+  type VodFavorites,
+  type VodItem,
+  type VodKind,
+  type VodOrder,
+} from "./vod";
+
+export interface PlaylistModeProps {
+  kind: VodKind;
+  /** The category of the address, or null. */
+  category: string | null;
+  /** Writes the category into the address, replacing the history entry. */
+  onCategory: (key: string) => void;
+}
+
+export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) {
+  const categoryId = useId();
+  const sortId = useId();
+  const [categories, setCategories] = useState<VodCategory[] | null>(() => cachedCategories(kind)?.categories ?? null);
+  const [playlistUrl, setPlaylistUrl] = useState(() => cachedCategories(kind)?.playlistUrl ?? "");
+  const [favorites, setFavorites] = useState<VodFavorites | null>(null);
+  const [order, setOrder] = useState<VodOrder>("source");
+  const [items, setItems] = useState<VodItem[]>([]);
+  const [hasMore, setHasMore] = useState(false);
+  const [loading, setLoading] = useState(false);
+  const [loadingMore, setLoadingMore] = useState(false);
+  const [posters, setPosters] = useState<PosterMap>({});
+  const asked = useRef(new Set<string>());
+  const generation = useRef(0);
+  const categoryRef = useRef(category);
+  categoryRef.current = category;
+  const onCategoryRef = useRef(onCategory);
+  onCategoryRef.current = onCategory;
+
+  // Categories (from the cache when it holds the kind), then the playlist's favourites;
+  // without a category in the address the default one is chosen.
+  useEffect(() => {
+    let alive = true;
+    const cached = cachedCategories(kind);
+    setCategories(cached?.categories ?? null);
+    setFavorites(null);
+    (async () => {
+      let answer = cached;
+      if (!answer) {
+        const fetched = await vodCategories(kind);
+        answer = { playlistUrl: fetched.playlistUrl, categories: fetched.categories };
+        cacheCategories(kind, answer.playlistUrl, answer.categories);
+      }
+      if (!alive) return;
+      setCategories(answer.categories);
+      setPlaylistUrl(answer.playlistUrl);
+      const favs = await readFavorites(answer.playlistUrl);
+      if (!alive) return;
+      setFavorites(favs);
+      if (!categoryRef.current) {
+        const choice = defaultCategory(answer.categories, pinnedOf(favs, kind));
+        if (choice !== null) onCategoryRef.current(choice);
+      }
+    })();
+    return () => {
+      alive = false;
+    };
+  }, [kind]);
+
+  // A change of kind, category or sort starts over.
+  useEffect(() => {
+    const mine = ++generation.current;
+    setItems([]);
+    setHasMore(false);
+    setPosters({});
+    asked.current = new Set();
+    setLoadingMore(false);
+    if (!category) {
+      setLoading(false);
+      return;
+    }
+    setLoading(true);
+    vodPage(kind, category, 0, order).then((page) => {
+      if (mine !== generation.current) return;
+      setItems(appendNewItems([], page.items));
+      setHasMore(page.hasMore);
+      setLoading(false);
+    });
+  }, [kind, category, order]);
+
+  // Titles with TMDB ids not asked before get their posters in one request.
+  useEffect(() => {
+    const ids = unaskedTmdbIds(items, asked.current);
+    if (ids.length === 0) return;
+    for (const id of ids) asked.current.add(id);
+    const mine = generation.current;
+    vodPosters(kind, ids).then((answer) => {
+      if (mine === generation.current && answer.length > 0) setPosters((map) => withPosters(map, kind, answer));
+    });
+  }, [items, kind]);
+
+  const loadMore = useCallback(() => {
+    if (!category || loadingMore || !hasMore) return;
+    const mine = generation.current;
+    setLoadingMore(true);
+    vodPage(kind, category, items.length, order).then((page) => {
+      if (mine !== generation.current) return;
+      setItems((loaded) => appendNewItems(loaded, page.items));
+      setHasMore(page.hasMore);
+      setLoadingMore(false);
+    });
+  }, [category, hasMore, items.length, kind, loadingMore, order]);
+
+  const latestFavorites = useRef<VodFavorites | null>(null);
+  latestFavorites.current = favorites;
+  const saveFavorites = (update: (current: VodFavorites) => VodFavorites) => {
+    const next = update(latestFavorites.current ?? defaultFavorites());
+    latestFavorites.current = next;
+    setFavorites(next);
+    // The choice stays on screen even when the store refuses it.
+    writeFavorites(playlistUrl, next).catch(() => undefined);
+  };
+
+  const favs = favorites ?? defaultFavorites();
+  const pinned = pinnedOf(favs, kind);
+  const favoriteIds = favoriteIdsOf(favs, kind);
+  const groups = categoryGroups(categories ?? [], pinned);
+
+  return (
+    <div className="playlist-mode" data-vod-kind={kind}>
+      <div className="filter-bar">
+        <div className="filter">
+          <label htmlFor={categoryId}>Category</label>
+          {categories === null ? (
+            <select id={categoryId} value="" disabled>
+              <option value="">Loading categories…</option>
+            </select>
+          ) : (
+            <select id={categoryId} value={category ?? ""} onChange={(e) => e.target.value && onCategory(e.target.value)}>
+              <option value="">Pick a category</option>
+              {groups.favorites.length > 0 && (
+                <optgroup label="Favorites">
+                  {groups.favorites.map((c) => (
+                    <option key={c.key} value={c.key}>
+                      {c.name}
+                    </option>
+                  ))}
+                </optgroup>
+              )}
+              {groups.other.length > 0 && (
+                <optgroup label="Other">
+                  {groups.other.map((c) => (
+                    <option key={c.key} value={c.key}>
+                      {c.name}
+                    </option>
+                  ))}
+                </optgroup>
+              )}
+            </select>
+          )}
+        </div>
+        {category && (
+          <button
+            type="button"
+            className="icon-btn vod-pin"
+            aria-pressed={pinned.includes(category)}
+            aria-label={pinLabel(categories ?? [], pinned, category)}
+            title={pinLabel(categories ?? [], pinned, category)}
+            disabled={favorites === null}
+            onClick={() => saveFavorites((f) => togglePinned(f, kind, category))}
+          >
+            {pinned.includes(category) ? "★" : "☆"}
+          </button>
+        )}
+        <div className="filter">
+          <label htmlFor={sortId}>Sort</label>
+          <select id={sortId} value={order} onChange={(e) => setOrder(e.target.value === "az" ? "az" : "source")}>
+            <option value="source">Playlist order</option>
+            <option value="az">A–Z</option>
+          </select>
+        </div>
+      </div>
+      {!category ? (
+        <p className="muted">Pick a category.</p>
+      ) : loading ? (
+        <p className="muted">Loading titles…</p>
+      ) : items.length === 0 ? (
+        <p className="muted">No titles in this category.</p>
+      ) : (
+        <div className="poster-grid">
+          {items.map((item) => (
+            <VodCard
+              key={item.id}
+              kind={kind}
+              item={item}
+              poster={posterOf(posters, kind, item)}
+              favorite={{
+                on: favoriteIds.includes(item.id),
+                label: favoriteLabel(favoriteIds, item),
+                toggle: () => saveFavorites((f) => toggleFavoriteItem(f, kind, item.id)),
+              }}
+            />
+          ))}
+        </div>
+      )}
+      {category && hasMore && !loading && (
+        <div className="load-more">
+          <button type="button" className="btn" disabled={loadingMore} onClick={loadMore}>
+            {loadingMore ? "Loading…" : "Load more"}
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}
