@@ -1,0 +1,220 @@
+// Live TV in the real window against a loopback Xtream panel with its guide and the fake cloud
+// account: the Primary playlist is imported with its progress shown, the live screen lists the
+// channels with now and next, the guide grid scrolls to channels of its second batch, a
+// favourite channel goes to the account, comes back after a restart together with one another
+// device added, and a channel plays in the video surface.
+
+import assert from "node:assert/strict";
+import { mkdir } from "node:fs/promises";
+import { join } from "node:path";
+import { test } from "node:test";
+import { startFakeCloud } from "./fake-cloud.mjs";
+import { REPO_ROOT, sleep, startApp } from "./harness.mjs";
+import { colours, grab, playerFixture, run } from "./media.mjs";
+
+const EMAIL = "ann@example.com";
+const PASSWORD = "correct horse";
+const PLAYLIST_ID = 5;
+const NEWS = Array.from({ length: 45 }, (_, i) => 101 + i);
+const SPORTS = [201, 202];
+const channelId = (stream) => `live:${PLAYLIST_ID}:${stream}`;
+const nameOf = (stream) => (stream < 200 ? `News ${stream}` : `Sports ${stream}`);
+
+/** XMLTV time "YYYYMMDDHHMMSS +0000". */
+function guideTime(sec) {
+  return `${new Date(sec * 1000).toISOString().replace(/[-:T]/g, "").slice(0, 14)} +0000`;
+}
+
+/** Hourly programmes around now: "Before N", "Now N" (the current one), "Next N", "After N", "Late N". */
+function guide(streams) {
+  const hour = Math.floor(Date.now() / 3_600_000) * 3600;
+  const slots = ["Before", "Now", "Next", "After", "Late"];
+  let doc = '<?xml version="1.0"?>\n<tv>\n';
+  for (const s of streams)
+    slots.forEach((word, i) => {
+      const start = hour + (i - 1) * 3600;
+      doc += `<programme start="${guideTime(start)}" stop="${guideTime(start + 3600)}" channel="c${s}.tv"><title>${word} ${s}</title></programme>\n`;
+    });
+  return `${doc}</tv>\n`;
+}
+
+function seed(clip) {
+  const streams = [...NEWS, ...SPORTS].map((s) => ({
+    stream_id: s,
+    name: nameOf(s),
+    epg_channel_id: `c${s}.tv`,
+    category_id: s < 200 ? "1" : "2",
+  }));
+  return {
+    accounts: [
+      {
+        email: EMAIL,
+        password: PASSWORD,
+        displayName: "Ann",
+        profiles: [{ id: "p-main", name: "Main", default: true }],
+        playlists: [
+          {
+            xcapi_id: PLAYLIST_ID,
+            name_collection: "E2E Panel",
+            url: "{iptv}",
+            username: "user",
+            password: "secret",
+            playlist_type: "xc_api",
+            is_primary_live_tv: true,
+            enabled_as_media_source: false,
+            is_active: true,
+          },
+        ],
+      },
+    ],
+    iptv: {
+      panel: {
+        "": { user_info: { auth: 1, status: "Active", username: "user" }, server_info: { url: "127.0.0.1" } },
+        get_live_categories: [
+          { category_id: "1", category_name: "News" },
+          { category_id: "2", category_name: "Sports" },
+        ],
+        get_live_streams: streams,
+        get_vod_categories: [],
+        get_vod_streams: [],
+        get_series_categories: [],
+        get_series: [],
+      },
+      files: { "/xmltv.php": guide([...NEWS, ...SPORTS]) },
+      // The guide answers slowly, so the import's progress stays on screen for a while.
+      delays: { "/xmltv.php": 2500 },
+      clip,
+    },
+  };
+}
+
+async function signIn(app) {
+  await app.waitForUrl("/whos-watching");
+  await app.click("Sign in");
+  await app.waitForUrl("/login");
+  await app.fill("Email", EMAIL);
+  await app.fill("Password", PASSWORD);
+  await app.click("Sign in");
+  await app.waitForUrl("/profiles");
+  await app.click("Main");
+  await app.waitForUrl(/#\/$/);
+}
+
+const go = (app, path) => app.driver.executeScript(`location.hash = ${JSON.stringify(`#${path}`)}`);
+
+/** The texts of the guide row's programme cells. */
+const cellsOf = (app, stream) =>
+  app.driver.executeScript(
+    `const row = document.querySelector('[data-channel-row="${channelId(stream)}"]');
+     return row ? [...row.querySelectorAll(".live-cell")].map((c) => [c.textContent, c.classList.contains("live-cell--current")]) : null;`,
+  );
+
+/** The channel ids the guide lists, in order. */
+const guideRows = (app) => app.driver.executeScript('return [...document.querySelectorAll("[data-channel-row]")].map((r) => r.dataset.channelRow)');
+
+async function waitUntil(what, check, timeoutMs = 20_000) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    last = await check();
+    if (last) return last;
+    await sleep(150);
+  }
+  throw new Error(`${what} never happened (last: ${JSON.stringify(last)})`);
+}
+
+test("live TV: import, channels with now and next, the guide grid, an account favourite across a restart, and playback", async (t) => {
+  const fixture = await playerFixture(t);
+  const cloud = await startFakeCloud(seed(fixture.clip));
+  t.after(() => cloud.stop());
+  const env = { ...cloud.env, PATH: fixture.path };
+  // A short sandbox name: the mpv socket path must fit a Unix socket address.
+  let app = await startApp({ name: "live", env });
+  t.after(() => app.close());
+  await app.waitForReady();
+  await signIn(app);
+
+  // The Primary playlist's import, with its progress toast and the finish toast.
+  await go(app, "/media-sources/playlists");
+  await app.waitForPageText("E2E Panel");
+  await app.click("Actions");
+  const force = await app.driver.executeScript(
+    'return [...document.querySelectorAll("[role=menuitem]")].find((m) => m.querySelector("span")?.textContent === "Force update") ?? null',
+  );
+  assert.ok(force, "no Force update entry");
+  await force.click();
+  // Toasts come and go while the job reports, so their titles are read in one go each time.
+  const toastTitles = () => app.driver.executeScript('return [...document.querySelectorAll(".toast__title")].map((t) => t.textContent)');
+  await waitUntil("the import's progress toast", async () => (await toastTitles()).includes("Updating “E2E Panel”"), 15_000);
+  await app.screenshot("live-import-progress");
+  await app.waitForPageText("Update completed", 30_000);
+
+  // Live TV tunes the first channel by itself and lists its category with now and next.
+  await app.click("Live");
+  await app.waitFor("[data-screen=live] .live-now", 20_000);
+  await app.waitForText(".live-now__name", "News 101");
+  await app.waitForText(".live-now__title", "Now 101", 15_000);
+  const cells = await waitUntil("the guide of News 101", async () => {
+    const c = await cellsOf(app, 101);
+    return c && c.length >= 3 ? c : null;
+  });
+  const current = cells.findIndex(([, on]) => on);
+  assert.ok(current >= 0, `no current programme in ${JSON.stringify(cells)}`);
+  assert.match(cells[current][0], /^Now 101 · \d\d:\d\d–\d\d:\d\d$/);
+  assert.match(cells[current + 1][0], /^Next 101 · /);
+  assert.deepEqual((await guideRows(app)).length, NEWS.length);
+
+  // The grid scrolls down to the last channel, whose programmes came in the second batch of 40.
+  const scrolled = await app.driver.executeScript(`
+    const grid = document.querySelector("[data-testid=guide-grid]");
+    const before = grid.scrollHeight > grid.clientHeight;
+    grid.scrollTop = grid.scrollHeight;
+    return before && grid.scrollTop > 0;`);
+  assert.ok(scrolled, "the guide grid does not scroll");
+  await waitUntil("the last channel's programmes", async () => (await cellsOf(app, 145))?.some(([text]) => text.startsWith("Now 145")));
+  await app.screenshot("live-guide-scrolled");
+
+  // A favourite channel: shown in My Channels and written to the account.
+  const star = await app.control("Favorite News 120");
+  await app.driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', star);
+  await star.click();
+  await app.control("Unfavorite News 120");
+  const pushed = await waitUntil("the favourite at the account", async () => {
+    const sync = await cloud.liveSync(EMAIL);
+    return sync.entries.find((e) => e.channels?.some((c) => c.channelId === "120")) ?? null;
+  });
+  assert.deepEqual(pushed.channels, [{ category: "1", channelId: "120" }]);
+  assert.equal(pushed.profileId, "p-main");
+  // Another device adds a second favourite to the same account record.
+  await cloud.setLiveSync(EMAIL, [{ ...pushed, channels: [{ category: "1", channelId: "121" }, ...pushed.channels] }]);
+
+  // After a restart both favourites show, in the account's order, and the last channel plays.
+  const sandbox = app.sandbox;
+  await app.close({ keepSandbox: true });
+  app = await startApp({ name: "live", env, sandbox });
+  await app.waitForReady();
+  await go(app, "/live");
+  await app.waitForText(".live-now__name", "News 101", 20_000);
+  await app.click("My Channels");
+  await waitUntil("My Channels from the account", async () => {
+    const rows = await guideRows(app);
+    return rows.join() === [channelId(121), channelId(120)].join() ? rows : null;
+  });
+
+  // The wait plate gives way to the video in the surface over the video area.
+  await app.waitForText(".live-player-bar .badge--live", "Live");
+  await waitUntil("the wait plate to leave", async () => app.driver.executeScript('return document.querySelector(".live-plate") === null'), 40_000);
+  const rect = await app.driver.executeScript(
+    'const r = document.querySelector("[data-testid=video-area]").getBoundingClientRect(); return [r.left, r.top, r.width, r.height].map(Math.round);',
+  );
+  const [x, y, w, h] = rect;
+  let shot;
+  for (let tries = 0; tries < 100; tries++) {
+    shot = await grab(x + 8, y + 8, Math.min(w, 400) - 16, Math.min(h, 240) - 16);
+    if (colours(shot) > 20) break;
+    await sleep(100);
+  }
+  await mkdir(join(REPO_ROOT, "artifacts", "e2e"), { recursive: true });
+  await run("import", ["-window", "root", "-crop", "1280x800+0+0", join(REPO_ROOT, "artifacts", "e2e", "live-playing.png")]);
+  assert.ok(colours(shot) > 20, "no video inside the live video area");
+});
