@@ -12,13 +12,12 @@ import {
   gridCell,
   gridScale,
   halfHourMarks,
+  loadGuideGrid,
   loadMoreText,
   nowLineX,
   PAGE_ROWS,
   type OrgView,
 } from "./liveRules";
-
-const GRID_BATCH = 40;
 
 export interface GuideActions {
   tune: (channel: LiveChannel) => void;
@@ -75,32 +74,22 @@ function useGuideGrid(ids: string[], token: number): GridLoad {
     }
     let alive = true;
     setLoad((l) => ({ ...l, loading: true, error: null }));
-    void (async () => {
-      const rows = new Map<string, LiveEpgGridRow>();
-      let windowStart: number | null = null;
-      let windowEnd: number | null = null;
-      let warning: string | null = null;
-      try {
-        for (let i = 0; i < ids.length; i += GRID_BATCH) {
-          const answer = await fetchGridBatch(ids.slice(i, i + GRID_BATCH));
-          if (!alive) return;
-          for (const row of answer.rows ?? []) rows.set(row.channelId, row);
-          windowStart = answer.windowStart * 1000;
-          windowEnd = answer.windowEnd * 1000;
-          if (answer.partial) warning = answer.message || "Some channels have no EPG";
-        }
+    loadGuideGrid(ids, fetchGridBatch, () => alive).then(
+      (grid) => {
+        if (!alive) return;
         setLoad((l) => ({
-          rows,
-          windowStart: windowStart ?? l.windowStart,
-          windowEnd: windowEnd ?? l.windowEnd,
-          warning,
+          rows: grid.rows,
+          windowStart: grid.windowStart ?? l.windowStart,
+          windowEnd: grid.windowEnd ?? l.windowEnd,
+          warning: grid.warning,
           error: null,
           loading: false,
         }));
-      } catch (e) {
-        if (alive) setLoad((l) => ({ ...l, rows, error: errorText(e), loading: false }));
-      }
-    })();
+      },
+      (e: unknown) => {
+        if (alive) setLoad((l) => ({ ...l, error: errorText(e), loading: false }));
+      },
+    );
     return () => {
       alive = false;
     };

@@ -4,6 +4,7 @@
 // grid's geometry (scale, marks, cells).
 
 import type { LiveChannel } from "./channelList";
+import type { LiveEpgGridResult, LiveEpgGridRow } from "./live";
 import { emptyView, type LiveView } from "./liveOrgStore";
 
 /** The organisation lists in the page's form, as the live organisation store keeps them. */
@@ -229,6 +230,34 @@ export function sidebarWidth(stored: number, collapsed: boolean, layoutWidth: nu
 }
 
 // ---- programmes and the guide grid -----------------------------------------------------------
+
+export const GRID_BATCH = 40;
+
+export interface GuideGrid {
+  rows: Map<string, LiveEpgGridRow>;
+  /** The window of the last batch, in milliseconds. */
+  windowStart: number | null;
+  windowEnd: number | null;
+  /** The message of a partial batch (else "Some channels have no EPG"), or null. */
+  warning: string | null;
+}
+
+/** The programmes of `ids`, fetched in batches of 40 one after another; `alive` false stops early. */
+export async function loadGuideGrid(
+  ids: string[],
+  fetch: (batch: string[]) => Promise<LiveEpgGridResult>,
+  alive: () => boolean = () => true,
+): Promise<GuideGrid> {
+  const grid: GuideGrid = { rows: new Map(), windowStart: null, windowEnd: null, warning: null };
+  for (let i = 0; i < ids.length && alive(); i += GRID_BATCH) {
+    const answer = await fetch(ids.slice(i, i + GRID_BATCH));
+    for (const row of answer.rows ?? []) grid.rows.set(row.channelId, row);
+    grid.windowStart = answer.windowStart * 1000;
+    grid.windowEnd = answer.windowEnd * 1000;
+    if (answer.partial) grid.warning = answer.message || "Some channels have no EPG";
+  }
+  return grid;
+}
 
 /** A programme time in milliseconds: seconds, milliseconds (10^12 and above) or "YYYY-MM-DD HH:MM:SS" local time. */
 export function programTimeMs(value: unknown): number | null {
