@@ -5,6 +5,7 @@
 import { errorText } from "../../shared/bridge";
 import { isMockMode, loadSampleChannels } from "../../shared/dataMode";
 import { liveChannels, type LiveChannelDto, type LiveChannelsResult } from "./live";
+import { looksAdult } from "./liveRails";
 
 export interface LiveChannel {
   id: string;
@@ -99,18 +100,9 @@ export function sourceLine(source: string): string {
   return source.startsWith("primary:") ? `Primary · ${source.slice("primary:".length)}` : "Primary";
 }
 
-// ---- adult filtering -------------------------------------------------------------------------
+// ---- adult filtering (the adult test is the live rails' own) ---------------------------------
 
-const ADULT_MARKS = ["18+", "+18", "21+"];
-const ADULT_WORDS = new Set(["adult", "xxx", "porn", "porno", "hentai", "softcore", "erotic", "erotik"]);
-
-/** Whether a name or title looks adult: an age mark, or one of the adult words. */
-export function looksAdult(value: string | null | undefined): boolean {
-  const lower = (value ?? "").toLowerCase();
-  if (!lower) return false;
-  if (ADULT_MARKS.some((m) => lower.includes(m))) return true;
-  return lower.split(/[^a-z0-9]+/).some((w) => ADULT_WORDS.has(w));
-}
+export { looksAdult };
 
 export interface AdultFilter {
   /** Filtering applies: a kids profile, or hideAdult not false. */

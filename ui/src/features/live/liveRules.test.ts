@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { LiveEpgGridResult } from "./live";
-import { adultFilterOf, hiddenByAdultFilter, looksAdult, type LiveChannel } from "./channelList";
+import { adultFilterOf, hiddenByAdultFilter, type LiveChannel } from "./channelList";
 import {
   addToMyChannels,
   autoTuneChannel,
@@ -19,7 +19,6 @@ import {
   sidebarWidth,
   storedSidebarWidth,
   toggleFavoriteCategory,
-  toggleFavoriteChannel,
   toggleHiddenCategory,
   UNGROUPED_VIEW,
   type OrgView,
@@ -40,11 +39,6 @@ const channels = [
 ];
 
 describe("adult filtering", () => {
-  it.each([
-    ["Night 18+", true], ["+18 Club", true], ["Bar 21+", true], ["XXX Gold", true], ["my-porno tv", true], ["Erotik Kanal", true],
-    ["Adultswim", false], ["Pornography", false], ["News 24", false], ["", false],
-  ])("%s looks adult: %s", (text, adult) => expect(looksAdult(text)).toBe(adult));
-
   it("hides by name or group, by now and next only for kids, and not at all when switched off", () => {
     const late = ch("x", "Late", "Movies", "Softcore hour");
     expect(hiddenByAdultFilter(ch("y", "Hot", "Adult"), adultFilterOf(false, true))).toBe(true);
@@ -90,9 +84,7 @@ describe("organisation changes", () => {
     expect(toggleFavoriteCategory(view({ favoriteCategories: ["A"] }), "B")?.favoriteCategories).toEqual(["A", "B"]);
   });
 
-  it("a favourite channel goes first; adding a selection leaves the last selected first", () => {
-    expect(toggleFavoriteChannel(view({ favoriteChannelIds: ["a"] }), "b").favoriteChannelIds).toEqual(["b", "a"]);
-    expect(toggleFavoriteChannel(view({ favoriteChannelIds: ["a", "b"] }), "a").favoriteChannelIds).toEqual(["b"]);
+  it("adding a selection to My Channels leaves the last selected first", () => {
     expect(addToMyChannels(view({ favoriteChannelIds: ["x", "b"] }), ["a", "b", "c"]).favoriteChannelIds).toEqual(["c", "b", "a", "x"]);
   });
 });

@@ -6,6 +6,7 @@
 import type { LiveChannel } from "./channelList";
 import type { LiveEpgGridResult, LiveEpgGridRow } from "./live";
 import { emptyView, type LiveView } from "./liveOrgStore";
+import { toggleFavoriteChannel } from "./liveRails";
 
 /** The organisation lists in the page's form, as the live organisation store keeps them. */
 export type OrgView = LiveView;
@@ -120,10 +121,8 @@ export function showCategory(view: OrgView, name: string): OrgView {
   return { ...view, hiddenCategories: without(view.hiddenCategories, name) };
 }
 
-export function toggleFavoriteChannel(view: OrgView, id: string): OrgView {
-  if (view.favoriteChannelIds.includes(id)) return { ...view, favoriteChannelIds: without(view.favoriteChannelIds, id) };
-  return { ...view, favoriteChannelIds: [id, ...view.favoriteChannelIds] };
-}
+/** A favourite channel is taken out, another put first. */
+export { toggleFavoriteChannel };
 
 export function hideChannel(view: OrgView, id: string): OrgView {
   if (view.hiddenChannelIds.includes(id)) return view;
