@@ -126,6 +126,7 @@ function LiveScreenBody() {
 
   const [activeId, setActiveId] = useState<string | null>(null);
   const tunedOnce = useRef(false);
+  const tuneSeq = useRef(0);
   const [tuneError, setTuneError] = useState<string | null>(null);
   const [hiddenNotice, setHiddenNotice] = useState(false);
   const [cover, setCover] = useState<Cover>("on");
@@ -163,6 +164,7 @@ function LiveScreenBody() {
   const tune = useCallback(
     async (channel: LiveChannel) => {
       tunedOnce.current = true;
+      const mine = ++tuneSeq.current;
       if (hiddenByAdultFilter(channel, filterRef.current)) {
         setHiddenNotice(true);
         setActiveId(null);
@@ -193,10 +195,13 @@ function LiveScreenBody() {
           );
         })
         .catch(() => undefined);
+      // The first tune can come before the video area is drawn; the surface needs its bounds
+      // before the engine loads, so wait a few frames for it.
+      for (let i = 0; i < 30 && !area.current; i++) await new Promise((r) => requestAnimationFrame(() => r(null)));
       const el = area.current;
       if (el) {
         const r = el.getBoundingClientRect();
-        void quiet(
+        await quiet(
           playerApi.surfaceSetBounds({
             x: Math.round(r.left),
             y: Math.round(r.top),
@@ -206,7 +211,9 @@ function LiveScreenBody() {
           }),
         );
       }
-      void quiet(playerApi.surfaceHide());
+      await quiet(playerApi.surfaceHide());
+      // A newer tune owns the player now.
+      if (mine !== tuneSeq.current) return;
       try {
         await controller.loadPlayable(
           playableDescriptor({
