@@ -12,7 +12,6 @@ import {
   hubStatusLine,
   migrateAudioLanguage,
   moveEntry,
-  normaliseSubtitleStyle,
   OFFSET_LIMITS,
   pickerColour,
   previewStyleOf,
@@ -23,6 +22,7 @@ import {
   TOO_MANY_GENRES,
   withFilter,
   withMaxFileSize,
+  withStyleMember,
 } from "./settingsRules";
 
 const playback = PROFILE_DEVICE_DEFAULTS.playback;
@@ -115,11 +115,22 @@ describe("subtitle style", () => {
   });
 
   it.each([
-    [300, 200],
-    [10, 50],
-    [103, 105],
-  ])("normalises size %i to %i", (given, expected) => {
-    expect(normaliseSubtitleStyle({ sizePercent: given })).toMatchObject({ sizePercent: expected, size: expected });
+    [300, 200, 96],
+    [10, 50, 28],
+    [103, 105, 58],
+    [100, 100, 55],
+  ])("stores size %i as %i percent with the engine size %i", (given, percent, size) => {
+    expect(withStyleMember({}, "sizePercent", given)).toMatchObject({ sizePercent: percent, size });
+  });
+
+  it.each([
+    ["off stores a transparent background", {}, "backgroundOn", false, "#00000000"],
+    ["on without a colour takes the default", {}, "backgroundOn", true, "#00000080"],
+    ["on keeps a chosen colour", { background: "#11223344" }, "backgroundOn", true, "#11223344"],
+    ["on again after off shows the default, not the stored transparent one", { backgroundOn: false, background: "#00000000" }, "backgroundOn", true, "#00000080"],
+    ["another member keeps an off background transparent", { backgroundOn: false, background: "#00000000" }, "bold", true, "#00000000"],
+  ] as const)("background: %s", (_name, style, member, value, background) => {
+    expect(withStyleMember(style, member, value).background).toBe(background);
   });
 });
 
