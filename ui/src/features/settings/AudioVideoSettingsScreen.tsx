@@ -9,7 +9,7 @@ import { readDeviceRecord, readProfileDeviceRecord, writeProfileDeviceRecord, ty
 import { currentSession, profileIdOf } from "../../shared/session";
 import { RadioChoices, SelectField, SettingSwitch } from "./controls";
 import { AUDIO_LANGUAGES, SECONDARY_AUDIO_LANGUAGES } from "./settingsChoices";
-import { amplificationShown, languageChoice, migrateAudioLanguage } from "./settingsRules";
+import { amplificationShown, decodingOf, languageChoice, migrateAudioLanguage } from "./settingsRules";
 import { saveDeviceAv, saveSubtitleRecord } from "./settingsSaves";
 
 const LOAD_FAILED = "Could not load audio and video settings.";
@@ -100,7 +100,7 @@ export function AudioVideoSettingsScreen() {
           </SettingSwitch>
           <section className="settings-section">
             <h2>Hardware decoding</h2>
-            <RadioChoices name="hwdec" value={av.hwdec === "off" ? "off" : "auto"} choices={DECODING} onChange={(v) => void changeDevice({ hwdec: v })} />
+            <RadioChoices name="hwdec" value={decodingOf(av)} choices={DECODING} onChange={(v) => void changeDevice({ hwdec: v })} />
             <p className="muted">
               Auto uses the player’s safe hardware decoder. Off forces software decoding on the next player start if the running player cannot switch.
             </p>

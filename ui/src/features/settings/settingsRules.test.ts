@@ -5,6 +5,12 @@ import type { AddonRow } from "../mediaSources/mediaSources";
 import type { PlaylistRow } from "../playlists/playlists";
 import {
   aboutLines,
+  autoPlayOn,
+  decodingOf,
+  gateOrderOf,
+  languageChoice,
+  safetyOf,
+  selectionModeOf,
   amplificationShown,
   catalogLinesOf,
   clearedText,
@@ -55,6 +61,35 @@ describe("playback record changes", () => {
     [["playlist", "addon"], 1, 1, ["playlist", "addon"]],
   ] as const)("moves %j entry %i by %i", (list, index, step, expected) => {
     expect(moveEntry(list, index, step)).toEqual(expected);
+  });
+});
+
+describe("playback record controls", () => {
+  it("works with Auto Play on, Best and playlist before add-on when nothing is stored", () => {
+    expect([autoPlayOn(playback), selectionModeOf(playback), gateOrderOf(playback)]).toEqual([true, "best", ["playlist", "addon"]]);
+  });
+
+  it.each([
+    ["Auto Play stays on for anything but false", { autoPlay: undefined }, true],
+    ["Auto Play off", { autoPlay: false }, false],
+  ] as const)("%s", (_name, over, on) => {
+    expect(autoPlayOn({ ...playback, ...over } as never)).toBe(on);
+  });
+
+  it("shows a stored mode and lane order", () => {
+    const stored = { ...playback, selectionMode: "custom", gateOrder: ["addon", "playlist"] };
+    expect([selectionModeOf(stored), gateOrderOf(stored)]).toEqual(["custom", ["addon", "playlist"]]);
+    expect(selectionModeOf({ ...playback, selectionMode: "" })).toBe("best");
+  });
+});
+
+describe("content record controls", () => {
+  it.each([
+    ["a kids profile is always on and locked", true, { hideAdult: false }, { on: true, disabled: true }],
+    ["on unless hideAdult is false", false, {}, { on: true, disabled: false }],
+    ["off when hideAdult is false", false, { hideAdult: false }, { on: false, disabled: false }],
+  ] as const)("Safety: %s", (_name, kids, over, shown) => {
+    expect(safetyOf(kids, { ...PROFILE_DEFAULTS.content, ...over })).toEqual(shown);
   });
 });
 
@@ -148,6 +183,22 @@ describe("audio", () => {
     const av = { ...DEVICE_DEFAULTS.av, preferredAudioLang: "de" };
     const { record } = migrateAudioLanguage({ ...PROFILE_DEVICE_DEFAULTS.subtitle, preferredAudioLang: "fr" }, av);
     expect(record.preferredAudioLang).toBe("fr");
+  });
+
+  it.each([
+    ["off", "off"],
+    ["auto", "auto"],
+    ["vaapi", "auto"],
+  ])("hardware decoding %s shows %s", (hwdec, shown) => {
+    expect(decodingOf({ ...DEVICE_DEFAULTS.av, hwdec })).toBe(shown);
+  });
+
+  it.each([
+    ["  de ", "de"],
+    ["", null],
+    ["   ", null],
+  ])("language choice %j is stored as %j", (given, stored) => {
+    expect(languageChoice(given)).toBe(stored);
   });
 
   it.each([

@@ -23,6 +23,16 @@ export function moveEntry<T>(list: readonly T[], index: number, step: -1 | 1): T
 
 // ---- playback ------------------------------------------------------------------------------
 
+/** Auto Play is on unless the record turns it off; a press stores the opposite. */
+export function autoPlayOn(record: PlaybackRecord): boolean {
+  return record.autoPlay !== false;
+}
+
+/** The selection mode shown: the stored one, "best" when unset. */
+export function selectionModeOf(record: PlaybackRecord): string {
+  return record.selectionMode || "best";
+}
+
 /** The playback record with a filter id checked (appended once) or unchecked (removed). */
 export function withFilter(record: PlaybackRecord, id: string, checked: boolean): PlaybackRecord {
   const rest = record.filters.filter((f) => f !== id);
@@ -78,6 +88,11 @@ export function toggleBlockedGenre(
   const distinct = new Set([...record.blockedMovieGenreIds, ...record.blockedTvGenreIds, genreId]);
   if (distinct.size > MAX_BLOCKED_GENRES) return { refused: TOO_MANY_GENRES };
   return { record: { ...record, [member]: [...list, genreId] } };
+}
+
+/** The Safety switch: always on and locked for a kids profile, else on unless hideAdult is false. */
+export function safetyOf(kids: boolean, record: ContentRecord): { on: boolean; disabled: boolean } {
+  return { on: kids || record.hideAdult !== false, disabled: kids };
 }
 
 // ---- subtitles -----------------------------------------------------------------------------
@@ -152,6 +167,11 @@ export function withStyleMember(style: Record<string, unknown>, member: string, 
 /** The amplification shown: rounded and held to 0..5 dB. */
 export function amplificationShown(value: unknown): number {
   return Math.min(5, Math.max(0, Math.round(numberOr(value, 0))));
+}
+
+/** The hardware decoding choice shown: "off" only when stored so, else "auto". */
+export function decodingOf(av: DeviceAvRecord): "auto" | "off" {
+  return av.hwdec === "off" ? "off" : "auto";
 }
 
 /** A language choice as stored: trimmed, an empty one as null. */
