@@ -23,8 +23,9 @@ before(async () => {
   await app.waitForReady();
   await app.invokeOk("auth_login", { email: EMAIL, password: PASSWORD });
   await app.invokeOk("auth_select_profile", { profileId: "p-main", pin: null });
-  // The page takes the signed-in profile from the native session when it starts again.
-  await app.driver.executeScript("location.reload()");
+  // The page takes the signed-in profile from the native session when it starts again
+  // (a WebDriver refresh returns once the new page has loaded).
+  await app.driver.navigate().refresh();
   await app.waitForReady();
 });
 
