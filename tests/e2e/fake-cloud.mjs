@@ -31,7 +31,7 @@ export async function startFakeCloud(seed) {
     if (done) throw new Error("the fake cloud ended");
     return JSON.parse(value);
   };
-  const { origin, endpoints, legacyManifest } = await next();
+  const { origin, endpoints, legacyManifest, addonManifest, xtreamPanel } = await next();
   let queue = Promise.resolve();
   const ask = (line) => {
     const answer = queue.then(async () => {
@@ -46,12 +46,17 @@ export async function startFakeCloud(seed) {
     endpoints,
     /** With an "addonsWorld" seed: the plain-http manifest of the account's legacy add-on row. */
     legacyManifest,
+    /** With a "settingsWorld" seed: the TLS stream add-on's manifest and the Xtream panel's origin. */
+    addonManifest,
+    xtreamPanel,
     // The file holds {"cloud": origin}.
     env: { BRIVANTA_ENDPOINTS_FILE: endpoints },
     /** The stored account ({} when unknown): {email, profiles: [{id, name, kid, default, pin, avatar}], devices, watchlist: [{id, type, ids}]}. */
     account: (email) => ask(`account ${email}`),
     /** With an "addonsWorld" seed: {thirdparties, sync, resolvers} of the account. */
     addons: (email) => ask(`addons ${email}`),
+    /** With a "settingsWorld" seed: {sync, resolvers, playlists, metadatas} of the account. */
+    state: (email) => ask(`state ${email}`),
     /** Drops the account's devices, as a "Remove" on another computer does. */
     forgetDevices: (email) => ask(`forget-devices ${email}`),
     async stop() {

@@ -28,6 +28,15 @@
 // account endpoints (every key valid, user "e2e-user"). The first line then also carries
 // "legacyManifest"; the one command is
 //   addons EMAIL          → {"thirdparties", "sync", "resolvers"} of the account
+//
+// A seed {"settingsWorld": {"email", "password"}} starts the settings and media-sources world:
+// the cloud fake (one account, profile "p-main") with the add-on, resolver, playlist and
+// tracker routes; a TLS stream add-on (its manifest under "addonManifest", its certificate
+// trusted through the endpoints file); the debrid key checks, where Real-Debrid takes every
+// key and AllDebrid refuses every key; an Xtream panel ("xtreamPanel", any login) and Trakt
+// with a device sign-in that is approved at once (user code "E2E-CODE"). The first line then
+// also carries "addonManifest" and "xtreamPanel"; the one command is
+//   state EMAIL           → {"sync", "resolvers", "playlists", "metadatas"} of the account
 
 #include <fstream>
 #include <iostream>
@@ -46,6 +55,9 @@
 #include "fakes/fake_cloud.h"
 #include "fakes/fake_debrid.h"
 #include "fakes/fake_tmdb.h"
+#include "fakes/fake_trakt_simkl.h"
+#include "fakes/iptv_server.h"
+#include "fakes/tls_loopback.h"
 
 using brivanta::json;
 using brivanta::testing::FakeAccount;
@@ -152,6 +164,101 @@ int run_addons_world(const json& world, const std::string& dir) {
     return 0;
 }
 
+int run_settings_world(const json& world, const std::string& dir) {
+    using namespace brivanta::testing;
+    std::string email = world.value("email", "");
+    FakeCloud cloud(false);
+    FakeCatalogCloud catalog(cloud);
+    FakeAddonsCloud routes(cloud);
+    FakeTraktSimkl trackers(cloud);
+    FakeDebrid debrid;
+    FakeAddonServer addon(FakeAddonServer::Tls::On);
+    FakeIptvServer panel;
+    cloud.add_account(email, world.value("password", ""), "E2E");
+    addon.set_manifest({{"id", "org.e2e.streams"},
+                        {"version", "1.2.0"},
+                        {"name", "E2E Streams"},
+                        {"description", "Streams for the end-to-end tests"},
+                        {"resources", {"stream"}},
+                        {"types", {"movie", "series"}},
+                        {"idPrefixes", {"tt"}}});
+    debrid.set("realdebrid", 200, R"({"success":true,"status":"success","username":"e2e-user"})");
+    debrid.set("alldebrid", 200, R"({"status":"error","error":{"code":"AUTH_BAD_APIKEY","message":"The auth apikey is invalid"}})");
+    trackers.approve_device_login("E2E-CODE");
+
+    // Playlists: a creation is stored with the next id; a role change updates the stored record.
+    int64_t next_playlist = 70;
+    cloud.on("POST", "/api/account/playlists", [&](const CloudRequest& r) {
+        json body = r.json_body();
+        int64_t id = cloud.edit([&](FakeCloudState& st) {
+            body["xcapi_id"] = next_playlist;
+            st.account(email)->playlists.push_back(body);
+            return next_playlist++;
+        });
+        return FakeReply::ok(json{{"xcapi_id", id}});
+    });
+    cloud.on("PUT", "/api/account/playlists/{}/media", [&](const CloudRequest& r) {
+        int64_t id = std::stoll(r.segments.at(3));
+        json body = r.json_body();
+        cloud.edit([&](FakeCloudState& st) {
+            for (auto& rec : st.account(email)->playlists)
+                if (rec.value("xcapi_id", int64_t{0}) == id) rec.update(body);
+            return 0;
+        });
+        return FakeReply::ok_without_data();
+    });
+    // The panel takes any login; its lists are empty and its guide has no programmes.
+    panel.server().Get("/player_api.php", [](const httplib::Request& req, httplib::Response& res) {
+        if (req.has_param("action")) {
+            res.set_content("[]", "application/json");
+            return;
+        }
+        json info = {{"user_info", {{"auth", 1}, {"status", "Active"}, {"exp_date", nullptr}, {"max_connections", "1"},
+                                    {"allowed_output_formats", {"ts", "m3u8"}}}},
+                     {"server_info", {{"timezone", "UTC"}}}};
+        res.set_content(info.dump(), "application/json");
+    });
+    panel.server().Get("/xmltv.php", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<?xml version=\"1.0\"?><tv></tv>", "application/xml");
+    });
+
+    json endpoints = brivanta::cloud::endpoints_pointing_at(cloud.origin());
+    endpoints["realDebrid"] = debrid.base("realdebrid");
+    endpoints["allDebrid"] = debrid.base("alldebrid");
+    endpoints["traktApi"] = trackers.peer.origin() + "/trakt/";
+    endpoints["simklApi"] = trackers.peer.origin() + "/simkl/";
+    endpoints["trustedCaFile"] = test_certificate().ca_file;
+    std::string path = dir + "/endpoints.json";
+    if (!brivanta::write_file_atomic(path, endpoints.dump())) {
+        std::cerr << "fake_cloud: cannot write " << path << "\n";
+        return 2;
+    }
+    std::cout << json{{"origin", cloud.origin()},
+                      {"endpoints", path},
+                      {"addonManifest", addon.manifest_url()},
+                      {"xtreamPanel", panel.url()}}
+                     .dump()
+              << std::endl;
+    const std::string state = "state ";
+    for (std::string line; std::getline(std::cin, line);) {
+        if (line.rfind(state, 0) != 0) {
+            std::cout << json{{"error", "unknown command"}}.dump() << std::endl;
+            continue;
+        }
+        std::string who = line.substr(state.size());
+        json answer = cloud.edit([&](FakeCloudState& st) {
+            CloudAccount* a = st.account(who);
+            return a ? json{{"sync", a->sync_thirdparties}, {"playlists", a->playlists}} : json::object();
+        });
+        if (!answer.empty()) {
+            answer["resolvers"] = routes.resolvers(who);
+            answer["metadatas"] = trackers.rows();
+        }
+        std::cout << answer.dump() << std::endl;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +278,7 @@ int main(int argc, char** argv) {
     }
 
     if (seed.contains("addonsWorld")) return run_addons_world(seed["addonsWorld"], argv[2]);
+    if (seed.contains("settingsWorld")) return run_settings_world(seed["settingsWorld"], argv[2]);
 
     FakeAccountService service;
     for (const json& a : seed.value("accounts", json::array())) {
