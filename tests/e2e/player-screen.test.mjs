@@ -32,13 +32,6 @@ test("player screen: a direct link plays in the video area and pauses", async (t
   const chosen = await app.invoke("auth_select_profile", { profileId: "p-main" });
   assert.equal(chosen.ok, true, chosen.error);
 
-  // The play gate reads the account's playlists, add-ons and resolvers; until the program and
-  // the fake serve all three, the screen rightly shows "Could not check Media Sources".
-  for (const cmd of ["playlists_list", "thirdparties_list", "resolvers_list"]) {
-    const answer = await app.invoke(cmd);
-    if (!answer.ok) return t.skip(`${cmd}: ${answer.error}`);
-  }
-
   const route = `/player?url=${encodeURIComponent(fixture.url)}&title=Clip&kind=ADDON`;
   await app.driver.executeScript(`location.hash = ${JSON.stringify(route)};`);
   await app.waitForText(".player-title", "Clip", 20_000).catch(async (e) => {
