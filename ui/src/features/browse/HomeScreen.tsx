@@ -18,6 +18,7 @@ import { homeView, PARTIAL_BANNER } from "./homeView";
 import { Rail, SkeletonRail } from "./Rail";
 import { catalogueRows, featuredTitles, keepShownProviderRows, orderByLayout, personalRowMerge, ROW } from "./rows";
 import { ErrorLine } from "../../shared/components/ErrorLine";
+import { NowPlayingBar } from "../player/NowPlayingBar";
 
 const DEFAULT_RAILS: [id: string, title: string][] = [
   ["provider:trending_tv", "Hot TV Shows"],
@@ -228,6 +229,7 @@ export function HomeScreen() {
           }}
         />
       )}
+      <NowPlayingBar />
     </div>
   );
 }

@@ -125,10 +125,13 @@ describe("player controller: failover", () => {
     expect(e.loads().at(-1)).toBe("http://panel/live/1.ts");
   });
 
-  it("never keys the format memory by a URL that holds credentials", async () => {
+  it.each([
+    ["without a key", null],
+    ["keyed by the link itself", "http://panel.test/movie/alice/s3cret/42.mkv"],
+  ])("never keys the format memory by a URL that holds credentials (%s)", async (_, key) => {
     const e = engine();
     const url = "http://panel.test/movie/alice/s3cret/42.mkv";
-    await e.controller.loadPlayable(playableDescriptor({ url, kind: "PLAYLIST" }));
+    await e.controller.loadPlayable(playableDescriptor({ url, kind: "PLAYLIST", formatMemoryKey: key }));
     e.emit({ event: "position", position: 1, duration: 30, buffering: false });
     const stored = stores().cache.get("player.xtreamFormatMemory") ?? "";
     expect(stored).toContain("mkv");

@@ -137,9 +137,14 @@ export function urlExtension(url: string): string {
   return /^[a-z0-9]{1,8}$/.test(ext) ? ext : "bare";
 }
 
-/** The key a source's working format is remembered under: its given key, else a digest of its URL. */
+/**
+ * The key a source's working format is remembered under: its given key, else a digest of its URL.
+ * A given key that is itself a URL (a remembered playlist link is keyed by its URL) is digested
+ * too, so the memory never holds a panel's user name and password.
+ */
 export function formatMemoryKeyOf(given: string | null | undefined, url: string): string {
   const key = (given ?? "").trim();
+  if (key.includes("://")) return urlDigest(key);
   return key || urlDigest(url);
 }
 
