@@ -1,8 +1,9 @@
 // The player screen in the real window against loopback fakes (cloud, TMDB, an add-on server,
 // a debrid service) and real mpv: from Home to a series' detail, Play looks the sources up
 // (the add-on's torrent item arrives in a progress event and is resolved through debrid),
-// the clip plays in the video surface, Pause holds it, a seek jumps, the second audio track is
-// chosen, progress reaches the cloud and the end moves on to the next episode.
+// the clip plays in the video surface, Home shows it in the now-playing bar and "Return" goes
+// back to it, Pause holds it, a seek jumps, the second audio track is chosen, progress reaches
+// the cloud and the end moves on to the next episode.
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -69,7 +70,7 @@ async function waitForSeconds(app, atLeast, timeoutMs = 30_000) {
   });
 }
 
-test("player screen: Home → detail → Play finds a debrid source, plays, pauses, seeks, switches audio, posts progress and moves on", async (t) => {
+test("player screen: Home → detail → Play finds a debrid source, plays, returns from Home, pauses, seeks, switches audio, posts progress and moves on", async (t) => {
   const fixture = await playerFixture(t, { seconds: 30, languages: ["eng", "ger"] });
   // The add-on offers only a torrent of a pack; its file index names the episode's file, which
   // the debrid service lists second.
@@ -139,8 +140,25 @@ test("player screen: Home → detail → Play finds a debrid source, plays, paus
   await app.screenshot("player-screen-playing");
   await run("import", ["-window", "root", "-crop", "1280x800+0+0", join(ARTIFACTS_DIR, "player-screen-with-video.png")]);
   assert.ok(colours(shot) > 20, "no video inside the player's video area");
-  // The switch list holds what the progress events brought.
-  await app.waitForText(".player-switch", (text) => text.includes("Hub"));
+  // The switch list holds what the progress events brought; choosing the playing link puts it
+  // in the route and playback carries on.
+  await app.waitForText(".player-switch", (text) => text.includes("Debrid · Hub"));
+  await (await app.driver.findElement(By.css(".player-switch .sources-item__button"))).click();
+  await app.waitForUrl(/#\/player\?url=/);
+
+  // Home keeps the stream paused under the now-playing bar; "Return" carries on without a reload.
+  await app.click("Home");
+  await app.waitForUrl(/#\/$/);
+  await app.waitForText(".now-playing .btn--primary", "Play");
+  assert.equal(await app.driver.executeScript('return document.querySelector(".now-playing__title").textContent'), "Dragon Keep");
+  const paused = await app.invokeOk("player_get_state");
+  assert.equal(paused.paused, true);
+  assert.equal(paused.url, fixture.url);
+  await app.screenshot("player-screen-now-playing");
+  await app.click("Return");
+  await app.waitForUrl(/#\/player\?.*resume=/);
+  await app.waitForText(".player-controls .btn--primary", "Pause");
+  await waitForSeconds(app, Math.floor(paused.position) + 1, 10_000);
 
   await app.click("Pause");
   await app.waitForText(".player-controls .btn--primary", "Play");
