@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { setSession } from "../../shared/session";
 import { playableDescriptor, type QueueEntry } from "../streams/sourceRules";
-import { LIVE_STOPPED, PlayerController, attemptShown, urlExtension } from "./controller";
+import { LIVE_STOPPED, PlayerController, attemptShown, formatMemoryKeyOf, readFormatMemory, urlExtension } from "./controller";
 
 const stores = useNativeStores();
 const flush = async () => {
@@ -137,6 +137,13 @@ describe("player controller: failover", () => {
     expect(stored).toContain("mkv");
     expect(stored).not.toContain("s3cret");
     expect(stored).not.toContain("alice");
+  });
+
+  it("re-keys a stored entry an earlier build keyed by a stream URL, keeping what it remembers", () => {
+    const url = "http://panel.test/live/alice/s3cret/7.m3u8";
+    const memory = readFormatMemory({ [url]: "ts", "playlist:7:1": "m3u8", broken: 3 });
+    expect(memory).toEqual({ [formatMemoryKeyOf(null, url)]: "ts", "playlist:7:1": "m3u8" });
+    expect(JSON.stringify(memory)).not.toContain("s3cret");
   });
 });
 

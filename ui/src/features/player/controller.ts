@@ -148,6 +148,18 @@ export function formatMemoryKeyOf(given: string | null | undefined, url: string)
   return key || urlDigest(url);
 }
 
+/**
+ * The stored format memory as this controller keys it: an entry an earlier build keyed by a
+ * stream URL is re-keyed by its digest, so writing the map back drops the URL.
+ */
+export function readFormatMemory(stored: Record<string, unknown>): Record<string, string> {
+  const memory: Record<string, string> = {};
+  for (const [key, ext] of Object.entries(stored)) {
+    if (typeof ext === "string") memory[formatMemoryKeyOf(key, key)] = ext;
+  }
+  return memory;
+}
+
 /** Two language texts match when, lower-cased, they are equal or one starts with the other. */
 export function languageMatches(a: string | null | undefined, b: string | null | undefined): boolean {
   const x = (a ?? "").trim().toLowerCase();
@@ -264,7 +276,7 @@ export class PlayerController {
         await this.reloadDeviceSettings();
         await this.reloadSubtitleSettings();
         const stored = await cacheRead<Record<string, string>>(cacheKeys.xtreamFormatMemory).catch(() => null);
-        if (stored && typeof stored === "object") this.formatMemory = { ...stored };
+        if (stored && typeof stored === "object") this.formatMemory = readFormatMemory(stored);
         await this.deps.subscribe((p) => this.onEvent(p));
       })();
     }
