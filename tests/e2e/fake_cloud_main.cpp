@@ -5,20 +5,24 @@
 //
 // SEED.json: {"accounts": [{"email", "password", "displayName"?, "profiles": [{"id", "name",
 // "kid"?, "default"?, "pin"?, "avatar"?, "language"?}], "playlists"?: [playlist row as the
-// service lists it]}], "registrationAddsDevice"?: false,
-// "tmdb"?: {PATH: BODY, ...}, "tmdbDown"?: true, "addons"?: [{"name", "type"? ("stream"),
-// "replies": {target: JSON reply}}]}
+// service lists it], "resolvers"?: [ROW]}], "registrationAddsDevice"?: false,
+// "tmdb"?: {PATH: BODY, ...}, "tmdbDown"?: true,
+// "addons"?: [{"name", "type"? ("stream"), "replies": {target: JSON reply}}],
+// "debrid"?: {PROVIDER: BODY, ...}}
 // (false: device registrations are answered but add no device). With "tmdb" a fake TMDB answers
 // each PATH (after "/3/", without the query) with its BODY on both API bases and serves images;
 // the BODY of a "movie/ID" or "tv/ID" PATH is also the name and poster the account watchlist
 // lists the title with;
-// "tmdbDown" makes every TMDB request fail. Each of "addons" is a loopback add-on server whose
+// "tmdbDown" makes every TMDB request fail. "resolvers" are the account's debrid resolver rows;
+// with "debrid" a fake debrid service answers every request to PROVIDER ("easydebrid", …) with
+// its BODY. Each of "addons" is a loopback add-on server whose
 // package row the synchronised add-on list of every account answers. The program writes
 // DIR/endpoints.json for BRIVANTA_ENDPOINTS_FILE, prints one JSON line {"origin", "endpoints"},
 // then answers one line per
 // command read from its standard input:
 //   account EMAIL         → the stored account as JSON ({} when unknown), with "watchlist"
-//                           ({"id", "type", "ids"} of each entry)
+//                           ({"id", "type", "ids"} of each entry) and "playback" (the bodies
+//                           of the playback progress posts)
 //   forget-devices EMAIL  → drops the account's devices, as another device's "Remove" does; {}
 // and ends when its standard input closes.
 //
@@ -112,7 +116,17 @@ json account_json(const FakeAccount& a) {
                              {"type", b.is_object() ? b.value("type", "") : ""},
                              {"ids", b.is_object() ? b.value("ids", json::object()) : json::object()}});
     }
-    return {{"email", a.email}, {"profiles", profiles}, {"devices", a.devices}, {"watchlist", watchlist}};
+    return {{"email", a.email},         {"profiles", profiles},  {"devices", a.devices},
+            {"watchlist", watchlist},   {"playback", a.playback}};
+}
+
+// Points every debrid service's API base of an endpoints record at the debrid fake.
+void point_debrid_at(json& endpoints, const brivanta::testing::FakeDebrid& debrid) {
+    const std::pair<const char*, const char*> keys[] = {
+        {"realDebrid", "realdebrid"}, {"allDebrid", "alldebrid"},   {"premiumize", "premiumize"},
+        {"debridLink", "debridlink"}, {"easyDebrid", "easydebrid"}, {"offcloud", "offcloud"},
+        {"debrider", "debrider"},     {"torbox", "torbox"}};
+    for (const auto& [key, provider] : keys) endpoints[key] = debrid.base(provider);
 }
 
 int run_addons_world(const json& world, const std::string& dir) {
@@ -135,11 +149,7 @@ int run_addons_world(const json& world, const std::string& dir) {
         debrid.set(p, 200, R"({"success":true,"status":"success","username":"e2e-user"})");
 
     json endpoints = brivanta::cloud::endpoints_pointing_at(cloud.origin());
-    const std::pair<const char*, const char*> debrid_keys[] = {
-        {"realDebrid", "realdebrid"}, {"allDebrid", "alldebrid"},   {"premiumize", "premiumize"},
-        {"debridLink", "debridlink"}, {"easyDebrid", "easydebrid"}, {"offcloud", "offcloud"},
-        {"debrider", "debrider"},     {"torbox", "torbox"}};
-    for (const auto& [key, provider] : debrid_keys) endpoints[key] = debrid.base(provider);
+    point_debrid_at(endpoints, debrid);
     std::string path = dir + "/endpoints.json";
     if (!brivanta::write_file_atomic(path, endpoints.dump())) {
         std::cerr << "fake_cloud: cannot write " << path << "\n";
@@ -288,6 +298,7 @@ int main(int argc, char** argv) {
         account.display_name = text_of(a, "displayName");
         for (const json& p : a.value("profiles", json::array())) account.profiles.push_back(profile_of(p));
         for (const json& row : a.value("playlists", json::array())) account.playlists.push_back(row);
+        for (const json& r : a.value("resolvers", json::array())) account.resolvers.push_back(r);
         service.add_account(std::move(account));
     }
 
@@ -312,6 +323,13 @@ int main(int argc, char** argv) {
         });
 
     std::string endpoints = service.endpoints_file(argv[2]);
+    json overrides = {{"cloud", service.origin()}};
+    std::unique_ptr<brivanta::testing::FakeDebrid> debrid;
+    if (seed.contains("debrid") && seed["debrid"].is_object()) {
+        debrid = std::make_unique<brivanta::testing::FakeDebrid>();
+        point_debrid_at(overrides, *debrid);
+        for (const auto& [provider, body] : seed["debrid"].items()) debrid->set(provider, 200, body.dump());
+    }
     std::unique_ptr<FakeTmdb> tmdb;
     if (seed.contains("tmdb") && seed["tmdb"].is_object()) {
         tmdb = std::make_unique<FakeTmdb>();
@@ -329,12 +347,11 @@ int main(int argc, char** argv) {
             tmdb->fail_base(FakeTmdb::Base::Api, 503);
             tmdb->fail_base(FakeTmdb::Base::Alt, 503);
         }
-        json file = {{"cloud", service.origin()},
-                     {"tmdbApi", tmdb->api_base()},
-                     {"tmdbApiAlt", tmdb->alt_base()},
-                     {"tmdbImages", tmdb->image_base()}};
-        std::ofstream(endpoints) << file.dump();
+        overrides["tmdbApi"] = tmdb->api_base();
+        overrides["tmdbApiAlt"] = tmdb->alt_base();
+        overrides["tmdbImages"] = tmdb->image_base();
     }
+    std::ofstream(endpoints) << overrides.dump();
     std::cout << json{{"origin", service.origin()}, {"endpoints", endpoints}}.dump() << std::endl;
 
     for (std::string line; std::getline(std::cin, line);) {

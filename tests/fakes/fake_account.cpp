@@ -375,6 +375,17 @@ void FakeAccountService::route() {
         if (!a) return;
         answer(res, 200, envelope(true, json(a->sync_thirdparties)));
     });
+    on("GET", "/api/account/resolvers", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        answer(res, 200, envelope(true, json(a->resolvers)));
+    });
+    on("POST", "/api/v2/account/playback/insert", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        a->playback.push_back(body_of(req));
+        answer(res, 200, envelope(true));
+    });
     // The account's IPTV playlist rows (none unless a test gave some).
     on("GET", "/api/account/playlists", [=, this](const httplib::Request& req, httplib::Response& res) {
         FakeAccount* a = authorised(req, res);
