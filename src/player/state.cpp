@@ -15,7 +15,7 @@ static ordered_json opt_float(const std::optional<double>& v) {
 ordered_json track_json(const MpvTrack& t) {
     ordered_json j;
     j["id"] = t.id;
-    j["type_"] = t.type;
+    j["type"] = t.type;
     j["title"] = value_or_null(t.title);
     j["lang"] = value_or_null(t.lang);
     j["codec"] = value_or_null(t.codec);

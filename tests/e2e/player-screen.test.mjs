@@ -179,7 +179,7 @@ test("player screen: Home → detail → Play finds a debrid source, plays, retu
   let tracks = [];
   await app.driver.wait(async () => {
     tracks = await app.invokeOk("player_get_tracks");
-    return tracks.some((tr) => tr.type_ === "audio" && tr.id === 2 && tr.selected);
+    return tracks.some((tr) => (tr.type_ ?? tr.type) === "audio" && tr.id === 2 && tr.selected);
   }, 10_000).catch(async (e) => {
     throw new Error(`${e.message}: tracks ${JSON.stringify(tracks)}; select ${await audio.getAttribute("value")}`);
   });

@@ -141,7 +141,7 @@ TEST(Payload, AllTenKeysInOrderAndTracksInFieldOrder) {
     EXPECT_TRUE(j["duration"].is_null());
     EXPECT_TRUE(j["httpStatus"].is_null());
     EXPECT_EQ(j["tracks"][0].dump(),
-              R"({"id":2,"type_":"audio","title":"French","lang":"fra","codec":null,"selected":true,"forced":false})");
+              R"({"id":2,"type":"audio","title":"French","lang":"fra","codec":null,"selected":true,"forced":false})");
     EXPECT_TRUE(payload_json(load_failed_payload())["tracks"].is_null());
     EXPECT_EQ(payload_json(load_failed_payload())["suggestOtherSource"], true);
 }

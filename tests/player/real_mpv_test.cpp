@@ -31,7 +31,7 @@ protected:
     }
     static int selected_audio(const json& tracks) {
         for (const auto& t : tracks)
-            if (t["type_"] == "audio" && t["selected"] == true) return t["id"].get<int>();
+            if (t["type"] == "audio" && t["selected"] == true) return t["id"].get<int>();
         return 0;
     }
     int mpv_pid() {
@@ -65,7 +65,7 @@ TEST_F(RealMpvTest, LoadsAtTheResumePositionAndReportsPositionDurationPauseAndTr
     EXPECT_NEAR((*first)["duration"].get<double>(), 8.0, 0.6);
     EXPECT_EQ((*first)["paused"], false);
     const json& tracks = (*first)["tracks"];
-    EXPECT_EQ(tracks[0].dump(), R"({"codec":"aac","forced":false,"id":1,"lang":"eng","selected":true,"title":null,"type_":"audio"})");
+    EXPECT_EQ(tracks[0].dump(), R"({"codec":"aac","forced":false,"id":1,"lang":"eng","selected":true,"title":null,"type":"audio"})");
     EXPECT_EQ(tracks[1]["id"], 2);
     EXPECT_EQ(tracks[1]["lang"], "fra");
     EXPECT_EQ(tracks[1]["title"], "French");
@@ -121,7 +121,7 @@ TEST_F(RealMpvTest, AnExternalSubtitleFromTheNetworkIsStoredAddedAndSelected) {
         [](const json& e) {
             if (!e["tracks"].is_array()) return false;
             for (const auto& t : e["tracks"])
-                if (t["type_"] == "subtitle" && t["selected"] == true && t["title"] == "en") return true;
+                if (t["type"] == "subtitle" && t["selected"] == true && t["title"] == "en") return true;
             return false;
         },
         5s);
@@ -140,7 +140,7 @@ TEST_F(RealMpvTest, AnExternalSubtitleFromTheNetworkIsStoredAddedAndSelected) {
         [](const json& e) {
             if (!e["tracks"].is_array() || e["tracks"].size() < 3) return false;
             for (const auto& t : e["tracks"])
-                if (t["type_"] == "subtitle" && t["selected"] == true) return false;
+                if (t["type"] == "subtitle" && t["selected"] == true) return false;
             return true;
         },
         5s));

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { setSession } from "../../shared/session";
 import { playableDescriptor, type QueueEntry } from "../streams/sourceRules";
-import { LIVE_STOPPED, PlayerController, attemptShown, formatMemoryKeyOf, readFormatMemory, trackOf, urlExtension } from "./controller";
+import { LIVE_STOPPED, PlayerController, attemptShown, formatMemoryKeyOf, readFormatMemory, urlExtension } from "./controller";
 
 const stores = useNativeStores();
 const flush = async () => {
@@ -43,7 +43,7 @@ const queueOf = (...entries: Partial<QueueEntry>[]): QueueEntry[] =>
   entries.map((e, i) => ({ id: `s${i}`, url: `http://h/s${i}.mp4`, title: "", provider: "p", kind: "ADDON", ...e }));
 
 describe("player controller: engine events", () => {
-  it("reads the engine's \"loaded\" event and the tracks' \"type_\" key", async () => {
+  it("reads the engine's \"loaded\" event and the tracks' \"type\" key", async () => {
     const e = engine();
     await e.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" }));
     e.emit({ event: "loaded", position: 0, duration: null, buffering: true, paused: false, error: null, code: null, httpStatus: null, suggestOtherSource: null, tracks: null });
@@ -51,9 +51,9 @@ describe("player controller: engine events", () => {
     e.emit({
       event: "tracks", position: 0.2, duration: 100, buffering: false, paused: false, error: null, code: null, httpStatus: null, suggestOtherSource: null,
       tracks: [
-        { id: 1, type_: "audio", title: null, lang: "eng", codec: "aac", selected: true, forced: false },
-        { id: 2, type_: "audio", title: null, lang: "deu", codec: "ac3", selected: false, forced: false },
-        { id: 3, type_: "subtitle", title: "Full", lang: "eng", codec: "subrip", selected: false, forced: false },
+        { id: 1, type: "audio", title: null, lang: "eng", codec: "aac", selected: true, forced: false },
+        { id: 2, type: "audio", title: null, lang: "deu", codec: "ac3", selected: false, forced: false },
+        { id: 3, type: "subtitle", title: "Full", lang: "eng", codec: "subrip", selected: false, forced: false },
       ],
     });
     const s = e.controller.getState();
@@ -64,8 +64,6 @@ describe("player controller: engine events", () => {
     expect(e.native.callsOf("player_set_audio_track").at(-1)?.args).toEqual({ id: 2 });
     await e.controller.cycleSubtitleTrack(1);
     expect(e.native.callsOf("player_set_subtitle_track").at(-1)?.args).toEqual({ id: 3 });
-    // An engine of an earlier build wrote the kind under "type".
-    expect(trackOf({ id: 4, type: "audio" }).type).toBe("audio");
   });
 
   it("an engine error after the first frame is shown with its code and suggestion", async () => {

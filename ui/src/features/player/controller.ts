@@ -176,13 +176,13 @@ export function titleKeyOf(imdb: string | null | undefined, tmdb: string | null 
   return key ? key.slice(0, 80) : null;
 }
 
-/** Reads one engine track, whose kind the engine writes under "type_" (earlier builds: "type"). */
+/** Reads one engine track, whose kind the engine writes under "type". */
 export function trackOf(raw: MpvTrack | Record<string, unknown>): Track {
   const t = raw as Record<string, unknown>;
   const str = (v: unknown) => (typeof v === "string" && v ? v : null);
   return {
     id: Number(t.id),
-    type: String(t.type_ ?? t.type ?? ""),
+    type: String(t.type ?? ""),
     title: str(t.title),
     lang: str(t.lang),
     codec: str(t.codec),

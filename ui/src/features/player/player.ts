@@ -4,8 +4,8 @@ import { invokeCommand } from "../../shared/bridge";
 
 export interface MpvTrack {
   id: number;
-  /** The kind the engine writes: "audio", "video" or "subtitle". */
-  type_: string;
+  /** The key the engine writes: "audio" or "subtitle". */
+  type: string;
   title: string | null;
   lang: string | null;
   codec: string | null;
