@@ -12,7 +12,7 @@ std::string user_agent() {
 
 Result<std::shared_ptr<CloudClient>> make_cloud_client() {
     BRV_CHECK(endpoints_status());
-    auto http = net::make_http_client({user_agent(), std::chrono::seconds(30)});
+    auto http = net::make_http_client({user_agent(), std::chrono::seconds(30), endpoints().trusted_ca_file});
     if (!http) return fail("cloud HTTP client");
     auto client = std::make_shared<CloudClient>();
     client->http = std::move(*http);

@@ -156,6 +156,12 @@ Result<Endpoints> apply_endpoint_overrides(Endpoints e, std::string_view json_te
             BRV_TRY(e.pikpak_domains, pikpak_value(*it));
             continue;
         }
+        if (key == "trustedCaFile") {
+            if (!it->is_string() || it->get<std::string>().empty() || it->get<std::string>()[0] != '/')
+                return fail("endpoints file: `trustedCaFile` must be an absolute path");
+            e.trusted_ca_file = it->get<std::string>();
+            continue;
+        }
         bool known = false;
         for (const auto& [name, member] : plain) {
             if (key != name) continue;

@@ -59,6 +59,10 @@ struct Endpoints {
     std::string update_origin;
     std::string web_site;  // the product's public web site
 
+    // A PEM bundle of the authorities the cloud client trusts in place of the system's, so
+    // a test can reach its loopback TLS peers; empty (the default): the system's.
+    std::string trusted_ca_file;
+
     bool operator==(const Endpoints&) const = default;
 };
 
@@ -68,8 +72,9 @@ Endpoints default_endpoints();
 // `base` with the overrides of a JSON object applied. Keys: "cloud" (origin; the three bases
 // follow it), "tmdbApi", "tmdbApiAlt", "tmdbImages", "traktApi", "simklApi", "realDebrid",
 // "allDebrid", "premiumize", "debridLink", "easyDebrid", "offcloud", "debrider", "torbox",
-// "pikpakDomains" ([{domain, signIn, drive}, {…}]), "update", "webSite". Fails on an unknown
-// key, a value of the wrong kind, or a URL that is not http or https with a host.
+// "pikpakDomains" ([{domain, signIn, drive}, {…}]), "update", "webSite", and "trustedCaFile"
+// (an absolute path). Fails on an unknown key, a value of the wrong kind, a URL that is not
+// http or https with a host, or a relative path.
 Result<Endpoints> apply_endpoint_overrides(Endpoints base, std::string_view json_text);
 
 // Every key of the file (see above) set to one origin: what a loopback fake writes.

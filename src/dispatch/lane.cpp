@@ -1,5 +1,7 @@
 #include "dispatch/lane.h"
 
+#include <future>
+
 #include "core/guarded.h"
 
 namespace brivanta::dispatch {
@@ -14,6 +16,13 @@ void SerialLane::post(std::function<void()> job) {
         thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
     }
     ready_.notify_one();
+}
+
+void SerialLane::flush() {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> reached = done->get_future();
+    post([done] { done->set_value(); });
+    reached.wait();
 }
 
 void SerialLane::stop() {

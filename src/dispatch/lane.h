@@ -2,7 +2,8 @@
 // owns (a `std::jthread`). The thread starts with the first job; `stop` lets it run what was
 // posted and joins it, and a later post starts a new one. A command row of `Mode::Lane` names
 // its lane; the dispatcher runs the command there and answers from there, so the calling
-// thread never waits and two commands of one lane never overlap.
+// thread never waits and two commands of one lane never overlap. Work that runs elsewhere but
+// must follow the lane's earlier commands waits for them with `flush`.
 #pragma once
 
 #include <condition_variable>
@@ -23,6 +24,8 @@ public:
     SerialLane& operator=(const SerialLane&) = delete;
 
     void post(std::function<void()> job);
+    // Waits until every job posted before the call has run; never call it from a job.
+    void flush();
     // Runs what was posted, then ends and joins the thread; never call it from a job.
     void stop();
 

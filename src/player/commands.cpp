@@ -291,6 +291,9 @@ Result<ordered_json> player_load_command(const CommandCall& call) {
     request.is_live = live.value_or(false);
     request.start_position_sec = call.args.opt_number("startPositionSec");
     request.title = call.args.opt_text("title");
+    // The load runs as a task, beside the lane; the surface bounds the page sent before it
+    // create the window the load shows and mpv draws into, so they run first.
+    command_lane().flush();
     BRV_CHECK(player_load(*engine, *surface, request));
     return kNull;
 }

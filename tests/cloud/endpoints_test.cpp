@@ -32,7 +32,12 @@ TEST(Endpoints, OverridesApplyAndFaultsAreRefused) {
     EXPECT_EQ(e->cloud_v2, "http://127.0.0.1:9/api/v2");
     EXPECT_EQ(e->trakt_api_base, "http://t/");
     EXPECT_EQ(e->tmdb_api_base, "https://api.tmdb.org/3");  // untouched
-    for (const char* bad : {R"({"clould":"http://x"})", R"({"cloud":"ftp://x"})", R"({"cloud":5})", R"({"cloud":"x"})",
+    EXPECT_EQ(e->trusted_ca_file, "");
+    auto trusted = apply_endpoint_overrides(default_endpoints(), R"({"trustedCaFile":"/tmp/ca.pem"})");
+    ASSERT_TRUE(trusted.ok()) << trusted.error();
+    EXPECT_EQ(trusted->trusted_ca_file, "/tmp/ca.pem");
+    for (const char* bad : {R"({"trustedCaFile":"ca.pem"})", R"({"trustedCaFile":""})", R"({"trustedCaFile":1})",
+                            R"({"clould":"http://x"})", R"({"cloud":"ftp://x"})", R"({"cloud":5})", R"({"cloud":"x"})",
                             R"({"pikpakDomains":[]})", R"([1])", "{"})
         EXPECT_FALSE(apply_endpoint_overrides(default_endpoints(), bad).ok()) << bad;
 }

@@ -279,5 +279,38 @@ TEST(LaneRows, AStoppedLaneRunsWhatWasPostedAndStartsAgain) {
     lane.stop();
 }
 
+// Work outside the lane that must follow its earlier jobs waits for them with flush; the lane
+// keeps running afterwards.
+TEST(LaneRows, FlushReturnsOnceEveryEarlierJobHasRun) {
+    SerialLane lane("test lane");
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::mutex m;
+    std::vector<int> ran;
+    lane.post([&, released] {
+        released.wait();
+        std::lock_guard<std::mutex> g(m);
+        ran.push_back(0);
+    });
+    for (int i = 1; i < 3; ++i)
+        lane.post([&, i] {
+            std::lock_guard<std::mutex> g(m);
+            ran.push_back(i);
+        });
+    std::jthread releaser([&] { release.set_value(); });
+    lane.flush();
+    {
+        std::lock_guard<std::mutex> g(m);
+        EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+    }
+    lane.post([&] {
+        std::lock_guard<std::mutex> g(m);
+        ran.push_back(3);
+    });
+    lane.flush();
+    std::lock_guard<std::mutex> g(m);
+    EXPECT_EQ(ran.size(), 4u);
+}
+
 }  // namespace
 }  // namespace brivanta::dispatch

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { startFakeCloud } from "./fake-cloud.mjs";
-import { startApp } from "./harness.mjs";
+import { By, startApp } from "./harness.mjs";
 
 const EMAIL = "ann@example.com";
 const PASSWORD = "correct horse";
@@ -88,6 +88,9 @@ test("sign-in: the native refusal is shown, then a PIN profile is chosen", async
   // The protected profile asks for its PIN; a wrong one is refused inside the dialog.
   await app.click("Kids, Kids, PIN required");
   await app.waitFor('[role=dialog][aria-label="PIN for Kids"]');
+  const title = await app.driver.findElement(By.css('[role=dialog] .modal__title'));
+  assert.equal(await title.isDisplayed(), true, "the PIN dialog shows its title");
+  assert.equal(await title.getText(), "PIN for Kids");
   const pin = await app.field("Enter PIN");
   await pin.sendKeys("12a3");
   assert.equal(await pin.getAttribute("value"), "123", "letters are refused");
@@ -143,6 +146,13 @@ test("profile management: create with a PIN, rename, remove and set the PIN, del
   await go(app, "/settings/profiles");
   await app.waitForPageText("Profiles");
   await app.control("Main, Current");
+  // The badge sits apart from the avatar, never over it.
+  const overlap = await app.driver.executeScript(`
+    const tile = document.querySelector(".profile-tile--current");
+    const a = tile.querySelector(".profile-tile__mark").getBoundingClientRect();
+    const b = tile.querySelector(".profile-tile__current").getBoundingClientRect();
+    return !(b.top >= a.bottom || b.bottom <= a.top || b.left >= a.right || b.right <= a.left);`);
+  assert.equal(overlap, false, "the Current badge overlaps the avatar");
   await app.screenshot("profiles-manage");
 
   const profileNamed = async (name) => (await cloud.account(EMAIL)).profiles.find((p) => p.name === name);

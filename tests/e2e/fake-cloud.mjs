@@ -31,7 +31,7 @@ export async function startFakeCloud(seed) {
     if (done) throw new Error("the fake cloud ended");
     return JSON.parse(value);
   };
-  const { origin, endpoints, legacyManifest, iptv } = await next();
+  const { origin, endpoints, legacyManifest, addonManifest, xtreamPanel, iptv } = await next();
   let queue = Promise.resolve();
   const ask = (line) => {
     const answer = queue.then(async () => {
@@ -46,6 +46,9 @@ export async function startFakeCloud(seed) {
     endpoints,
     /** With an "addonsWorld" seed: the plain-http manifest of the account's legacy add-on row. */
     legacyManifest,
+    /** With a "settingsWorld" seed: the TLS stream add-on's manifest and the Xtream panel's origin. */
+    addonManifest,
+    xtreamPanel,
     /** With an "iptv" seed: the loopback Xtream panel's origin. */
     iptv,
     // The file holds {"cloud": origin}.
@@ -54,6 +57,8 @@ export async function startFakeCloud(seed) {
     account: (email) => ask(`account ${email}`),
     /** With an "addonsWorld" seed: {thirdparties, sync, resolvers} of the account. */
     addons: (email) => ask(`addons ${email}`),
+    /** With a "settingsWorld" seed: {sync, resolvers, playlists, metadatas} of the account. */
+    state: (email) => ask(`state ${email}`),
     /** The account's playlist sync record: {entries, posts (writes so far)}. */
     liveSync: (email) => ask(`live-sync ${email}`),
     /** Replaces the record's entries, as another device's write does. */

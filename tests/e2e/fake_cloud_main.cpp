@@ -5,14 +5,17 @@
 //
 // SEED.json: {"accounts": [{"email", "password", "displayName"?, "profiles": [{"id", "name",
 // "kid"?, "default"?, "pin"?, "avatar"?, "language"?}], "playlists"?: [playlist row as the
-// service lists it]}], "registrationAddsDevice"?: false,
-// "tmdb"?: {PATH: BODY, ...}, "tmdbDown"?: true, "addons"?: [{"name", "type"? ("stream"),
-// "replies": {target: JSON reply}}]}
+// service lists it], "resolvers"?: [ROW]}], "registrationAddsDevice"?: false,
+// "tmdb"?: {PATH: BODY, ...}, "tmdbDown"?: true,
+// "addons"?: [{"name", "type"? ("stream"), "replies": {target: JSON reply}}],
+// "debrid"?: {PROVIDER: BODY, ...}}
 // (false: device registrations are answered but add no device). With "tmdb" a fake TMDB answers
 // each PATH (after "/3/", without the query) with its BODY on both API bases and serves images;
 // the BODY of a "movie/ID" or "tv/ID" PATH is also the name and poster the account watchlist
 // lists the title with;
-// "tmdbDown" makes every TMDB request fail. Each of "addons" is a loopback add-on server whose
+// "tmdbDown" makes every TMDB request fail. "resolvers" are the account's debrid resolver rows;
+// with "debrid" a fake debrid service answers every request to PROVIDER ("easydebrid", …) with
+// its BODY. Each of "addons" is a loopback add-on server whose
 // package row the synchronised add-on list of every account answers. "iptv"?: {"panel":
 // {ACTION: BODY}, "files": {PATH: TEXT}, "delays"?: {PATH: MS}, "clip": FILE} starts a loopback
 // Xtream panel: "/player_api.php?action=ACTION" answers BODY ("" is the account information),
@@ -24,7 +27,8 @@
 // then answers one line per
 // command read from its standard input:
 //   account EMAIL         → the stored account as JSON ({} when unknown), with "watchlist"
-//                           ({"id", "type", "ids"} of each entry)
+//                           ({"id", "type", "ids"} of each entry) and "playback" (the bodies
+//                           of the playback progress posts)
 //   forget-devices EMAIL  → drops the account's devices, as another device's "Remove" does; {}
 //   live-sync EMAIL       → {"entries": the playlist sync record's entries, "posts": writes}
 //   live-sync-set EMAIL ENTRIES → replaces the record's entries (a JSON list), as another
@@ -37,6 +41,15 @@
 // account endpoints (every key valid, user "e2e-user"). The first line then also carries
 // "legacyManifest"; the one command is
 //   addons EMAIL          → {"thirdparties", "sync", "resolvers"} of the account
+//
+// A seed {"settingsWorld": {"email", "password"}} starts the settings and media-sources world:
+// the cloud fake (one account, profile "p-main") with the add-on, resolver, playlist and
+// tracker routes; a TLS stream add-on (its manifest under "addonManifest", its certificate
+// trusted through the endpoints file); the debrid key checks, where Real-Debrid takes every
+// key and AllDebrid refuses every key; an Xtream panel ("xtreamPanel", any login) and Trakt
+// with a device sign-in that is approved at once (user code "E2E-CODE"). The first line then
+// also carries "addonManifest" and "xtreamPanel"; the one command is
+//   state EMAIL           → {"sync", "resolvers", "playlists", "metadatas"} of the account
 
 #include <chrono>
 #include <fstream>
@@ -58,7 +71,9 @@
 #include "fakes/fake_cloud.h"
 #include "fakes/fake_debrid.h"
 #include "fakes/fake_tmdb.h"
+#include "fakes/fake_trakt_simkl.h"
 #include "fakes/iptv_server.h"
+#include "fakes/tls_loopback.h"
 
 using brivanta::json;
 using brivanta::testing::FakeAccount;
@@ -113,7 +128,17 @@ json account_json(const FakeAccount& a) {
                              {"type", b.is_object() ? b.value("type", "") : ""},
                              {"ids", b.is_object() ? b.value("ids", json::object()) : json::object()}});
     }
-    return {{"email", a.email}, {"profiles", profiles}, {"devices", a.devices}, {"watchlist", watchlist}};
+    return {{"email", a.email},         {"profiles", profiles},  {"devices", a.devices},
+            {"watchlist", watchlist},   {"playback", a.playback}};
+}
+
+// Points every debrid service's API base of an endpoints record at the debrid fake.
+void point_debrid_at(json& endpoints, const brivanta::testing::FakeDebrid& debrid) {
+    const std::pair<const char*, const char*> keys[] = {
+        {"realDebrid", "realdebrid"}, {"allDebrid", "alldebrid"},   {"premiumize", "premiumize"},
+        {"debridLink", "debridlink"}, {"easyDebrid", "easydebrid"}, {"offcloud", "offcloud"},
+        {"debrider", "debrider"},     {"torbox", "torbox"}};
+    for (const auto& [key, provider] : keys) endpoints[key] = debrid.base(provider);
 }
 
 // `value` with every "{iptv}" in its texts replaced by `origin`.
@@ -190,11 +215,7 @@ int run_addons_world(const json& world, const std::string& dir) {
         debrid.set(p, 200, R"({"success":true,"status":"success","username":"e2e-user"})");
 
     json endpoints = brivanta::cloud::endpoints_pointing_at(cloud.origin());
-    const std::pair<const char*, const char*> debrid_keys[] = {
-        {"realDebrid", "realdebrid"}, {"allDebrid", "alldebrid"},   {"premiumize", "premiumize"},
-        {"debridLink", "debridlink"}, {"easyDebrid", "easydebrid"}, {"offcloud", "offcloud"},
-        {"debrider", "debrider"},     {"torbox", "torbox"}};
-    for (const auto& [key, provider] : debrid_keys) endpoints[key] = debrid.base(provider);
+    point_debrid_at(endpoints, debrid);
     std::string path = dir + "/endpoints.json";
     if (!brivanta::write_file_atomic(path, endpoints.dump())) {
         std::cerr << "fake_cloud: cannot write " << path << "\n";
@@ -219,6 +240,101 @@ int run_addons_world(const json& world, const std::string& dir) {
     return 0;
 }
 
+int run_settings_world(const json& world, const std::string& dir) {
+    using namespace brivanta::testing;
+    std::string email = world.value("email", "");
+    FakeCloud cloud(false);
+    FakeCatalogCloud catalog(cloud);
+    FakeAddonsCloud routes(cloud);
+    FakeTraktSimkl trackers(cloud);
+    FakeDebrid debrid;
+    FakeAddonServer addon(FakeAddonServer::Tls::On);
+    FakeIptvServer panel;
+    cloud.add_account(email, world.value("password", ""), "E2E");
+    addon.set_manifest({{"id", "org.e2e.streams"},
+                        {"version", "1.2.0"},
+                        {"name", "E2E Streams"},
+                        {"description", "Streams for the end-to-end tests"},
+                        {"resources", {"stream"}},
+                        {"types", {"movie", "series"}},
+                        {"idPrefixes", {"tt"}}});
+    debrid.set("realdebrid", 200, R"({"success":true,"status":"success","username":"e2e-user"})");
+    debrid.set("alldebrid", 200, R"({"status":"error","error":{"code":"AUTH_BAD_APIKEY","message":"The auth apikey is invalid"}})");
+    trackers.approve_device_login("E2E-CODE");
+
+    // Playlists: a creation is stored with the next id; a role change updates the stored record.
+    int64_t next_playlist = 70;
+    cloud.on("POST", "/api/account/playlists", [&](const CloudRequest& r) {
+        json body = r.json_body();
+        int64_t id = cloud.edit([&](FakeCloudState& st) {
+            body["xcapi_id"] = next_playlist;
+            st.account(email)->playlists.push_back(body);
+            return next_playlist++;
+        });
+        return FakeReply::ok(json{{"xcapi_id", id}});
+    });
+    cloud.on("PUT", "/api/account/playlists/{}/media", [&](const CloudRequest& r) {
+        int64_t id = std::stoll(r.segments.at(3));
+        json body = r.json_body();
+        cloud.edit([&](FakeCloudState& st) {
+            for (auto& rec : st.account(email)->playlists)
+                if (rec.value("xcapi_id", int64_t{0}) == id) rec.update(body);
+            return 0;
+        });
+        return FakeReply::ok_without_data();
+    });
+    // The panel takes any login; its lists are empty and its guide has no programmes.
+    panel.server().Get("/player_api.php", [](const httplib::Request& req, httplib::Response& res) {
+        if (req.has_param("action")) {
+            res.set_content("[]", "application/json");
+            return;
+        }
+        json info = {{"user_info", {{"auth", 1}, {"status", "Active"}, {"exp_date", nullptr}, {"max_connections", "1"},
+                                    {"allowed_output_formats", {"ts", "m3u8"}}}},
+                     {"server_info", {{"timezone", "UTC"}}}};
+        res.set_content(info.dump(), "application/json");
+    });
+    panel.server().Get("/xmltv.php", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<?xml version=\"1.0\"?><tv></tv>", "application/xml");
+    });
+
+    json endpoints = brivanta::cloud::endpoints_pointing_at(cloud.origin());
+    endpoints["realDebrid"] = debrid.base("realdebrid");
+    endpoints["allDebrid"] = debrid.base("alldebrid");
+    endpoints["traktApi"] = trackers.peer.origin() + "/trakt/";
+    endpoints["simklApi"] = trackers.peer.origin() + "/simkl/";
+    endpoints["trustedCaFile"] = test_certificate().ca_file;
+    std::string path = dir + "/endpoints.json";
+    if (!brivanta::write_file_atomic(path, endpoints.dump())) {
+        std::cerr << "fake_cloud: cannot write " << path << "\n";
+        return 2;
+    }
+    std::cout << json{{"origin", cloud.origin()},
+                      {"endpoints", path},
+                      {"addonManifest", addon.manifest_url()},
+                      {"xtreamPanel", panel.url()}}
+                     .dump()
+              << std::endl;
+    const std::string state = "state ";
+    for (std::string line; std::getline(std::cin, line);) {
+        if (line.rfind(state, 0) != 0) {
+            std::cout << json{{"error", "unknown command"}}.dump() << std::endl;
+            continue;
+        }
+        std::string who = line.substr(state.size());
+        json answer = cloud.edit([&](FakeCloudState& st) {
+            CloudAccount* a = st.account(who);
+            return a ? json{{"sync", a->sync_thirdparties}, {"playlists", a->playlists}} : json::object();
+        });
+        if (!answer.empty()) {
+            answer["resolvers"] = routes.resolvers(who);
+            answer["metadatas"] = trackers.rows();
+        }
+        std::cout << answer.dump() << std::endl;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,6 +354,7 @@ int main(int argc, char** argv) {
     }
 
     if (seed.contains("addonsWorld")) return run_addons_world(seed["addonsWorld"], argv[2]);
+    if (seed.contains("settingsWorld")) return run_settings_world(seed["settingsWorld"], argv[2]);
 
     std::unique_ptr<brivanta::testing::FakeIptvServer> panel;
     if (seed.contains("iptv") && seed["iptv"].is_object()) panel = start_panel(seed["iptv"]);
@@ -251,6 +368,7 @@ int main(int argc, char** argv) {
         for (const json& p : a.value("profiles", json::array())) account.profiles.push_back(profile_of(p));
         for (const json& row : a.value("playlists", json::array()))
             account.playlists.push_back(panel ? with_origin(row, panel->url()) : row);
+        for (const json& r : a.value("resolvers", json::array())) account.resolvers.push_back(r);
         service.add_account(std::move(account));
     }
 
@@ -275,6 +393,13 @@ int main(int argc, char** argv) {
         });
 
     std::string endpoints = service.endpoints_file(argv[2]);
+    json overrides = {{"cloud", service.origin()}};
+    std::unique_ptr<brivanta::testing::FakeDebrid> debrid;
+    if (seed.contains("debrid") && seed["debrid"].is_object()) {
+        debrid = std::make_unique<brivanta::testing::FakeDebrid>();
+        point_debrid_at(overrides, *debrid);
+        for (const auto& [provider, body] : seed["debrid"].items()) debrid->set(provider, 200, body.dump());
+    }
     std::unique_ptr<FakeTmdb> tmdb;
     if (seed.contains("tmdb") && seed["tmdb"].is_object()) {
         tmdb = std::make_unique<FakeTmdb>();
@@ -292,12 +417,11 @@ int main(int argc, char** argv) {
             tmdb->fail_base(FakeTmdb::Base::Api, 503);
             tmdb->fail_base(FakeTmdb::Base::Alt, 503);
         }
-        json file = {{"cloud", service.origin()},
-                     {"tmdbApi", tmdb->api_base()},
-                     {"tmdbApiAlt", tmdb->alt_base()},
-                     {"tmdbImages", tmdb->image_base()}};
-        std::ofstream(endpoints) << file.dump();
+        overrides["tmdbApi"] = tmdb->api_base();
+        overrides["tmdbApiAlt"] = tmdb->alt_base();
+        overrides["tmdbImages"] = tmdb->image_base();
     }
+    std::ofstream(endpoints) << overrides.dump();
     json first{{"origin", service.origin()}, {"endpoints", endpoints}};
     if (panel) first["iptv"] = panel->url();
     std::cout << first.dump() << std::endl;

@@ -16,13 +16,25 @@ export const run = (cmd, args, options = {}) =>
     ),
   );
 
-/** A folder with the clip (`clip`), an "mpv" wrapper (on `path`) and an HTTP server for the clip (`url`, with ranges). */
-export async function playerFixture(t) {
+/**
+ * A folder with the clip (`clip`), an "mpv" wrapper (on `path`) and an HTTP server for the clip
+ * (`url`, with ranges).
+ * `seconds` sets the clip's length; with `languages` (e.g. ["eng", "ger"]) it carries one sine
+ * audio track per language.
+ */
+export async function playerFixture(t, { seconds = 20, languages = [] } = {}) {
   const dir = await mkdtemp(join(tmpdir(), "brivanta-e2e-player-"));
   t.after(() => rm(dir, { recursive: true, force: true }));
   const clip = join(dir, "clip.mkv");
-  await run("ffmpeg", ["-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=24:duration=20",
-    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip]);
+  const inputs = ["-f", "lavfi", "-i", `testsrc=size=320x240:rate=24:duration=${seconds}`];
+  const maps = ["-map", "0:v"];
+  languages.forEach((lang, i) => {
+    inputs.push("-f", "lavfi", "-i", `sine=frequency=${440 * (i + 1)}:duration=${seconds}`);
+    maps.push("-map", `${i + 1}:a`, `-metadata:s:a:${i}`, `language=${lang}`);
+  });
+  const audio = languages.length > 0 ? ["-c:a", "aac", "-b:a", "64k"] : [];
+  await run("ffmpeg", ["-nostdin", "-y", "-loglevel", "error", ...inputs, ...maps,
+    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", ...audio, clip]);
   await mkdir(join(dir, "bin"));
   await writeFile(join(dir, "bin", "mpv"), '#!/bin/sh\nexec /usr/bin/mpv --no-config --vo=x11 --ao=null "$@"\n');
   await chmod(join(dir, "bin", "mpv"), 0o755);

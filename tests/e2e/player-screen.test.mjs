@@ -1,15 +1,61 @@
-// The player screen in the real window: a direct link opens the screen, the page places the
-// video surface over its video area, mpv plays the loopback clip there, and Pause holds it.
+// The player screen in the real window against loopback fakes (cloud, TMDB, an add-on server,
+// a debrid service) and real mpv: from Home to a series' detail, Play looks the sources up
+// (the add-on's torrent item arrives in a progress event and is resolved through debrid),
+// the clip plays in the video surface, Home shows it in the now-playing bar and "Return" goes
+// back to it, Pause holds it, a seek jumps, the second audio track is chosen, progress reaches
+// the cloud and the end moves on to the next episode.
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { startFakeCloud } from "./fake-cloud.mjs";
 import { join } from "node:path";
+import { By } from "selenium-webdriver";
+import { startFakeCloud } from "./fake-cloud.mjs";
 import { ARTIFACTS_DIR, sleep, startApp } from "./harness.mjs";
 import { colours, grab, playerFixture, run } from "./media.mjs";
 
 const EMAIL = "ann@example.com";
 const PASSWORD = "correct horse";
+const IMDB = "tt0944947";
+
+const show = {
+  id: 1399,
+  name: "Dragon Keep",
+  poster_path: "/dragon.jpg",
+  backdrop_path: "/dragon-wide.jpg",
+  first_air_date: "2024-04-17",
+  vote_average: 8.4,
+  genre_ids: [18],
+  overview: "Houses fight over a keep of dragons.",
+};
+const list = (...results) => ({ page: 1, total_pages: 1, total_results: results.length, results });
+const tmdb = {
+  "trending/movie/day": list(),
+  "trending/tv/day": list(show),
+  "movie/now_playing": list(),
+  "tv/airing_today": list(show),
+  "movie/top_rated": list(),
+  "tv/top_rated": list(show),
+  "discover/movie": list(),
+  "discover/tv": list(),
+  "tv/1399": {
+    ...show,
+    genres: [{ id: 18, name: "Drama" }],
+    status: "Returning Series",
+    seasons: [{ season_number: 1, name: "Season 1", episode_count: 2 }],
+    credits: { cast: [], crew: [] },
+    videos: { results: [] },
+    external_ids: { imdb_id: IMDB },
+  },
+  "tv/1399/season/1": {
+    season_number: 1,
+    name: "Season 1",
+    episodes: [
+      { episode_number: 1, name: "The Heirs", overview: "It begins.", runtime: 1, air_date: "2024-04-17" },
+      { episode_number: 2, name: "The Rogue Prince", overview: "It goes on.", runtime: 1, air_date: "2024-04-24" },
+    ],
+  },
+  "tv/1399/recommendations": list(),
+};
 
 /** Seconds shown by the player's time line ("m:ss / m:ss"). */
 async function shownSeconds(app) {
@@ -18,40 +64,73 @@ async function shownSeconds(app) {
   return m * 60 + s;
 }
 
-test("player screen: a direct link plays in the video area and pauses", async (t) => {
-  const fixture = await playerFixture(t);
+async function waitForSeconds(app, atLeast, timeoutMs = 30_000) {
+  await app.driver.wait(async () => (await shownSeconds(app).catch(() => 0)) >= atLeast, timeoutMs).catch(async (e) => {
+    throw new Error(`${e.message}: the clock never reached ${atLeast} s; ${await app.pageText()}`);
+  });
+}
+
+test("player screen: Home → detail → Play finds a debrid source, plays, returns from Home, pauses, seeks, switches audio, posts progress and moves on", async (t) => {
+  const fixture = await playerFixture(t, { seconds: 30, languages: ["eng", "ger"] });
+  // The add-on offers only a torrent of a pack; its file index names the episode's file, which
+  // the debrid service lists second.
+  const torrent = {
+    streams: [{ name: "Hub", title: "Dragon Keep S01E01 1080p", infoHash: "0123456789abcdef0123456789abcdef01234567", fileIdx: 1 }],
+  };
   const cloud = await startFakeCloud({
-    accounts: [{ email: EMAIL, password: PASSWORD, profiles: [{ id: "p-main", name: "Main", default: true }] }],
-    addons: [{ name: "Hub", replies: {} }],
+    accounts: [
+      {
+        email: EMAIL,
+        password: PASSWORD,
+        profiles: [{ id: "p-main", name: "Main", default: true }],
+        resolvers: [{ id: 1, name: "EasyDebrid", api_key: "EDKEY-123456", is_active: true, add_to_cloud: false }],
+      },
+    ],
+    tmdb,
+    addons: [
+      { name: "Hub", replies: { [`/stream/series/${IMDB}:1:1.json`]: torrent, [`/stream/series/${IMDB}%3A1%3A1.json`]: torrent } },
+    ],
+    debrid: {
+      easydebrid: {
+        files: [
+          { url: "http://127.0.0.1:9/sample.mkv", filename: "Sample.mkv", size: 9_000_000 },
+          { url: fixture.url, filename: "Dragon.Keep.S01E01.mkv", size: 1_000_000 },
+        ],
+      },
+    },
   });
   t.after(() => cloud.stop());
-  const app = await startApp({ name: "plscreen", env: { ...cloud.env, PATH: fixture.path } });
+  const app = await startApp({ name: "plscreen", env: { ...cloud.env, BRIVANTA_TMDB_API_KEY: "e2e-key", PATH: fixture.path } });
   t.after(() => app.close());
   await app.waitForReady();
-  assert.equal((await app.invoke("auth_login", { email: EMAIL, password: PASSWORD })).ok, true);
-  const chosen = await app.invoke("auth_select_profile", { profileId: "p-main" });
-  assert.equal(chosen.ok, true, chosen.error);
+  await app.waitForUrl("/whos-watching");
 
-  // The play gate reads the account's playlists, add-ons and resolvers; until the program and
-  // the fake serve all three, the screen rightly shows "Could not check Media Sources".
-  for (const cmd of ["playlists_list", "thirdparties_list", "resolvers_list"]) {
-    const answer = await app.invoke(cmd);
-    if (!answer.ok) return t.skip(`${cmd}: ${answer.error}`);
-  }
+  await app.click("Sign in");
+  await app.waitForUrl("/login");
+  await app.fill("Email", EMAIL);
+  await app.fill("Password", PASSWORD);
+  await app.click("Sign in");
+  await app.waitForUrl("/profiles");
+  await app.click("Main");
+  await app.waitForUrl(/#\/$/);
 
-  const route = `/player?url=${encodeURIComponent(fixture.url)}&title=Clip&kind=ADDON`;
-  await app.driver.executeScript(`location.hash = ${JSON.stringify(route)};`);
-  await app.waitForText(".player-title", "Clip", 20_000).catch(async (e) => {
-    throw new Error(`${e.message} at ${await app.driver.getCurrentUrl()}: ${await app.pageText()}`);
-  });
+  await app.waitForPageText("Hot TV Shows", 20_000);
+  await app.click("Dragon Keep");
+  await app.waitForUrl("/detail/tmdb%3Atv%3A1399");
+  await app.waitForPageText("E01 · The Heirs");
+  await app.click("Play S01E01");
 
-  // Time moves on once mpv plays.
-  await app.driver.wait(async () => (await shownSeconds(app).catch(() => 0)) >= 2, 30_000);
-  const rect = await app.driver.executeScript(
+  // The early lookup: the progress event brings the torrent, debrid turns it into the clip.
+  await app.waitForUrl(/#\/player\?.*early=1/);
+  await app.waitForText(".player-title", "Dragon Keep · S1 E1", 20_000);
+  await waitForSeconds(app, 2);
+  const state = await app.invokeOk("player_get_state");
+  assert.equal(state.url, fixture.url, "the debrid service's second file (the item's file index) plays");
+
+  const [x, y, w, h] = await app.driver.executeScript(
     'const r = document.querySelector("[data-testid=video-area]").getBoundingClientRect(); return [r.left, r.top, r.width, r.height].map(Math.round);',
   );
-  const [x, y, w, h] = rect;
-  assert.ok(w > 100 && h > 100, `video area too small: ${rect}`);
+  assert.ok(w > 100 && h > 100, `video area too small: ${[x, y, w, h]}`);
   let shot;
   for (let tries = 0; tries < 50; tries++) {
     shot = await grab(x + 10, y + 10, Math.min(320, w - 20), Math.min(180, h - 20));
@@ -61,10 +140,69 @@ test("player screen: a direct link plays in the video area and pauses", async (t
   await app.screenshot("player-screen-playing");
   await run("import", ["-window", "root", "-crop", "1280x800+0+0", join(ARTIFACTS_DIR, "player-screen-with-video.png")]);
   assert.ok(colours(shot) > 20, "no video inside the player's video area");
+  // The switch list holds what the progress events brought; choosing the playing link puts it
+  // in the route and playback carries on.
+  await app.waitForText(".player-switch", (text) => text.includes("Debrid · Hub"));
+  await (await app.driver.findElement(By.css(".player-switch .sources-item__button"))).click();
+  await app.waitForUrl(/#\/player\?url=/);
+
+  // Home keeps the stream paused under the now-playing bar; "Return" carries on without a reload.
+  await app.click("Home");
+  await app.waitForUrl(/#\/$/);
+  await app.waitForText(".now-playing .btn--primary", "Play");
+  assert.equal(await app.driver.executeScript('return document.querySelector(".now-playing__title").textContent'), "Dragon Keep");
+  const paused = await app.invokeOk("player_get_state");
+  assert.equal(paused.paused, true);
+  assert.equal(paused.url, fixture.url);
+  await app.screenshot("player-screen-now-playing");
+  await app.click("Return");
+  await app.waitForUrl(/#\/player\?.*resume=/);
+  await app.waitForText(".player-controls .btn--primary", "Pause");
+  await waitForSeconds(app, Math.floor(paused.position) + 1, 10_000);
 
   await app.click("Pause");
   await app.waitForText(".player-controls .btn--primary", "Play");
   const held = await shownSeconds(app);
   await sleep(1500);
   assert.ok((await shownSeconds(app)) - held <= 1, "the clip kept playing after Pause");
+  await app.click("Play");
+  await app.waitForText(".player-controls .btn--primary", "Pause");
+
+  const before = await shownSeconds(app);
+  await app.click("+10");
+  await waitForSeconds(app, before + 9, 10_000);
+
+  // Two audio tracks; choosing the second one reaches mpv.
+  await app.waitForText(".player-tracks", (text) => text.includes("Audio (2)"));
+  const audio = await app.driver.findElement(By.css(".player-tracks select"));
+  await (await audio.findElement(By.css("option:nth-child(2)"))).click();
+  let tracks = [];
+  await app.driver.wait(async () => {
+    tracks = await app.invokeOk("player_get_tracks");
+    return tracks.some((tr) => (tr.type_ ?? tr.type) === "audio" && tr.id === 2 && tr.selected);
+  }, 10_000).catch(async (e) => {
+    throw new Error(`${e.message}: tracks ${JSON.stringify(tracks)}; select ${await audio.getAttribute("value")}`);
+  });
+
+  // Progress: the start post, Pause, Play and the seek reached the cloud for this episode.
+  const posts = (await cloud.account(EMAIL)).playback;
+  assert.ok(posts.length >= 4, `progress posts: ${JSON.stringify(posts)}`);
+  for (const p of posts) {
+    assert.equal(p.media_type, "tv");
+    assert.equal(String(p.ids.tmdb), "1399");
+    assert.equal(p.ids.imdb, IMDB);
+    assert.equal(p.season, 1);
+    assert.equal(p.episode, 1);
+  }
+  assert.ok(posts.at(-1).progress >= 30, `the seek's post: ${JSON.stringify(posts.at(-1))}`);
+
+  // The end of the clip moves on to the next episode, looked up afresh.
+  await app.click("+10");
+  await app.waitForUrl(/#\/player\?.*episode=2/, 30_000);
+  const next = new URL((await app.driver.getCurrentUrl()).replace("#", "")).searchParams;
+  assert.equal(next.get("early"), "1");
+  assert.equal(next.get("season"), "1");
+  assert.equal(next.get("url"), null);
+  await app.waitForText(".player-title", "Dragon Keep · S1 E2");
+  await app.screenshot("player-screen-next-episode");
 });

@@ -378,12 +378,22 @@ void FakeAccountService::route() {
         if (!a) return;
         answer(res, 200, envelope(true, json(a->sync_thirdparties)));
     });
-    // The account keeps no add-on rows and no resolver records here: both lists are empty.
-    for (const char* list : {"/api/account/thirdparties", "/api/account/resolvers"})
-        on("GET", list, [=, this](const httplib::Request& req, httplib::Response& res) {
-            if (!authorised(req, res)) return;
-            answer(res, 200, envelope(true, json::array()));
-        });
+    // The account keeps no add-on rows here: the list is empty.
+    on("GET", "/api/account/thirdparties", [=, this](const httplib::Request& req, httplib::Response& res) {
+        if (!authorised(req, res)) return;
+        answer(res, 200, envelope(true, json::array()));
+    });
+    on("GET", "/api/account/resolvers", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        answer(res, 200, envelope(true, json(a->resolvers)));
+    });
+    on("POST", "/api/v2/account/playback/insert", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        a->playback.push_back(body_of(req));
+        answer(res, 200, envelope(true));
+    });
     // The account's IPTV playlist rows (none unless a test gave some).
     on("GET", "/api/account/playlists", [=, this](const httplib::Request& req, httplib::Response& res) {
         FakeAccount* a = authorised(req, res);

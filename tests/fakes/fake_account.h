@@ -2,8 +2,9 @@
 // with PINs, kids and default flags, avatars, this account's devices, the synchronised add-on
 // list, the account watchlist (entries are added, looked up by title, listed page by page with
 // the title's meta when one is set, and deleted), and the watched marks a guest library
-// hand-over posts (the marks are listed back), the IPTV playlist rows and the playlist sync
-// record (one entry per playlist URL and profile; a write replaces its entry). It speaks the service's envelope, records every request (method, decoded
+// hand-over posts (the marks are listed back), the debrid resolver rows, the playback progress
+// posts, the IPTV playlist rows and the playlist sync record (one entry per playlist URL and
+// profile; a write replaces its entry). It speaks the service's envelope, records every request (method, decoded
 // path, raw target, headers, body), and lets a test answer any request itself (`intercept`)
 // to script failures or hold a request while it acts.
 #pragma once
@@ -41,6 +42,8 @@ struct FakeAccount {
     std::vector<json> sync_thirdparties;  // the synchronised add-on package rows
     std::vector<std::string> watchlist_ids;  // the entry id of each of `watchlist`
     std::vector<json> playlists;  // the IPTV playlist rows the service lists
+    std::vector<json> resolvers;  // the debrid resolver rows the account lists
+    std::vector<json> playback;   // bodies of "account/playback/insert" posts
     std::vector<json> playlist_sync;  // the playlist sync record's entries
     int playlist_sync_posts = 0;      // writes of the playlist sync record
 };

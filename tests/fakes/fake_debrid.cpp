@@ -4,7 +4,7 @@ namespace brivanta::testing {
 
 FakeDebrid::FakeDebrid()
     : server_("127.0.0.1", [this](httplib::Server& s) {
-          s.Get(R"(/([a-z]+)/.*)", [this](const httplib::Request& q, httplib::Response& r) {
+          auto handler = [this](const httplib::Request& q, httplib::Response& r) {
               std::string provider = q.matches[1];
               Reply reply{404, "{}"};
               {
@@ -14,7 +14,9 @@ FakeDebrid::FakeDebrid()
               }
               r.status = reply.status;
               r.set_content(reply.body, "application/json");
-          });
+          };
+          s.Get(R"(/([a-z]+)/.*)", handler);
+          s.Post(R"(/([a-z]+)/.*)", handler);
       }) {}
 
 cloud::Endpoints FakeDebrid::endpoints_for(cloud::Endpoints e) const {

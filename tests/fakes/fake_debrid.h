@@ -1,8 +1,8 @@
 // A fake of the debrid services' account endpoints on loopback. Each provider lives under its
 // own path prefix ("/realdebrid", "/alldebrid", …), which `endpoints_for` puts into the
 // endpoints record as that provider's API base, so Premiumize's and Offcloud's equal paths
-// stay apart. A provider answers what the test set for it (404 until then); every request is
-// recorded with its target and its Authorization header.
+// stay apart. A provider answers what the test set for it to every GET and POST (404 until
+// then); every request is recorded with its target and its Authorization header.
 //
 //   FakeDebrid debrid;
 //   cloud::set_endpoints_override(debrid.endpoints_for(cloud.endpoints()));

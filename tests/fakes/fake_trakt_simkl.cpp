@@ -155,6 +155,22 @@ int64_t FakeTraktSimkl::add_connection(const std::string& name, const std::strin
     return id;
 }
 
+void FakeTraktSimkl::approve_device_login(const std::string& user_code) {
+    peer.on("POST", "/trakt/oauth/device/code", [this, user_code](const CloudRequest&) {
+        json body = {{"device_code", "device-" + user_code}, {"user_code", user_code},
+                     {"verification_url", peer.origin() + "/activate"}, {"expires_in", 600}, {"interval", 1}};
+        return FakeReply::raw(200, body.dump());
+    });
+    peer.on("POST", "/trakt/oauth/device/token", [this](const CloudRequest&) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int n = next_token_++;
+        std::string access = "trakt-at-" + std::to_string(n), refresh = "trakt-rt-" + std::to_string(n);
+        trakt_access_.insert(access);
+        trakt_refresh_.insert(refresh);
+        return FakeReply::raw(200, json{{"access_token", access}, {"refresh_token", refresh}, {"expires_in", 7776000}}.dump());
+    });
+}
+
 json FakeTraktSimkl::rows() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return rows_;

@@ -38,6 +38,9 @@ public:
     int64_t add_connection(const std::string& name, const std::string& access_token, const std::string& refresh_token,
                            bool active = true);
     json rows() const;
+    // Trakt's device sign-in: "oauth/device/code" answers this user code (polling every
+    // second), and "oauth/device/token" approves at once with tokens the fake Trakt accepts.
+    void approve_device_login(const std::string& user_code);
     // A cloud watchlist element as the service lists it.
     void add_watchlist_entry(json element);
     json watchlist() const;

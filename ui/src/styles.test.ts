@@ -1,25 +1,33 @@
 import { describe, expect, it } from "vitest";
+import css from "./styles.css?raw";
 
-declare global {
-  interface ImportMeta {
-    glob<T>(pattern: string | string[], options: { query: string; import: string; eager: true }): Record<string, T>;
+// A rule left open (as a bad merge leaves one) makes every later rule a nested rule of it, so
+// the player's video area and much else silently lose their styles.
+function nestedRules(css: string): string[] {
+  const text = css.replace(/\/\*[\s\S]*?\*\//g, "");
+  const open: string[] = [];
+  const nested: string[] = [];
+  let start = 0;
+  for (let i = 0; i < text.length; i++) {
+    if (text[i] === "{") {
+      const selector = text.slice(start, i).trim();
+      if (open.length > 0 && !open.some((s) => s.startsWith("@"))) nested.push(`${open.at(-1)} → ${selector}`);
+      open.push(selector);
+      start = i + 1;
+    } else if (text[i] === "}") {
+      open.pop();
+      start = i + 1;
+    } else if (text[i] === ";") {
+      start = i + 1;
+    }
   }
+  if (open.length > 0) nested.push(`unclosed: ${open.join(" → ")}`);
+  return nested;
 }
 
-const styles = Object.values(import.meta.glob<string>("./styles.css", { query: "?raw", import: "default", eager: true }))[0];
-
-// A rule left open swallows every rule after it (the browser reads them as nested rules of
-// the open one), so whole screens lose their styles without any error.
-describe("the style sheet", () => {
-  it("closes every block it opens", () => {
-    const css = styles.replace(/\/\*[\s\S]*?\*\//g, "");
-    const open: number[] = [];
-    css.split("\n").forEach((line: string, i: number) => {
-      for (const ch of line) {
-        if (ch === "{") open.push(i + 1);
-        else if (ch === "}") expect(open.pop(), `a "}" without a block on line ${i + 1}`).toBeDefined();
-      }
-    });
-    expect(open, "lines of blocks left open").toEqual([]);
+describe("style sheet", () => {
+  it("closes every rule: no rule sits inside another outside an at-rule", () => {
+    expect(nestedRules(css)).toEqual([]);
+    expect(nestedRules(".a { color: red;\n.b { color: blue; }")).toHaveLength(2);
   });
 });

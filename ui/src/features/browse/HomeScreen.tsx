@@ -21,6 +21,7 @@ import { catalogueRows, featuredTitles, keepShownProviderRows, orderByLayout, pe
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { LiveChannelRail, useLiveRails } from "./LiveRails";
 import { PlaylistHomeRows } from "../playlists/PlaylistHomeRows";
+import { NowPlayingBar } from "../player/NowPlayingBar";
 
 const DEFAULT_RAILS: [id: string, title: string][] = [
   ["provider:trending_tv", "Hot TV Shows"],
@@ -237,6 +238,7 @@ export function HomeScreen() {
           }}
         />
       )}
+      <NowPlayingBar />
     </div>
   );
 }

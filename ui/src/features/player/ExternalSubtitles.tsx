@@ -5,7 +5,7 @@ import { errorText } from "../../shared/bridge";
 import { readProfileDeviceRecord } from "../../shared/prefs";
 import { currentSession, profileIdOf } from "../../shared/session";
 import { subtitlesResolve, type SubtitleItem } from "../streams/streams";
-import { languageMatches, playerController } from "./controller";
+import { languageMatches, playerController, titleKeyOf } from "./controller";
 import type { PlayerParams } from "./playerRoute";
 
 /** Where the account's add-ons are managed; a setting of this build. */
@@ -45,9 +45,9 @@ export function ExternalSubtitles({ params }: { params: PlayerParams }) {
       let list = (answer.groups ?? []).flatMap((g) => g.items ?? []);
       const prefs = (await readProfileDeviceRecord(profileIdOf(currentSession()), "subtitle")) as Record<string, unknown>;
       if (prefs.loadOnlyPreferred === true) {
-        const key = params.imdb ? `imdb:${params.imdb}` : `tmdb:${params.series ? "tv" : "movie"}:${params.tmdb}`;
+        const key = titleKeyOf(params.imdb, params.tmdb, params.series ? "series" : "movie");
         const choices = Array.isArray(prefs.seriesChoices) ? (prefs.seriesChoices as { key: string; lang: string | null }[]) : [];
-        const saved = choices.find((c) => c.key === key.slice(0, 80))?.lang;
+        const saved = key ? choices.find((c) => c.key === key)?.lang : null;
         list = preferredOnly(list, [saved, prefs.preferredLang as string | null, prefs.secondaryLang as string | null]);
       }
       if (!alive) return;

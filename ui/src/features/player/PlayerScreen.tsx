@@ -59,6 +59,7 @@ export function PlayerScreen() {
     if (gate.kind === "pending") return;
     if (!allowed) {
       void controller.stop();
+      void playerApi.surfaceHide().catch(() => undefined);
       return;
     }
     const descriptor = routeDescriptor(params);
@@ -187,9 +188,9 @@ export function PlayerScreen() {
         )}
       </div>
       <div ref={area} className="player-video" data-testid="video-area">
-        {session.plate !== "off" && session.artwork && (
+        {session.plate !== "off" && (session.artwork || session.logo) && (
           <div className={`player-plate player-plate--${session.plate}`} onTransitionEnd={session.plateFaded}>
-            <img className="player-plate__art" src={session.artwork} alt="" />
+            {session.artwork && <img className="player-plate__art" src={session.artwork} alt="" />}
             {session.logo && <img className="player-plate__logo" src={session.logo} alt="" />}
           </div>
         )}

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { setSession } from "../../shared/session";
 import { playableDescriptor, type QueueEntry } from "../streams/sourceRules";
-import { LIVE_STOPPED, PlayerController, attemptShown, urlExtension } from "./controller";
+import { LIVE_STOPPED, PlayerController, attemptShown, formatMemoryKeyOf, readFormatMemory, urlExtension } from "./controller";
 
 const stores = useNativeStores();
 const flush = async () => {
@@ -125,15 +125,25 @@ describe("player controller: failover", () => {
     expect(e.loads().at(-1)).toBe("http://panel/live/1.ts");
   });
 
-  it("never keys the format memory by a URL that holds credentials", async () => {
+  it.each([
+    ["without a key", null],
+    ["keyed by the link itself", "http://panel.test/movie/alice/s3cret/42.mkv"],
+  ])("never keys the format memory by a URL that holds credentials (%s)", async (_, key) => {
     const e = engine();
     const url = "http://panel.test/movie/alice/s3cret/42.mkv";
-    await e.controller.loadPlayable(playableDescriptor({ url, kind: "PLAYLIST" }));
+    await e.controller.loadPlayable(playableDescriptor({ url, kind: "PLAYLIST", formatMemoryKey: key }));
     e.emit({ event: "position", position: 1, duration: 30, buffering: false });
     const stored = stores().cache.get("player.xtreamFormatMemory") ?? "";
     expect(stored).toContain("mkv");
     expect(stored).not.toContain("s3cret");
     expect(stored).not.toContain("alice");
+  });
+
+  it("re-keys a stored entry an earlier build keyed by a stream URL, keeping what it remembers", () => {
+    const url = "http://panel.test/live/alice/s3cret/7.m3u8";
+    const memory = readFormatMemory({ [url]: "ts", "playlist:7:1": "m3u8", broken: 3 });
+    expect(memory).toEqual({ [formatMemoryKeyOf(null, url)]: "ts", "playlist:7:1": "m3u8" });
+    expect(JSON.stringify(memory)).not.toContain("s3cret");
   });
 });
 

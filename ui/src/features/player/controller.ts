@@ -137,10 +137,27 @@ export function urlExtension(url: string): string {
   return /^[a-z0-9]{1,8}$/.test(ext) ? ext : "bare";
 }
 
-/** The key a source's working format is remembered under: its given key, else a digest of its URL. */
+/**
+ * The key a source's working format is remembered under: its given key, else a digest of its URL.
+ * A given key that is itself a URL (a remembered playlist link is keyed by its URL) is digested
+ * too, so the memory never holds a panel's user name and password.
+ */
 export function formatMemoryKeyOf(given: string | null | undefined, url: string): string {
   const key = (given ?? "").trim();
+  if (key.includes("://")) return urlDigest(key);
   return key || urlDigest(url);
+}
+
+/**
+ * The stored format memory as this controller keys it: an entry an earlier build keyed by a
+ * stream URL is re-keyed by its digest, so writing the map back drops the URL.
+ */
+export function readFormatMemory(stored: Record<string, unknown>): Record<string, string> {
+  const memory: Record<string, string> = {};
+  for (const [key, ext] of Object.entries(stored)) {
+    if (typeof ext === "string") memory[formatMemoryKeyOf(key, key)] = ext;
+  }
+  return memory;
 }
 
 /** Two language texts match when, lower-cased, they are equal or one starts with the other. */
@@ -259,7 +276,7 @@ export class PlayerController {
         await this.reloadDeviceSettings();
         await this.reloadSubtitleSettings();
         const stored = await cacheRead<Record<string, string>>(cacheKeys.xtreamFormatMemory).catch(() => null);
-        if (stored && typeof stored === "object") this.formatMemory = { ...stored };
+        if (stored && typeof stored === "object") this.formatMemory = readFormatMemory(stored);
         await this.deps.subscribe((p) => this.onEvent(p));
       })();
     }

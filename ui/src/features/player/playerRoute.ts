@@ -137,8 +137,8 @@ export function resumeStep(target: number | null, position: number, duration: nu
   return { kind: "wait" };
 }
 
-export function clockText(seconds: number): string {
-  const s = Math.max(0, Math.floor(seconds));
+export function clockText(seconds: number | null | undefined): string {
+  const s = typeof seconds === "number" && Number.isFinite(seconds) ? Math.max(0, Math.floor(seconds)) : 0;
   const h = Math.floor(s / 3600);
   const m = Math.floor((s % 3600) / 60);
   const ss = String(s % 60).padStart(2, "0");
@@ -221,3 +221,18 @@ export const playbackStash = {
     }
   },
 };
+
+/** What the home screen's now-playing bar does with the stash and the controller's state. */
+export function nowPlayingView(
+  stash: PlaybackStash | null,
+  state: { url: string | null; ended: boolean; isLive: boolean; position: number; duration: number },
+): { show: boolean; dropStash: boolean; fraction: number; time: string } {
+  const over = !state.url || state.ended;
+  const fraction = state.duration > 0 ? Math.min(1, Math.max(0, state.position / state.duration)) : 0;
+  return {
+    show: Boolean(stash) && !over && !state.isLive,
+    dropStash: Boolean(stash) && over,
+    fraction,
+    time: `${clockText(state.position)} / ${clockText(state.duration)}`,
+  };
+}

@@ -11,6 +11,7 @@ import {
   hintLine,
   leavingPercent,
   nextEpisodePath,
+  nowPlayingView,
   playbackStash,
   playerHeading,
   readPlayerParams,
@@ -172,7 +173,29 @@ describe("route and texts", () => {
     expect(trackLabel({ id: 5, type: "subtitle", title: null, lang: null, codec: null, selected: false, forced: false })).toBe("Sub 5");
     expect(clockText(3725)).toBe("1:02:05");
     expect(clockText(65)).toBe("1:05");
+    expect([clockText(-3), clockText(Number.NaN), clockText(null)]).toEqual(["0:00", "0:00", "0:00"]);
     expect(hintLine(true, null)).toBe("F fullscreen · Esc exit · Space · M · [/] audio · c/v sub");
     expect(hintLine(false, 65)).toBe("F fullscreen · Esc exit · Space · ←/→ · M · [/] audio · c/v sub · Resume 1:05");
+  });
+});
+
+describe("now-playing bar", () => {
+  const stash = { returnPath: "/player?title=Film&resume=u%3A1", title: "Film", itemId: "tmdb:movie:42" };
+  const playing = { url: "http://h/film.mkv", ended: false, isLive: false, position: 90, duration: 3600 };
+  it.each([
+    ["a paused stream with its stash shows", stash, playing, true, false],
+    ["no stash: nothing", null, playing, false, false],
+    ["the player holds no url: the stash goes", stash, { ...playing, url: null }, false, true],
+    ["the stream ended: the stash goes", stash, { ...playing, ended: true }, false, true],
+    ["a live channel never shows", stash, { ...playing, isLive: true }, false, false],
+  ])("%s", (_, s, state, show, drop) => {
+    const view = nowPlayingView(s, state);
+    expect([view.show, view.dropStash]).toEqual([show, drop]);
+  });
+  it("shows the position over the duration", () => {
+    const view = nowPlayingView(stash, playing);
+    expect(view.time).toBe("1:30 / 1:00:00");
+    expect(view.fraction).toBeCloseTo(0.025);
+    expect(nowPlayingView(stash, { ...playing, duration: 0 }).fraction).toBe(0);
   });
 });

@@ -5,18 +5,12 @@ import { useEffect, useState } from "react";
 import { errorText } from "../../shared/bridge";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
-import {
-  readDeviceRecord,
-  readProfileDeviceRecord,
-  writeDeviceRecord,
-  writeProfileDeviceRecord,
-  type DeviceAvRecord,
-  type SubtitleRecord,
-} from "../../shared/prefs";
+import { readDeviceRecord, readProfileDeviceRecord, writeProfileDeviceRecord, type DeviceAvRecord, type SubtitleRecord } from "../../shared/prefs";
 import { currentSession, profileIdOf } from "../../shared/session";
 import { RadioChoices, SelectField, SettingSwitch } from "./controls";
 import { AUDIO_LANGUAGES, SECONDARY_AUDIO_LANGUAGES } from "./settingsChoices";
-import { amplificationShown, languageChoice, migrateAudioLanguage } from "./settingsRules";
+import { amplificationShown, decodingOf, languageChoice, migrateAudioLanguage } from "./settingsRules";
+import { saveDeviceAv, saveSubtitleRecord } from "./settingsSaves";
 
 const LOAD_FAILED = "Could not load audio and video settings.";
 
@@ -57,7 +51,7 @@ export function AudioVideoSettingsScreen() {
       const base = subtitle ?? (await readProfileDeviceRecord(profileId, "subtitle"));
       const next = { ...base, ...members, audioLangMigrated: true };
       setSubtitle(next);
-      await writeProfileDeviceRecord(profileId, "subtitle", next);
+      await saveSubtitleRecord(profileId, next);
     } catch (e) {
       setError(errorText(e));
     }
@@ -69,7 +63,7 @@ export function AudioVideoSettingsScreen() {
       const base = av ?? (await readDeviceRecord("av"));
       const next = { ...base, ...members };
       setAv(next);
-      await writeDeviceRecord("av", next);
+      await saveDeviceAv(next);
     } catch (e) {
       setError(errorText(e));
     }
@@ -106,7 +100,7 @@ export function AudioVideoSettingsScreen() {
           </SettingSwitch>
           <section className="settings-section">
             <h2>Hardware decoding</h2>
-            <RadioChoices name="hwdec" value={av.hwdec === "off" ? "off" : "auto"} choices={DECODING} onChange={(v) => void changeDevice({ hwdec: v })} />
+            <RadioChoices name="hwdec" value={decodingOf(av)} choices={DECODING} onChange={(v) => void changeDevice({ hwdec: v })} />
             <p className="muted">
               Auto uses the player’s safe hardware decoder. Off forces software decoding on the next player start if the running player cannot switch.
             </p>

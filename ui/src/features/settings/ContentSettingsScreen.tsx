@@ -17,7 +17,7 @@ import { currentSession, profileIdOf } from "../../shared/session";
 import { discoverGenres } from "../browse/catalog";
 import { SelectField, SettingSwitch } from "./controls";
 import { BROWSE_SORTS } from "./settingsChoices";
-import { toggleBlockedGenre, type GenreKind } from "./settingsRules";
+import { safetyOf, toggleBlockedGenre, type GenreKind } from "./settingsRules";
 
 interface Genre {
   id: number;
@@ -104,8 +104,8 @@ export function ContentSettingsScreen() {
         <>
           <SettingSwitch
             label="Safety"
-            on={kids || loaded.content.hideAdult !== false}
-            disabled={kids}
+            on={safetyOf(kids, loaded.content).on}
+            disabled={safetyOf(kids, loaded.content).disabled}
             onToggle={() => void storeContent({ ...loaded.content, hideAdult: loaded.content.hideAdult === false })}
           >
             Hide adult titles

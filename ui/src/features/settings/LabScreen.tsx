@@ -5,8 +5,11 @@ import { useEffect, useRef, useState } from "react";
 import { benchmarkPing, errorText, fetchAppInfo, onBridgeReady, ping } from "../../shared/bridge";
 import { SAMPLE_MEDIA } from "../../shared/dataMode";
 import { liveChannels } from "../live/live";
+import { playerController } from "../player/controller";
 import { playerApi } from "../player/player";
-import { benchLine, pingLine, STRESS_SWITCHES, stressChannel, stressDoneLine } from "./labLines";
+import { sendBounds, useVideoSurface } from "../player/useVideoSurface";
+import { checkPlayGate } from "../streams/playGate";
+import { benchLine, pingLine, runLiveStress } from "./labLines";
 
 const SAMPLES = [
   { key: "mp4H264", label: "MP4 H.264", url: SAMPLE_MEDIA.mp4 },
@@ -14,9 +17,7 @@ const SAMPLES = [
   { key: "hlsLive1", label: "HLS Live", url: SAMPLE_MEDIA.hlsLive1 },
 ];
 
-const SWITCH_WAIT_MS = 1500;
-
-const wait = (ms: number) => new Promise((r) => setTimeout(r, ms));
+const wait = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
 
 export function LabScreen() {
   const [ready, setReady] = useState(false);
@@ -26,6 +27,9 @@ export function LabScreen() {
   const [stressText, setStressText] = useState<string | null>(null);
   const videoArea = useRef<HTMLDivElement>(null);
   const alive = useRef(true);
+  // The surface follows the video area once something was loaded into it.
+  const [tracking, setTracking] = useState(false);
+  useVideoSurface(videoArea, tracking, false, null);
 
   useEffect(() => {
     alive.current = true;
@@ -64,16 +68,18 @@ export function LabScreen() {
     }
   };
 
-  const sendBounds = async () => {
-    const r = videoArea.current?.getBoundingClientRect();
-    if (r) await playerApi.surfaceSetBounds({ x: r.left, y: r.top, width: r.width, height: r.height, visible: true });
+  const showSurface = () => {
+    setTracking(true);
+    sendBounds(videoArea.current, true);
   };
 
   const playSample = async (key: string, url: string) => {
     setSampleText(`Loading ${key}…`);
     try {
-      await sendBounds();
-      await playerApi.load({ url, title: key, isLive: key === "hlsLive1" });
+      const controller = playerController();
+      await controller.init();
+      showSurface();
+      await controller.load(url, null, { kind: "ADDON", title: key });
       if (alive.current) setSampleText(`Playing ${key} (in-app surface)`);
     } catch (e) {
       if (alive.current) setSampleText(errorText(e));
@@ -81,26 +87,22 @@ export function LabScreen() {
   };
 
   const stress = async () => {
-    setStressText("Loading channels…");
+    const show = (line: string) => alive.current && setStressText(line);
     try {
-      const { channels } = await liveChannels();
-      if (!channels.length) {
-        setStressText("No channels to stress-test");
-        return;
-      }
-      await sendBounds();
-      const times: number[] = [];
-      for (let n = 0; n < STRESS_SWITCHES && alive.current; n++) {
-        const channel = stressChannel(channels, n);
-        setStressText(`Switch ${n + 1}/${STRESS_SWITCHES}: ${channel.name}`);
-        const start = performance.now();
-        await playerApi.load({ url: channel.url, title: channel.name, isLive: true });
-        await wait(SWITCH_WAIT_MS);
-        times.push(performance.now() - start);
-      }
-      if (alive.current) setStressText(stressDoneLine(times));
+      await runLiveStress({
+        gate: () => checkPlayGate(),
+        channels: async () => (await liveChannels()).channels,
+        load: async (channel) => {
+          showSurface();
+          await playerController().load(channel.url, null, { kind: "LIVE", isLive: true, title: channel.name });
+        },
+        wait,
+        now: () => performance.now(),
+        alive: () => alive.current,
+        show,
+      });
     } catch (e) {
-      if (alive.current) setStressText(errorText(e));
+      show(errorText(e));
     }
   };
 

@@ -10,7 +10,7 @@ import { thirdpartiesList } from "../mediaSources/mediaSources";
 import { playlistsList } from "../playlists/playlists";
 import { RadioChoices, SelectField, SettingSwitch, type Choice } from "./controls";
 import { AUDIO_FILTERS, FILE_SIZE_LIMITS, LANE_LABELS, SELECTION_MODES, VIDEO_FILTERS } from "./settingsChoices";
-import { gateOrderOf, moveEntry, streamSourceCount, withFilter, withMaxFileSize } from "./settingsRules";
+import { autoPlayOn, gateOrderOf, moveEntry, selectionModeOf, streamSourceCount, withFilter, withMaxFileSize } from "./settingsRules";
 import { useStoredRecord } from "./useStoredRecord";
 
 function FilterGroup({ title, choices, record, onChange }: { title: string; choices: Choice[]; record: PlaybackRecord; onChange: (r: PlaybackRecord) => void }) {
@@ -68,12 +68,12 @@ export function PlaybackSettingsScreen() {
         This profile on this device. Play on Detail can open the player when a link is already ready. Sources is always a manual choice. The player that is already open keeps its queue.
       </p>
       {error && <ErrorLine>{error}</ErrorLine>}
-      <SettingSwitch label="Auto Play" on={record.autoPlay !== false} onToggle={() => set({ ...record, autoPlay: record.autoPlay === false })}>
+      <SettingSwitch label="Auto Play" on={autoPlayOn(record)} onToggle={() => set({ ...record, autoPlay: !autoPlayOn(record) })}>
         Play on Detail opens the player when a link is already ready.
       </SettingSwitch>
       <section className="settings-section">
         <h2>Auto select</h2>
-        <RadioChoices name="selection-mode" value={record.selectionMode || "best"} choices={SELECTION_MODES} onChange={(v) => set({ ...record, selectionMode: v })} />
+        <RadioChoices name="selection-mode" value={selectionModeOf(record)} choices={SELECTION_MODES} onChange={(v) => set({ ...record, selectionMode: v })} />
       </section>
       <section className="settings-section">
         <h2>Filters</h2>

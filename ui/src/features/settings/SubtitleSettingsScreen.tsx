@@ -3,11 +3,12 @@
 
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
-import { readProfileDeviceRecord, writeProfileDeviceRecord, type SubtitleRecord } from "../../shared/prefs";
+import { readProfileDeviceRecord, type SubtitleRecord } from "../../shared/prefs";
 import { currentSession, profileIdOf } from "../../shared/session";
 import { SelectField, SettingSwitch, Stepper } from "./controls";
 import { FONTS, SUBTITLE_LANGUAGES } from "./settingsChoices";
-import { languageChoice, normaliseSubtitleStyle, OFFSET_LIMITS, pickerColour, previewStyleOf, SIZE_LIMITS } from "./settingsRules";
+import { languageChoice, OFFSET_LIMITS, pickerColour, previewStyleOf, SIZE_LIMITS, withStyleMember } from "./settingsRules";
+import { saveSubtitleRecord } from "./settingsSaves";
 import { useStoredRecord } from "./useStoredRecord";
 
 function numberOr(value: unknown, fallback: number): number {
@@ -18,7 +19,7 @@ export function SubtitleSettingsScreen() {
   const profileId = profileIdOf(currentSession());
   const { record, error, change } = useStoredRecord(
     () => readProfileDeviceRecord(profileId, "subtitle"),
-    (r: SubtitleRecord) => writeProfileDeviceRecord(profileId, "subtitle", r),
+    (r: SubtitleRecord) => saveSubtitleRecord(profileId, r),
     profileId ?? "",
   );
 
@@ -35,7 +36,7 @@ export function SubtitleSettingsScreen() {
 
   const style = record.style;
   const set = (next: SubtitleRecord) => void change(next);
-  const setStyle = (member: string, value: unknown) => set({ ...record, style: normaliseSubtitleStyle({ ...style, [member]: value }) });
+  const setStyle = (member: string, value: unknown) => set({ ...record, style: withStyleMember(style, member, value) });
 
   return (
     <section className="settings-page">

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { benchLine, pingLine, stressChannel, stressDoneLine } from "./labLines";
+import { benchLine, LIVE_NEEDS_SOURCE, pingLine, runLiveStress, stressChannel, stressDoneLine, type StressDeps } from "./labLines";
 
 describe("lab lines", () => {
   it("shows times with two decimals", () => {
@@ -11,5 +11,68 @@ describe("lab lines", () => {
     expect([0, 1, 2, 3].map((n) => stressChannel(["a", "b", "c"], n))).toEqual(["a", "b", "c", "a"]);
     expect(stressDoneLine([1500, 1601])).toBe("Done · avg load call 1551 ms (2 switches)");
     expect(stressDoneLine([])).toBe("Done · avg load call 0 ms (0 switches)");
+  });
+});
+
+type Gate = Awaited<ReturnType<StressDeps<{ name: string }>["gate"]>>;
+
+/** A run against fakes: a clock that each load moves on by 10 ms and each wait by its length. */
+function stressRun(gate: Gate, channels: string[], aliveFor = Infinity) {
+  let clock = 0;
+  const lines: string[] = [];
+  const loaded: string[] = [];
+  let listRead = false;
+  const deps: StressDeps<{ name: string }> = {
+    gate: async () => gate,
+    channels: async () => {
+      listRead = true;
+      return channels.map((name) => ({ name }));
+    },
+    load: async (c) => {
+      loaded.push(c.name);
+      clock += 10;
+    },
+    wait: async (ms) => {
+      clock += ms;
+    },
+    now: () => clock,
+    alive: () => loaded.length < aliveFor,
+    show: (line) => lines.push(line),
+  };
+  return { done: runLiveStress(deps), lines, loaded, listRead: () => listRead };
+}
+
+describe("live switching run", () => {
+  it.each([
+    ["a refusing gate", { kind: "where-to-watch" } as Gate, LIVE_NEEDS_SOURCE],
+    ["a failing gate", { kind: "error", text: "Could not reach the account" } as Gate, "Could not reach the account"],
+  ])("stops at %s without reading the channel list", async (_name, gate, line) => {
+    const run = stressRun(gate, ["One"]);
+    await run.done;
+    expect(run.lines).toEqual(["Loading channels…", line]);
+    expect(run.listRead()).toBe(false);
+    expect(run.loaded).toEqual([]);
+  });
+
+  it("reports an empty channel list", async () => {
+    const run = stressRun({ kind: "allowed" }, []);
+    await run.done;
+    expect(run.lines.at(-1)).toBe("No channels to stress-test");
+  });
+
+  it("switches 20 times through the channels and averages load and wait", async () => {
+    const run = stressRun({ kind: "allowed" }, ["One", "Two", "Three"]);
+    await run.done;
+    expect(run.loaded).toHaveLength(20);
+    expect(run.loaded.slice(0, 4)).toEqual(["One", "Two", "Three", "One"]);
+    expect(run.lines[1]).toBe("Switch 1/20: One");
+    expect(run.lines.at(-1)).toBe("Done · avg load call 1510 ms (20 switches)");
+  });
+
+  it("stops when the screen closes", async () => {
+    const run = stressRun({ kind: "allowed" }, ["One"], 3);
+    await run.done;
+    expect(run.loaded).toHaveLength(3);
+    expect(run.lines.at(-1)).toBe("Switch 3/20: One");
   });
 });

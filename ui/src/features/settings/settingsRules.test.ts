@@ -5,6 +5,12 @@ import type { AddonRow } from "../mediaSources/mediaSources";
 import type { PlaylistRow } from "../playlists/playlists";
 import {
   aboutLines,
+  autoPlayOn,
+  decodingOf,
+  gateOrderOf,
+  languageChoice,
+  safetyOf,
+  selectionModeOf,
   amplificationShown,
   catalogLinesOf,
   clearedText,
@@ -12,7 +18,6 @@ import {
   hubStatusLine,
   migrateAudioLanguage,
   moveEntry,
-  normaliseSubtitleStyle,
   OFFSET_LIMITS,
   pickerColour,
   previewStyleOf,
@@ -23,6 +28,7 @@ import {
   TOO_MANY_GENRES,
   withFilter,
   withMaxFileSize,
+  withStyleMember,
 } from "./settingsRules";
 
 const playback = PROFILE_DEVICE_DEFAULTS.playback;
@@ -55,6 +61,35 @@ describe("playback record changes", () => {
     [["playlist", "addon"], 1, 1, ["playlist", "addon"]],
   ] as const)("moves %j entry %i by %i", (list, index, step, expected) => {
     expect(moveEntry(list, index, step)).toEqual(expected);
+  });
+});
+
+describe("playback record controls", () => {
+  it("works with Auto Play on, Best and playlist before add-on when nothing is stored", () => {
+    expect([autoPlayOn(playback), selectionModeOf(playback), gateOrderOf(playback)]).toEqual([true, "best", ["playlist", "addon"]]);
+  });
+
+  it.each([
+    ["Auto Play stays on for anything but false", { autoPlay: undefined }, true],
+    ["Auto Play off", { autoPlay: false }, false],
+  ] as const)("%s", (_name, over, on) => {
+    expect(autoPlayOn({ ...playback, ...over } as never)).toBe(on);
+  });
+
+  it("shows a stored mode and lane order", () => {
+    const stored = { ...playback, selectionMode: "custom", gateOrder: ["addon", "playlist"] };
+    expect([selectionModeOf(stored), gateOrderOf(stored)]).toEqual(["custom", ["addon", "playlist"]]);
+    expect(selectionModeOf({ ...playback, selectionMode: "" })).toBe("best");
+  });
+});
+
+describe("content record controls", () => {
+  it.each([
+    ["a kids profile is always on and locked", true, { hideAdult: false }, { on: true, disabled: true }],
+    ["on unless hideAdult is false", false, {}, { on: true, disabled: false }],
+    ["off when hideAdult is false", false, { hideAdult: false }, { on: false, disabled: false }],
+  ] as const)("Safety: %s", (_name, kids, over, shown) => {
+    expect(safetyOf(kids, { ...PROFILE_DEFAULTS.content, ...over })).toEqual(shown);
   });
 });
 
@@ -115,11 +150,22 @@ describe("subtitle style", () => {
   });
 
   it.each([
-    [300, 200],
-    [10, 50],
-    [103, 105],
-  ])("normalises size %i to %i", (given, expected) => {
-    expect(normaliseSubtitleStyle({ sizePercent: given })).toMatchObject({ sizePercent: expected, size: expected });
+    [300, 200, 96],
+    [10, 50, 28],
+    [103, 105, 58],
+    [100, 100, 55],
+  ])("stores size %i as %i percent with the engine size %i", (given, percent, size) => {
+    expect(withStyleMember({}, "sizePercent", given)).toMatchObject({ sizePercent: percent, size });
+  });
+
+  it.each([
+    ["off stores a transparent background", {}, "backgroundOn", false, "#00000000"],
+    ["on without a colour takes the default", {}, "backgroundOn", true, "#00000080"],
+    ["on keeps a chosen colour", { background: "#11223344" }, "backgroundOn", true, "#11223344"],
+    ["on again after off shows the default, not the stored transparent one", { backgroundOn: false, background: "#00000000" }, "backgroundOn", true, "#00000080"],
+    ["another member keeps an off background transparent", { backgroundOn: false, background: "#00000000" }, "bold", true, "#00000000"],
+  ] as const)("background: %s", (_name, style, member, value, background) => {
+    expect(withStyleMember(style, member, value).background).toBe(background);
   });
 });
 
@@ -137,6 +183,22 @@ describe("audio", () => {
     const av = { ...DEVICE_DEFAULTS.av, preferredAudioLang: "de" };
     const { record } = migrateAudioLanguage({ ...PROFILE_DEVICE_DEFAULTS.subtitle, preferredAudioLang: "fr" }, av);
     expect(record.preferredAudioLang).toBe("fr");
+  });
+
+  it.each([
+    ["off", "off"],
+    ["auto", "auto"],
+    ["vaapi", "auto"],
+  ])("hardware decoding %s shows %s", (hwdec, shown) => {
+    expect(decodingOf({ ...DEVICE_DEFAULTS.av, hwdec })).toBe(shown);
+  });
+
+  it.each([
+    ["  de ", "de"],
+    ["", null],
+    ["   ", null],
+  ])("language choice %j is stored as %j", (given, stored) => {
+    expect(languageChoice(given)).toBe(stored);
   });
 
   it.each([

@@ -5,6 +5,7 @@ import type { CatalogLayout, ContentRecord, DeviceAvRecord, PlaybackRecord, Subt
 import type { PageSession } from "../../shared/session";
 import type { AppInfo } from "../../shared/shell";
 import { catalogueRows } from "../browse/rows";
+import { normalisedStyle } from "../player/controller";
 import type { CatalogRow } from "../browse/catalog";
 import type { AddonRow } from "../mediaSources/mediaSources";
 import type { PlaylistRow } from "../playlists/playlists";
@@ -21,6 +22,16 @@ export function moveEntry<T>(list: readonly T[], index: number, step: -1 | 1): T
 }
 
 // ---- playback ------------------------------------------------------------------------------
+
+/** Auto Play is on unless the record turns it off; a press stores the opposite. */
+export function autoPlayOn(record: PlaybackRecord): boolean {
+  return record.autoPlay !== false;
+}
+
+/** The selection mode shown: the stored one, "best" when unset. */
+export function selectionModeOf(record: PlaybackRecord): string {
+  return record.selectionMode || "best";
+}
 
 /** The playback record with a filter id checked (appended once) or unchecked (removed). */
 export function withFilter(record: PlaybackRecord, id: string, checked: boolean): PlaybackRecord {
@@ -79,6 +90,11 @@ export function toggleBlockedGenre(
   return { record: { ...record, [member]: [...list, genreId] } };
 }
 
+/** The Safety switch: always on and locked for a kids profile, else on unless hideAdult is false. */
+export function safetyOf(kids: boolean, record: ContentRecord): { on: boolean; disabled: boolean } {
+  return { on: kids || record.hideAdult !== false, disabled: kids };
+}
+
 // ---- subtitles -----------------------------------------------------------------------------
 
 export interface StepperLimits {
@@ -131,18 +147,19 @@ export function previewStyleOf(style: Record<string, unknown>): PreviewStyle {
   };
 }
 
+/** The background a style stores while its background is off (fully transparent). */
+const BACKGROUND_OFF = "#00000000";
+
 /**
- * A style with one member changed, made sound: the size held to its limits in whole steps
- * (with `size` kept to match) and a background that is a text.
+ * The style with one member changed, through the player's style normalisation (size in whole
+ * steps within its limits, the engine's size to match, the background as the player draws it).
+ * Turning the background on after it was off drops the stored transparent colour, so the
+ * default background shows instead of an invisible one.
  */
-export function normaliseSubtitleStyle(style: Record<string, unknown>): Record<string, unknown> {
-  const next = { ...style };
-  const raw = numberOr(next.sizePercent, 100);
-  const size = Math.min(SIZE_LIMITS.max, Math.max(SIZE_LIMITS.min, Math.round(raw / SIZE_LIMITS.step) * SIZE_LIMITS.step));
-  next.sizePercent = size;
-  next.size = size;
-  if (next.background !== undefined && typeof next.background !== "string") delete next.background;
-  return next;
+export function withStyleMember(style: Record<string, unknown>, member: string, value: unknown): Record<string, unknown> {
+  const next: Record<string, unknown> = { ...style, [member]: value };
+  if (member === "backgroundOn" && value === true && next.background === BACKGROUND_OFF) delete next.background;
+  return normalisedStyle(next);
 }
 
 // ---- audio ---------------------------------------------------------------------------------
@@ -150,6 +167,11 @@ export function normaliseSubtitleStyle(style: Record<string, unknown>): Record<s
 /** The amplification shown: rounded and held to 0..5 dB. */
 export function amplificationShown(value: unknown): number {
   return Math.min(5, Math.max(0, Math.round(numberOr(value, 0))));
+}
+
+/** The hardware decoding choice shown: "off" only when stored so, else "auto". */
+export function decodingOf(av: DeviceAvRecord): "auto" | "off" {
+  return av.hwdec === "off" ? "off" : "auto";
 }
 
 /** A language choice as stored: trimmed, an empty one as null. */

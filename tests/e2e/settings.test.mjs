@@ -1,0 +1,209 @@
+// The settings and media-sources screens in the real window against one fake world: the
+// cloud service with one signed-in profile, a TLS stream add-on, the debrid key checks, an
+// Xtream panel and Trakt's device sign-in. Each journey goes through the page's controls;
+// what the program stored is read back through the bridge or from the fake.
+
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import { startFakeCloud } from "./fake-cloud.mjs";
+import { startApp } from "./harness.mjs";
+
+const EMAIL = "settings@example.com";
+const PASSWORD = "open sesame";
+
+let cloud;
+let app;
+
+before(async () => {
+  cloud = await startFakeCloud({ settingsWorld: { email: EMAIL, password: PASSWORD } });
+  app = await startApp({
+    name: "settings",
+    env: { ...cloud.env, BRIVANTA_TRAKT_CLIENT_ID: "e2e-trakt-id", BRIVANTA_TRAKT_CLIENT_SECRET: "e2e-trakt-secret" },
+  });
+  await app.waitForReady();
+  await app.invokeOk("auth_login", { email: EMAIL, password: PASSWORD });
+  await app.invokeOk("auth_select_profile", { profileId: "p-main", pin: null });
+  // The page takes the signed-in profile from the native session when it starts again
+  // (a WebDriver refresh returns once the new page has loaded).
+  await app.driver.navigate().refresh();
+  await app.waitForReady();
+});
+
+after(async () => {
+  await app?.close();
+  await cloud?.stop();
+});
+
+async function go(route, text) {
+  await app.driver.executeScript(`location.hash = ${JSON.stringify(route)}`);
+  await app.waitForPageText(text);
+}
+
+/** The input, select or check box of the label whose caption (its span, else its text) is `caption`. */
+async function input(caption) {
+  const script = `
+    const name = arguments[0];
+    for (const l of document.querySelectorAll("label")) {
+      if (l.closest("[inert]")) continue;
+      const span = l.querySelector(":scope > span");
+      const text = (span ? span.textContent : l.textContent).trim();
+      if (text === name) return l.querySelector("input, select");
+    }
+    return null;`;
+  let el = null;
+  await app.driver.wait(async () => (el = await app.driver.executeScript(script, caption)) !== null, 10_000, `no field ${caption}`);
+  return el;
+}
+
+async function type(caption, text) {
+  const el = await input(caption);
+  await el.clear();
+  await el.sendKeys(text);
+}
+
+/** Chooses a value of a selection the way a user's choice reaches React: value set, then a change event. */
+async function choose(caption, value) {
+  const el = await input(caption);
+  await app.driver.executeScript(
+    `const [el, value] = arguments;
+     Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(el, value);
+     el.dispatchEvent(new Event("change", { bubbles: true }));`,
+    el,
+    value,
+  );
+}
+
+/** Clicks the first enabled button whose text starts with `start` (cards and menu entries carry a second line). */
+async function press(start) {
+  const script = `
+    const start = arguments[0];
+    for (const b of document.querySelectorAll("button")) {
+      if (b.closest("[inert]") || b.disabled) continue;
+      if ((b.getAttribute("aria-label") || b.textContent).trim().startsWith(start)) return b;
+    }
+    return null;`;
+  let el = null;
+  await app.driver.wait(async () => (el = await app.driver.executeScript(script, start)) !== null, 10_000, `no button ${start}`);
+  await el.click();
+}
+
+/** Waits until the stored preference under `key` passes `check`, and answers it. */
+async function storedPref(key, check) {
+  let value = null;
+  await app.driver.wait(async () => check((value = await app.invokeOk("prefs_get", { key })) ?? {}), 10_000, `${key} never stored`);
+  return value;
+}
+
+async function cloudState(check, what) {
+  let state = null;
+  const deadline = Date.now() + 10_000;
+  while (!check((state = await cloud.state(EMAIL)))) {
+    if (Date.now() > deadline) assert.fail(`the account never showed ${what}: ${JSON.stringify(state)}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return state;
+}
+
+test("a playback and a subtitle setting are stored for the profile on this device", async () => {
+  await go("/settings/playback", "Auto Play");
+  await app.click("Auto Play");
+  await choose("Maximum file size", "4096");
+  const playback = await storedPref("settings.profileDevice.p-main.playback.v1", (r) => r.maxFileSizeMb === 4096);
+  assert.equal(playback.autoPlay, false);
+  assert.equal(playback.selectionMode, "best");
+  await app.screenshot("settings-playback");
+
+  await go("/settings/subtitles", "Text style");
+  await choose("Preferred", "de");
+  await app.click("Size higher");
+  const subtitle = await storedPref("settings.profileDevice.p-main.subtitle.v1", (r) => r.style?.sizePercent === 105);
+  assert.equal(subtitle.preferredLang, "de");
+  assert.equal(subtitle.style.size, 58);
+  await app.waitForPageText("105%");
+  await app.screenshot("settings-subtitles");
+});
+
+test("an add-on installs from its manifest", async () => {
+  await go("/media-sources/addons", "Install manifest");
+  await app.waitForPageText("No sync packages yet");
+  await type("Manifest URL", cloud.addonManifest);
+  await app.click("Preview");
+  await app.waitForPageText("E2E Streams v1.2.0");
+  await app.click("Install");
+  await app.waitForPageText("Installed “E2E Streams” → sync packages");
+  await app.waitForPageText("· sync · active");
+  const state = await cloudState((s) => s.sync?.length === 1, "the installed add-on");
+  assert.equal(state.sync[0].name, "E2E Streams");
+  await app.screenshot("settings-addons");
+});
+
+test("a resolver key is checked: a refused key stays out, a valid one is saved", async () => {
+  await go("/media-sources/resolvers", "No resolvers yet");
+  await app.click("Add resolver");
+  await choose("Provider", "alldebrid");
+  await type("API key", "bad-key-0000");
+  await app.click("Validate");
+  await app.waitForText(".settings-form .error-line", (t) => t.includes("The auth apikey is invalid"));
+  await app.click("Save");
+  await app.waitForText(".error-line", (t) => t.includes("The auth apikey is invalid"));
+  assert.deepEqual((await cloud.state(EMAIL)).resolvers, []);
+
+  await choose("Provider", "realdebrid");
+  await type("API key", "rd-key-12345");
+  await app.click("Validate");
+  await app.waitForText(".settings-form .notice-line", (t) => t.startsWith("OK — e2e-user"));
+  await app.click("Save");
+  await app.waitForPageText("Saved realdebrid (active=true, add_to_cloud=true)");
+  await app.waitForPageText("Used for Play resolve · add_to_cloud on · key ••••2345");
+  const state = await cloudState((s) => s.resolvers?.length === 1, "the saved resolver");
+  assert.equal(JSON.stringify(state.resolvers).includes("rd-key-12345"), true, "the service keeps the key");
+  await app.screenshot("settings-resolvers");
+});
+
+test("an Xtream playlist is added as Secondary and then made Primary", async () => {
+  await go("/media-sources/playlists", "No playlists yet");
+  await app.click("Add playlist");
+  await press("XC API");
+  await type("Playlist name", "E2E Panel");
+  await type("Server URL", cloud.xtreamPanel);
+  await type("Username", "viewer");
+  await type("Password", "secret-pass");
+  await (await input("Make Primary")).click();
+  await app.click("Validate");
+  await app.waitFor(".settings-form .notice-line");
+  await app.click("Add");
+  await app.waitForPageText("Added “E2E Panel” · Secondary — watch progress toast below");
+  await app.waitForPageText("Xtream Codes · Secondary");
+  let state = await cloudState((s) => s.playlists?.[0]?.enabled_as_media_source === true, "the new Secondary playlist");
+  assert.equal(state.playlists[0].is_primary_live_tv, false);
+  assert.equal(JSON.stringify(state.playlists).includes(cloud.xtreamPanel.replace("http://", "")), true);
+
+  await app.click("Actions");
+  await press("Set as Primary");
+  await app.waitForPageText("“E2E Panel” is now Primary — Live will rebind");
+  await app.waitForPageText("Xtream Codes · Primary");
+  state = await cloudState((s) => s.playlists?.[0]?.is_primary_live_tv === true, "the Primary playlist");
+  await app.screenshot("settings-playlists");
+});
+
+test("Trakt connects through its device sign-in", async () => {
+  await go("/media-sources/metadata", "Active tracker: None — using TMDB");
+  await app.click("Connect");
+  await app.waitForText(".device-code", "E2E-CODE");
+  await app.waitForPageText("Waiting for approval…");
+  await app.screenshot("settings-tracker-code");
+  await app.waitForPageText("Active tracker: trakt", 20_000);
+  await app.waitForPageText("connected · active");
+  const state = await cloudState((s) => s.metadatas?.length === 1, "the Trakt connection");
+  assert.equal(state.metadatas[0].name, "trakt");
+  assert.equal(state.metadatas[0].is_active, true);
+});
+
+test("a manual update check shows the updater's answer and can be closed", async () => {
+  await go("/settings/about", "Version: ");
+  await app.click("Check for updates");
+  await app.waitForText(".update-card .error-line", (t) => t.startsWith("The updater public key is not configured"));
+  await app.screenshot("settings-update-check");
+  await app.click("Close");
+  await app.driver.wait(async () => !(await app.pageText()).includes("updater public key"), 10_000, "the dialog stays");
+});
