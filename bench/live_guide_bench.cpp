@@ -62,14 +62,14 @@ int main(int argc, char** argv) {
     int channels = small ? 100 : 1000;
     int64_t now = live::current_unix_time();
     std::string text = saved_guide(channels, 7 * 24, now - 3 * 86400);
+    testing::TempHome home;
+    auto path = cloud::epg_cache_path(1);
+    if (!path || !cloud::write_cache_file(*path, text)) return 1;
+
     auto t0 = std::chrono::steady_clock::now();
     auto once = cloud::parse_epg_cache(text);
     double read_ms = ms_since(t0);
     if (!once) return 1;
-
-    testing::TempHome home;
-    auto path = cloud::epg_cache_path(1);
-    if (!path || !cloud::write_cache_file(*path, text)) return 1;
 
     t0 = std::chrono::steady_clock::now();
     size_t first_rows = grid_rows(now);
