@@ -13,36 +13,13 @@
 namespace brivanta {
 namespace fs = std::filesystem;
 
-static FileStamp stamp_of(const struct stat& st) {
-    FileStamp s;
-    s.device = static_cast<uint64_t>(st.st_dev);
-    s.inode = static_cast<uint64_t>(st.st_ino);
-    s.size = static_cast<uint64_t>(st.st_size);
-    s.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    s.changed_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return s;
-}
-
-Result<std::string> read_file(const fs::path& path, FileStamp* stamp) {
+Result<std::string> read_file(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail("cannot open " + path.string() + ": " + std::strerror(errno));
-    struct stat before {};
-    bool stamped = ::fstat(fd, &before) == 0;
     std::string out;
-    // A regular file's size is known: the text is read straight into its place.
-    if (stamped && S_ISREG(before.st_mode) && before.st_size > 0) out.reserve(static_cast<size_t>(before.st_size));
     char buf[16384];
     for (;;) {
-        ssize_t n;
-        if (out.capacity() - out.size() >= sizeof buf) {
-            size_t at = out.size();
-            out.resize(out.capacity());
-            n = ::read(fd, out.data() + at, out.size() - at);
-            out.resize(at + static_cast<size_t>(std::max<ssize_t>(n, 0)));
-        } else {
-            n = ::read(fd, buf, sizeof buf);
-            if (n > 0) out.append(buf, static_cast<size_t>(n));
-        }
+        ssize_t n = ::read(fd, buf, sizeof buf);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -51,20 +28,10 @@ Result<std::string> read_file(const fs::path& path, FileStamp* stamp) {
             ::close(fd);
             return fail("cannot read " + path.string() + ": " + reason);
         }
-    }
-    if (stamp) {
-        struct stat after {};
-        *stamp = FileStamp{};
-        if (stamped && ::fstat(fd, &after) == 0 && stamp_of(before) == stamp_of(after)) *stamp = stamp_of(after);
+        out.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
     return out;
-}
-
-Result<FileStamp> file_stamp(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return fail("cannot read " + path.string() + ": " + std::strerror(errno));
-    return stamp_of(st);
 }
 
 // Writes every byte to `fd`, retrying interrupted writes; the reason when a write fails.

@@ -1,7 +1,6 @@
 // Whole-file reading and atomic replacement.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 
 #include <filesystem>
@@ -12,25 +11,8 @@
 
 namespace brivanta {
 
-// Which file a path names and which version of it: device, inode, size, and the times of
-// its last change. Equal stamps mean the same file, unchanged in between.
-struct FileStamp {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    uint64_t size = 0;
-    int64_t modified_ns = 0;
-    int64_t changed_ns = 0;
-
-    bool operator==(const FileStamp&) const = default;
-};
-
-// Reads a whole file; fails with the system's reason. With `stamp`, also the stamp of the
-// file read, taken from the open file before and after reading: when the two differ (the
-// file changed while it was read) the stamp is left all zero.
-Result<std::string> read_file(const std::filesystem::path& path, FileStamp* stamp = nullptr);
-
-// The stamp of the file at `path` now; fails with the system's reason.
-Result<FileStamp> file_stamp(const std::filesystem::path& path);
+// Reads a whole file; fails with the system's reason.
+Result<std::string> read_file(const std::filesystem::path& path);
 
 // Files and folders are private to the user unless a caller says otherwise: a user's
 // preferences and caches can hold stream addresses with playlist credentials.

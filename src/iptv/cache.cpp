@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 
 #include "iptv/cache_json.h"
 #include "core/files.h"
@@ -263,37 +262,6 @@ std::optional<EpgCacheFile> load_epg_cache(int64_t playlist_id) {
     auto text = read_cache_file(*path);
     if (!text) return std::nullopt;
     return parse_epg_cache(*text);
-}
-
-std::shared_ptr<const EpgCacheFile> load_epg_cache_shared(int64_t playlist_id) {
-    // One guide is kept: the live commands read only the Primary playlist's.
-    struct Kept {
-        std::mutex mutex;
-        std::filesystem::path path;
-        FileStamp stamp;
-        std::shared_ptr<const EpgCacheFile> guide;
-    };
-    static Kept kept;
-    auto path = epg_cache_path(playlist_id);
-    if (!path) return nullptr;
-    if (auto now = file_stamp(*path)) {
-        std::lock_guard<std::mutex> lock(kept.mutex);
-        if (kept.guide && kept.path == *path && kept.stamp == *now) return kept.guide;
-    }
-    FileStamp stamp;
-    auto text = read_file(*path, &stamp);
-    if (!text) return nullptr;
-    auto parsed = parse_epg_cache(*text);
-    if (!parsed) return nullptr;
-    auto guide = std::make_shared<const EpgCacheFile>(std::move(*parsed));
-    // A file that changed while it was read has no stamp and is not kept.
-    if (stamp != FileStamp{}) {
-        std::lock_guard<std::mutex> lock(kept.mutex);
-        kept.path = *path;
-        kept.stamp = stamp;
-        kept.guide = guide;
-    }
-    return guide;
 }
 
 Status save_epg_cache(int64_t playlist_id,

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,11 +86,6 @@ std::optional<std::vector<LiveChannelDto>> load_live_channels(int64_t playlist_i
 Status save_live_channels(int64_t playlist_id, const std::vector<LiveChannelDto>& channels);
 
 std::optional<EpgCacheFile> load_epg_cache(int64_t playlist_id);
-// The same guide, shared and read-only, or null when absent. The last guide read this way is
-// kept with the stamp of its file (core/files.h) and answered again while the file at the
-// path is still that file, unchanged; so the live commands, which look up a few channels
-// per call, read and parse the whole guide only after it was written anew.
-std::shared_ptr<const EpgCacheFile> load_epg_cache_shared(int64_t playlist_id);
 // Writes the guide with "fetched_at" the current time; when no channel has a programme
 // nothing is written and an earlier file stays.
 Status save_epg_cache(int64_t playlist_id,

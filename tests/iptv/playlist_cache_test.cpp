@@ -152,37 +152,6 @@ TEST(PlaylistCache, GuideFileRulesAndWrites) {
     EXPECT_EQ(file_text(epg_cache_path(1)), text);
 }
 
-// The shared guide is kept between calls, and every change of the file shows at the next
-// call: a replacement (even of the same size), a write in place, a broken file, removal.
-TEST(PlaylistCache, SharedGuideFollowsItsFile) {
-    testing::TempHome home;
-    EXPECT_FALSE(load_epg_cache_shared(1));
-    auto path = *epg_cache_path(1);
-    auto guide = [](const char* title) {
-        return std::string(R"({"fetched_at":1,"channels":{"live:1:1":[{"title":")") + title + R"("}]}})";
-    };
-    auto title = [](const std::shared_ptr<const EpgCacheFile>& g) {
-        return g ? g->channels.at("live:1:1").at(0).title : std::string("(absent)");
-    };
-    ASSERT_TRUE(write_cache_file(path, guide("aaaa")));
-    auto first = load_epg_cache_shared(1);
-    EXPECT_EQ(title(first), "aaaa");
-    EXPECT_EQ(first->channels, load_epg_cache(1)->channels);
-    EXPECT_EQ(load_epg_cache_shared(1), first);  // unchanged: the same guide again
-
-    ASSERT_TRUE(write_cache_file(path, guide("bbbb")));
-    EXPECT_EQ(title(load_epg_cache_shared(1)), "bbbb");
-    ASSERT_TRUE(write_file(path, guide("cccccc")));
-    EXPECT_EQ(title(load_epg_cache_shared(1)), "cccccc");
-    ASSERT_TRUE(write_file(path, guide("broken").substr(0, 20)));
-    EXPECT_EQ(title(load_epg_cache_shared(1)), "(absent)");
-    ASSERT_TRUE(write_cache_file(path, guide("dddd")));
-    EXPECT_EQ(title(load_epg_cache_shared(1)), "dddd");
-    std::filesystem::remove(path);
-    EXPECT_EQ(title(load_epg_cache_shared(1)), "(absent)");
-    EXPECT_EQ(title(first), "aaaa");  // a guide handed out stays as it was
-}
-
 TEST(PlaylistCache, LinkMarkAndGuideUrl) {
     testing::TempHome home;
     ASSERT_TRUE(save_link_mark(5, 99999));
