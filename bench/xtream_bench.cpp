@@ -31,17 +31,14 @@ int main(int argc, char** argv) {
     PlaylistSource source{"Bench", "http://line.example-panel.tv:8080", "user", "pass", "xc_api", 1, false};
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
-    std::vector<CatalogEntry> entries;
-    {
-        // The parsed answer goes once the entries are out, as in the catalogue sync.
-        auto list = PanelList::read_owned(std::move(body));
-        if (!list) {
-            std::fprintf(stderr, "%s\n", list.error().c_str());
-            return 1;
-        }
-        entries = catalog_entries_from_list(*list, {});
+    // The answer goes once the entries are out, as in the catalogue sync.
+    auto entries = read_catalog_answer(std::move(body));
+    if (!entries) {
+        std::fprintf(stderr, "%s\n", entries.error().c_str());
+        return 1;
     }
-    CatalogFile file = finish_xtream_catalog(source, "movie", std::move(entries));
+    name_catalog_categories(*entries, {});
+    CatalogFile file = finish_xtream_catalog(source, "movie", std::move(*entries));
     auto read_done = Clock::now();
     std::string text = catalog_to_json(file);
     auto path = std::filesystem::temp_directory_path() / ("xtream_bench_" + std::to_string(::getpid()) + ".json");

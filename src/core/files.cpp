@@ -16,10 +16,19 @@ namespace fs = std::filesystem;
 Result<std::string> read_file(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail("cannot open " + path.string() + ": " + std::strerror(errno));
+    // Reads straight into a text of the file's size; a file that grows meanwhile is read on
+    // to its end, one that shrinks is cut where its end was found.
     std::string out;
-    char buf[16384];
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        // Room for the size and one more block, so finding the end copies nothing.
+        out.reserve(static_cast<size_t>(st.st_size) + 16384);
+        out.resize(static_cast<size_t>(st.st_size));
+    }
+    size_t filled = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (filled == out.size()) out.resize(out.size() + 16384);
+        ssize_t n = ::read(fd, out.data() + filled, out.size() - filled);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -28,9 +37,10 @@ Result<std::string> read_file(const fs::path& path) {
             ::close(fd);
             return fail("cannot read " + path.string() + ": " + reason);
         }
-        out.append(buf, static_cast<size_t>(n));
+        filled += static_cast<size_t>(n);
     }
     ::close(fd);
+    out.resize(filled);
     return out;
 }
 

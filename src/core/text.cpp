@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <simdjson.h>
+
 namespace brivanta {
 
 std::string cut_text(std::string_view text, size_t budget) {
@@ -273,16 +275,9 @@ void Utf8LossyDecoder::finish(std::string& out) {
 }
 
 std::string utf8_lossy(std::string&& bytes) {
-    // Scan for the first byte that is not plain ASCII or part of a valid sequence.
-    auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    size_t n = bytes.size(), i = 0;
-    while ((i = skip_ascii(p, i, n)) < n) {
-        bool valid;
-        size_t len = scan_sequence(p + i, n - i, valid);
-        if (!valid) return utf8_lossy(std::string_view(bytes));
-        i += len;
-    }
-    return std::move(bytes);
+    // Valid text (nearly always) is checked with the vectorised validator and kept as it is.
+    if (simdjson::validate_utf8(bytes.data(), bytes.size())) return std::move(bytes);
+    return utf8_lossy(std::string_view(bytes));
 }
 
 std::string utf8_lossy(std::string_view bytes) {

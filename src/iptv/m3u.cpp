@@ -1,5 +1,6 @@
 #include "iptv/m3u.h"
 
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -40,6 +41,53 @@ bool is_link_line(std::string_view line) {
     else if (starts_with_ascii_nocase(line, "https://")) after = 8;
     else return false;
     return after >= line.size() || line[after] != ' ';
+}
+
+// The value of `name="…"` in the line, as m3u_attribute reads it, as a view into the line.
+std::string_view attribute_view(std::string_view line, std::string_view name) {
+    // Every occurrence of `name="` ends in `="`, and an info line has only a few of those, so the
+    // line is walked from one "=" to the next rather than from every first letter of the name.
+    const char* begin = line.data();
+    const char* end = begin + line.size();
+    for (const char* eq = static_cast<const char*>(std::memchr(begin, '=', line.size())); eq;
+         eq = static_cast<const char*>(std::memchr(eq + 1, '=', static_cast<size_t>(end - eq - 1)))) {
+        size_t at = static_cast<size_t>(eq - begin);
+        if (at + 1 >= line.size() || eq[1] != '"' || at < name.size()) continue;
+        if (line.compare(at - name.size(), name.size(), name) != 0) continue;
+        std::string_view rest = line.substr(at + 2);
+        return trim_space(rest.substr(0, rest.find('"')));
+    }
+    return {};
+}
+
+// The group-title and tvg-id values of an info line, found in one walk over its "=" signs:
+// each is the first occurrence of its own name, as attribute_view finds it.
+void info_attributes(std::string_view line, std::string_view& group, std::string_view& tvg_id) {
+    static constexpr std::string_view group_name = "group-title", tvg_name = "tvg-id";
+    bool have_group = false, have_tvg = false;
+    group = tvg_id = {};
+    const char* begin = line.data();
+    const char* end = begin + line.size();
+    for (const char* eq = static_cast<const char*>(std::memchr(begin, '=', line.size())); eq && !(have_group && have_tvg);
+         eq = static_cast<const char*>(std::memchr(eq + 1, '=', static_cast<size_t>(end - eq - 1)))) {
+        size_t at = static_cast<size_t>(eq - begin);
+        if (at + 1 >= line.size() || eq[1] != '"') continue;
+        bool is_group = !have_group && at >= group_name.size() &&
+                        line.compare(at - group_name.size(), group_name.size(), group_name) == 0;
+        bool is_tvg = !have_tvg && at >= tvg_name.size() &&
+                      line.compare(at - tvg_name.size(), tvg_name.size(), tvg_name) == 0;
+        if (!is_group && !is_tvg) continue;
+        std::string_view rest = line.substr(at + 2);
+        std::string_view value = trim_space(rest.substr(0, rest.find('"')));
+        if (is_group) {
+            group = value;
+            have_group = true;
+        }
+        if (is_tvg) {
+            tvg_id = value;
+            have_tvg = true;
+        }
+    }
 }
 
 }  // namespace
@@ -100,8 +148,8 @@ Result<ParsedM3u> parse_m3u(std::string_view text) {
     ParsedM3u out;
     // Room for a typical list (an entry takes a hundred bytes or more); larger ones grow.
     out.entries.reserve(text.size() / 200 + 16);
-    std::optional<std::string> title;
-    std::string group, tvg_id;
+    // The pending values of the last info line, as views into the text (an empty title is none).
+    std::string_view title, group, tvg_id;
     size_t lines = 0;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -115,62 +163,43 @@ Result<ParsedM3u> parse_m3u(std::string_view text) {
         while (line.substr(0, 3) == kBom) line.remove_prefix(3);
         if (line.empty()) continue;
 
-        if (line[0] == '#' && line.size() >= 7 && begins_nocase(line, "#extm3u")) {
-            if (!out.epg_url) {
-                for (std::string_view name : {"url-tvg", "x-tvg-url", "tvg-url"}) {
-                    std::string value = m3u_attribute(line, name);
-                    if (value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0) {
-                        out.epg_url = std::move(value);
-                        break;
+        if (line[0] == '#') {
+            if (line.size() >= 7 && begins_nocase(line, "#extm3u")) {
+                if (!out.epg_url) {
+                    for (std::string_view name : {"url-tvg", "x-tvg-url", "tvg-url"}) {
+                        std::string_view value = attribute_view(line, name);
+                        if (value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0) {
+                            out.epg_url = std::string(value);
+                            break;
+                        }
                     }
                 }
+            } else if (line.rfind("#EXTINF", 0) == 0) {
+                title = {};
+                if (auto comma = line.rfind(','); comma != std::string_view::npos) title = trim_space(line.substr(comma + 1));
+                info_attributes(line, group, tvg_id);
             }
             continue;
         }
-        if (line.rfind("#EXTINF", 0) == 0) {
-            title.reset();
-            if (auto comma = line.rfind(','); comma != std::string_view::npos) {
-                std::string_view t = trim_space(line.substr(comma + 1));
-                if (!t.empty()) title = std::string(t);
-            }
-            group = m3u_attribute(line, "group-title");
-            tvg_id = m3u_attribute(line, "tvg-id");
-            continue;
-        }
-        if (line[0] == '#') continue;
 
         if (is_link_line(line)) {
-            M3uEntry entry;
-            entry.title = title ? std::move(*title) : std::string("Channel");
-            entry.group = std::move(group);
-            entry.tvg_id = std::move(tvg_id);
-            entry.url = std::string(line);
-            out.entries.push_back(std::move(entry));
+            M3uEntry& entry = out.entries.emplace_back();
+            if (!title.empty()) entry.title.assign(title);
+            else entry.title.assign("Channel");
+            entry.group.assign(group);
+            entry.url.assign(line);
+            entry.tvg_id.assign(tvg_id);
         } else {
             ++out.skipped;
         }
         // An info line serves only the next link line.
-        title.reset();
-        group.clear();
-        tvg_id.clear();
+        title = group = tvg_id = {};
     }
     return out;
 }
 
 std::string m3u_attribute(std::string_view line, std::string_view name) {
-    // Every occurrence of `name="` ends in `="`, and an info line has only a few of those, so the
-    // line is walked from one "=" to the next rather than from every first letter of the name.
-    const char* begin = line.data();
-    const char* end = begin + line.size();
-    for (const char* eq = static_cast<const char*>(std::memchr(begin, '=', line.size())); eq;
-         eq = static_cast<const char*>(std::memchr(eq + 1, '=', static_cast<size_t>(end - eq - 1)))) {
-        size_t at = static_cast<size_t>(eq - begin);
-        if (at + 1 >= line.size() || eq[1] != '"' || at < name.size()) continue;
-        if (line.compare(at - name.size(), name.size(), name) != 0) continue;
-        std::string_view rest = line.substr(at + 2);
-        return std::string(trim_space(rest.substr(0, rest.find('"'))));
-    }
-    return {};
+    return std::string(attribute_view(line, name));
 }
 
 bool url_has_video_extension(std::string_view url) {
@@ -231,35 +260,34 @@ M3uEntryKind classify_m3u_entry(const M3uEntry& entry) {
 
 namespace {
 
-CatalogEntry catalog_entry_from(int64_t id, std::string title, std::string group, std::string url) {
-    CatalogEntry e;
+void fill_catalog_entry(CatalogEntry& e, int64_t id, std::string&& title, std::string&& group, std::string&& url) {
     e.id = id;
     e.name = std::move(title);
     if (!group.empty()) e.category = std::move(group);
     e.url = std::move(url);
     e.links_ready = true;
-    return e;
 }
 
-// The channel record of the live entry at `index`; given an rvalue, its texts are moved in.
+// The channel record of the live entry at `index`, filled in place; given an rvalue, its
+// texts are moved in.
 template <typename Entry>
-LiveChannelDto live_channel_from(size_t index, Entry&& e) {
+void fill_live_channel(LiveChannelDto& c, size_t index, Entry&& e) {
     auto text = [](auto& field) -> std::string {
         if constexpr (std::is_rvalue_reference_v<Entry&&>) return std::move(field);
         else return field;
     };
-    LiveChannelDto c;
-    c.id = "live:m3u:" + std::to_string(index);
+    char id[32] = "live:m3u:";
+    auto r = std::to_chars(id + 9, id + sizeof id, index);
+    c.id.assign(id, r.ptr);
     c.stream_id = static_cast<int64_t>(index);
-    c.candidates = {e.url};
+    c.candidates.emplace_back(e.url);
     c.name = text(e.title);
     c.url = text(e.url);
     if (!e.tvg_id.empty()) c.epg_channel_id = text(e.tvg_id);
     if (!e.group.empty()) {
-        c.category_id = e.group;
+        c.category_id.emplace(e.group);
         c.group = text(e.group);
     }
-    return c;
 }
 
 }  // namespace
@@ -268,7 +296,7 @@ std::vector<LiveChannelDto> m3u_live_channels(const std::vector<M3uEntry>& entri
     std::vector<LiveChannelDto> out;
     out.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
-        if (classify_m3u_entry(entries[i]) == M3uEntryKind::live) out.push_back(live_channel_from(i, entries[i]));
+        if (classify_m3u_entry(entries[i]) == M3uEntryKind::live) fill_live_channel(out.emplace_back(), i, entries[i]);
     return out;
 }
 
@@ -283,13 +311,13 @@ M3uSplit split_m3u_entries(std::vector<M3uEntry>&& entries) {
         M3uEntryKind kind = classify_m3u_entry(e);
         switch (kind) {
         case M3uEntryKind::live:
-            out.channels.push_back(live_channel_from(i, std::move(e)));
+            fill_live_channel(out.channels.emplace_back(), i, std::move(e));
             break;
         case M3uEntryKind::movie:
         case M3uEntryKind::series: {
             auto& list = kind == M3uEntryKind::movie ? out.movies : out.series;
-            list.push_back(catalog_entry_from(static_cast<int64_t>(list.size()), std::move(e.title),
-                                              std::move(e.group), std::move(e.url)));
+            auto id = static_cast<int64_t>(list.size());
+            fill_catalog_entry(list.emplace_back(), id, std::move(e.title), std::move(e.group), std::move(e.url));
             break;
         }
         }
@@ -300,7 +328,9 @@ M3uSplit split_m3u_entries(std::vector<M3uEntry>&& entries) {
 
 CatalogEntry catalog_entry_from_m3u(int64_t id, std::string_view title, std::string_view group,
                                     std::string_view url) {
-    return catalog_entry_from(id, std::string(title), std::string(group), std::string(url));
+    CatalogEntry e;
+    fill_catalog_entry(e, id, std::string(title), std::string(group), std::string(url));
+    return e;
 }
 
 }  // namespace brivanta::cloud

@@ -1,7 +1,9 @@
 #include "iptv/xtream.h"
 
 #include <algorithm>
+#include <iterator>
 
+#include "iptv/json_pull.h"
 #include "core/json.h"
 #include "core/text.h"
 #include "net/http_status.h"
@@ -246,7 +248,11 @@ std::vector<LiveChannelDto> live_channels_from_list(const PanelList& list, const
     return out;
 }
 
-std::optional<CatalogEntry> catalog_entry_from_xtream(element object, const CategoryMap& categories) {
+namespace {
+
+// A catalogue entry of one movie or series object, with the category id text it names (a
+// text or an integer) in `category`.
+std::optional<CatalogEntry> entry_with_category_id(element object) {
     static constexpr std::string_view keys[] = {"stream_id", "series_id", "name", "container_extension",
                                                 "tmdb_id", "tmdb", "category_id"};
     if (object.type() != element_type::OBJECT) return std::nullopt;
@@ -267,12 +273,109 @@ std::optional<CatalogEntry> catalog_entry_from_xtream(element object, const Cate
         auto tmdb = panel_text_or_int(*tmdb_value);
         if (tmdb && !tmdb->empty() && *tmdb != "0") e.tmdb = std::move(tmdb);
     }
-    if (m.value[6]) {
-        if (auto category = panel_text_or_int(*m.value[6])) {
-            auto it = categories.find(*category);
-            if (it != categories.end()) e.category = it->second;
-        }
+    if (m.value[6]) e.category = panel_text_or_int(*m.value[6]);
+    return e;
+}
+
+// One member value of a panel object as the readers see it: a text, an integer (a JSON
+// integer), or anything else.
+struct PulledValue {
+    enum class Kind { absent, text, integer, other } kind = Kind::absent;
+    std::string_view text;
+    int64_t integer = 0;
+    std::string scratch;  // the unescaped text when it had escapes
+
+    std::optional<int64_t> as_int() const {
+        if (kind == Kind::integer) return integer;
+        if (kind == Kind::text) return parse_decimal_i64(text);
+        return std::nullopt;
     }
+    std::optional<std::string> as_text_or_int() const {
+        if (kind == Kind::text) return std::string(text);
+        if (kind == Kind::integer) return std::to_string(integer);
+        return std::nullopt;
+    }
+};
+
+bool pull_value(JsonPull& reader, PulledValue& out) {
+    using Kind = PulledValue::Kind;
+    switch (reader.peek()) {
+    case JsonPull::Kind::string:
+        out.kind = Kind::text;
+        return reader.read_string(out.text, out.scratch);
+    case JsonPull::Kind::number: {
+        bool is_integer = false;
+        if (!reader.read_number(is_integer, out.integer)) return false;
+        out.kind = is_integer ? Kind::integer : Kind::other;
+        return true;
+    }
+    default:
+        out.kind = Kind::other;
+        return reader.skip_value();
+    }
+}
+
+// The position of a key in the catalogue reader's keys below, or 7 for any other key.
+size_t catalog_key(std::string_view key) {
+    switch (key.size()) {
+    case 4: return key == "name" ? 2 : key == "tmdb" ? 5 : 7;
+    case 7: return key == "tmdb_id" ? 4 : 7;
+    case 9: return key == "stream_id" ? 0 : key == "series_id" ? 1 : 7;
+    case 11: return key == "category_id" ? 6 : 7;
+    case 19: return key == "container_extension" ? 3 : 7;
+    default: return 7;
+    }
+}
+
+// The pull reader's walk over a movie or series answer; false when the text is anything it
+// does not settle for certain, which the parsed-document reader then decides.
+bool pull_catalog_entries(std::string_view body, std::vector<CatalogEntry>& out) {
+    // stream_id, series_id, name, container_extension, tmdb_id, tmdb, category_id
+    constexpr size_t n = 7;
+    if (!simdjson::validate_utf8(body)) return false;
+    JsonPull reader(body);
+    if (!reader.enter_array()) return false;
+    PulledValue values[n];
+    std::string key_scratch;
+    bool first_item = true;
+    while (reader.next_element(first_item)) {
+        if (reader.peek() != JsonPull::Kind::object) {
+            if (!reader.skip_value()) return false;
+            continue;
+        }
+        reader.enter_object();
+        for (auto& v : values) v.kind = PulledValue::Kind::absent;
+        bool first_member = true;
+        std::string_view key;
+        while (reader.next_member(first_member, key, key_scratch)) {
+            size_t k = catalog_key(key);
+            // The last of duplicate keys wins, as with the parsed document.
+            if (!(k < n ? pull_value(reader, values[k]) : reader.skip_value())) return false;
+        }
+        if (reader.failed()) return false;
+
+        const PulledValue& id_value = values[0].kind != PulledValue::Kind::absent ? values[0] : values[1];
+        auto id = id_value.as_int();
+        if (!id || values[2].kind != PulledValue::Kind::text || values[2].text.empty()) continue;
+        CatalogEntry& e = out.emplace_back();
+        e.id = *id;
+        e.name = std::string(values[2].text);
+        if (values[3].kind == PulledValue::Kind::text && !values[3].text.empty()) e.ext = std::string(values[3].text);
+        const PulledValue& tmdb_value = values[4].kind != PulledValue::Kind::absent ? values[4] : values[5];
+        if (auto tmdb = tmdb_value.as_text_or_int(); tmdb && !tmdb->empty() && *tmdb != "0") e.tmdb = std::move(tmdb);
+        e.category = values[6].as_text_or_int();
+    }
+    return !reader.failed() && reader.at_end();
+}
+
+}  // namespace
+
+std::optional<CatalogEntry> catalog_entry_from_xtream(element object, const CategoryMap& categories) {
+    auto e = entry_with_category_id(object);
+    if (!e || !e->category) return e;
+    auto it = categories.find(*e->category);
+    if (it != categories.end()) e->category = it->second;
+    else e->category.reset();
     return e;
 }
 
@@ -282,6 +385,31 @@ std::vector<CatalogEntry> catalog_entries_from_list(const PanelList& list, const
     for (element item : list.items())
         if (auto e = catalog_entry_from_xtream(item, categories)) out.push_back(std::move(*e));
     return out;
+}
+
+Result<std::vector<CatalogEntry>> read_catalog_answer(std::string body) {
+    std::vector<CatalogEntry> out;
+    // Address space for a typical answer (an object takes a few hundred bytes); pages are
+    // touched only as entries fill them.
+    out.reserve(body.size() / 128 + 16);
+    if (pull_catalog_entries(body, out)) return out;
+    // Invalid UTF-8, an unusual number or escape, or no JSON list at all: the parsed
+    // document decides, with its error text.
+    out.clear();
+    auto list = PanelList::read_owned(std::move(body));
+    if (!list) return list.failure();
+    for (element item : list->items())
+        if (auto e = entry_with_category_id(item)) out.push_back(std::move(*e));
+    return out;
+}
+
+void name_catalog_categories(std::vector<CatalogEntry>& entries, const CategoryMap& categories) {
+    for (CatalogEntry& e : entries) {
+        if (!e.category) continue;
+        auto it = categories.find(*e.category);
+        if (it != categories.end()) e.category = it->second;
+        else e.category.reset();
+    }
 }
 
 CatalogFile finish_xtream_catalog(const PlaylistSource& source, std::string_view kind,
@@ -370,8 +498,9 @@ Result<CatalogFile> sync_xtream_catalog(const net::HttpClient& http, const Playl
                         response->status);
         // Enough of the body to quote its first 80 bytes, since the reader takes it over.
         std::string head = response->body.substr(0, 88);
-        auto list = PanelList::read_owned(std::move(response->body));
-        if (!list) return fail("Catalog JSON error (" + cut_text(utf8_lossy(head), 80) + "): " + list.error());
+        auto read = read_catalog_answer(std::move(response->body));
+        if (!read) return fail("Catalog JSON error (" + cut_text(utf8_lossy(head), 80) + "): " + read.error());
+        entries = std::move(*read);
 
         // Category names are a nicety: any failure leaves them out.
         CategoryMap categories;
@@ -388,7 +517,7 @@ Result<CatalogFile> sync_xtream_catalog(const net::HttpClient& http, const Playl
             if (answer && answer->status >= 200 && answer->status <= 299)
                 if (auto name_list = PanelList::read(answer->body)) categories = category_map(*name_list);
         }
-        entries = catalog_entries_from_list(*list, categories);
+        name_catalog_categories(entries, categories);
     }
 
     CatalogFile file = finish_xtream_catalog(source, kind, std::move(entries));

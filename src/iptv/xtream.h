@@ -62,6 +62,14 @@ std::optional<CatalogEntry> catalog_entry_from_xtream(simdjson::dom::element obj
 // Every usable entry of a movie or series answer, in order.
 std::vector<CatalogEntry> catalog_entries_from_list(const PanelList& list, const CategoryMap& categories);
 
+// Every usable entry of a movie or series answer, read straight from its text without a
+// parsed document: each as catalog_entry_from_xtream makes it, except that `category` holds
+// the object's category id text until name_catalog_categories names it. Fails as
+// PanelList::read does.
+Result<std::vector<CatalogEntry>> read_catalog_answer(std::string body);
+// Each entry's category id replaced by its name in `categories`, or dropped when it has none.
+void name_catalog_categories(std::vector<CatalogEntry>& entries, const CategoryMap& categories);
+
 // The catalogue to save: movie entries with an extension get their first play URL, every
 // entry is marked ready, fetched now.
 CatalogFile finish_xtream_catalog(const PlaylistSource& source, std::string_view kind,

@@ -74,8 +74,10 @@ std::optional<int64_t> find_json_integer_field(std::string_view window) {
 
 // Hands every entry with a non-empty category (and, with `hide_adult`, no adult category or
 // name) to `visit` in file order until it answers false. One pass: strings are skipped whole,
-// so the last "{" seen outside a string is the entry's opening brace.
-void scan_entries(std::string_view text, bool hide_adult, const std::function<bool(ScannedEntry&&)>& visit) {
+// so the last "{" seen outside a string is the entry's opening brace. With `only`, entries of
+// every other category are passed over before their other fields are read.
+void scan_entries(std::string_view text, bool hide_adult, const std::function<bool(ScannedEntry&&)>& visit,
+                  std::optional<std::string_view> only = std::nullopt) {
     static constexpr std::string_view kKey = "category";
     size_t brace = 0;  // the window's start: the text's start until a brace is seen
     size_t i = 0;
@@ -106,7 +108,7 @@ void scan_entries(std::string_view text, bool hide_adult, const std::function<bo
         }
         i = value->second + 1;
         std::string category(trim_space(value->first));
-        if (category.empty()) continue;
+        if (category.empty() || (only && category != *only)) continue;
         std::string_view window = text.substr(brace, key_at - brace);
         ScannedEntry entry;
         entry.name = find_json_string_field(window, "name").value_or("");
@@ -199,14 +201,14 @@ VodPageResult scan_catalog_items(std::string_view text, int64_t playlist_id, std
             }
             if (seen++ >= offset) page.items.push_back(make_item(std::move(e), playlist_id, kind));
             return true;
-        });
+        }, category);
         return page;
     }
     std::vector<ScannedEntry> matching;
     scan_entries(text, hide_adult, [&](ScannedEntry&& e) {
         if (e.category == category) matching.push_back(std::move(e));
         return true;
-    });
+    }, category);
     std::vector<std::pair<std::string, size_t>> keys;
     keys.reserve(matching.size());
     for (size_t i = 0; i < matching.size(); ++i) keys.emplace_back(matching[i].name, i);

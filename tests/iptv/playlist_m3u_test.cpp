@@ -122,6 +122,30 @@ TEST(M3uParse, Attributes) {
     for (const auto& c : cases) EXPECT_EQ(m3u_attribute(c.line, c.name), c.value) << c.line;
 }
 
+// The reader finds an info line's group and tvg id together; each must still be the value
+// m3u_attribute gives for that name alone.
+TEST(M3uParse, InfoLineValuesAreThoseOfTheAttributeRule) {
+    const char* lines[] = {
+        R"(#EXTINF:-1 xtvg-id="wrong" tvg-id="right" group-title="News",T)",
+        R"(#EXTINF:-1 group-title="a tvg-id="inner" b" tvg-id="outer",T)",
+        R"(#EXTINF:-1 tvg-id=bare tvg-id="quoted" xgroup-title="first" group-title="second",T)",
+        R"(#EXTINF:-1 group-title="unclosed tvg-id="x",T)",
+        "#EXTINF:-1 tvg-id=\"\xC2\xA0 padded \xE3\x80\x80\" group-title=\"  G  \",T",
+        R"(#EXTINF:-1 group-title="one" group-title="two" tvg-id="" tvg-id="late",T)",
+        R"(#EXTINF:-1 tvg-id="only",T)",
+        R"(#EXTINF:-1 group-title="",T)",
+        R"(#EXTINF:-1 ="" tvg-id=" group-title=",T)",
+        "#EXTINF:-1 tvg-id=\"",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        ParsedM3u parsed = parse_ok(std::string(line) + "\nhttp://h/x\n");
+        ASSERT_EQ(parsed.entries.size(), 1u);
+        EXPECT_EQ(parsed.entries[0].group, m3u_attribute(line, "group-title"));
+        EXPECT_EQ(parsed.entries[0].tvg_id, m3u_attribute(line, "tvg-id"));
+    }
+}
+
 TEST(M3uParse, Classification) {
     struct Case {
         M3uEntry entry;

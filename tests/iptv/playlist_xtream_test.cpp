@@ -224,6 +224,60 @@ TEST(Xtream, CatalogueEntries) {
     EXPECT_EQ(entries[4].name, "Really last");
 }
 
+// The catalogue answer read straight from its text gives what the parsed-document reader
+// gives: the same entries and category names, or the same error text.
+TEST(Xtream, CatalogueAnswerReadFromTextMatchesTheParsedDocument) {
+    std::string deep = std::string(300, '[') + std::string(300, ']');
+    std::string long_name(70, 'n');
+    const std::string cases[] = {
+        // escapes in keys and values, unicode written and escaped, a surrogate pair
+        R"([{"stream\u005fid":1,"na\"me":"x","name":"Caf\u00e9 \"Noir\" \\ \/ \b\f\n\r\t","tmdb_id":"\u0036\u0030\u0033"}])",
+        R"([{"stream_id":2,"name":"\u4e2d\u6587 Ελλάδα","category_id":"5"}])",
+        R"([{"stream_id":2,"name":"\u4e2d\u6587 Ελλάδα \ud83d\ude00","category_id":"5"}])",
+        R"([{"stream_id":3,"name":")" + long_name + R"(\u00e9)" + long_name + R"(","container_extension":"mkv"}])",
+        // nested members and unused keys of every kind passed over; our keys holding other types
+        R"([{"info":{"name":"inner","stream_id":9,"deep":[[{"a":[1,2,{"b":null}]}],true,false]},"name":"outer","stream_id":4},
+            {"stream_id":5,"name":{"a":1}},{"stream_id":[6],"name":"list id"},{"stream_id":7,"name":"n","tmdb_id":{"x":1},"tmdb":"8"},
+            {"stream_id":8,"name":"n","category_id":[5]},{"stream_id":true,"name":"b"},{"stream_id":null,"series_id":3,"name":"null id"}])",
+        // numbers as text, signs, blanks, fractions and exponents
+        R"([{"stream_id":"+12","name":"a"},{"stream_id":"-5","name":"b"},{"stream_id":" 7","name":"c"},{"stream_id":"12a","name":"d"},
+            {"stream_id":1.5,"name":"e"},{"stream_id":1E+2,"name":"f"},{"stream_id":-3,"name":"g","tmdb_id":-4,"category_id":6},
+            {"stream_id":0,"name":"h","tmdb_id":0,"tmdb":"1"},{"stream_id":1,"name":"i","tmdb_id":"0"},{"stream_id":2,"name":"j","tmdb":0.0},
+            {"stream_id":"9223372036854775807","name":"k"},{"stream_id":"9223372036854775808","name":"l"},{"series_id":"7","name":"m","category_id":5}])",
+        // integers at and past the 64-bit limits, a zero with a sign, a float out of range
+        R"([{"stream_id":9223372036854775807,"name":"max"},{"stream_id":-9223372036854775808,"name":"min"}])",
+        R"([{"stream_id":18446744073709551615,"name":"unsigned"}])",
+        R"([{"stream_id":123456789012345678901234567890,"name":"big"}])",
+        R"([{"stream_id":-0,"name":"minus zero","tmdb_id":-0}])",
+        R"([{"stream_id":1,"name":"far","rating":1e400}])",
+        R"([{"stream_id":1,"name":"near","rating":1.25e-7,"r2":-0.5E10}])",
+        // duplicate keys: the last wins
+        R"([{"stream_id":1,"name":"first","name":"last","tmdb_id":"1","tmdb_id":"2","category_id":"404","category_id":"5"}])",
+        // white space everywhere, literals, elements that are not objects
+        "\t[ {\n\"stream_id\" :\r 1 , \"name\" : \"w\" } , 7 , \"s\" , null , true , false , [ ] , { } ]\n ",
+        "[]", " [ ] ", deep, "[" + deep + "]",
+        // broken texts
+        "", " ", "[", "[1,]", "[,1]", "[1 2]", "[]x", "[] []", "{}", "\"text\"", "[{\"name\":\"a\",}]",
+        "[{\"name\" \"a\"}]", "[{\"name\":}]", "[{1:2}]", "[tru]", "[nul]", "[01]", "[1.]", "[.5]", "[-]", "[1e]", "[+1]",
+        "[\"a\x01\"]", "[\"\\q\"]", "[\"\\u12g4\"]", "[\"\\ud800\"]", "[\"\\udc00\"]", "[\"unclosed]", "[\"a\\",
+        "[\"caf\xE9\"]", "[{\"stream_id\":1,\"name\":\"caf\xE9\"}]", "\xEF\xBB\xBF[]", std::string("[\"a\0b\"]", 7),
+        std::string("[{\"stream_id\":1,\"name\":\"a\\u0000b\"}]"),
+    };
+    CategoryMap categories{{"5", "Action"}, {"6", "Drama"}, {"-3", "Minus"}};
+    for (const std::string& body : cases) {
+        SCOPED_TRACE(body.substr(0, 120));
+        auto list = PanelList::read(body);
+        auto read = read_catalog_answer(body);
+        ASSERT_EQ(read.ok(), list.ok());
+        if (!list.ok()) {
+            EXPECT_EQ(read.error(), list.error());
+            continue;
+        }
+        name_catalog_categories(*read, categories);
+        EXPECT_EQ(*read, catalog_entries_from_list(*list, categories));
+    }
+}
+
 class XtreamSync : public ::testing::Test {
 protected:
     testing::TempHome home;

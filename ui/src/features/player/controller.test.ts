@@ -76,6 +76,28 @@ describe("player controller: engine events", () => {
   });
 });
 
+describe("player controller: pause while loading", () => {
+  it("a pause asked for before the load answers holds once the stream has started", async () => {
+    const e = engine();
+    let answer: () => void = () => {};
+    e.native.on("player_load", () => new Promise<null>((r) => (answer = () => r(null))));
+    const loading = e.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" }));
+    await flush();
+    await e.controller.pause();
+    answer();
+    await loading;
+    const order = e.native.calls.map((c) => c.cmd).filter((c) => c === "player_load" || c === "player_pause" || c === "player_play");
+    expect(order).toEqual(["player_load", "player_pause", "player_pause"]);
+    expect(e.controller.getState().paused).toBe(true);
+
+    // A new stream starts playing again.
+    e.native.on("player_load", () => null);
+    await e.controller.loadPlayable(playableDescriptor({ url: "http://h/b.mp4" }));
+    expect(e.native.callsOf("player_pause")).toHaveLength(2);
+    expect(e.native.calls.at(-1)?.cmd).not.toBe("player_pause");
+  });
+});
+
 describe("player controller: failover", () => {
   it("goes from source 1 of 3 to format 2 of 2, then source 2 of 3; no failover after a frame", async () => {
     const e = engine();

@@ -240,6 +240,9 @@ export class PlayerController {
   private readonly listeners = new Set<(s: ControllerState) => void>();
   private readonly deps: ControllerDeps;
   private gen = 0;
+  // A pause asked for while a stream is still loading: the engine starts every load playing,
+  // so the pause is sent again once the load has answered.
+  private pauseAfterLoad = false;
   private failover: Failover | null = null;
   private firstFrameClock: number | null = null;
   private rearmTimer: unknown = null;
@@ -306,6 +309,7 @@ export class PlayerController {
   }
 
   async loadPlayable(descriptor: PlayableDescriptor, queue: QueueEntry[] = []): Promise<void> {
+    this.pauseAfterLoad = false;
     await this.init();
     this.gen++;
     this.stopRearm();
@@ -420,6 +424,10 @@ export class PlayerController {
       });
       if (gen !== this.gen) return;
       await this.deps.api.setVolume(this.state.muted ? 0 : this.state.volume);
+      if (this.pauseAfterLoad) {
+        await this.deps.api.pause();
+        this.set({ paused: true });
+      }
     } catch (e) {
       await this.advance(gen, errorText(e));
     }
@@ -577,11 +585,13 @@ export class PlayerController {
   // ---- controls ------------------------------------------------------------------------------
 
   async play(): Promise<void> {
+    this.pauseAfterLoad = false;
     await this.deps.api.play();
     this.set({ paused: false });
   }
 
   async pause(): Promise<void> {
+    this.pauseAfterLoad = true;
     await this.deps.api.pause();
     this.set({ paused: true });
   }
