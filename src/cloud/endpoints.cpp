@@ -73,8 +73,8 @@ Result<std::vector<PikPakDomain>> pikpak_value(const json& value) {
 }
 
 // The shape of an updater key: standard base64 of a text whose second line is the base64 of
-// the 42-byte Ed25519 key record (algorithm "Ed" or "ED", key id, key), as the updater reads it. The updater reads the key itself when it
-// uses it; this only refuses a value that could never be one.
+// the 42-byte Ed25519 key record (algorithm "Ed" or "ED", key id, key). The updater reads the
+// key itself when it uses it; this only refuses a value that could never be one.
 Result<std::string> updater_key_value(const json& value) {
     const Error bad = fail("endpoints file: `updaterKey` must be the base64 of a minisign public-key file");
     if (!value.is_string()) return bad;
@@ -87,7 +87,8 @@ Result<std::string> updater_key_value(const json& value) {
     line = line.substr(0, line.find('\n'));
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     auto record = base64_decode(line);
-    if (!record || record->size() != 42 || (record->compare(0, 2, "Ed") != 0 && record->compare(0, 2, "ED") != 0)) return bad;
+    bool ed25519 = record && record->size() == 42 && (record->starts_with("Ed") || record->starts_with("ED"));
+    if (!ed25519) return bad;
     return key;
 }
 
