@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "core/base64.h"
 #include "core/result.h"
 #include "core/files.h"
 #include "core/strict_json.h"
@@ -69,6 +70,26 @@ Result<std::vector<PikPakDomain>> pikpak_value(const json& value) {
         out.push_back(std::move(d));
     }
     return out;
+}
+
+// The shape of an updater key: standard base64 of a text whose second line is the base64 of
+// the 42-byte Ed25519 key record (algorithm "Ed" or "ED", key id, key). The updater reads the
+// key itself when it uses it; this only refuses a value that could never be one.
+Result<std::string> updater_key_value(const json& value) {
+    const Error bad = fail("endpoints file: `updaterKey` must be the base64 of a minisign public-key file");
+    if (!value.is_string()) return bad;
+    std::string key = value.get<std::string>();
+    auto file = base64_decode(key);
+    if (key.empty() || !file) return bad;
+    size_t start = file->find('\n');
+    if (start == std::string::npos) return bad;
+    std::string_view line = std::string_view(*file).substr(start + 1);
+    line = line.substr(0, line.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    auto record = base64_decode(line);
+    bool ed25519 = record && record->size() == 42 && (record->starts_with("Ed") || record->starts_with("ED"));
+    if (!ed25519) return bad;
+    return key;
 }
 
 Endpoints unusable_endpoints() {
@@ -160,6 +181,10 @@ Result<Endpoints> apply_endpoint_overrides(Endpoints e, std::string_view json_te
             if (!it->is_string() || it->get<std::string>().empty() || it->get<std::string>()[0] != '/')
                 return fail("endpoints file: `trustedCaFile` must be an absolute path");
             e.trusted_ca_file = it->get<std::string>();
+            continue;
+        }
+        if (key == "updaterKey") {
+            BRV_TRY(e.updater_key, updater_key_value(*it));
             continue;
         }
         bool known = false;

@@ -63,6 +63,11 @@ struct Endpoints {
     // a test can reach its loopback TLS peers; empty (the default): the system's.
     std::string trusted_ca_file;
 
+    // The updater public key in place of the build setting BRIVANTA_UPDATER_PUBKEY, in the same
+    // form (base64 of a minisign public-key file), so a test can sign updates for a loopback
+    // update server; empty (the default): the build setting. Only the override file sets it.
+    std::string updater_key;
+
     bool operator==(const Endpoints&) const = default;
 };
 
@@ -72,9 +77,10 @@ Endpoints default_endpoints();
 // `base` with the overrides of a JSON object applied. Keys: "cloud" (origin; the three bases
 // follow it), "tmdbApi", "tmdbApiAlt", "tmdbImages", "traktApi", "simklApi", "realDebrid",
 // "allDebrid", "premiumize", "debridLink", "easyDebrid", "offcloud", "debrider", "torbox",
-// "pikpakDomains" ([{domain, signIn, drive}, {…}]), "update", "webSite", and "trustedCaFile"
-// (an absolute path). Fails on an unknown key, a value of the wrong kind, a URL that is not
-// http or https with a host, or a relative path.
+// "pikpakDomains" ([{domain, signIn, drive}, {…}]), "update", "webSite", "trustedCaFile"
+// (an absolute path) and "updaterKey" (base64 of a minisign public-key file). Fails on an
+// unknown key, a value of the wrong kind, a URL that is not http or https with a host, a
+// relative path, or a key that is not of that form.
 Result<Endpoints> apply_endpoint_overrides(Endpoints base, std::string_view json_text);
 
 // Every key of the file (see above) set to one origin: what a loopback fake writes.

@@ -15,10 +15,17 @@ using dispatch::Mode;
 // The updater key is a build setting, read by both commands.
 constexpr std::string_view kBuildKeySetting = BRIVANTA_UPDATER_PUBKEY;
 
+// The key both commands use: the one of the endpoints override file when it names one (a
+// test's loopback update server signs with its own key), else the build setting.
+std::string updater_key() {
+    std::string key = cloud::endpoints().updater_key;
+    return key.empty() ? std::string(kBuildKeySetting) : key;
+}
+
 Result<ordered_json> update_check_command(const CommandCall&) {
     CheckSettings settings;
     settings.manifest_url = cloud::endpoints().update_origin + "/desktop-version";
-    settings.key_setting = std::string(kBuildKeySetting);
+    settings.key_setting = updater_key();
     settings.current_version = std::string(kVersion);
     settings.current_build = kBuildNumber;
     return to_json(update_check(settings));
@@ -28,7 +35,7 @@ Result<ordered_json> update_install_command(const CommandCall& call) {
     auto package = read_update_package(call.args.object("manifest"));
     if (!package) return fail(call.args.invalid("manifest", package.error()));
     InstallSettings settings;
-    settings.key_setting = std::string(kBuildKeySetting);
+    settings.key_setting = updater_key();
     settings.current_build = kBuildNumber;
     BRV_CHECK(update_install(*package, settings));
     // Reached only when ending the process was replaced (tests): the page gets no value.

@@ -1,7 +1,8 @@
 // The two self-update commands, both task commands: update_check (no arguments; always
 // answers an UpdateCheckResult) and update_install (argument `manifest`, an UpdatePackage;
-// rejects with a text, or starts the installer and ends the program). Both use the build
-// setting BRIVANTA_UPDATER_PUBKEY as the updater key and the update origin of the endpoints.
+// rejects with a text, or starts the installer and ends the program). Both use the update
+// origin of the endpoints and, as the updater key, the endpoints' "updaterKey" when the
+// override file sets one, else the build setting BRIVANTA_UPDATER_PUBKEY.
 #pragma once
 
 #include "core/json.h"

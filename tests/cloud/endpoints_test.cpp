@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud/client.h"
+#include "core/base64.h"
 #include "core/files.h"
 #include "fakes/fake_cloud.h"
 #include "support/test_support.h"
@@ -40,6 +41,28 @@ TEST(Endpoints, OverridesApplyAndFaultsAreRefused) {
                             R"({"clould":"http://x"})", R"({"cloud":"ftp://x"})", R"({"cloud":5})", R"({"cloud":"x"})",
                             R"({"pikpakDomains":[]})", R"([1])", "{"})
         EXPECT_FALSE(apply_endpoint_overrides(default_endpoints(), bad).ok()) << bad;
+}
+
+// The updater key of the file is the base64 of a minisign public-key file; anything else is
+// refused with the file, and without the key the build setting stays in force (empty here).
+TEST(Endpoints, AnUpdaterKeyIsTakenOnlyInTheKeyFileForm) {
+    auto key_file = [](std::string_view record) {
+        return base64_encode("untrusted comment: minisign public key\r\n" + base64_encode(record) + "\n");
+    };
+    const std::string record = "Ed" + std::string(8, 'i') + std::string(32, 'k');
+    auto with_key = [](const json& value) { return json{{"updaterKey", value}}.dump(); };
+
+    auto e = apply_endpoint_overrides(default_endpoints(), with_key(key_file(record)));
+    ASSERT_TRUE(e.ok()) << e.error();
+    EXPECT_EQ(e->updater_key, key_file(record));
+    EXPECT_EQ(apply_endpoint_overrides(default_endpoints(), R"({"update":"http://127.0.0.1:9"})")->updater_key, "");
+
+    for (const json& bad : {json(1), json(""), json("not base64!"), json(base64_encode("one line only")),
+                            json(key_file(record.substr(0, 41))), json(key_file("XX" + record.substr(2)))}) {
+        auto refused = apply_endpoint_overrides(default_endpoints(), with_key(bad));
+        ASSERT_FALSE(refused.ok()) << bad;
+        EXPECT_EQ(refused.error(), "endpoints file: `updaterKey` must be the base64 of a minisign public-key file");
+    }
 }
 
 TEST(Endpoints, TheFileIsFollowedAndABrokenOneReachesNothing) {

@@ -1,9 +1,16 @@
 // The settings and media-sources screens in the real window against one fake world: the
 // cloud service with one signed-in profile, a TLS stream add-on, the debrid key checks, an
 // Xtream panel and Trakt's device sign-in. Each journey goes through the page's controls;
-// what the program stored is read back through the bridge or from the fake.
+// what the program stored is read back through the bridge or from the fake. The update
+// prompt has a window of its own whose endpoints file adds a loopback update server and the
+// updater key of a key pair made here.
 
 import assert from "node:assert/strict";
+import { generateKeyPairSync, randomBytes } from "node:crypto";
+import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { startFakeCloud } from "./fake-cloud.mjs";
 import { startApp } from "./harness.mjs";
@@ -206,4 +213,94 @@ test("a manual update check shows the updater's answer and can be closed", async
   await app.screenshot("settings-update-check");
   await app.click("Close");
   await app.driver.wait(async () => !(await app.pageText()).includes("updater public key"), 10_000, "the dialog stays");
+});
+
+/** The updater key of a fresh Ed25519 key pair: base64 of a minisign public-key file. */
+function updaterKey() {
+  const { publicKey } = generateKeyPairSync("ed25519");
+  const raw = Buffer.from(publicKey.export({ format: "jwk" }).x, "base64url");
+  const record = Buffer.concat([Buffer.from("Ed"), randomBytes(8), raw]);
+  return Buffer.from(`untrusted comment: minisign public key\n${record.toString("base64")}\n`).toString("base64");
+}
+
+/** A loopback update server: "/desktop-version" answers `manifest`; `checks` counts the asks. */
+async function startUpdateServer() {
+  const updates = { manifest: null, checks: 0 };
+  const server = createServer((req, res) => {
+    if (req.url !== "/desktop-version") return res.writeHead(404).end();
+    updates.checks += 1;
+    res.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify(updates.manifest));
+  });
+  await new Promise((ready) => server.listen(0, "127.0.0.1", ready));
+  updates.origin = `http://127.0.0.1:${server.address().port}`;
+  updates.close = () => new Promise((done) => {
+    server.closeAllConnections();
+    server.close(done);
+  });
+  return updates;
+}
+
+const NOTES = "Faster start and a new programme guide";
+
+function desktopVersion(origin, severity) {
+  return {
+    version: "1.1.0",
+    build: 131,
+    severity,
+    notes: NOTES,
+    targets: { "linux-x86_64": { url: `${origin}/setup.run`, signature: "untrusted comment: not installed here" } },
+  };
+}
+
+/** The texts of the buttons on the update card. */
+function updateButtons(app) {
+  return app.driver.executeScript(`return [...document.querySelectorAll(".update-card button")].map((b) => b.textContent.trim())`);
+}
+
+/** Whether the update card is drawn. */
+function updateCardShown(app) {
+  return app.driver.executeScript(`return document.querySelector(".update-card") !== null`);
+}
+
+test("a newer build from the update server is offered at start, Later keeps it away, a required one stays", async () => {
+  const updates = await startUpdateServer();
+  updates.manifest = desktopVersion(updates.origin, "optional");
+  const dir = await mkdtemp(join(tmpdir(), "brivanta-e2e-update-"));
+  const endpoints = { ...JSON.parse(await readFile(cloud.endpoints, "utf8")), update: updates.origin, updaterKey: updaterKey() };
+  await writeFile(join(dir, "endpoints.json"), JSON.stringify(endpoints));
+  const own = await startApp({ name: "settings-update", env: { BRIVANTA_ENDPOINTS_FILE: join(dir, "endpoints.json") } });
+  try {
+    await own.waitForReady();
+    await own.waitForText(".update-card h2", "Update available", 20_000);
+    await own.waitForText(".update-card p", (t) => t.endsWith("→ 1.1.0 (build 131)"));
+    await own.waitForText(".update-card__notes", NOTES);
+    assert.deepEqual(await updateButtons(own), ["Update now", "Later"]);
+    await own.screenshot("settings-update-prompt");
+
+    await own.click("Later");
+    await own.driver.wait(async () => !(await updateCardShown(own)), 10_000, "the prompt stays");
+    assert.equal(await own.invokeOk("cache_read", { key: "update.skipBuild" }), "131");
+
+    // A new page runs a new automatic check; the build put off is not offered again.
+    const seen = updates.checks;
+    await own.driver.navigate().refresh();
+    await own.waitForReady();
+    await own.driver.wait(async () => updates.checks > seen, 10_000, "no automatic check after the reload");
+    const offeredAgain = await own.driver
+      .wait(() => updateCardShown(own), 2_000)
+      .then(() => true, () => false);
+    assert.equal(offeredAgain, false, "the build put off was offered again");
+
+    // The same build made required ignores the postponement and cannot be dismissed.
+    updates.manifest = desktopVersion(updates.origin, "required");
+    await own.driver.navigate().refresh();
+    await own.waitForReady();
+    await own.waitForText(".update-card h2", "Update required", 20_000);
+    assert.deepEqual(await updateButtons(own), ["Update now"]);
+    await own.screenshot("settings-update-required");
+  } finally {
+    await own.close();
+    await updates.close();
+    await rm(dir, { recursive: true, force: true });
+  }
 });

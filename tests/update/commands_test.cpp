@@ -7,6 +7,7 @@
 #include "fakes/captured_reply.h"
 #include "fakes/fake_update_server.h"
 #include "update/minisign.h"
+#include "update/signing.h"
 
 namespace brivanta::update {
 namespace {
@@ -89,6 +90,38 @@ TEST_F(UpdateCommands, WithTheDefaultEmptyKeyNothingIsFetched) {
     ASSERT_TRUE(install->error);
     EXPECT_EQ(*install->error, kKeyNotConfigured);
     EXPECT_TRUE(server.requests().empty());
+}
+
+// An endpoints record naming an updater key puts it in place of the build setting for both
+// commands: the check asks the server, and the install verifies against that key.
+TEST_F(UpdateCommands, TheEndpointsUpdaterKeyStandsInForTheBuildSetting) {
+    testing::MinisignSigner signer;
+    testing::MinisignSigner other;
+    auto e = cloud::endpoints();
+    e.updater_key = signer.key_setting();
+    cloud::set_endpoints_override(e);
+
+    const std::string installer = "#!/bin/sh\n";
+    server.reply("/setup.run", {200, installer});
+    json package = offered();
+    package["url"] = server.url("/setup.run");
+    package["signature"] = other.sign(installer, false);
+    package["notes"] = "Faster start";
+    server.reply("/desktop-version",
+                 {200, json{{"version", "2.0.1"}, {"build", 140}, {"severity", "optional"}, {"notes", "Faster start"},
+                            {"targets", {{"linux-x86_64", {{"url", package["url"]}, {"signature", package["signature"]}}}}}}
+                           .dump()});
+    auto check = call("update_check", json::object());
+    ASSERT_TRUE(check->value);
+    json answer = json::parse(check->value->dump());
+    EXPECT_TRUE(answer["error"].is_null()) << answer.dump();
+    EXPECT_EQ(answer["updateAvailable"], true);
+    EXPECT_EQ(answer["manifest"], package);
+
+    auto install = call("update_install", {{"manifest", package}});
+    ASSERT_TRUE(install->error);
+    EXPECT_EQ(*install->error, "Signature verify failed: " + std::string(kDifferentKey));
+    EXPECT_EQ(server.requests().size(), 2u);
 }
 
 }  // namespace
