@@ -1,5 +1,4 @@
-// The guards in front of the browsing screens, and the placeholder shown by routes whose
-// screens come later.
+// The guards in front of the browsing screens.
 
 import { useEffect, useRef, useState } from "react";
 import { Navigate, Outlet, useLocation, useNavigate } from "react-router-dom";
@@ -47,16 +46,4 @@ export function AccountGuard() {
     );
   }
   return <Outlet />;
-}
-
-/** A route whose screen is built later: its name, and nothing else. */
-export function PlaceholderScreen({ name }: { name: string }) {
-  const location = useLocation();
-  return (
-    <section className="placeholder-screen" data-placeholder={name}>
-      <h1>{name}</h1>
-      <p className="muted">This screen is not built yet.</p>
-      <code className="placeholder-screen__route">{location.pathname + location.search}</code>
-    </section>
-  );
 }

@@ -9,7 +9,8 @@ import { handlePictureError } from "../../shared/brand";
 import { readProfileRecord } from "../../shared/prefs";
 import { currentSession, profileIdOf } from "../../shared/session";
 import { accountCategories, pull } from "../live/liveOrgStore";
-import { buildLiveRails, channelLink, loadChannelList, type LiveRail } from "../live/liveRails";
+import { adultFilterOf, loadChannelList } from "../live/channelList";
+import { buildLiveRails, channelLink, type LiveRail } from "../live/liveRails";
 
 export interface HomeLiveRails {
   mine: LiveRail | null;
@@ -31,7 +32,7 @@ export function useLiveRails(): HomeLiveRails {
     Promise.all([loadChannelList(), pull(), readProfileRecord(profileId, "content")]).then(
       ([list, view, content]) => {
         if (!alive || list.noPrimary || list.channels.length === 0) return;
-        setRails(buildLiveRails(list.channels, view, { kids, hideAdult: content.hideAdult }, accountCategories()));
+        setRails(buildLiveRails(list.channels, view, adultFilterOf(kids, content.hideAdult), accountCategories()));
       },
       () => undefined,
     );

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { setDataMode } from "../../shared/dataMode";
-import { channelListOf, loadChannelList, sourceLine } from "./channelList";
+import { channelListOf, loadChannelList, looksAdult, sourceLine } from "./channelList";
 import type { LiveChannelsResult } from "./live";
 
 const dto = (over: Record<string, unknown> = {}) => ({
@@ -60,4 +60,21 @@ describe("channel list", () => {
     ["cache:Home TV", "Primary"],
     ["mock", "Primary"],
   ])("source %s reads %s", (source, line) => expect(sourceLine(source)).toBe(line));
+});
+
+describe("adult test", () => {
+  it.each([
+    ["Movies 18+", true],
+    ["+18 Nights", true],
+    ["Club 21+", true],
+    ["XXX Gold", true],
+    ["adult-swim", true],
+    ["Erotik TV", true],
+    ["Pornography Today", false],
+    ["Adultery Drama", false],
+    ["Kids 4+", false],
+    [null, false],
+  ])("%s looks adult: %s", (text, adult) => {
+    expect(looksAdult(text)).toBe(adult);
+  });
 });

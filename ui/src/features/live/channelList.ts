@@ -1,11 +1,11 @@
 // The live channel list as the page uses it: live_channels read into the page's channel form
 // (empty optional members dropped), the groups (the answer's, else the channels' own, sorted),
-// the failure form, the sample list of the mock data mode, and the sidebar's source line.
+// the failure form, the sample list of the mock data mode, the sidebar's source line, and the
+// adult test and filter that the live screen, the home rails and the guide share.
 
 import { errorText } from "../../shared/bridge";
 import { isMockMode, loadSampleChannels } from "../../shared/dataMode";
 import { liveChannels, type LiveChannelDto, type LiveChannelsResult } from "./live";
-import { looksAdult } from "./liveRails";
 
 export interface LiveChannel {
   id: string;
@@ -100,9 +100,18 @@ export function sourceLine(source: string): string {
   return source.startsWith("primary:") ? `Primary · ${source.slice("primary:".length)}` : "Primary";
 }
 
-// ---- adult filtering (the adult test is the live rails' own) ---------------------------------
+// ---- adult filtering -------------------------------------------------------------------------
 
-export { looksAdult };
+const ADULT_MARKS = ["18+", "+18", "21+"];
+const ADULT_WORDS = new Set(["adult", "xxx", "porn", "porno", "hentai", "softcore", "erotic", "erotik"]);
+
+/** A text looks adult when it holds "18+", "+18" or "21+", or one of the adult words. */
+export function looksAdult(text: string | null | undefined): boolean {
+  if (!text) return false;
+  const lower = text.toLowerCase();
+  if (ADULT_MARKS.some((m) => lower.includes(m))) return true;
+  return lower.split(/[^a-z0-9]+/).some((word) => ADULT_WORDS.has(word));
+}
 
 export interface AdultFilter {
   /** Filtering applies: a kids profile, or hideAdult not false. */

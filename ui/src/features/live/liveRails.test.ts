@@ -1,57 +1,34 @@
 import { describe, expect, it } from "vitest";
-import type { LiveChannelDto } from "./live";
+import { adultFilterOf, type LiveChannel } from "./channelList";
 import { emptyView, type LiveView } from "./liveOrgStore";
 import {
   buildLiveRails,
   channelLink,
   channelVisible,
-  looksAdult,
   searchChannels,
   toggleFavoriteChannel,
   toggleHiddenChannel,
 } from "./liveRails";
 
-const channel = (id: string, extra: Partial<LiveChannelDto> = {}): LiveChannelDto => ({
+const channel = (id: string, extra: Partial<LiveChannel> = {}): LiveChannel => ({
   id,
   name: id,
   streamId: null,
-  logo: null,
   url: `http://127.0.0.1/${id}`,
-  candidates: [],
-  epgChannelId: null,
-  group: null,
-  categoryId: null,
-  nowPlaying: null,
-  nextPlaying: null,
   ...extra,
 });
 
 const view = (members: Partial<LiveView>): LiveView => ({ ...emptyView(), ...members });
-const adults = { kids: false, hideAdult: true };
+const adults = adultFilterOf(false, true);
 
-describe("adult test", () => {
-  it.each([
-    ["Movies 18+", true],
-    ["+18 Nights", true],
-    ["Club 21+", true],
-    ["XXX Gold", true],
-    ["adult-swim", true],
-    ["Erotik TV", true],
-    ["Pornography Today", false],
-    ["Adultery Drama", false],
-    ["Kids 4+", false],
-    [null, false],
-  ])("%s looks adult: %s", (text, adult) => {
-    expect(looksAdult(text)).toBe(adult);
-  });
-
+describe("channel visibility", () => {
   it.each([
     ["hidden by id", channel("a"), view({ hiddenChannelIds: ["a"] }), adults, false],
     ["in a hidden category", channel("a", { group: "News" }), view({ hiddenCategories: ["News"] }), adults, false],
     ["an adult group with hideAdult", channel("a", { group: "XXX" }), view({}), adults, false],
-    ["an adult group with hideAdult false", channel("a", { group: "XXX" }), view({}), { kids: false, hideAdult: false }, true],
+    ["an adult group with hideAdult false", channel("a", { group: "XXX" }), view({}), adultFilterOf(false, false), true],
     ["an adult programme tests only for kids", channel("a", { nowPlaying: "Erotic hour" }), view({}), adults, true],
-    ["an adult programme for a kids profile", channel("a", { nextPlaying: "Erotic hour" }), view({}), { kids: true, hideAdult: false }, false],
+    ["an adult programme for a kids profile", channel("a", { nextPlaying: "Erotic hour" }), view({}), adultFilterOf(true, false), false],
   ])("%s", (_, c, v, filter, visible) => {
     expect(channelVisible(c, v, filter)).toBe(visible);
   });

@@ -1,66 +1,15 @@
-// Channel rules shared by the home screen's live rails and the live TV settings: the channel
-// list of the Primary Live TV playlist, the adult test, which channels are visible under the
-// profile's organisation, the rails built from the favourites, and the settings' channel
-// search.
+// Channel rules shared by the home screen's live rails and the live TV settings: which channels
+// of the channel list are visible under the profile's organisation and adult filter, the rails
+// built from the favourites, and the settings' channel search.
 
-import { errorText } from "../../shared/bridge";
-import { liveChannels, type LiveChannelDto } from "./live";
+import { hiddenByAdultFilter, type AdultFilter, type LiveChannel } from "./channelList";
 import type { LiveView } from "./liveOrgStore";
 
-export interface ChannelList {
-  channels: LiveChannelDto[];
-  source: string;
-  noPrimary: boolean;
-  message: string | null;
-}
-
-/** The channel list as `live_channels` answers it; a failure gives an empty list. */
-export async function loadChannelList(): Promise<ChannelList> {
-  try {
-    const answer = await liveChannels();
-    return {
-      channels: Array.isArray(answer.channels) ? answer.channels : [],
-      source: answer.source ?? "",
-      noPrimary: answer.source === "no-primary",
-      message: answer.message ?? null,
-    };
-  } catch (e) {
-    return { channels: [], source: "error", noPrimary: false, message: errorText(e) };
-  }
-}
-
-const ADULT_MARKS = ["18+", "+18", "21+"];
-const ADULT_WORDS = new Set(["adult", "xxx", "porn", "porno", "hentai", "softcore", "erotic", "erotik"]);
-
-/** A text looks adult when it holds "18+", "+18" or "21+", or one of the adult words. */
-export function looksAdult(text: string | null | undefined): boolean {
-  if (!text) return false;
-  const lower = text.toLowerCase();
-  if (ADULT_MARKS.some((m) => lower.includes(m))) return true;
-  return lower.split(/[^a-z0-9]+/).some((word) => ADULT_WORDS.has(word));
-}
-
-export interface AdultFilter {
-  /** A kids profile: also the now and next titles are tested. */
-  kids: boolean;
-  /** The content filter's hideAdult. */
-  hideAdult: boolean;
-}
-
-export function adultFilterOn(filter: AdultFilter): boolean {
-  return filter.kids || filter.hideAdult !== false;
-}
-
-export function channelLooksAdult(channel: LiveChannelDto, kids: boolean): boolean {
-  if (looksAdult(channel.name) || looksAdult(channel.group)) return true;
-  return kids && (looksAdult(channel.nowPlaying) || looksAdult(channel.nextPlaying));
-}
-
 /** Visible unless hidden by id, in a hidden category, or filtered as adult. */
-export function channelVisible(channel: LiveChannelDto, view: LiveView, filter: AdultFilter): boolean {
+export function channelVisible(channel: LiveChannel, view: LiveView, filter: AdultFilter): boolean {
   if (view.hiddenChannelIds.includes(channel.id)) return false;
   if (channel.group && view.hiddenCategories.includes(channel.group)) return false;
-  return !(adultFilterOn(filter) && channelLooksAdult(channel, filter.kids));
+  return !hiddenByAdultFilter(channel, filter);
 }
 
 export const MY_CHANNELS_ROW_ID = "playlist:favorite:livetv";
@@ -69,13 +18,13 @@ export const RAIL_LIMIT = 24;
 export interface LiveRail {
   id: string;
   title: string;
-  channels: LiveChannelDto[];
+  channels: LiveChannel[];
   /** Where "View all" leads. */
   viewAll: string;
 }
 
 /** Where a channel card leads. */
-export function channelLink(channel: LiveChannelDto): string {
+export function channelLink(channel: LiveChannel): string {
   return `/live?channel=${encodeURIComponent(channel.id)}`;
 }
 
@@ -86,7 +35,7 @@ export function channelLink(channel: LiveChannelDto): string {
  * same position when the account lists exactly as many categories as there are favourites.
  */
 export function buildLiveRails(
-  channels: LiveChannelDto[],
+  channels: LiveChannel[],
   view: LiveView,
   filter: AdultFilter,
   accountCategories: unknown[] | null = null,
@@ -95,7 +44,7 @@ export function buildLiveRails(
   const byId = new Map(visible.map((c) => [c.id, c]));
   const mineChannels = view.favoriteChannelIds
     .map((id) => byId.get(id))
-    .filter((c): c is LiveChannelDto => c !== undefined)
+    .filter((c): c is LiveChannel => c !== undefined)
     .slice(0, RAIL_LIMIT);
   const mine: LiveRail | null = mineChannels.length
     ? { id: MY_CHANNELS_ROW_ID, title: "My Channels", channels: mineChannels, viewAll: "/live?tab=mine" }
@@ -124,7 +73,7 @@ function categoryIdText(entry: unknown): string | null {
 }
 
 /** The first 30 channels whose name or group holds the trimmed search, in lower case. */
-export function searchChannels(channels: LiveChannelDto[], search: string, limit = 30): LiveChannelDto[] {
+export function searchChannels(channels: LiveChannel[], search: string, limit = 30): LiveChannel[] {
   const needle = search.trim().toLowerCase();
   const found = needle
     ? channels.filter((c) => c.name.toLowerCase().includes(needle) || (c.group ?? "").toLowerCase().includes(needle))

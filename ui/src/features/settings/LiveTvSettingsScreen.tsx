@@ -8,9 +8,9 @@ import { ErrorLine } from "../../shared/components/ErrorLine";
 import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
 import { readDeviceRecord, writeDeviceRecord, type LiveSortRecord } from "../../shared/prefs";
 import { currentSession, profileIdOf } from "../../shared/session";
-import type { LiveChannelDto } from "../live/live";
+import { loadChannelList, type LiveChannel } from "../live/channelList";
 import { change, currentNote, pull, subscribeNote, type LiveView } from "../live/liveOrgStore";
-import { loadChannelList, searchChannels, toggleFavoriteChannel, toggleHiddenChannel } from "../live/liveRails";
+import { searchChannels, toggleFavoriteChannel, toggleHiddenChannel } from "../live/liveRails";
 import { checkPlayGate } from "../streams/playGate";
 import { SelectField } from "./controls";
 
@@ -48,7 +48,7 @@ export function LiveTvSettingsScreen() {
   const profileId = profileIdOf(currentSession());
   const [view, setView] = useState<LiveView | null>(null);
   const [sort, setSort] = useState<LiveSortRecord | null>(null);
-  const [channels, setChannels] = useState<LiveChannelDto[]>([]);
+  const [channels, setChannels] = useState<LiveChannel[]>([]);
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
   const [note, setNote] = useState(currentNote());
