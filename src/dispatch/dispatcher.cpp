@@ -1,7 +1,10 @@
 #include "dispatch/dispatcher.h"
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "dispatch/commands.h"
 #include "dispatch/lane.h"
@@ -24,11 +27,16 @@ std::atomic<const CommandIndex*> g_index{nullptr};
 }  // namespace
 
 void set_command_table(const CommandTable& table) {
-    // The table lives for the whole process; its index is built once and never freed, so a
-    // lookup racing a late replacement (tests) still reads a whole index.
-    auto* index = new CommandIndex;
+    // The table lives for the whole process; every index built is kept to the end (held by a
+    // list that is never destroyed), so a lookup racing a late replacement (tests) still reads
+    // a whole index.
+    static std::mutex kept_mutex;
+    static auto* kept = new std::vector<std::unique_ptr<const CommandIndex>>;
+    auto index = std::make_unique<CommandIndex>();
     for (const Command& c : table) index->emplace(c.name, &c);
-    g_index.store(index, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(kept_mutex);
+    g_index.store(index.get(), std::memory_order_release);
+    kept->push_back(std::move(index));
 }
 
 const Command* find_command(std::string_view name) {

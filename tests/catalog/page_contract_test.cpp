@@ -109,7 +109,8 @@ TEST(PageContract, EveryCommandListedAsNativeIsRegistered) {
     std::set<std::string> registered;
     for (const auto& c : app::command_table()) registered.insert(std::string(c.name));
     std::set<std::string> absent;
-    for (const auto& name : contract()["commands"]["native"])
+    const json listed = contract();
+    for (const auto& name : listed["commands"]["native"])
         if (!registered.contains(name.get<std::string>())) absent.insert(name.get<std::string>());
     EXPECT_TRUE(absent.empty()) << "listed as native but not registered: " << json(absent).dump();
 }
