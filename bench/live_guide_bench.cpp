@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "iptv/cache.h"
 #include "live/guide_rules.h"
@@ -48,16 +49,18 @@ int main(int argc, char** argv) {
     if (!once) return 1;
 
     t0 = std::chrono::steady_clock::now();
-    auto grid_cache = cloud::parse_epg_cache(text);
+    std::vector<std::string> grid_ids;
+    for (int c = 0; c < 40; ++c) grid_ids.push_back("live:1:" + std::to_string(c));
+    auto grid_cache = cloud::parse_epg_channels(text, grid_ids);
     size_t rows = 0;
-    for (int c = 0; c < 40; ++c) {
-        auto it = grid_cache->channels.find("live:1:" + std::to_string(c));
+    for (const auto& id : grid_ids) {
+        auto it = grid_cache->channels.find(id);
         if (it != grid_cache->channels.end() && live::pick_now_next(it->second, now).now) ++rows;
     }
     double grid_ms = ms_since(t0);
 
     t0 = std::chrono::steady_clock::now();
-    auto one_cache = cloud::parse_epg_cache(text);
+    auto one_cache = cloud::parse_epg_channels(text, {"live:1:7"});
     bool found = one_cache && live::pick_now_next(one_cache->channels["live:1:7"], now).now.has_value();
     double one_ms = ms_since(t0);
 
