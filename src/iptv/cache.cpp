@@ -109,9 +109,11 @@ public:
     bool peek(char c) const { return p_ < end_ && *p_ == c; }
 
     // Moves past `s` when the text goes on with it; otherwise stays.
-    bool literal(std::string_view s) {
-        if (static_cast<size_t>(end_ - p_) < s.size() || std::memcmp(p_, s.data(), s.size()) != 0) return false;
-        p_ += s.size();
+    template <size_t N>
+    bool literal(const char (&s)[N]) {
+        constexpr size_t n = N - 1;
+        if (static_cast<size_t>(end_ - p_) < n || std::memcmp(p_, s, n) != 0) return false;
+        p_ += n;
         return true;
     }
 
@@ -126,16 +128,18 @@ public:
 
     // The rest of a string whose opening quote is passed, up to and past its closing quote.
     // `body` is the text between the quotes as written; `escaped` tells if it holds escapes.
-    // Refuses raw control characters, unknown escapes and escaped surrogates.
+    // Refuses raw control characters, unknown escapes, escaped surrogates and invalid UTF-8.
+    // Outside strings the form is plain ASCII, so checking the strings checks the whole text.
     bool string_rest(std::string_view& body, bool& escaped) {
         const char* start = p_;
         escaped = false;
+        non_ascii_ = false;
         for (;;) {
             if (!to_special()) return false;
             if (*p_ == '"') {
                 body = std::string_view(start, static_cast<size_t>(p_ - start));
                 ++p_;
-                return true;
+                return !non_ascii_ || simdjson::validate_utf8(body.data(), body.size());
             }
             if (*p_ != '\\' || !escape()) return false;
             escaped = true;
@@ -155,8 +159,9 @@ public:
         if (literal("]")) return true;
         do {
             if (!literal(R"({"title":")") || !skip_string()) return false;
-            for (std::string_view key : {R"(,"start":")", R"(,"end":")", R"(,"description":")"})
-                if (literal(key) && !skip_string()) return false;
+            if (literal(R"(,"start":")") && !skip_string()) return false;
+            if (literal(R"(,"end":")") && !skip_string()) return false;
+            if (literal(R"(,"description":")") && !skip_string()) return false;
             if (!literal("}")) return false;
         } while (literal(","));
         return literal("]");
@@ -166,6 +171,7 @@ private:
     static bool special(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
 
     // Moves to the next quote, backslash or control character; false at the end of the text.
+    // Notes in `non_ascii_` when it may have passed a byte above 0x7F.
     bool to_special() {
 #if defined(__SSE2__)
         const __m128i quote = _mm_set1_epi8('"');
@@ -175,6 +181,7 @@ private:
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
             __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
                                        _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));
+            if (_mm_movemask_epi8(v) != 0) non_ascii_ = true;
             if (int mask = _mm_movemask_epi8(hit)) {
                 p_ += __builtin_ctz(static_cast<unsigned>(mask));
                 return true;
@@ -182,7 +189,8 @@ private:
             p_ += 16;
         }
 #endif
-        while (p_ < end_ && !special(static_cast<unsigned char>(*p_))) ++p_;
+        for (; p_ < end_ && !special(static_cast<unsigned char>(*p_)); ++p_)
+            if (static_cast<unsigned char>(*p_) >= 0x80) non_ascii_ = true;
         return p_ < end_;
     }
 
@@ -206,12 +214,12 @@ private:
 
     const char* p_;
     const char* end_;
+    bool non_ascii_ = false;
 };
 
 // The wanted lists of a guide in the writer's form, or none when the text is in any other
 // form (including every faulty text).
 std::optional<EpgCacheFile> scan_writer_form(std::string_view text, const std::vector<std::string>& wanted) {
-    if (!simdjson::validate_utf8(text.data(), text.size())) return std::nullopt;
     std::unordered_set<std::string_view> want(wanted.begin(), wanted.end());
     WriterFormScan scan(text);
     EpgCacheFile file;
