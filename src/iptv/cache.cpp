@@ -7,11 +7,8 @@
 #include <cstring>
 #include <unordered_set>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "iptv/cache_json.h"
+#include "iptv/json_pull.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "platform/folders.h"
@@ -128,18 +125,16 @@ public:
 
     // The rest of a string whose opening quote is passed, up to and past its closing quote.
     // `body` is the text between the quotes as written; `escaped` tells if it holds escapes.
-    // Refuses raw control characters, unknown escapes, escaped surrogates and invalid UTF-8.
-    // Outside strings the form is plain ASCII, so checking the strings checks the whole text.
+    // Refuses raw control characters, unknown escapes and escaped surrogates.
     bool string_rest(std::string_view& body, bool& escaped) {
         const char* start = p_;
         escaped = false;
-        non_ascii_ = false;
         for (;;) {
             if (!to_special()) return false;
             if (*p_ == '"') {
                 body = std::string_view(start, static_cast<size_t>(p_ - start));
                 ++p_;
-                return !non_ascii_ || simdjson::validate_utf8(body.data(), body.size());
+                return true;
             }
             if (*p_ != '\\' || !escape()) return false;
             escaped = true;
@@ -168,29 +163,9 @@ public:
     }
 
 private:
-    static bool special(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
-
     // Moves to the next quote, backslash or control character; false at the end of the text.
-    // Notes in `non_ascii_` when it may have passed a byte above 0x7F.
     bool to_special() {
-#if defined(__SSE2__)
-        const __m128i quote = _mm_set1_epi8('"');
-        const __m128i backslash = _mm_set1_epi8('\\');
-        const __m128i control = _mm_set1_epi8(0x1F);
-        while (end_ - p_ >= 16) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-            __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                                       _mm_cmpeq_epi8(_mm_min_epu8(v, control), v));
-            if (_mm_movemask_epi8(v) != 0) non_ascii_ = true;
-            if (int mask = _mm_movemask_epi8(hit)) {
-                p_ += __builtin_ctz(static_cast<unsigned>(mask));
-                return true;
-            }
-            p_ += 16;
-        }
-#endif
-        for (; p_ < end_ && !special(static_cast<unsigned char>(*p_)); ++p_)
-            if (static_cast<unsigned char>(*p_) >= 0x80) non_ascii_ = true;
+        p_ = json_pull_detail::find_special(p_, end_);
         return p_ < end_;
     }
 
@@ -214,12 +189,12 @@ private:
 
     const char* p_;
     const char* end_;
-    bool non_ascii_ = false;
 };
 
 // The wanted lists of a guide in the writer's form, or none when the text is in any other
 // form (including every faulty text).
 std::optional<EpgCacheFile> scan_writer_form(std::string_view text, const std::vector<std::string>& wanted) {
+    if (!simdjson::validate_utf8(text.data(), text.size())) return std::nullopt;
     std::unordered_set<std::string_view> want(wanted.begin(), wanted.end());
     WriterFormScan scan(text);
     EpgCacheFile file;
