@@ -1,9 +1,11 @@
 // libFuzzer target of the cache file readers: any bytes as a channel list, guide, catalogue
-// and link marker; whatever reads, written again, reads back equal.
+// and link marker; whatever reads, written again, reads back equal; the selective guide
+// reader answers what the full guide reader answers.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "iptv/cache.h"
 #include "iptv/catalog.h"
@@ -22,7 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto back = parse_live_channels(out);
         if (!back || *back != *channels) __builtin_trap();
     }
-    if (auto guide = parse_epg_cache(text)) {
+    auto guide = parse_epg_cache(text);
+    // Every channel of the guide, and a few ids it may lack.
+    std::vector<std::string> wanted = {"c", "live:1:1", ""};
+    if (guide)
+        for (const auto& [id, list] : guide->channels) wanted.push_back(id);
+    auto picked = parse_epg_channels(text, wanted);
+    if (picked.has_value() != guide.has_value()) __builtin_trap();
+    if (guide && (picked->fetched_at != guide->fetched_at || picked->channels != guide->channels)) __builtin_trap();
+    if (guide) {
         for (const auto& [id, list] : guide->channels)
             for (const auto& p : list) {
                 std::string out;

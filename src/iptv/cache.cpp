@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <unordered_set>
 
 #include "iptv/cache_json.h"
+#include "iptv/json_pull.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "platform/folders.h"
@@ -77,6 +79,148 @@ bool read_program(Element value, LiveEpgProgramDto& p) {
         default: return read_optional(v, p.description);
         }
     });
+}
+
+bool read_program_list(Element value, std::vector<LiveEpgProgramDto>& programs) {
+    simdjson::dom::array list;
+    if (value.get_array().get(list)) return false;
+    programs.reserve(list.size());
+    for (Element item : list) {
+        LiveEpgProgramDto p;
+        if (!read_program(item, p)) return false;
+        programs.push_back(std::move(p));
+    }
+    return true;
+}
+
+// A cursor over a guide file's text in exactly the compact form save_epg_cache writes. Each
+// step moves past what it accepts and answers false at anything else, after which the caller
+// leaves the text to the full parser; so whatever is accepted here is text that parser reads
+// without fault.
+class WriterFormScan {
+public:
+    explicit WriterFormScan(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    const char* pos() const { return p_; }
+    bool at_end() const { return p_ == end_; }
+    bool peek(char c) const { return p_ < end_ && *p_ == c; }
+
+    // Moves past `s` when the text goes on with it; otherwise stays.
+    template <size_t N>
+    bool literal(const char (&s)[N]) {
+        constexpr size_t n = N - 1;
+        if (static_cast<size_t>(end_ - p_) < n || std::memcmp(p_, s, n) != 0) return false;
+        p_ += n;
+        return true;
+    }
+
+    // A JSON integer of at most 19 digits, which always fits.
+    bool unsigned_number(uint64_t& out) {
+        const char* start = p_;
+        out = 0;
+        while (p_ < end_ && *p_ >= '0' && *p_ <= '9' && p_ - start < 20) out = out * 10 + static_cast<uint64_t>(*p_++ - '0');
+        size_t digits = static_cast<size_t>(p_ - start);
+        return digits >= 1 && digits <= 19 && !(digits > 1 && *start == '0');
+    }
+
+    // The rest of a string whose opening quote is passed, up to and past its closing quote.
+    // `body` is the text between the quotes as written; `escaped` tells if it holds escapes.
+    // Refuses raw control characters, unknown escapes and escaped surrogates.
+    bool string_rest(std::string_view& body, bool& escaped) {
+        const char* start = p_;
+        escaped = false;
+        for (;;) {
+            if (!to_special()) return false;
+            if (*p_ == '"') {
+                body = std::string_view(start, static_cast<size_t>(p_ - start));
+                ++p_;
+                return true;
+            }
+            if (*p_ != '\\' || !escape()) return false;
+            escaped = true;
+        }
+    }
+
+    bool skip_string() {
+        std::string_view body;
+        bool escaped;
+        return string_rest(body, escaped);
+    }
+
+    // A programme list: "[]" or programmes with the title first and the optional members in
+    // the writer's order, every value a string.
+    bool program_list() {
+        if (!literal("[")) return false;
+        if (literal("]")) return true;
+        do {
+            if (!literal(R"({"title":")") || !skip_string()) return false;
+            if (literal(R"(,"start":")") && !skip_string()) return false;
+            if (literal(R"(,"end":")") && !skip_string()) return false;
+            if (literal(R"(,"description":")") && !skip_string()) return false;
+            if (!literal("}")) return false;
+        } while (literal(","));
+        return literal("]");
+    }
+
+private:
+    // Moves to the next quote, backslash or control character; false at the end of the text.
+    bool to_special() {
+        p_ = json_pull_detail::find_special(p_, end_);
+        return p_ < end_;
+    }
+
+    static bool hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+    // An escape at the backslash; \u escapes of surrogates are left to the full parser.
+    bool escape() {
+        if (end_ - p_ < 2) return false;
+        char c = p_[1];
+        if (std::strchr("\"\\/bfnrt", c) != nullptr && c != '\0') {
+            p_ += 2;
+            return true;
+        }
+        if (c != 'u' || end_ - p_ < 6) return false;
+        for (int i = 2; i < 6; ++i)
+            if (!hex(p_[i])) return false;
+        if (p_[2] == 'd' || p_[2] == 'D') return false;
+        p_ += 6;
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+// The wanted lists of a guide in the writer's form, or none when the text is in any other
+// form (including every faulty text).
+std::optional<EpgCacheFile> scan_writer_form(std::string_view text, const std::vector<std::string>& wanted) {
+    if (!simdjson::validate_utf8(text.data(), text.size())) return std::nullopt;
+    std::unordered_set<std::string_view> want(wanted.begin(), wanted.end());
+    WriterFormScan scan(text);
+    EpgCacheFile file;
+    if (!scan.literal(R"({"fetched_at":)") || !scan.unsigned_number(file.fetched_at) ||
+        !scan.literal(R"(,"channels":{)"))
+        return std::nullopt;
+    simdjson::dom::parser parser;
+    if (!scan.peek('}')) {
+        do {
+            std::string_view key;
+            bool escaped;
+            if (!scan.literal("\"") || !scan.string_rest(key, escaped) || escaped || !scan.literal(":"))
+                return std::nullopt;
+            const char* start = scan.pos();
+            if (!scan.program_list()) return std::nullopt;
+            if (!want.contains(key)) continue;
+            Element root;
+            std::vector<LiveEpgProgramDto> programs;
+            std::string_view list(start, static_cast<size_t>(scan.pos() - start));
+            if (!parse_document(list, parser, root) || !read_program_list(root, programs)) return std::nullopt;
+            // A channel id met twice keeps its last list, as in the full parse.
+            file.channels[std::string(key)] = std::move(programs);
+        } while (scan.literal(","));
+    }
+    if (!scan.literal("}}") || !scan.at_end()) return std::nullopt;
+    return file;
 }
 
 }  // namespace
@@ -206,15 +350,8 @@ std::optional<EpgCacheFile> parse_epg_cache(std::string_view text) {
         simdjson::dom::object channels;
         if (v.get_object().get(channels)) return false;
         for (auto member : channels) {
-            simdjson::dom::array list;
-            if (member.value.get_array().get(list)) return false;
             std::vector<LiveEpgProgramDto> programs;
-            programs.reserve(list.size());
-            for (Element item : list) {
-                LiveEpgProgramDto p;
-                if (!read_program(item, p)) return false;
-                programs.push_back(std::move(p));
-            }
+            if (!read_program_list(member.value, programs)) return false;
             // A map, not a record: a channel id met twice keeps its last list.
             file.channels[std::string(member.key)] = std::move(programs);
         }
@@ -222,6 +359,17 @@ std::optional<EpgCacheFile> parse_epg_cache(std::string_view text) {
     });
     if (!ok) return std::nullopt;
     return file;
+}
+
+std::optional<EpgCacheFile> parse_epg_channels(std::string_view text, const std::vector<std::string>& wanted) {
+    if (auto quick = scan_writer_form(text, wanted)) return quick;
+    auto file = parse_epg_cache(text);
+    if (!file) return std::nullopt;
+    EpgCacheFile picked;
+    picked.fetched_at = file->fetched_at;
+    for (const auto& id : wanted)
+        if (auto it = file->channels.find(id); it != file->channels.end()) picked.channels[id] = it->second;
+    return picked;
 }
 
 std::optional<LinkMark> parse_link_mark(std::string_view text) {
@@ -262,6 +410,14 @@ std::optional<EpgCacheFile> load_epg_cache(int64_t playlist_id) {
     auto text = read_cache_file(*path);
     if (!text) return std::nullopt;
     return parse_epg_cache(*text);
+}
+
+std::optional<EpgCacheFile> load_epg_channels(int64_t playlist_id, const std::vector<std::string>& wanted) {
+    auto path = epg_cache_path(playlist_id);
+    if (!path) return std::nullopt;
+    auto text = read_cache_file(*path);
+    if (!text) return std::nullopt;
+    return parse_epg_channels(*text, wanted);
 }
 
 Status save_epg_cache(int64_t playlist_id,

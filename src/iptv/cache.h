@@ -81,11 +81,16 @@ ordered_json live_epg_program_json(const LiveEpgProgramDto& program);
 std::optional<std::vector<LiveChannelDto>> parse_live_channels(std::string_view text);
 std::optional<EpgCacheFile> parse_epg_cache(std::string_view text);
 std::optional<LinkMark> parse_link_mark(std::string_view text);
+// The saved guide with only the `wanted` channels' lists: the same answer as parse_epg_cache
+// with every other channel dropped. A file in the writer's compact form is walked once and
+// only the wanted lists are parsed; any other text takes the full parse.
+std::optional<EpgCacheFile> parse_epg_channels(std::string_view text, const std::vector<std::string>& wanted);
 
 std::optional<std::vector<LiveChannelDto>> load_live_channels(int64_t playlist_id);
 Status save_live_channels(int64_t playlist_id, const std::vector<LiveChannelDto>& channels);
 
 std::optional<EpgCacheFile> load_epg_cache(int64_t playlist_id);
+std::optional<EpgCacheFile> load_epg_channels(int64_t playlist_id, const std::vector<std::string>& wanted);
 // Writes the guide with "fetched_at" the current time; when no channel has a programme
 // nothing is written and an earlier file stays.
 Status save_epg_cache(int64_t playlist_id,

@@ -125,7 +125,7 @@ Result<ordered_json> live_epg_command(const CommandCall& call) {
     if (!stream) return fail("Invalid live channel id (expected live:playlist:streamId): " + id);
     BRV_TRY(auto primary, primary_for_call(*cloud));
     if (!primary) return epg_answer(nullptr, 0, kNoPrimary);
-    if (auto cache = cloud::load_epg_cache(primary->id); cache && !cache->channels.empty()) {
+    if (auto cache = cloud::load_epg_channels(primary->id, {id}); cache && !cache->channels.empty()) {
         if (auto it = cache->channels.find(id); it != cache->channels.end())
             return epg_answer(&it->second, current_unix_time(), kNoEpg);
     }
@@ -171,7 +171,7 @@ Result<ordered_json> live_epg_grid_command(const CommandCall& call) {
     if (ids.empty()) return grid_answer(ordered_json::array(), now, false, "No channels requested");
     BRV_TRY(auto primary, primary_for_call(*cloud));
     if (!primary) return grid_answer(ordered_json::array(), now, true, std::string(kNoPrimary));
-    if (auto cache = cloud::load_epg_cache(primary->id)) {
+    if (auto cache = cloud::load_epg_channels(primary->id, ids)) {
         ordered_json rows = ordered_json::array();
         bool any = false;
         static const std::vector<LiveEpgProgramDto> none;

@@ -152,6 +152,82 @@ TEST(PlaylistCache, GuideFileRulesAndWrites) {
     EXPECT_EQ(file_text(epg_cache_path(1)), text);
 }
 
+// The selective guide reader answers exactly what the full parse answers with the other
+// channels dropped.
+void expect_same_as_full(std::string_view text, const std::vector<std::string>& wanted, const std::string& why) {
+    auto full = parse_epg_cache(text);
+    auto picked = parse_epg_channels(text, wanted);
+    ASSERT_EQ(picked.has_value(), full.has_value()) << why;
+    if (!full) return;
+    EXPECT_EQ(picked->fetched_at, full->fetched_at) << why;
+    std::unordered_map<std::string, std::vector<LiveEpgProgramDto>> expected;
+    for (const auto& id : wanted)
+        if (auto it = full->channels.find(id); it != full->channels.end()) expected[id] = it->second;
+    EXPECT_EQ(picked->channels, expected) << why;
+}
+
+TEST(PlaylistCache, SelectiveGuideReadMatchesFullParse) {
+    testing::TempHome home;
+    ASSERT_TRUE(save_epg_cache(
+        1, {{"live:1:2", {{"Say \"hi\" \\ {[}]", "1", "2", "caf\xC3\xA9 \xF0\x9F\x93\xBA\n\x01\t"}, {"\\u0041 \\\"", {}, "3", {}}}},
+            {"live:1:3", {{"}]},{\"x\":[", {}, {}, "\\"}}},
+            {"live:1:4", {{"plain", "5", {}, {}}}}}));
+    const std::string saved = file_text(epg_cache_path(1));
+    const std::vector<std::vector<std::string>> wanted_sets = {
+        {}, {"live:1:2"}, {"live:1:3", "live:1:4", "absent"}, {"c", "live:1:2", "live:1:2"}};
+
+    const char* texts[] = {
+        R"({"fetched_at":7,"channels":{}})",
+        R"({"fetched_at":0,"channels":{"c":[]}})",
+        R"({"fetched_at":18446744073709551615,"channels":{"c":[{"title":"t"}]}})",
+        R"({"fetched_at":01,"channels":{"c":[{"title":"t"}]}})",
+        R"({"fetched_at":1.0,"channels":{"c":[{"title":"t"}]}})",
+        R"({"fetched_at":-1,"channels":{}})",
+        R"( { "fetched_at" : 1 , "channels" : { "c" : [ { "title" : "t" } ] } } )",
+        "{\"fetched_at\":1,\n\"channels\":{\"c\":[{\"title\":\"t\"}]}}\n",
+        R"({"channels":{"c":[{"title":"t"}]},"fetched_at":2})",
+        R"({"fetched_at":1,"channels":{"c":[{"title":"t"}]},"extra":[1,{"a":"}"}]})",
+        R"({"fetched_at":1,"channels":{"c":[{"title":"first"}],"live:1:2":[{"title":"x"}],"c":[{"title":"last"}]}})",
+        R"({"fetched_at":1,"channels":{"c":[{"title":"t","title":"u"}]}})",
+        R"({"fetched_at":1,"fetched_at":2,"channels":{}})",
+        R"({"fetched_at":1,"channels":{"\u0063":[{"title":"escaped key"}],"c\"":[{"title":"q"}]}})",
+        R"({"fetched_at":1,"channels":{"c":[{"start":"1","title":"t","extra":{"n":[1,2]}}]}})",
+        R"({"fetched_at":1,"channels":{"c":[{"title":"t","start":null}],"d":[{"title":"\ud83d\udcfa"}]}})",
+        R"({"fetched_at":1,"channels":{"c":[{"title":"\ud83d"}]}})",
+        R"({"fetched_at":1,"channels":{"c":[{"title":"t"}],"d":[{"start":"1"}]}})",
+        R"({"fetched_at":1,"channels":{"c":[{"title":"t"}],"d":[{"title":1}]}})",
+        R"({"fetched_at":1,"channels":{"c":[{"title":"t"}],"d":[[{"title":"nested"}]]}})",
+        R"({"fetched_at":1,"channels":{"c":[{"title":"t"}],"d":{"title":"t"}}})",
+        R"({"fetched_at":1,"channels":{"c":[{"title":"t"}],"d":[{"title":"\x"}]}})",
+        "{\"fetched_at\":1,\"channels\":{\"c\":[{\"title\":\"t\"}],\"d\":[{\"title\":\"\xFF\"}]}}",
+        "{\"fetched_at\":1,\"channels\":{\"c\":[{\"title\":\"t\"}],\"d\":[{\"title\":\"a\x01\"}]}}",
+        "\xEF\xBB\xBF{\"fetched_at\":1,\"channels\":{}}",
+        R"({"fetched_at":1,"channels":{"c":[{"title":"t"}]}} x)",
+        R"({"fetched_at":1,"channels":{"c":[{"title":"t"},]}})",
+        R"({"fetched_at":1,"channels":{"c":[{"title":"t"}]})",
+        "",
+    };
+    std::vector<std::string> cases(std::begin(texts), std::end(texts));
+    cases.push_back(saved);
+    // Every cut of the written file, and every byte of it replaced by a character that
+    // changes the grammar or the encoding.
+    for (size_t n = 0; n < saved.size(); ++n) cases.push_back(saved.substr(0, n));
+    for (size_t i = 0; i < saved.size(); ++i)
+        for (char c : {'"', '\\', '}', ']', ',', ' ', '\x01', '\xFF', 'u'}) {
+            std::string bent = saved;
+            bent[i] = c;
+            cases.push_back(std::move(bent));
+        }
+    for (const auto& text : cases)
+        for (const auto& wanted : wanted_sets) expect_same_as_full(text, wanted, text);
+
+    auto loaded = load_epg_channels(1, {"live:1:4", "absent"});
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->channels, (std::unordered_map<std::string, std::vector<LiveEpgProgramDto>>{
+                                    {"live:1:4", {{"plain", "5", {}, {}}}}}));
+    EXPECT_FALSE(load_epg_channels(2, {"live:1:4"}));
+}
+
 TEST(PlaylistCache, LinkMarkAndGuideUrl) {
     testing::TempHome home;
     ASSERT_TRUE(save_link_mark(5, 99999));
