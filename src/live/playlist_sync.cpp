@@ -445,7 +445,7 @@ std::string live_org_sync_body(const AccountOrgLists& lists, std::string_view ke
     std::time_t secs = static_cast<std::time_t>(unix_millis / 1000);
     std::tm tm{};
     gmtime_r(&secs, &tm);
-    char stamp[40];
+    char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(unix_millis % 1000));
     json body;  // sorted keys
