@@ -3,6 +3,7 @@
 import { useEffect } from "react";
 import { playerController, type ControllerState } from "../player/controller";
 import { trackLabel } from "../player/playerRoute";
+import { SoundDelayControl, VolumeControls } from "../player/SoundControls";
 
 interface BarProps {
   state: ControllerState;
@@ -52,15 +53,7 @@ export function LivePlayerBar({ state, fullscreen, onFullscreen, onLeaveFullscre
       <button type="button" className="btn" title="Fullscreen (F)" onClick={onFullscreen}>
         {fullscreen ? "Exit fullscreen" : "Fullscreen"}
       </button>
-      <span title="Shift the sound so it matches the picture. This does not seek.">
-        <button type="button" className="btn" onClick={() => void controller.setAudioDelay(state.audioDelay - 0.1)}>
-          Sound earlier
-        </button>
-        <span className="player-delay">{`Sound delay ${state.audioDelay.toFixed(1)}s`}</span>
-        <button type="button" className="btn" onClick={() => void controller.setAudioDelay(state.audioDelay + 0.1)}>
-          Sound later
-        </button>
-      </span>
+      <SoundDelayControl state={state} />
       {audio.length >= 2 && (
         <label title="[ and ] change audio">
           Audio
@@ -89,13 +82,7 @@ export function LivePlayerBar({ state, fullscreen, onFullscreen, onLeaveFullscre
           </select>
         </label>
       )}
-      <label className="player-volume">
-        Vol
-        <input type="range" min={0} max={100} value={state.muted ? 0 : state.volume} onChange={(e) => void controller.setVolume(Number(e.currentTarget.value))} />
-      </label>
-      <button type="button" className="btn" title="Mute (M)" onClick={() => void controller.toggleMute()}>
-        {state.muted ? "Unmute" : "Mute"}
-      </button>
+      <VolumeControls state={state} />
     </div>
   );
 }

@@ -4,6 +4,7 @@ import { useEffect, useState } from "react";
 import { playerController, type ControllerState } from "./controller";
 import { clockText, hintLine, trackLabel, type PlayerParams } from "./playerRoute";
 import type { PlayerSession } from "./usePlayerSession";
+import { SoundDelayControl, VolumeControls } from "./SoundControls";
 
 interface Props {
   params: PlayerParams;
@@ -117,22 +118,8 @@ export function PlayerControls({ params, state, live, fullscreen, onFullscreen, 
         )}
       </div>
       <div className="player-controls__row">
-        <span title="Shift the sound so it matches the picture. This does not seek.">
-          <button type="button" className="btn" onClick={() => void controller.setAudioDelay(state.audioDelay - 0.1)}>
-            Sound earlier
-          </button>
-          <span className="player-delay">{`Sound delay ${state.audioDelay.toFixed(1)}s`}</span>
-          <button type="button" className="btn" onClick={() => void controller.setAudioDelay(state.audioDelay + 0.1)}>
-            Sound later
-          </button>
-        </span>
-        <label className="player-volume">
-          Vol
-          <input type="range" min={0} max={100} value={state.muted ? 0 : state.volume} onChange={(e) => void controller.setVolume(Number(e.currentTarget.value))} />
-        </label>
-        <button type="button" className="btn" title="Mute (M)" onClick={() => void controller.toggleMute()}>
-          {state.muted ? "Unmute" : "Mute"}
-        </button>
+        <SoundDelayControl state={state} />
+        <VolumeControls state={state} />
         <button type="button" className="btn" onClick={onPanel}>
           {panelOpen ? "Hide tracks" : "Audio & subs"}
         </button>
