@@ -361,6 +361,23 @@ export class App {
   }
 
   /** The visible text of the whole page outside inert parts (dialogs included). */
+  /**
+   * From the profile choice of a signed-out start: signs in through the sign-in screen and
+   * picks the account profile `profile`, ending on Home with that profile shown.
+   */
+  async signInFromStart(email, password, profile) {
+    await this.waitForUrl("/whos-watching");
+    await this.click("Sign in");
+    await this.waitForUrl("/login");
+    await this.fill("Email", email);
+    await this.fill("Password", password);
+    await this.click("Sign in");
+    await this.waitForUrl("/profiles");
+    await this.click(profile);
+    await this.waitForUrl(/#\/$/);
+    await this.waitForText(".profile-chip__name", profile);
+  }
+
   async pageText() {
     return this.driver.executeScript(`
       return [...document.body.children]

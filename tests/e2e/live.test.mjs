@@ -88,18 +88,6 @@ function seed(clip) {
   };
 }
 
-async function signIn(app) {
-  await app.waitForUrl("/whos-watching");
-  await app.click("Sign in");
-  await app.waitForUrl("/login");
-  await app.fill("Email", EMAIL);
-  await app.fill("Password", PASSWORD);
-  await app.click("Sign in");
-  await app.waitForUrl("/profiles");
-  await app.click("Main");
-  await app.waitForUrl(/#\/$/);
-}
-
 const go = (app, path) => app.driver.executeScript(`location.hash = ${JSON.stringify(`#${path}`)}`);
 
 /** The texts of the guide row's programme cells. */
@@ -132,7 +120,7 @@ test("live TV: import, channels with now and next, the guide grid, an account fa
   let app = await startApp({ name: "live", env });
   t.after(() => app.close());
   await app.waitForReady();
-  await signIn(app);
+  await app.signInFromStart(EMAIL, PASSWORD, "Main");
 
   // The Primary playlist's import, with its progress toast and the finish toast.
   await go(app, "/media-sources/playlists");

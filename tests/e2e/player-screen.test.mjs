@@ -103,16 +103,7 @@ test("player screen: Home → detail → Play finds a debrid source, plays, retu
   const app = await startApp({ name: "plscreen", env: { ...cloud.env, BRIVANTA_TMDB_API_KEY: "e2e-key", PATH: fixture.path } });
   t.after(() => app.close());
   await app.waitForReady();
-  await app.waitForUrl("/whos-watching");
-
-  await app.click("Sign in");
-  await app.waitForUrl("/login");
-  await app.fill("Email", EMAIL);
-  await app.fill("Password", PASSWORD);
-  await app.click("Sign in");
-  await app.waitForUrl("/profiles");
-  await app.click("Main");
-  await app.waitForUrl(/#\/$/);
+  await app.signInFromStart(EMAIL, PASSWORD, "Main");
 
   await app.waitForPageText("Hot TV Shows", 20_000);
   await app.click("Dragon Keep");

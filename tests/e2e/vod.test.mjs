@@ -123,16 +123,7 @@ test("a 150,000-title playlist catalogue pages in Discover and pins a home row",
   const app = await startApp({ name: t.name, env: { ...cloud.env, BRIVANTA_TMDB_API_KEY: "e2e-key" } });
   t.after(() => app.close());
   await app.waitForReady();
-  await app.waitForUrl("/whos-watching");
-
-  await app.click("Sign in");
-  await app.waitForUrl("/login");
-  await app.fill("Email", EMAIL);
-  await app.fill("Password", PASSWORD);
-  await app.click("Sign in");
-  await app.waitForUrl("/profiles");
-  await app.click("Main");
-  await app.waitForText(".profile-chip__name", "Main");
+  await app.signInFromStart(EMAIL, PASSWORD, "Main");
 
   // The import: the panel's whole movie list becomes the saved catalogue.
   await app.invokeOk("playlists_sync_catalog", { xcapiId: 7 });
