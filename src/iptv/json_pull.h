@@ -62,6 +62,8 @@ private:
     }
     inline void skip_space();
     bool literal(std::string_view word);
+    // The next item of an array or object closed by `close`: false at its end (or on a fault).
+    inline bool next_item(bool& first, char close);
     // A member's opening quotation mark consumed (true), or the closing brace (false).
     inline bool member_start(bool& first);
     inline bool member_colon();
@@ -129,10 +131,10 @@ inline JsonPull::Kind JsonPull::peek() {
     }
 }
 
-inline bool JsonPull::next_element(bool& first) {
+inline bool JsonPull::next_item(bool& first, char close) {
     skip_space();
     if (p_ == end_) return fail();
-    if (*p_ == ']') {
+    if (*p_ == close) {
         ++p_;
         --depth_;
         return false;
@@ -145,20 +147,11 @@ inline bool JsonPull::next_element(bool& first) {
     return true;
 }
 
+inline bool JsonPull::next_element(bool& first) { return next_item(first, ']'); }
+
 inline bool JsonPull::member_start(bool& first) {
+    if (!next_item(first, '}')) return false;
     skip_space();
-    if (p_ == end_) return fail();
-    if (*p_ == '}') {
-        ++p_;
-        --depth_;
-        return false;
-    }
-    if (!first) {
-        if (*p_ != ',') return fail();
-        ++p_;
-        skip_space();
-    }
-    first = false;
     if (p_ == end_ || *p_ != '"') return fail();
     ++p_;
     return true;
