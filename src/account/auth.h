@@ -23,7 +23,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::account {
 
 // ---- input checks -------------------------------------------------------------------------
 
@@ -52,7 +52,7 @@ struct AuthStatus {
     std::optional<std::string> guest_handoff_note;
 };
 
-AuthStatus build_auth_status(const StoredSession& session);
+AuthStatus build_auth_status(const store::StoredSession& session);
 ordered_json auth_status_json(const AuthStatus& status);
 
 // ---- guest profiles -----------------------------------------------------------------------
@@ -65,7 +65,7 @@ std::string_view pick_avatar(const std::array<uint8_t, 16>& bytes, bool kids);
 
 // The stored session with "guest_main" ("Main") and "guest_kid" ("Kids") in place unless an
 // account is signed in; saved when it changed.
-Result<StoredSession> ensure_guest_profiles();
+Result<store::StoredSession> ensure_guest_profiles();
 
 // ---- sign-out -----------------------------------------------------------------------------
 
@@ -74,21 +74,21 @@ void remove_guest_libraries();
 // Ends the cloud session (outcome ignored), resets the tracker sync, removes the profile cache
 // files and the guest libraries, then clears the vault; fails only when the vault cannot be
 // cleared, and then the caller must not report a signed-out computer.
-Status sign_out(const CloudClient& cloud);
+Status sign_out(const cloud::CloudClient& cloud);
 
 // ---- profiles -----------------------------------------------------------------------------
 
 // The PIN token a protected profile needs ("PIN required for this profile" without a PIN),
 // or nullopt for an unprotected one.
-Result<std::optional<std::string>> require_profile_pin_token(const CloudClient& cloud, const std::string& access_token,
+Result<std::optional<std::string>> require_profile_pin_token(const cloud::CloudClient& cloud, const std::string& access_token,
                                                              const AccountProfile& profile,
                                                              const std::optional<std::string>& pin,
                                                              const std::string& device_id);
 // {"profiles": [...], "reselectRequired": flag}.
 ordered_json profiles_response(const std::vector<AccountProfile>& profiles, bool reselect_required);
 
-void apply_profile_to_session(StoredSession& session, const AccountProfile& profile);
-void clear_profile_from_session(StoredSession& session);
+void apply_profile_to_session(store::StoredSession& session, const AccountProfile& profile);
+void clear_profile_from_session(store::StoredSession& session);
 
 // The item list of an avatar reply's data (bare list, "avatars" or "items"); never fails.
 struct AvatarItem {
@@ -102,4 +102,4 @@ std::vector<AvatarItem> parse_avatars(const json& data);
 // The sixteen account and device commands.
 void add_account_commands(dispatch::CommandTable& table);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::account

@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "net/http_status.h"
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 
 using simdjson::dom::element;
 using simdjson::dom::element_type;
@@ -550,4 +550,4 @@ size_t saved_catalog_entry_count(int64_t playlist_id, std::string_view kind) {
     return file ? file->entries.size() : 0;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

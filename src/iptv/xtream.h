@@ -22,7 +22,7 @@
 #include "core/result.h"
 #include "net/http_client.h"
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 
 // Category id text → category name.
 using CategoryMap = std::unordered_map<std::string, std::string>;
@@ -96,4 +96,4 @@ std::string xtream_xmltv_url(const PlaylistSource& source);
 // The number of entries of the saved catalogue of `kind`, 0 when none is saved.
 size_t saved_catalog_entry_count(int64_t playlist_id, std::string_view kind);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

@@ -5,7 +5,7 @@
 #include "account/auth.h"
 #include "account/devices.h"
 
-namespace brivanta::cloud {
+namespace brivanta::account {
 namespace {
 
 TEST(AccountChecks, EmailRule) {
@@ -111,4 +111,4 @@ TEST(AccountChecks, CommandsAreRegisteredWithTheirModes) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::account
