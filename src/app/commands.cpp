@@ -1,6 +1,6 @@
 #include "app/commands.h"
 
-#include "account/auth.h"
+#include "account/commands.h"
 #include "addons/commands.h"
 #include "app/shell_commands.h"
 #include "catalog/commands.h"

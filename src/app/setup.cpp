@@ -205,7 +205,7 @@ void run_setup_hook() {
     }
     if (auto start = g_refresh_starter.load()) start();
     migrate_legacy_prefs();
-    dispatch::emit_event("brivanta://ready", json{{"ok", true}});
+    dispatch::emit_event("brivanta://ready", ordered_json{{"ok", true}});
 }
 
 }  // namespace brivanta::app

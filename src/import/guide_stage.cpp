@@ -103,7 +103,7 @@ Result<bool> run_guide_stage(const GuideStageInput& in) {
         default_interval(entry);
         entry["lastEpgAt"] = unix_now();
     });
-    dispatch::emit_event("live-epg-ready", json{{"playlistId", id}});
+    dispatch::emit_event("live-epg-ready", ordered_json{{"playlistId", id}});
     report.report("EPG", "EPG cached · " + std::to_string(matched.size()) + " channels", 92);
     return false;
 }

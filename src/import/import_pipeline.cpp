@@ -107,7 +107,7 @@ Status Run::live_stage() {
     }
     if (source().is_primary_live_tv) {
         channels_ready_ = true;
-        dispatch::emit_event("live-channels-ready", json{{"playlistId", id()}});
+        dispatch::emit_event("live-channels-ready", ordered_json{{"playlistId", id()}});
     }
     return {};
 }

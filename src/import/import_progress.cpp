@@ -4,17 +4,17 @@
 
 namespace brivanta::import {
 
-json import_progress_json(const ImportProgressEvent& e) {
-    return json{{"jobId", e.job_id},
+ordered_json import_progress_json(const ImportProgressEvent& e) {
+    return ordered_json{{"jobId", e.job_id},
                 {"playlistId", e.playlist_id},
                 {"name", e.name},
                 {"mode", e.mode},
                 {"stage", e.stage},
-                {"detail", e.detail ? json(*e.detail) : json(nullptr)},
+                {"detail", e.detail ? ordered_json(*e.detail) : ordered_json(nullptr)},
                 {"percent", e.percent},
                 {"done", e.done},
                 {"ok", e.ok},
-                {"error", e.error ? json(*e.error) : json(nullptr)},
+                {"error", e.error ? ordered_json(*e.error) : ordered_json(nullptr)},
                 {"epgFailed", e.epg_failed}};
 }
 

@@ -26,7 +26,7 @@ struct ImportProgressEvent {
     bool epg_failed = false;
 };
 
-json import_progress_json(const ImportProgressEvent& event);
+ordered_json import_progress_json(const ImportProgressEvent& event);
 // Sends the event to the page; a failure to deliver is ignored.
 void emit_import_progress(const ImportProgressEvent& event);
 

@@ -199,7 +199,7 @@ Status put_playlist_roles_renewing(const cloud::CloudClient& cloud, int64_t id, 
 
 void emit_live_primary_changed(int64_t id) {
     // Sorted keys give the order the page reads: playlistId, reason.
-    dispatch::emit_event("live-primary-changed", json{{"playlistId", id}, {"reason", "primary"}});
+    dispatch::emit_event("live-primary-changed", ordered_json{{"playlistId", id}, {"reason", "primary"}});
 }
 
 Result<std::vector<PlaylistRow>> apply_playlist_roles(const cloud::CloudClient& cloud, const PlaylistRolesRequest& request) {

@@ -90,7 +90,7 @@ std::string stored_tracker_activities(const std::string& provider) {
 bool run_tracker_sync_task(const cloud::CloudClient& cloud, const std::string& profile_id, uint64_t generation) {
     bool changed = sync_run_body(cloud, profile_id, generation);
     trackers::finish_tracker_sync(generation);
-    dispatch::emit_event(std::string(kTrackerSyncEvent), json{{"changed", changed}});
+    dispatch::emit_event(std::string(kTrackerSyncEvent), ordered_json{{"changed", changed}});
     return changed;
 }
 

@@ -3,6 +3,7 @@
 
 #include "account/harness.h"
 #include "account/auth.h"
+#include "account/guest_profiles.h"
 #include "account/devices.h"
 
 namespace brivanta::account {

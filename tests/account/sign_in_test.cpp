@@ -5,6 +5,7 @@
 #include "app/setup.h"
 #include "platform/folders.h"
 #include "account/auth.h"
+#include "account/guest_profiles.h"
 #include "account/devices.h"
 #include "library/guest_library.h"
 #include "trackers/tracker_sync.h"
