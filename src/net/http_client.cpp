@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "core/stop_scope.h"
 #include "core/text.h"
 
 namespace brivanta::net {
@@ -27,6 +28,8 @@ struct Transfer {
     size_t received = 0;
     bool head_done = false;
     bool first_byte_expired = false;
+    // The request's own token, else the calling work's (see HttpRequest::stop).
+    std::stop_token stop;
 };
 
 // Marks the final answer's head as complete and hands it to the caller; false stops.
@@ -95,11 +98,39 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(user);
-    if (!t->head_done && Clock::now() - t->start >= *t->request->first_byte_timeout) {
+    if (t->stop.stop_requested()) return 1;  // aborts the transfer; `finish` reports the stop
+    if (t->request->first_byte_timeout && !t->head_done &&
+        Clock::now() - t->start >= *t->request->first_byte_timeout) {
         t->first_byte_expired = true;
         return 1;  // aborts the transfer
     }
     return 0;
+}
+
+// Runs one transfer through a multi handle so that a stop request wakes its wait at once
+// (`curl_multi_wakeup`) instead of at libcurl's next progress call.
+CURLcode perform_stoppable(CURL* easy, const std::stop_token& stop) {
+    CURLM* multi = curl_multi_init();
+    if (!multi) return curl_easy_perform(easy);
+    curl_multi_add_handle(multi, easy);
+    CURLcode code = CURLE_ABORTED_BY_CALLBACK;
+    {
+        std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+            int queued = 0;
+            if (CURLMsg* msg = curl_multi_info_read(multi, &queued); msg && msg->msg == CURLMSG_DONE) {
+                code = msg->data.result;
+                break;
+            }
+            if (stop.stop_requested()) break;
+            if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) break;
+        }
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_multi_cleanup(multi);
+    return code;
 }
 
 void global_init() {
@@ -133,6 +164,7 @@ bool HttpClient::prepare(Exchange& x, const HttpRequest& request) const {
     if (!x.curl) return false;
     CURL* curl = x.curl;
     x.transfer = Transfer{&request, &x.response, curl, Clock::now()};
+    x.transfer.stop = request.stop.stop_possible() ? request.stop : current_stop_token();
     bool has_accept = false;
     for (const auto& [k, v] : request.headers) {
         if (ascii_lower(k) == "accept") has_accept = true;
@@ -161,7 +193,7 @@ bool HttpClient::prepare(Exchange& x, const HttpRequest& request) const {
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &x.transfer);
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    if (request.first_byte_timeout) {
+    if (request.first_byte_timeout || x.transfer.stop.stop_possible()) {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &x.transfer);
@@ -182,6 +214,7 @@ Result<HttpResponse> HttpClient::finish(Exchange& x, int code) {
     auto rc = static_cast<CURLcode>(code);
     curl_easy_getinfo(x.curl, CURLINFO_RESPONSE_CODE, &x.response.status);
     const HttpRequest& request = *x.transfer.request;
+    if (rc != CURLE_OK && x.transfer.stop.stop_requested()) return stopped_error();
     // Whichever limit ran out first, an answer that had not begun did not begin in time.
     if (x.transfer.first_byte_expired ||
         (request.first_byte_timeout && !x.transfer.head_done && rc == CURLE_OPERATION_TIMEDOUT))
@@ -195,7 +228,10 @@ Result<HttpResponse> HttpClient::finish(Exchange& x, int code) {
 Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     Exchange x;
     if (!prepare(x, request)) return fail("HTTP client unavailable");
-    return finish(x, curl_easy_perform(x.curl));
+    const std::stop_token& stop = x.transfer.stop;
+    if (stop.stop_requested()) return stopped_error();
+    if (!stop.stop_possible()) return finish(x, curl_easy_perform(x.curl));
+    return finish(x, perform_stoppable(x.curl, stop));
 }
 
 std::vector<Result<HttpResponse>> HttpClient::send_all(const std::vector<HttpRequest>& requests) const {
@@ -221,19 +257,31 @@ bool HttpClient::send_each(const std::vector<HttpRequest>& requests, const DoneH
     }
     std::vector<std::unique_ptr<Exchange>> exchanges;
     exchanges.reserve(requests.size());
-    std::vector<size_t> unprepared;
+    std::vector<size_t> unprepared, stopped;
+    // A stop request wakes the wait below at once.
+    struct Wake {
+        CURLM* multi;
+        void operator()() const { curl_multi_wakeup(multi); }
+    };
+    std::vector<std::unique_ptr<std::stop_callback<Wake>>> wakes;
     for (size_t i = 0; i < requests.size(); ++i) {
         auto x = std::make_unique<Exchange>();
-        if (prepare(*x, requests[i])) {
-            curl_multi_add_handle(multi, x->curl);
-        } else {
+        if (!prepare(*x, requests[i])) {
             unprepared.push_back(i);
+        } else if (x->transfer.stop.stop_requested()) {
+            stopped.push_back(i);
+        } else {
+            curl_multi_add_handle(multi, x->curl);
+            if (x->transfer.stop.stop_possible())
+                wakes.push_back(std::make_unique<std::stop_callback<Wake>>(x->transfer.stop, Wake{multi}));
         }
         exchanges.push_back(std::move(x));
     }
     for (size_t i : unprepared) on_done(i, fail("HTTP client unavailable"));
+    for (size_t i : stopped) on_done(i, stopped_error());
     std::vector<bool> finished(requests.size(), false);
     for (size_t i : unprepared) finished[i] = true;
+    for (size_t i : stopped) finished[i] = true;
     bool abandoned = false;
     int running = 0;
     do {
@@ -251,6 +299,12 @@ bool HttpClient::send_each(const std::vector<HttpRequest>& requests, const DoneH
         }
         if (running == 0) break;
         if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait_step.count()), nullptr) != CURLM_OK) break;
+        for (size_t i = 0; i < exchanges.size(); ++i) {
+            if (finished[i] || !exchanges[i]->transfer.stop.stop_requested()) continue;
+            curl_multi_remove_handle(multi, exchanges[i]->curl);
+            finished[i] = true;
+            on_done(i, stopped_error());
+        }
         if (!keep_going()) {
             abandoned = true;
             break;
@@ -261,6 +315,7 @@ bool HttpClient::send_each(const std::vector<HttpRequest>& requests, const DoneH
         if (exchanges[i]->curl) curl_multi_remove_handle(multi, exchanges[i]->curl);
         if (!abandoned) on_done(i, fail("HTTP client unavailable"));
     }
+    wakes.clear();
     curl_multi_cleanup(multi);
     return !abandoned;
 }

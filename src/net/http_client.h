@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,10 @@ struct HttpRequest {
     // When set, receives the body chunk by chunk in place of `HttpResponse::body`; returning
     // false stops reading and the answer is marked `stopped`.
     std::function<bool(std::string_view)> on_chunk;
+    // Once stop is requested, the transfer ends at once and fails with ErrorKind::Cancelled
+    // (`kStoppedText`). A token that can never stop means the stop token of the work running
+    // on the calling thread (core/stop_scope.h).
+    std::stop_token stop;
 };
 
 struct HttpResponse {

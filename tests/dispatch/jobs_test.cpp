@@ -1,0 +1,108 @@
+// Long work on its own pools: a job pool runs at most its bound at once and queues the rest in
+// order; stopping it wakes the waits of running jobs, drops the queued ones and refuses new
+// ones; and the page's task commands still run while every long-work thread is busy.
+#include "dispatch/jobs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <vector>
+
+#include "core/stop_scope.h"
+#include "dispatch/runtime.h"
+
+namespace brivanta::dispatch {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A gate jobs wait at until the test opens it.
+class Gate {
+public:
+    void wait() {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [&] { return open_; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> g(m_);
+        open_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+TEST(JobPool, RunsAtMostItsBoundAndTheRestInOrder) {
+    JobPool pool("test", 2);
+    Gate gate;
+    std::mutex m;
+    std::vector<int> order;
+    std::atomic<int> now{0}, most{0};
+    std::promise<void> all_done;
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(pool.post([&, i] {
+            int running = ++now;
+            int seen = most.load();
+            while (running > seen && !most.compare_exchange_weak(seen, running)) {
+            }
+            gate.wait();
+            --now;
+            std::lock_guard<std::mutex> g(m);
+            order.push_back(i);
+            if (order.size() == 6) all_done.set_value();
+        }));
+    while (pool.running() < 2) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(pool.queued(), 4u);
+    gate.open();
+    all_done.get_future().wait();
+    EXPECT_LE(most.load(), 2);
+    // The two first ran together; the queued ones started in posting order.
+    std::vector<int> tail(order.begin() + 2, order.end());
+    EXPECT_TRUE(std::is_sorted(tail.begin(), tail.end()));
+}
+
+TEST(JobPool, StoppingWakesRunningJobsDropsQueuedOnesAndRefusesNewOnes) {
+    JobPool pool("test", 1);
+    std::promise<bool> paused;
+    std::atomic<bool> started{false}, queued_ran{false};
+    ASSERT_TRUE(pool.post([&] {
+        started = true;
+        // A wait far longer than any test: only the stop ends it.
+        paused.set_value(pause_unless_stopped(std::chrono::hours(1)));
+    }));
+    ASSERT_TRUE(pool.post([&] { queued_ran = true; }));
+    while (!started) std::this_thread::sleep_for(1ms);
+    pool.request_stop();
+    EXPECT_FALSE(paused.get_future().get());
+    EXPECT_TRUE(pool.join_for(std::chrono::minutes(1)));
+    EXPECT_FALSE(queued_ran);
+    EXPECT_FALSE(pool.post([] {}));
+}
+
+TEST(JobPool, AJobsWaitsOutsideAnyPoolAreUnaffected) {
+    // No scope: the current token never stops and a pause runs its length.
+    EXPECT_FALSE(current_stop_token().stop_possible());
+    EXPECT_TRUE(pause_unless_stopped(1ms));
+}
+
+// The fault this guards against: long work on the command pool left no thread for commands.
+TEST(Runtime, TaskCommandsRunWhileEveryLongWorkThreadIsBusy) {
+    // The jobs outlive the test's scope by a moment: they share the gate.
+    auto gate = std::make_shared<Gate>();
+    for (JobPool* pool : {&long_jobs(), &import_jobs()})
+        for (size_t i = 0; i < pool->bound() + 2; ++i) ASSERT_TRUE(pool->post([gate] { gate->wait(); }));
+    std::promise<void> answered;
+    spawn_task([&] { answered.set_value(); });
+    answered.get_future().wait();
+    gate->open();
+}
+
+}  // namespace
+}  // namespace brivanta::dispatch
