@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dispatch/args.h"
+#include "dispatch/runtime.h"
 #include "core/identity.h"
 #include "platform/folders.h"
 #include "account/devices.h"
@@ -389,12 +390,12 @@ void add_account_commands(dispatch::CommandTable& table) {
     table.push_back({"auth_delete_profile", Mode::Task, {arg::text("profileId"), arg::opt_text("pin")}, auth_delete_profile});
     table.push_back({"auth_get_status", Mode::Task, {}, auth_get_status});
     table.push_back({"auth_list_avatars", Mode::Task, {}, auth_list_avatars});
-    table.push_back({"auth_list_guest_profiles", Mode::Sync, {}, auth_list_guest_profiles});
+    table.push_back({"auth_list_guest_profiles", Mode::Lane, {}, auth_list_guest_profiles, &dispatch::file_lane()});
     table.push_back({"auth_list_profiles", Mode::Task, {}, auth_list_profiles});
     table.push_back({"auth_login", Mode::Task, {arg::text("email"), arg::text("password")}, auth_login});
     table.push_back({"auth_logout", Mode::Task, {}, auth_logout});
     table.push_back({"auth_register", Mode::Task, {arg::text("email"), arg::text("password")}, auth_register});
-    table.push_back({"auth_select_guest_profile", Mode::Sync, {arg::text("profileId")}, auth_select_guest_profile});
+    table.push_back({"auth_select_guest_profile", Mode::Lane, {arg::text("profileId")}, auth_select_guest_profile, &dispatch::file_lane()});
     table.push_back({"auth_select_profile", Mode::Task, {arg::text("profileId"), arg::opt_text("pin")}, auth_select_profile});
     table.push_back({"auth_set_profile_pin", Mode::Task, {arg::text("profileId"), arg::opt_text("currentPin"), arg::opt_text("newPin")}, auth_set_profile_pin});
     table.push_back({"auth_update_profile", Mode::Task, {arg::text("profileId"), arg::text("name"), arg::boolean("isKid"), arg::opt_text("avatarId"), arg::opt_text("pin")}, auth_update_profile});

@@ -243,9 +243,9 @@ void add_addons_commands(dispatch::CommandTable& table) {
     namespace arg = dispatch::arg;
     const std::vector<dispatch::Arg> request = {arg::any("request")};
     table.push_back({"addons_delete", Mode::Task, request, delete_command});
-    table.push_back({"addons_install", Mode::Task, request, install_command});
+    table.push_back({"addons_install", Mode::Job, request, install_command});
     table.push_back({"addons_preview_manifest", Mode::Task, request, preview_command});
-    table.push_back({"addons_repair_sync", Mode::Task, {}, repair_command});
+    table.push_back({"addons_repair_sync", Mode::Job, {}, repair_command});
     table.push_back({"addons_set_active", Mode::Task, request, set_active_command});
     table.push_back({"media_sources_smoke", Mode::Task, {}, smoke_command});
     table.push_back({"metadatas_list", Mode::Task, {}, metadatas_command});
@@ -255,7 +255,7 @@ void add_addons_commands(dispatch::CommandTable& table) {
     table.push_back({"resolvers_providers", Mode::Sync, {}, providers_command});
     table.push_back({"resolvers_upsert", Mode::Task, request, upsert_command});
     table.push_back({"resolvers_validate", Mode::Task, request, validate_command});
-    table.push_back({"thirdparties_list", Mode::Task, {}, list_command});
+    table.push_back({"thirdparties_list", Mode::Job, {}, list_command});
 }
 
 }  // namespace brivanta::addons

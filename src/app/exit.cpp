@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "dispatch/runtime.h"
 #include "dispatch/state.h"
 #include "import/refresh_scheduler.h"
 #include "player/display_sync.h"
@@ -16,6 +17,9 @@ namespace brivanta::app {
 
 void run_exit_cleanup() {
     dispatch::State& state = dispatch::shared_state();
+    // Every job and task is asked to stop first: transfers abort, waits wake, queued jobs are
+    // dropped, and a player load lets go of the engine.
+    dispatch::request_runtime_stop();
     import::stop_playlist_refresh();
     player::restore_saved_display_mode();
     if (auto surface = state.get<player::GuardedSurface>()) player::destroy_surface_for_exit(*surface);

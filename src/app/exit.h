@@ -1,4 +1,5 @@
-// Clean-up on the first exit request: puts the display mode back, destroys the video surface,
+// Clean-up on the first exit request: asks every job and task of the runtime to stop and ends
+// the playlist refresh loop (joined), puts the display mode back, destroys the video surface,
 // ends mpv (quit, a short wait, then termination), stops the player's command lane and event
 // channel (their threads joined) and deletes the downloaded subtitles. Nothing is saved.
 #pragma once

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -16,6 +17,7 @@
 #include "app/file_dialog.h"
 #include "app/player_host.h"
 #include "app/setup.h"
+#include "dispatch/runtime.h"
 #include "dispatch/state.h"
 #include "cloud/client.h"
 #include "import/refresh_scheduler.h"
@@ -29,6 +31,12 @@
 #include "shell/window.h"
 
 namespace brivanta::app {
+
+namespace {
+// What the pools get to finish after the window is gone; the exit clean-up has already asked
+// all their work to stop, so this is spent only on work that ignores its stop token.
+constexpr std::chrono::milliseconds kPoolJoinLimit{1000};
+}  // namespace
 
 void quiet_standard_streams() {
     static std::atomic<bool> done{false};
@@ -93,8 +101,9 @@ int run(const std::vector<std::string>& args) {
     auto guard = shell::SingleInstance::acquire(shell::instance_socket_path(), forwarded, cwd, handed_over);
     if (handed_over) return 0;
     if (!guard) return 101;
-    // Only now is this the one instance: no other process of ours is writing.
-    (void)platform::tidy_data_folder(started);
+    // Only now is this the one instance: no other process of ours is writing. The walk of the
+    // whole data folder runs as long work, so the window never waits for it.
+    (void)dispatch::spawn_job([started] { (void)platform::tidy_data_folder(started); });
     (*guard)->serve([](std::vector<std::string> second_args, std::string) {
         shell::run_on_main_thread([second_args = std::move(second_args)] {
             shell::handle_deep_link_args(second_args);
@@ -106,8 +115,17 @@ int run(const std::vector<std::string>& args) {
     options.config = std::move(config);
     options.automation = automation;
     options.setup_hook = run_setup_hook;
-    options.exit_callback = on_exit_requested;
+    shell::SingleInstance* claim = guard->get();
+    options.exit_callback = [claim] {
+        // From here a later start waits for this process to end instead of handing over to it.
+        claim->stop_serving();
+        on_exit_requested();
+    };
     int status = shell::run_shell(std::move(options));
+    // Every pool is joined before static objects are destroyed. Work that has not ended by then
+    // would outlive what it uses, so the process then ends at once, without destructors; the
+    // lock of the single-instance claim goes with the process.
+    if (!dispatch::join_runtime(kPoolJoinLimit)) std::_Exit(status);
     guard->reset();
     return status;
 }

@@ -56,7 +56,7 @@ Result<DebridResolveRequest> read_debrid_resolve_request(const json& value) {
 }
 
 void add_debrid_commands(dispatch::CommandTable& table) {
-    table.push_back({"debrid_resolve", dispatch::Mode::Task, {dispatch::arg::any("request")}, debrid_resolve_command});
+    table.push_back({"debrid_resolve", dispatch::Mode::Job, {dispatch::arg::any("request")}, debrid_resolve_command});
     // The resolver screens check and store PikPak credentials with this subsystem's sign-in
     // and token memory; they are handed over when the command table is built at start.
     addons::set_pikpak_auth({

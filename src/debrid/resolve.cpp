@@ -1,5 +1,7 @@
 #include "debrid/resolve.h"
 
+#include "core/stop_scope.h"
+
 #include "cloud/session.h"
 #include "store/vault.h"
 #include "debrid/dispatch.h"
@@ -34,6 +36,8 @@ Result<DebridResolveResult> debrid_resolve(const cloud::CloudClient& cloud, cons
             outcome->resolver = resolver.name;
             return outcome;
         }
+        // A stopped resolve tries no further resolver.
+        if (stop_requested()) return stopped_error();
         last_error = provider + ": " + mask_key(outcome.error(), resolver.api_key);
     }
     return fail(last_error);

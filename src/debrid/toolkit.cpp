@@ -1,9 +1,8 @@
 #include "debrid/toolkit.h"
 
-#include <thread>
-
 #include "cloud/request.h"
 #include "core/remote_json.h"
+#include "core/stop_scope.h"
 #include "core/text.h"
 #include "net/http_status.h"
 #include "net/url.h"
@@ -15,7 +14,8 @@ namespace {
 class SystemPacer final : public Pacer {
 public:
     Clock::time_point now() override { return Clock::now(); }
-    void pause(std::chrono::milliseconds length) override { std::this_thread::sleep_for(length); }
+    // A stop of the resolve ends the pause at once; the flow's next request then fails.
+    void pause(std::chrono::milliseconds length) override { (void)pause_unless_stopped(length); }
 };
 
 

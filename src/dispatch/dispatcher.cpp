@@ -77,6 +77,7 @@ bool invoke_handler(Invocation invocation) {
     auto moved = std::make_shared<Invocation>(std::move(invocation));
     auto job = [command, moved] { run_command(*command, *moved); };
     if (command->mode == Mode::Lane && command->lane) command->lane->post(std::move(job));
+    else if (command->mode == Mode::Job) (void)spawn_job(std::move(job));  // refused only while the program ends
     else spawn_task(std::move(job));
     return true;
 }

@@ -1,7 +1,8 @@
 // The command dispatcher: finds a command by its exact name and runs it on the event-loop
 // thread (sync), as a task on the runtime (task), or on the serial lane its row names (lane:
-// one command of that lane at a time, in call order, answered from the lane). One reply per
-// call.
+// one command of that lane at a time, in call order, answered from the lane), or as long work
+// on the runtime's long-job pool (job: a command that polls or walks many requests, so that it
+// never holds a thread of the task commands). One reply per call.
 #pragma once
 
 #include <functional>
@@ -18,7 +19,7 @@
 
 namespace brivanta::dispatch {
 
-enum class Mode { Sync, Task, Lane };
+enum class Mode { Sync, Task, Lane, Job };
 
 class SerialLane;  // dispatch/lane.h
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/stop_scope.h"
 #include "dispatch/runtime.h"
 #include "core/uuid.h"
 #include "iptv/cloud_playlists.h"
@@ -71,6 +72,9 @@ void run_import_job(std::shared_ptr<const cloud::CloudClient> cloud, PlaylistImp
     run.now = timing.now;
     run.job_deadline = timing.now() + timing.job_limit;
     Status result = run_import_pipeline(run);
+    // A job asked to stop (the program ends) is no failure of its playlist: no report, no
+    // cool-down; the files it wrote are whole, and the next start imports again.
+    if (!result && stop_requested()) return;
     if (result) {
         if (origin == ImportOrigin::scheduler) cool_down_unmet_refresh(config);
         return;
@@ -130,7 +134,7 @@ Result<std::string> start_playlist_import(std::shared_ptr<const cloud::CloudClie
                        std::move(timing));
     };
     if (timing.spawn) timing.spawn(std::move(body));
-    else dispatch::spawn_task(std::move(body));
+    else if (!dispatch::import_jobs().post(std::move(body))) return stopped_error();
     // From here the job owns the id and takes it out of the set when it ends.
     claim.release();
     return job_id;

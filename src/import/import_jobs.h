@@ -32,7 +32,8 @@ enum class ImportOrigin { page, scheduler, playlist_create };
 struct ImportTiming {
     std::function<ImportClock::time_point()> now = ImportClock::now;
     std::chrono::milliseconds job_limit = kImportJobLimit;
-    // Runs the job's body; the task pool by default.
+    // Runs the job's body; by default the runtime's import pool, where at most a few imports run
+    // at once and the rest wait in order (each with its own stop token).
     std::function<void(std::function<void()>)> spawn;
 };
 

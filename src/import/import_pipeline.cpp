@@ -1,5 +1,7 @@
 #include "import/import_pipeline.h"
 
+#include "core/stop_scope.h"
+
 #include "dispatch/args.h"
 
 #include "iptv/cache.h"
@@ -32,7 +34,9 @@ private:
     void report(std::string_view stage, std::string detail, uint8_t percent) const {
         r_.reporter.report(stage, std::move(detail), percent, false, guide_partial_);
     }
+    // Between its steps the run ends when its job was asked to stop or ran out of time.
     Status check_deadline() const {
+        if (stop_requested()) return stopped_error();
         if (r_.now() >= r_.job_deadline) return fail(std::string(kImportTimedOut));
         return {};
     }
@@ -130,6 +134,7 @@ Status Run::catalog_stage() {
         auto movies = iptv::sync_xtream_catalog(*r_.cloud.http, source(), "movie", force, deadline);
         auto series = iptv::sync_xtream_catalog(*r_.cloud.http, source(), "series", force, deadline);
         if (!movies && !series) {
+            if (stop_requested()) return stopped_error();
             std::string joined = movies.error() + "; " + series.error();
             if (names_server_error(movies.error()) || names_server_error(series.error()))
                 record_import_result(id(), joined, unix_now());

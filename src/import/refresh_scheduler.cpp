@@ -2,6 +2,8 @@
 
 #include <condition_variable>
 
+#include "core/stop_scope.h"
+
 #include "iptv/cloud_playlists.h"
 #include "import/refresh_rules.h"
 #include "import/refresh_settings.h"
@@ -75,6 +77,8 @@ bool sleep_until_stopped(std::chrono::seconds delay, std::stop_token stop) {
 
 PlaylistRefreshLoop::PlaylistRefreshLoop(std::function<void()> pass, RefreshSleeper sleep)
     : thread_([pass = std::move(pass), sleep = std::move(sleep)](std::stop_token stop) {
+          // The loop's stop also ends the transfers of a running pass.
+          StopScope scope(stop);
           if (!sleep(kFirstPassDelay, stop)) return;
           while (!stop.stop_requested()) {
               pass();

@@ -3,7 +3,9 @@
 // `start_playlist_import`, what `decide_refresh` asks for each active Primary Live TV
 // playlist and media source. Passes never overlap and report nothing: every failure is
 // dropped. The loop runs on a thread it owns and is stopped and joined by `stop()` (or its
-// destruction); the clock and the waits are handed in, so tests run passes without waiting.
+// destruction); the stop also aborts the transfers of a pass that is running (the loop's token
+// is its thread's current one). The clock and the waits are handed in, so tests run passes
+// without waiting.
 #pragma once
 
 #include <chrono>

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "dispatch/args.h"
+#include "dispatch/runtime.h"
 #include "platform/folders.h"
 #include "store/vault.h"
 #include "core/files.h"
@@ -416,9 +417,12 @@ Result<ordered_json> guest_library_toggle_watched(const dispatch::CommandCall& c
 
 void add_guest_library_commands(dispatch::CommandTable& table) {
     namespace arg = dispatch::arg;
-    table.push_back({"guest_library_get", dispatch::Mode::Sync, {}, guest_library_get});
-    table.push_back({"guest_library_toggle_watched", dispatch::Mode::Sync, {arg::any("item"), arg::opt_int32("season"), arg::opt_int32("episode")}, guest_library_toggle_watched});
-    table.push_back({"guest_library_toggle_watchlist", dispatch::Mode::Sync, {arg::any("item")}, guest_library_toggle_watchlist});
+    // The library files are read and written on the file lane, one call at a time, off the
+    // event loop.
+    dispatch::SerialLane* files = &dispatch::file_lane();
+    table.push_back({"guest_library_get", dispatch::Mode::Lane, {}, guest_library_get, files});
+    table.push_back({"guest_library_toggle_watched", dispatch::Mode::Lane, {arg::any("item"), arg::opt_int32("season"), arg::opt_int32("episode")}, guest_library_toggle_watched, files});
+    table.push_back({"guest_library_toggle_watchlist", dispatch::Mode::Lane, {arg::any("item")}, guest_library_toggle_watchlist, files});
 }
 
 }  // namespace brivanta::library

@@ -1,6 +1,7 @@
 #include "player/engine.h"
 
 #include "core/guarded.h"
+#include "core/stop_scope.h"
 
 #include <unistd.h>
 
@@ -128,7 +129,11 @@ Status ensure_mpv_running(MpvPlayerEngine& e) {
     const auto give_up = std::chrono::steady_clock::now() + 5s;
     bool ready = false;
     for (int attempt = 0; attempt < 50 && std::chrono::steady_clock::now() < give_up; ++attempt) {
-        std::this_thread::sleep_for(100ms);
+        // A load asked to stop (the program ends) lets go of the engine at once.
+        if (!pause_unless_stopped(100ms)) {
+            stop_mpv_process(e);
+            return stopped_error();
+        }
         auto ended = e.child->try_wait();
         if (ended && *ended) {
             std::string status = platform::describe_exit(**ended);

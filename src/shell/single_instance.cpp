@@ -3,7 +3,9 @@
 #include "core/guarded.h"
 #include "core/remote_json.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -11,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "shell/config.h"
 #include "core/json.h"
@@ -21,6 +24,11 @@ namespace fs = std::filesystem;
 
 fs::path instance_socket_path() {
     return platform::runtime_dir() / (std::string(brivanta::kIdentifier) + ".sock");
+}
+
+fs::path instance_lock_path(const fs::path& socket) {
+    fs::path lock = socket;
+    return lock.replace_extension(".lock");
 }
 
 static bool make_address(const fs::path& path, sockaddr_un& addr) {
@@ -54,27 +62,58 @@ static int connect_to(const sockaddr_un& addr) {
     return fd;
 }
 
+// Takes the lock file without waiting: its descriptor, -1 when another process holds it, or
+// -2 (errno set) when the file cannot be opened.
+static int try_lock(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return -2;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// With the lock held: whatever socket file is there was left by a process that has ended, so
+// it is replaced by this instance's own.
+static Result<int> listen_on(const fs::path& path, const sockaddr_un& addr) {
+    ::unlink(path.c_str());
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return fail(std::string("socket: ") + std::strerror(errno));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        int error = errno;
+        ::close(fd);
+        return fail(std::string("bind: ") + std::strerror(error));
+    }
+    ::chmod(path.c_str(), 0600);
+    if (::listen(fd, 8) != 0) {
+        int error = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        return fail(std::string("listen: ") + std::strerror(error));
+    }
+    return fd;
+}
+
 Result<std::unique_ptr<SingleInstance>> SingleInstance::acquire(const fs::path& path,
                                                                 const std::vector<std::string>& args,
-                                                                const std::string& cwd,
-                                                                bool& handed_over) {
+                                                                const std::string& cwd, bool& handed_over,
+                                                                std::chrono::milliseconds wait) {
     handed_over = false;
     sockaddr_un addr{};
     if (!make_address(path, addr)) return fail("single-instance socket path too long");
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return fail(std::string("socket: ") + std::strerror(errno));
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
-            ::chmod(path.c_str(), 0600);
-            if (::listen(fd, 8) != 0) {
-                ::close(fd);
-                return fail(std::string("listen: ") + std::strerror(errno));
+    const fs::path lock_path = instance_lock_path(path);
+    const auto give_up = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        int lock = try_lock(lock_path);
+        if (lock == -2) return fail("cannot open " + lock_path.string() + ": " + std::strerror(errno));
+        if (lock >= 0) {
+            auto fd = listen_on(path, addr);
+            if (!fd) {
+                ::close(lock);
+                return fd.failure();
             }
-            return std::unique_ptr<SingleInstance>(new SingleInstance(fd, path));
+            return std::unique_ptr<SingleInstance>(new SingleInstance(*fd, lock, path));
         }
-        int bind_error = errno;
-        ::close(fd);
-        if (bind_error != EADDRINUSE) return fail(std::string("bind: ") + std::strerror(bind_error));
+        // Another process holds the lock: hand over when it listens.
         int peer = connect_to(addr);
         if (peer >= 0) {
             json message = {{"args", args}, {"cwd", cwd}};
@@ -84,10 +123,11 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::acquire(const fs::path& 
             handed_over = true;
             return std::unique_ptr<SingleInstance>();
         }
-        // Nobody listens: a socket file left by a process that died. Take its place.
-        ::unlink(path.c_str());
+        // It does not listen: it is still starting, or it is ending and lets the lock go when
+        // its process is gone.
+        if (std::chrono::steady_clock::now() >= give_up) return fail("another instance is still running");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return fail("single-instance socket unavailable");
 }
 
 // Reads one line (at most 1 MiB) within two seconds.
@@ -145,11 +185,20 @@ void SingleInstance::serve(OnSecondStart on_second_start) {
     });
 }
 
-SingleInstance::~SingleInstance() {
+void SingleInstance::stop_serving() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!serving_) return;
+    serving_ = false;
+    // The lock is still held, so no other start has made a socket file of its own yet.
+    ::unlink(path_.c_str());
     ::shutdown(fd_, SHUT_RDWR);
     ::close(fd_);
     if (thread_.joinable()) thread_.join();
-    ::unlink(path_.c_str());
+}
+
+SingleInstance::~SingleInstance() {
+    stop_serving();
+    ::close(lock_fd_);
 }
 
 }  // namespace brivanta::shell

@@ -1,10 +1,12 @@
 #include "shell/window.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
 
 #include "core/remote_json.h"
@@ -224,6 +226,12 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
                      nullptr);
 }
 
+// A request to end from outside (SIGTERM, SIGINT, SIGHUP) takes the window's path out.
+gboolean on_end_signal(gpointer) {
+    request_exit(0);
+    return G_SOURCE_CONTINUE;
+}
+
 void on_view_close(WebKitWebView*, gpointer) {
     if (g_shell && g_shell->window) gtk_widget_destroy(g_shell->window);
 }
@@ -254,6 +262,8 @@ void request_exit(int status) {
 int run_shell(ShellOptions options) {
     gdk_set_allowed_backends("x11,*");
     if (!gtk_init_check(nullptr, nullptr)) return 101;
+    // GLib delivers these on the event loop, never inside the signal handler.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_end_signal, nullptr);
 
     static ShellState state;
     state.options = std::move(options);

@@ -21,7 +21,9 @@ struct ShellOptions {
     std::function<void()> exit_callback;
 };
 
-// Runs the event loop until the program ends; returns the exit status.
+// Runs the event loop until the program ends; returns the exit status. The window's close,
+// `request_exit`, SIGTERM, SIGINT and SIGHUP all end it the same way: the exit callback runs
+// (once), then the loop ends.
 int run_shell(ShellOptions options);
 
 // The main window, or nullptr before it exists (event-loop thread only).

@@ -1,5 +1,7 @@
 #include "store/commands.h"
 
+#include "dispatch/runtime.h"
+
 #include <filesystem>
 
 #include "core/files.h"
@@ -93,11 +95,13 @@ Result<ordered_json> prefs_set(const dispatch::CommandCall& call) {
 void add_store_commands(dispatch::CommandTable& table) {
     namespace arg = dispatch::arg;
     using dispatch::Mode;
-    table.push_back({"cache_write", Mode::Sync, {arg::text("key"), arg::text("value")}, cache_write});
-    table.push_back({"cache_read", Mode::Sync, {arg::text("key")}, cache_read});
-    table.push_back({"cache_clear", Mode::Sync, {arg::text("scope"), arg::opt_text("profileId")}, cache_clear});
-    table.push_back({"prefs_get", Mode::Sync, {arg::text("key")}, prefs_get});
-    table.push_back({"prefs_set", Mode::Sync, {arg::text("key"), arg::any("value")}, prefs_set});
+    // The small files are read and written on the file lane, in call order, off the event loop.
+    dispatch::SerialLane* files = &dispatch::file_lane();
+    table.push_back({"cache_write", Mode::Lane, {arg::text("key"), arg::text("value")}, cache_write, files});
+    table.push_back({"cache_read", Mode::Lane, {arg::text("key")}, cache_read, files});
+    table.push_back({"cache_clear", Mode::Lane, {arg::text("scope"), arg::opt_text("profileId")}, cache_clear, files});
+    table.push_back({"prefs_get", Mode::Lane, {arg::text("key")}, prefs_get, files});
+    table.push_back({"prefs_set", Mode::Lane, {arg::text("key"), arg::any("value")}, prefs_set, files});
 }
 
 }  // namespace brivanta::store

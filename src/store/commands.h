@@ -1,4 +1,5 @@
-// The local stores' commands, all synchronous: `cache_write`, `cache_read`, `cache_clear`
+// The local stores' commands, all on the runtime's file lane (one at a time, in call order, off
+// the event loop): `cache_write`, `cache_read`, `cache_clear`
 // (scopes "all"/"offline" keep the guest library files; "profile"), `prefs_get` and
 // `prefs_set`. Cache files are named by the key made safe as a file name plus ".json", so no
 // key reaches outside the cache folder.

@@ -234,7 +234,7 @@ void start_push_task(const cloud::CloudClient& cloud) {
     }
     auto work = [cloud] { push_tracker_actions(cloud); };
     if (spawner) spawner(work);
-    else dispatch::spawn_task(work);
+    else (void)dispatch::spawn_job(work);
 }
 
 Status push_tracker_action(const cloud::CloudClient& cloud, const std::string& provider, const std::string& client_id,

@@ -100,9 +100,14 @@ ordered_json tracker_sync_kick(const cloud::CloudClient& cloud) {
     if (!profile) return status("idle");
     auto generation = trackers::take_tracker_sync_unless_running(*profile);
     if (!generation) return status("busy");
-    dispatch::spawn_task([copy = cloud, profile = *profile, generation = *generation] {
+    // The pull and the push make many requests: long work, off the command pool.
+    bool queued = dispatch::spawn_job([copy = cloud, profile = *profile, generation = *generation] {
         run_tracker_sync_task(copy, profile, generation);
     });
+    if (!queued) {
+        trackers::finish_tracker_sync(*generation);
+        return status("idle");
+    }
     return status("started");
 }
 

@@ -1,5 +1,7 @@
 #include "trackers/tracker_sync.h"
 
+#include "core/stop_scope.h"
+
 #include <mutex>
 
 #include "cloud/session.h"
@@ -44,6 +46,8 @@ std::optional<uint64_t> take_tracker_sync_unless_running(const std::string& prof
 }
 
 bool sync_still_current(uint64_t generation, const std::string& profile_id) {
+    // A run asked to stop (the program ends) goes no further either.
+    if (stop_requested()) return false;
     auto& g = guard();
     std::scoped_lock lock(g.mutex);
     if (generation != g.generation || g.running != profile_id) return false;

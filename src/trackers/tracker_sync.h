@@ -22,7 +22,8 @@ uint64_t take_tracker_sync(const std::string& profile_id);
 std::optional<uint64_t> take_tracker_sync_unless_running(const std::string& profile_id);
 
 // True only when `generation` is still the current one, `profile_id` is still running and the
-// stored session still names that profile (a session that cannot be read gives false).
+// stored session still names that profile (a session that cannot be read gives false), and
+// the work running on this thread was not asked to stop.
 bool sync_still_current(uint64_t generation, const std::string& profile_id);
 
 // Clears the running profile when `generation` is still current; otherwise changes nothing.

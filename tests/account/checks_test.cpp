@@ -96,14 +96,14 @@ TEST(AccountChecks, CommandsAreRegisteredWithTheirModes) {
     const std::pair<const char*, dispatch::Mode> table[] = {
         {"auth_create_profile", dispatch::Mode::Task},        {"auth_delete_profile", dispatch::Mode::Task},
         {"auth_get_status", dispatch::Mode::Task},            {"auth_list_avatars", dispatch::Mode::Task},
-        {"auth_list_guest_profiles", dispatch::Mode::Sync},   {"auth_list_profiles", dispatch::Mode::Task},
+        {"auth_list_guest_profiles", dispatch::Mode::Lane},   {"auth_list_profiles", dispatch::Mode::Task},
         {"auth_login", dispatch::Mode::Task},                 {"auth_logout", dispatch::Mode::Task},
-        {"auth_register", dispatch::Mode::Task},              {"auth_select_guest_profile", dispatch::Mode::Sync},
+        {"auth_register", dispatch::Mode::Task},              {"auth_select_guest_profile", dispatch::Mode::Lane},
         {"auth_select_profile", dispatch::Mode::Task},        {"auth_set_profile_pin", dispatch::Mode::Task},
         {"auth_update_profile", dispatch::Mode::Task},        {"devices_enroll", dispatch::Mode::Task},
         {"devices_remove", dispatch::Mode::Task},             {"devices_snapshot", dispatch::Mode::Task},
-        {"guest_library_get", dispatch::Mode::Sync},          {"guest_library_toggle_watched", dispatch::Mode::Sync},
-        {"guest_library_toggle_watchlist", dispatch::Mode::Sync},
+        {"guest_library_get", dispatch::Mode::Lane},          {"guest_library_toggle_watched", dispatch::Mode::Lane},
+        {"guest_library_toggle_watchlist", dispatch::Mode::Lane},
     };
     for (const auto& [name, mode] : table) {
         ASSERT_NE(dispatch::find_command(name), nullptr) << name;

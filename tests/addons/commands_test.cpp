@@ -19,13 +19,18 @@ protected:
 };
 
 TEST_F(Commands, TheFourteenCommands) {
-    for (const char* name : {"addons_preview_manifest", "addons_install", "addons_delete", "addons_set_active",
-                             "addons_repair_sync", "orion_install", "thirdparties_list", "resolvers_list",
-                             "resolvers_upsert", "resolvers_delete", "resolvers_validate", "media_sources_smoke",
-                             "metadatas_list"}) {
+    for (const char* name : {"addons_preview_manifest", "addons_delete", "addons_set_active", "orion_install",
+                             "resolvers_list", "resolvers_upsert", "resolvers_delete", "resolvers_validate",
+                             "media_sources_smoke", "metadatas_list"}) {
         const dispatch::Command* c = dispatch::find_command(name);
         ASSERT_NE(c, nullptr) << name;
         EXPECT_EQ(c->mode, dispatch::Mode::Task) << name;
+    }
+    // The commands that run the add-on promotion pass (many requests) are long work.
+    for (const char* name : {"addons_install", "addons_repair_sync", "thirdparties_list"}) {
+        const dispatch::Command* c = dispatch::find_command(name);
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_EQ(c->mode, dispatch::Mode::Job) << name;
     }
     ASSERT_NE(dispatch::find_command("resolvers_providers"), nullptr);
     EXPECT_EQ(dispatch::find_command("resolvers_providers")->mode, dispatch::Mode::Sync);

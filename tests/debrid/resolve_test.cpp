@@ -158,7 +158,8 @@ protected:
 TEST_F(Command, AnswersTheResultRecordOfTheRow) {
     const dispatch::Command* c = dispatch::find_command("debrid_resolve");
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->mode, dispatch::Mode::Task);
+    // A resolve polls for up to 45 s: it runs as long work, never on the command pool.
+    EXPECT_EQ(c->mode, dispatch::Mode::Job);
     fake.resolvers({FakeDebridServices::row("AllDebrid", kAdKey)});
     all_debrid_ready();
     auto r = call({{"request", {{"infoHash", testing::kHash}, {"fileIdx", -1}, {"fileName", nullptr}, {"trackers", nullptr}}}});

@@ -20,7 +20,8 @@
 // {ACTION: BODY}, "files": {PATH: TEXT}, "delays"?: {PATH: MS}, "clip": FILE} starts a loopback
 // Xtream panel: "/player_api.php?action=ACTION" answers BODY ("" is the account information),
 // every "/live/..." stream path the bytes of FILE, other paths their TEXT (the guide), after
-// MS when a delay is given; "{iptv}" in any text of the playlist rows becomes the panel's
+// MS when a delay is given; with "trickle": PREFIX every path under PREFIX answers an M3U body
+// that trickles for minutes; "{iptv}" in any text of the playlist rows becomes the panel's
 // origin. The program writes
 // DIR/endpoints.json for BRIVANTA_ENDPOINTS_FILE, prints one JSON line {"origin", "endpoints",
 // "iptv" (the panel's origin, with an "iptv" seed)},
@@ -182,6 +183,23 @@ std::unique_ptr<brivanta::testing::FakeIptvServer> start_panel(const json& iptv)
     panel->server().Get(R"(/live/.*)", [clip](const httplib::Request&, httplib::Response& res) {
         res.set_content(*clip, "video/x-matroska");
     });
+    // Every path under the "trickle" prefix answers an M3U body a line at a time, five lines a
+    // second, for ten minutes: an import of it stays in its download until it is stopped.
+    if (const std::string trickle = iptv.value("trickle", ""); !trickle.empty())
+        panel->server().Get(trickle + ".*", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("audio/x-mpegurl", [](size_t, httplib::DataSink& sink) {
+                const std::string head = "#EXTM3U\n";
+                if (!sink.write(head.data(), head.size())) return false;
+                for (int i = 0; i < 3000; ++i) {
+                    std::string line = "#EXTINF:-1 group-title=\"Slow\",Slow " + std::to_string(i) + "\nhttp://127.0.0.1/" +
+                                       std::to_string(i) + ".ts\n";
+                    if (!sink.write(line.data(), line.size())) return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                }
+                sink.done();
+                return true;
+            });
+        });
     panel->server().Get(R"(/.*)", [files, delays](const httplib::Request& req, httplib::Response& res) {
         if (auto d = delays->find(req.path); d != delays->end())
             std::this_thread::sleep_for(std::chrono::milliseconds(d->second));

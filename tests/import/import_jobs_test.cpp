@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "core/stop_scope.h"
+
 #include "iptv/cache.h"
 #include "iptv/catalog.h"
 #include "import/refresh_settings.h"
@@ -249,6 +254,47 @@ TEST_F(ImportJobs, AScheduledRefreshThatCannotGetItsGuideCoolsDown) {
     // The next pass would ask for the same guide at once: the normal cool-down holds it back.
     EXPECT_GE(entry(8).value("cooldownUntil", int64_t{0}), now + 900);
     EXPECT_EQ(entry(8).value("lastSuccessAt", int64_t{0}), now - 100);
+}
+
+// A job asked to stop while its panel still sends (the program ends): the transfer aborts, the
+// job ends without a failure report or a cool-down, its id leaves the running set, and it
+// leaves no file of the list it was reading.
+TEST_F(ImportJobs, AStoppedJobEndsQuietlyAndWritesNothingHalfDone) {
+    serve_panel();
+    set_playlists(json::array({xtream_row(7, true, false)}));
+    auto trickling = std::make_shared<std::atomic<bool>>(false);
+    auto closing = std::make_shared<std::atomic<bool>>(false);
+    panel_hook = [=](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_param_value("action") != "get_live_streams") return false;
+        res.set_chunked_content_provider("application/json", [=](size_t, httplib::DataSink& sink) {
+            *trickling = true;
+            for (int i = 0; i < 600 && !*closing; ++i) {
+                if (!sink.write("[", 1)) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            sink.done();
+            return true;
+        });
+        return true;
+    };
+    std::jthread worker;
+    ImportTiming timing;
+    timing.spawn = [&](std::function<void()> body) {
+        worker = std::jthread([body = std::move(body)](std::stop_token stop) {
+            StopScope scope(stop);
+            body();
+        });
+    };
+    ASSERT_TRUE(start_playlist_import(client, 7, "channels_only", ImportOrigin::page, timing));
+    while (!*trickling) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    worker.request_stop();
+    worker.join();
+    *closing = true;
+
+    EXPECT_FALSE(import_running(7));
+    for (const json& e : progress()) EXPECT_NE(e["stage"], "FAILED") << e.dump();
+    EXPECT_FALSE(entry().contains("cooldownUntil"));
+    EXPECT_FALSE(iptv::load_live_channels(7));
 }
 
 }  // namespace

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <optional>
+#include <thread>
+
 #include "iptv/cache.h"
 #include "iptv/catalog.h"
 #include "import/refresh_settings.h"
@@ -103,6 +108,42 @@ TEST(RefreshLoop, WaitsEightSecondsThenSixtyAfterEachPassUntilStopped) {
     EXPECT_EQ(passes, 3);
     EXPECT_EQ(waits, (std::vector<std::chrono::seconds>{std::chrono::seconds(8), std::chrono::seconds(60),
                                                        std::chrono::seconds(60), std::chrono::seconds(60)}));
+}
+
+// The loop's stop reaches into a pass that waits on the network: its transfer aborts and the
+// stop returns, instead of the loop waiting out the transfer's limit.
+TEST_F(RefreshPass, StoppingTheLoopAbortsThePassesTransfer) {
+    auto closing = std::make_shared<std::atomic<bool>>(false);
+    panel_hook = [=](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [=](size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 600 && !*closing; ++i) {
+                if (!sink.write(" ", 1)) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            sink.done();
+            return true;
+        });
+        return true;
+    };
+    std::promise<void> sending;
+    std::optional<ErrorKind> outcome;
+    {
+        PlaylistRefreshLoop loop(
+            [&] {
+                if (outcome) return;
+                net::HttpRequest request;
+                request.url = host.url("/player_api.php?action=slow");
+                sending.set_value();
+                auto r = client->http->send(request);
+                outcome = r ? ErrorKind::Other : r.error_kind();
+            },
+            [](std::chrono::seconds, std::stop_token stop) { return !stop.stop_requested(); });
+        sending.get_future().wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        loop.stop();
+    }
+    *closing = true;
+    EXPECT_EQ(outcome, ErrorKind::Cancelled);
 }
 
 TEST(RefreshLoop, TheRealWaitEndsAtTheStopRequest) {

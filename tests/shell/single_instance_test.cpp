@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
+#include <thread>
 #include <mutex>
 #include <stdexcept>
 
@@ -102,6 +104,67 @@ TEST(SingleInstance, StaleSocketFileIsTakenOver) {
     auto first = SingleInstance::acquire(path, {"brivanta"}, "/", handed);
     ASSERT_TRUE(first.ok()) << first.error();
     EXPECT_FALSE(handed);
+}
+
+// An instance that is ending has stopped listening but still runs: a start then waits for the
+// lock instead of handing over to it or running beside it, and becomes the instance once the
+// ending one has let go.
+TEST(SingleInstance, AStartWaitsWhileTheHolderIsEndingThenTakesOver) {
+    testing::TempHome home;
+    auto path = instance_socket_path();
+    bool handed = true;
+    auto ending = SingleInstance::acquire(path, {"brivanta"}, "/", handed);
+    ASSERT_TRUE(ending.ok()) << ending.error();
+    (*ending)->stop_serving();
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    std::promise<std::unique_ptr<SingleInstance>> taken;
+    std::thread second([&] {
+        bool second_handed = true;
+        auto r = SingleInstance::acquire(path, {"brivanta"}, "/", second_handed, std::chrono::minutes(1));
+        EXPECT_FALSE(second_handed);
+        taken.set_value(r.ok() ? std::move(*r) : nullptr);
+    });
+    auto result = taken.get_future();
+    // While the lock is held the second start has no way to finish.
+    EXPECT_EQ(result.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    ending->reset();
+    std::unique_ptr<SingleInstance> now_first = result.get();
+    second.join();
+    ASSERT_NE(now_first, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(path));
+
+    // A holder that does not let go: a start gives up after its wait, with its text.
+    now_first->stop_serving();
+    auto refused = SingleInstance::acquire(path, {"brivanta"}, "/", handed, std::chrono::milliseconds(200));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "another instance is still running");
+    EXPECT_FALSE(handed);
+}
+
+// Starts at the same moment: exactly one becomes the instance, every other hands over to it.
+TEST(SingleInstance, StartsAtOnceMakeOneInstance) {
+    testing::TempHome home;
+    auto path = instance_socket_path();
+    constexpr int kStarts = 8;
+    std::vector<std::unique_ptr<SingleInstance>> guards(kStarts);
+    std::vector<int> handed(kStarts, -1);
+    std::vector<std::thread> starts;
+    for (int i = 0; i < kStarts; ++i)
+        starts.emplace_back([&, i] {
+            bool h = false;
+            auto r = SingleInstance::acquire(path, {"brivanta"}, "/", h, std::chrono::minutes(1));
+            ASSERT_TRUE(r.ok()) << r.error();
+            guards[i] = std::move(*r);
+            handed[i] = h;
+        });
+    for (auto& t : starts) t.join();
+    int first = 0;
+    for (int i = 0; i < kStarts; ++i) {
+        EXPECT_EQ(guards[i] != nullptr, handed[i] == 0) << i;
+        first += guards[i] != nullptr;
+    }
+    EXPECT_EQ(first, 1);
 }
 
 }  // namespace
