@@ -86,7 +86,7 @@ TEST(JobPool, StoppingWakesRunningJobsDropsQueuedOnesAndRefusesNewOnes) {
     EXPECT_FALSE(pool.post([] {}));
 }
 
-TEST(JobPool, AJobsWaitsOutsideAnyPoolAreUnaffected) {
+TEST(JobPool, AWaitOutsideAnyJobRunsItsLength) {
     // No scope: the current token never stops and a pause runs its length.
     EXPECT_FALSE(current_stop_token().stop_possible());
     EXPECT_TRUE(pause_unless_stopped(1ms));

@@ -8,7 +8,9 @@ import { readdirSync, readFileSync, readlinkSync } from "node:fs";
 import { readdir, readFile } from "node:fs/promises";
 import { availableParallelism } from "node:os";
 import { join } from "node:path";
-import { sleep } from "./harness.mjs";
+import { execFile } from "node:child_process";
+import { dirname } from "node:path";
+import { binaryPath, sleep, x11WindowsNamed } from "./harness.mjs";
 
 export const EMAIL = "rita@example.com";
 export const PASSWORD = "slow and steady";
@@ -177,8 +179,19 @@ export async function waitGone(pids, timeoutMs) {
   }
 }
 
+/** The helper that closes a window as a window manager's close button does (built beside the program). */
+export const closeWindowPath = () => process.env.BRIVANTA_CLOSE_WINDOW || join(dirname(binaryPath()), "close_window");
+
+/** Sends WM_DELETE_WINDOW to every window titled "Brivanta" on the display. */
+export async function closeMainWindow() {
+  const windows = await x11WindowsNamed("Brivanta");
+  if (windows.length === 0) throw new Error("no Brivanta window to close");
+  for (const w of windows)
+    await new Promise((res, rej) => execFile(closeWindowPath(), [w.id], (err) => (err ? rej(err) : res())));
+}
+
 /**
- * Ends the program by `how` ("close": the window is closed; or a signal name) and answers
+ * Ends the program by `how` ("close": its window's close button; or a signal name) and answers
  * {ms: until the process was gone (null: still running after `timeoutMs`), left: the pids of
  * its descendants seen before the end that were still running `childMs` after it}.
  */
@@ -186,7 +199,7 @@ export async function endProgram(app, how, { timeoutMs = 20_000, childMs = 10_00
   const pid = await programPid(app);
   const descendants = family(pid).map((p) => p.pid).filter((p) => p !== pid);
   const t0 = performance.now();
-  if (how === "close") await app.driver.close();
+  if (how === "close") await closeMainWindow();
   else process.kill(pid, how);
   const still = await waitGone([pid], timeoutMs);
   const ms = still.length ? null : performance.now() - t0;
