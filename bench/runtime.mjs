@@ -43,6 +43,8 @@ const fmt = (x) => (x === null || x === undefined ? "none" : x.toFixed(1));
 
 try {
   const app = await signedIn("bench-runtime");
+  // A few calls first, so neither figure holds the first call's one-off costs.
+  for (const [cmd, args] of commands) await timeCommand(app, cmd, args, 5);
   const idle = {};
   for (const [cmd, args] of commands) idle[cmd] = await timeCommand(app, cmd, args, calls);
   await startLongWork(app, playlistIds(), polls);
