@@ -4,7 +4,6 @@
 
 import { useEffect, useMemo, useRef, useState } from "react";
 import { Link, useLocation, useNavigate, useSearchParams } from "react-router-dom";
-import { errorText, setFullscreen } from "../../shared/bridge";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { GATE_ERROR_TITLE } from "../streams/playGate";
 import { usePlayGate } from "../streams/usePlayGate";
@@ -16,6 +15,7 @@ import { playerApi } from "./player";
 import { playbackStash, playerHeading, readPlayerParams, routeDescriptor, stashReturnPath, statusLine } from "./playerRoute";
 import { useEarlyPlayback } from "./useEarlyPlayback";
 import { usePlayerSession } from "./usePlayerSession";
+import { useFullscreenMode } from "./useFullscreenMode";
 import { useVideoSurface } from "./useVideoSurface";
 import { SourceSwitcher } from "./SourceSwitcher";
 import { ExternalSubtitles } from "./ExternalSubtitles";
@@ -42,8 +42,10 @@ export function PlayerScreen() {
   const gate = usePlayGate(`${params.url}|${params.series}|${params.season}|${params.episode}`);
   const allowed = gate.kind === "allowed";
   const area = useRef<HTMLDivElement>(null);
-  const [fullscreen, setFs] = useState(false);
   const [panelOpen, setPanelOpen] = useState(true);
+  const full = useFullscreenMode({ onEnter: () => setPanelOpen(false), onLeft: () => setPanelOpen(true) });
+  const { fullscreen } = full;
+  const toggleFullscreen = full.toggle;
   // A return whose stream the controller no longer holds looks the sources up again.
   const [returnHeld] = useState(() => {
     const s = controller.getState();
@@ -102,8 +104,7 @@ export function PlayerScreen() {
       const next = globalThis.location?.hash?.replace(/^#/, "") || "/";
       const s = controller.getState();
       session.leave();
-      void setFullscreen(false).catch(() => undefined);
-      document.documentElement.classList.remove("immersive");
+      full.leaveNow();
       const hadUrl = Boolean(leaving.current.search.get("url") || leaving.current.search.get("resume"));
       if (hadUrl && !s.isLive && next.split("?")[0] === "/" && s.url && !s.ended) {
         playbackStash.write({
@@ -120,26 +121,6 @@ export function PlayerScreen() {
     // once per screen
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
-
-  const toggleFullscreen = async () => {
-    try {
-      if (!fullscreen) {
-        document.documentElement.classList.add("immersive");
-        setPanelOpen(false);
-        await setFullscreen(true);
-        setFs(true);
-        await playerApi.syncDisplay(true);
-      } else {
-        await playerApi.syncDisplay(false);
-        await setFullscreen(false);
-        setFs(false);
-        setPanelOpen(true);
-        document.documentElement.classList.remove("immersive");
-      }
-    } catch (e) {
-      console.warn("full screen failed", errorText(e));
-    }
-  };
 
   if (gate.kind === "where-to-watch") {
     return (
