@@ -1,5 +1,6 @@
-// The live TV screen's tuned channel: tuning (the adult filter's refusal, the now and next
-// titles, the surface hidden before the load, the controller's load of the channel), the wait
+// The live TV screen's tuned channel: tuning (the adult filter's refusal, which also stops what
+// played, the now and next titles, the surface hidden before the load, the controller's load
+// of the channel), the wait
 // cover that fades once the picture has run for a moment, the wait and error plates, the
 // diagnostic lines about them, and Refresh.
 
@@ -43,6 +44,72 @@ export interface TunedChannel {
   errorPlate: boolean;
 }
 
+interface TuneDeps {
+  controller: Pick<PlayerController, "loadPlayable" | "stop">;
+  filter: AdultFilter;
+  /** The video area once it is drawn, or null. */
+  videoArea: () => Promise<Element | null>;
+  /** Whether this tune is still the latest one. */
+  current: () => boolean;
+  /** The titles of the programmes on now and next, when the guide knows either. */
+  onNowNext: (now: string | null, next: string | null) => void;
+}
+
+export type TuneOutcome = "hidden" | "overtaken" | "loaded" | { error: string };
+
+/**
+ * Tunes a channel: one the adult filter hides is not played, and whatever played before it
+ * stops, so its sound does not carry on under the notice. Otherwise the channel is remembered
+ * as the last one, its now and next titles are asked for, the surface gets the area's bounds
+ * hidden (at least 320 by 180) and is hidden, and the controller loads the channel unless a
+ * newer tune came meanwhile.
+ */
+export async function tuneChannel(channel: LiveChannel, deps: TuneDeps): Promise<TuneOutcome> {
+  if (hiddenByAdultFilter(channel, deps.filter)) {
+    await deps.controller.stop().catch(() => undefined);
+    await quiet(playerApi.surfaceHide());
+    return "hidden";
+  }
+  storeLastChannel(channel.id);
+  const epg = isMockMode() ? Promise.resolve(sampleLiveEpg()) : liveEpg(channel.id);
+  void epg
+    .then((answer) => {
+      if (answer.now?.title || answer.next?.title) deps.onNowNext(answer.now?.title || null, answer.next?.title || null);
+    })
+    .catch(() => undefined);
+  const el = await deps.videoArea();
+  if (el) {
+    const r = el.getBoundingClientRect();
+    await quiet(
+      playerApi.surfaceSetBounds({
+        x: Math.round(r.left),
+        y: Math.round(r.top),
+        width: Math.max(320, Math.round(r.width)),
+        height: Math.max(180, Math.round(r.height)),
+        visible: false,
+      }),
+    );
+  }
+  await quiet(playerApi.surfaceHide());
+  if (!deps.current()) return "overtaken";
+  try {
+    await deps.controller.loadPlayable(
+      playableDescriptor({
+        url: channel.url,
+        candidates: channel.candidates ?? [channel.url],
+        formatMemoryKey: channel.id,
+        kind: "LIVE",
+        isLive: true,
+        title: channel.name,
+      }),
+    );
+    return "loaded";
+  } catch (e) {
+    const text = errorText(e);
+    return { error: text.startsWith("Error") ? text : `Error: ${text}` };
+  }
+}
+
 export function useTunedChannel({ controller, state, list, setList, filter, area }: Inputs): TunedChannel {
   const [activeId, setActiveId] = useState<string | null>(null);
   const tunedOnce = useRef(false);
@@ -62,70 +129,40 @@ export function useTunedChannel({ controller, state, list, setList, filter, area
     async (channel: LiveChannel) => {
       tunedOnce.current = true;
       const mine = ++tuneSeq.current;
-      if (hiddenByAdultFilter(channel, filterRef.current)) {
-        setHiddenNotice(true);
-        setActiveId(null);
-        return;
+      const hidden = hiddenByAdultFilter(channel, filterRef.current);
+      setHiddenNotice(hidden);
+      setActiveId(hidden ? null : channel.id);
+      if (!hidden) {
+        setTuneError(null);
+        setLogoBroken(false);
+        setFresh(false);
+        setCover("on");
       }
-      setHiddenNotice(false);
-      setActiveId(channel.id);
-      setTuneError(null);
-      setLogoBroken(false);
-      setFresh(false);
-      setCover("on");
-      storeLastChannel(channel.id);
-      const epg = isMockMode() ? Promise.resolve(sampleLiveEpg()) : liveEpg(channel.id);
-      void epg
-        .then((answer) => {
-          if (!answer.now && !answer.next) return;
+      const outcome = await tuneChannel(channel, {
+        controller,
+        filter: filterRef.current,
+        videoArea: async () => {
+          // The first tune can come before the video area is drawn; the surface needs its
+          // bounds before the engine loads, so wait a few frames for it.
+          for (let i = 0; i < 30 && !area.current; i++) await new Promise((r) => requestAnimationFrame(() => r(null)));
+          return area.current;
+        },
+        current: () => mine === tuneSeq.current,
+        onNowNext: (now, next) =>
           setList((l) =>
             l && {
               ...l,
               channels: l.channels.map((c) => {
                 if (c.id !== channel.id) return c;
-                const next: LiveChannel = { ...c };
-                if (answer.now?.title) next.nowPlaying = answer.now.title;
-                if (answer.next?.title) next.nextPlaying = answer.next.title;
-                return next;
+                const named: LiveChannel = { ...c };
+                if (now) named.nowPlaying = now;
+                if (next) named.nextPlaying = next;
+                return named;
               }),
             },
-          );
-        })
-        .catch(() => undefined);
-      // The first tune can come before the video area is drawn; the surface needs its bounds
-      // before the engine loads, so wait a few frames for it.
-      for (let i = 0; i < 30 && !area.current; i++) await new Promise((r) => requestAnimationFrame(() => r(null)));
-      const el = area.current;
-      if (el) {
-        const r = el.getBoundingClientRect();
-        await quiet(
-          playerApi.surfaceSetBounds({
-            x: Math.round(r.left),
-            y: Math.round(r.top),
-            width: Math.max(320, Math.round(r.width)),
-            height: Math.max(180, Math.round(r.height)),
-            visible: false,
-          }),
-        );
-      }
-      await quiet(playerApi.surfaceHide());
-      // A newer tune owns the player now.
-      if (mine !== tuneSeq.current) return;
-      try {
-        await controller.loadPlayable(
-          playableDescriptor({
-            url: channel.url,
-            candidates: channel.candidates ?? [channel.url],
-            formatMemoryKey: channel.id,
-            kind: "LIVE",
-            isLive: true,
-            title: channel.name,
-          }),
-        );
-      } catch (e) {
-        const text = errorText(e);
-        setTuneError(text.startsWith("Error") ? text : `Error: ${text}`);
-      }
+          ),
+      });
+      if (typeof outcome === "object") setTuneError(outcome.error);
     },
     [controller, setList, area],
   );

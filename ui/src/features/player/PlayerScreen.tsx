@@ -10,7 +10,7 @@ import { usePlayGate } from "../streams/usePlayGate";
 import { WhereToWatch } from "../streams/WhereToWatch";
 import { sourcesPath } from "../streams/playbackStart";
 import { playerController, type ControllerState } from "./controller";
-import { PlayerControls } from "./PlayerControls";
+import { PlayerControls, TrackPanel } from "./PlayerControls";
 import { playerApi } from "./player";
 import { playbackStash, playerHeading, readPlayerParams, routeDescriptor, stashReturnPath, statusLine } from "./playerRoute";
 import { useEarlyPlayback } from "./useEarlyPlayback";
@@ -124,14 +124,14 @@ export function PlayerScreen() {
 
   if (gate.kind === "where-to-watch") {
     return (
-      <div className="player-screen">
+      <div className="player-screen player-screen--state">
         <WhereToWatch asPage wording={gate.wording} title={params.title} year={params.year} live={live} onClose={() => navigate(-1)} />
       </div>
     );
   }
   if (gate.kind === "error") {
     return (
-      <div className="player-screen">
+      <div className="player-screen player-screen--state">
         <h2>{GATE_ERROR_TITLE}</h2>
         <ErrorLine>{gate.text}</ErrorLine>
         <button type="button" className="btn" onClick={() => navigate(-1)}>
@@ -150,66 +150,73 @@ export function PlayerScreen() {
   const lookupFailed = early.lookup.status === "empty" || early.lookup.status === "error";
   return (
     <div className={`player-screen${fullscreen ? " player-screen--full" : ""}`} data-screen="player">
-      <div className="player-top">
-        <button
-          type="button"
-          className="btn btn--back"
-          onClick={async () => {
-            if (fullscreen) await toggleFullscreen();
-            navigate(-1);
-          }}
-        >
-          ← Back
-        </button>
-        <h1 className="player-title">{playerHeading(params)}</h1>
-        {params.itemId && (
-          <Link className="btn" to={sourcesPath(params.itemId, params.season, params.episode)}>
-            Sources
-          </Link>
-        )}
-      </div>
-      <div ref={area} className="player-video" data-testid="video-area">
-        {session.plate !== "off" && (session.artwork || session.logo) && (
-          <div className={`player-plate player-plate--${session.plate}`} onTransitionEnd={session.plateFaded}>
-            {session.artwork && <img className="player-plate__art" src={session.artwork} alt="" />}
-            {session.logo && <img className="player-plate__logo" src={session.logo} alt="" />}
-          </div>
-        )}
-        {status && <div className="player-status">{status}</div>}
-      </div>
-      {lookupFailed && !state.url && (
-        <div className="error-box">
-          <ErrorLine>{early.lookup.message || "Could not look up sources."}</ErrorLine>
-          <Link to="/media-sources">Media Sources</Link>
-        </div>
-      )}
-      {state.error && (
-        <div className="error-box">
-          <ErrorLine>{state.errorCode ? `${state.error} (${state.errorCode})` : state.error}</ErrorLine>
-          {state.liveRefresh && (
-            <button type="button" className="btn" onClick={() => void controller.refreshLive()}>
-              Refresh
-            </button>
-          )}
-          {state.suggestOtherSource && params.itemId && !state.liveRefresh && (
+      <div className="player-main">
+        <div className="player-top">
+          <button
+            type="button"
+            className="btn btn--back"
+            onClick={async () => {
+              if (fullscreen) await toggleFullscreen();
+              navigate(-1);
+            }}
+          >
+            ← Back
+          </button>
+          <h1 className="player-title">{playerHeading(params)}</h1>
+          {params.itemId && (
             <Link className="btn" to={sourcesPath(params.itemId, params.season, params.episode)}>
-              Try another source
+              Sources
             </Link>
           )}
         </div>
-      )}
-      <PlayerControls
-        params={params}
-        state={state}
-        live={live || state.isLive}
-        fullscreen={fullscreen}
-        onFullscreen={toggleFullscreen}
-        panelOpen={panelOpen}
-        onPanel={() => setPanelOpen((o) => !o)}
-        session={session}
-      />
-      {!live && (params.imdb || params.tmdb) && <ExternalSubtitles params={params} />}
-      {session.plate === "off" && !live && <SourceSwitcher params={params} earlyItems={params.early ? early.lookup.sources : null} />}
+        <div className="player-stage">
+          <div ref={area} className="player-video" data-testid="video-area">
+            {session.plate !== "off" && (session.artwork || session.logo) && (
+              <div className={`player-plate player-plate--${session.plate}`} onTransitionEnd={session.plateFaded}>
+                {session.artwork && <img className="player-plate__art" src={session.artwork} alt="" />}
+                {session.logo && <img className="player-plate__logo" src={session.logo} alt="" />}
+              </div>
+            )}
+            {status && <div className="player-status">{status}</div>}
+          </div>
+        </div>
+        {lookupFailed && !state.url && (
+          <div className="error-box">
+            <ErrorLine>{early.lookup.message || "Could not look up sources."}</ErrorLine>
+            <Link to="/media-sources">Media Sources</Link>
+          </div>
+        )}
+        {state.error && (
+          <div className="error-box">
+            <ErrorLine>{state.errorCode ? `${state.error} (${state.errorCode})` : state.error}</ErrorLine>
+            {state.liveRefresh && (
+              <button type="button" className="btn" onClick={() => void controller.refreshLive()}>
+                Refresh
+              </button>
+            )}
+            {state.suggestOtherSource && params.itemId && !state.liveRefresh && (
+              <Link className="btn" to={sourcesPath(params.itemId, params.season, params.episode)}>
+                Try another source
+              </Link>
+            )}
+          </div>
+        )}
+        <PlayerControls
+          params={params}
+          state={state}
+          live={live || state.isLive}
+          fullscreen={fullscreen}
+          onFullscreen={toggleFullscreen}
+          panelOpen={panelOpen}
+          onPanel={() => setPanelOpen((o) => !o)}
+          session={session}
+        />
+      </div>
+      <aside className="player-side" aria-label="Tracks and sources">
+        {panelOpen && <TrackPanel state={state} />}
+        {!live && (params.imdb || params.tmdb) && <ExternalSubtitles params={params} />}
+        {session.plate === "off" && !live && <SourceSwitcher params={params} earlyItems={params.early ? early.lookup.sources : null} />}
+      </aside>
     </div>
   );
 }

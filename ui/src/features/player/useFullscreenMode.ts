@@ -1,13 +1,12 @@
 // Full screen for the player and live TV screens: entering marks the page immersive, sets the
 // window full screen and then asks the display to follow the stream's frame rate; leaving
-// gives the display back first, then leaves full screen and drops the mark. Failures are
-// logged only.
+// gives the display back first, then leaves full screen and drops the mark. Leaving the screen
+// gives the display back whenever it was asked to follow. Failures are logged only.
 
 import { useCallback, useRef, useState } from "react";
 import { errorText, setFullscreen } from "../../shared/bridge";
-import { playerApi } from "./player";
-
-const IMMERSIVE = "immersive";
+import { setImmersive } from "../../shared/immersive";
+import { displaySyncActive, playerApi } from "./player";
 
 export interface FullscreenHooks {
   /** Runs first when entering (the player folds its track panel). */
@@ -23,6 +22,15 @@ export interface FullscreenMode {
   leaveNow: () => void;
 }
 
+const warn = (e: unknown) => console.warn("[Brivanta]", "full screen failed", errorText(e));
+
+/** Gives the display back when it follows a stream, then leaves full screen and the mark. */
+export async function leaveFullscreenMode(): Promise<void> {
+  setImmersive(false);
+  if (displaySyncActive()) await playerApi.syncDisplay(false).catch(warn);
+  await setFullscreen(false).catch(warn);
+}
+
 export function useFullscreenMode(hooks: FullscreenHooks = {}): FullscreenMode {
   const [fullscreen, setFs] = useState(false);
   const hooksRef = useRef(hooks);
@@ -31,27 +39,27 @@ export function useFullscreenMode(hooks: FullscreenHooks = {}): FullscreenMode {
   const toggle = async () => {
     try {
       if (!fullscreen) {
-        document.documentElement.classList.add(IMMERSIVE);
+        setImmersive(true);
         hooksRef.current.onEnter?.();
-        await setFullscreen(true);
         setFs(true);
+        await setFullscreen(true);
         await playerApi.syncDisplay(true);
       } else {
-        await playerApi.syncDisplay(false);
-        await setFullscreen(false);
+        // Each step is taken even when the one before it failed, so the page never stays stuck.
+        await playerApi.syncDisplay(false).catch(warn);
+        await setFullscreen(false).catch(warn);
         setFs(false);
         hooksRef.current.onLeft?.();
-        document.documentElement.classList.remove(IMMERSIVE);
+        setImmersive(false);
       }
     } catch (e) {
-      console.warn("[Brivanta]", "full screen failed", errorText(e));
+      warn(e);
     }
   };
 
   const leaveNow = useCallback(() => {
-    void setFullscreen(false).catch((e) => console.warn("[Brivanta]", "full screen failed", errorText(e)));
-    document.documentElement.classList.remove(IMMERSIVE);
     setFs(false);
+    void leaveFullscreenMode();
   }, []);
 
   return { fullscreen, toggle, leaveNow };
