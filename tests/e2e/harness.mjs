@@ -272,15 +272,17 @@ export class App {
   /**
    * What a person could not reach without scrolling the page: a page that scrolls, and each
    * visible control (or element matching `css`) that lies partly outside the window. Elements
-   * inside a part of the page that scrolls on its own (a list, the guide) do not count.
+   * inside a part of the page that scrolls on its own (a list, the guide) do not count. With
+   * `vertical` false only what lies beside the window counts (a page that is read by scrolling).
    * Answers a list of texts, empty when everything fits.
    */
-  async layoutProblems(css = "button, a[href], input, select, [data-testid=video-area]") {
+  async layoutProblems(css = "button, a[href], input, select, [data-testid=video-area]", { vertical = true } = {}) {
     return this.driver.executeScript(
       `const css = arguments[0];
+       const vertical = arguments[1];
        const out = [];
        const doc = document.scrollingElement || document.documentElement;
-       if (doc.scrollHeight > innerHeight + 1) out.push("the page scrolls down by " + (doc.scrollHeight - innerHeight) + " px");
+       if (vertical && doc.scrollHeight > innerHeight + 1) out.push("the page scrolls down by " + (doc.scrollHeight - innerHeight) + " px");
        if (doc.scrollWidth > innerWidth + 1) out.push("the page scrolls sideways by " + (doc.scrollWidth - innerWidth) + " px");
        const scrollsOnItsOwn = (el) => {
          for (let p = el.parentElement; p && p !== document.body; p = p.parentElement) {
@@ -298,13 +300,15 @@ export class App {
          if (scrollsOnItsOwn(el)) continue;
          const r = el.getBoundingClientRect();
          if (r.width === 0 && r.height === 0) continue;
-         if (r.left < -1 || r.top < -1 || r.right > innerWidth + 1 || r.bottom > innerHeight + 1) {
+         const outside = r.left < -1 || r.right > innerWidth + 1 || (vertical && (r.top < -1 || r.bottom > innerHeight + 1));
+         if (outside) {
            const name = (el.getAttribute("aria-label") || el.textContent || el.getAttribute("data-testid") || el.tagName).trim().slice(0, 40);
            out.push(el.tagName.toLowerCase() + " " + JSON.stringify(name) + " at " + [r.left, r.top, r.right, r.bottom].map(Math.round).join(","));
          }
        }
        return out;`,
       css,
+      vertical,
     );
   }
 

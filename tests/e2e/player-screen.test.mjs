@@ -268,4 +268,9 @@ test("player screen: Home → detail → Play finds a debrid source, plays, retu
   assert.equal(next.get("url"), null);
   await app.waitForText(".player-title", "Dragon Keep · S1 E2");
   await app.screenshot("player-screen-next-episode");
+
+  // The sources screen of the first episode lists the add-on's torrent.
+  await app.driver.executeScript('location.hash = "#/sources/tmdb%3Atv%3A1399?season=1&episode=1"');
+  await app.waitFor(".sources-item__button", 20_000);
+  await app.screenshot("sources-screen");
 });
