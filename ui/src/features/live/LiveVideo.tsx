@@ -4,6 +4,7 @@
 import { forwardRef } from "react";
 import type { LiveChannel } from "./channelList";
 import type { Cover } from "./useTunedChannel";
+import { FavoriteStar } from "./FavoriteStar";
 
 export const NOT_PLAYABLE = "This channel could not be played.";
 
@@ -24,15 +25,7 @@ export function LiveNowBar({ channel, logoBroken, favorite, onShow, onFavorite }
         <span className="muted">{channel.group ?? "Ungrouped"}</span>
         {channel.nowPlaying && <span className="live-now__title">{channel.nowPlaying}</span>}
       </button>
-      <button
-        type="button"
-        className="btn btn--icon"
-        aria-pressed={favorite}
-        aria-label={favorite ? `Unfavorite ${channel.name}` : `Favorite ${channel.name}`}
-        onClick={onFavorite}
-      >
-        {favorite ? "★" : "☆"}
-      </button>
+      <FavoriteStar name={channel.name} favorite={favorite} onToggle={onFavorite} />
     </div>
   );
 }

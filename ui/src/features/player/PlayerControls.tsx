@@ -2,9 +2,10 @@
 
 import { useEffect, useState } from "react";
 import { playerController, type ControllerState } from "./controller";
-import { clockText, hintLine, trackLabel, type PlayerParams } from "./playerRoute";
+import { clockText, hintLine, type PlayerParams } from "./playerRoute";
 import type { PlayerSession } from "./usePlayerSession";
 import { SoundDelayControl, VolumeControls } from "./SoundControls";
+import { AudioSelect, SubtitleSelect } from "./TrackSelects";
 
 interface Props {
   params: PlayerParams;
@@ -132,38 +133,17 @@ export function PlayerControls({ params, state, live, fullscreen, onFullscreen, 
 
 /** The audio and subtitle choice, drawn while the panel is open. */
 export function TrackPanel({ state }: { state: ControllerState }) {
-  const controller = playerController();
   const audio = state.tracks.filter((t) => t.type === "audio");
   const subs = state.tracks.filter((t) => t.type === "subtitle" || t.type === "sub");
   return (
     <div className="player-tracks">
       <label>
         {audio.length > 1 ? `Audio (${audio.length})` : "Audio"}
-        {audio.length === 0 ? (
-          <span className="muted"> No audio tracks yet</span>
-        ) : (
-          <select value={String(audio.find((t) => t.selected)?.id ?? "")} onChange={(e) => void controller.setAudioTrack(Number(e.currentTarget.value))}>
-            {audio.map((t) => (
-              <option key={t.id} value={t.id}>
-                {trackLabel(t)}
-              </option>
-            ))}
-          </select>
-        )}
+        {audio.length === 0 ? <span className="muted"> No audio tracks yet</span> : <AudioSelect audio={audio} />}
       </label>
       <label>
         {`Subtitle (${subs.length})`}
-        <select
-          value={String(subs.find((t) => t.selected)?.id ?? "off")}
-          onChange={(e) => void controller.setSubtitleTrack(e.currentTarget.value === "off" ? null : Number(e.currentTarget.value))}
-        >
-          <option value="off">{subs.length === 0 ? "No embedded subtitles" : "Off"}</option>
-          {subs.map((t) => (
-            <option key={t.id} value={t.id}>
-              {trackLabel(t)}
-            </option>
-          ))}
-        </select>
+        <SubtitleSelect subs={subs} offLabel={subs.length === 0 ? "No embedded subtitles" : "Off"} />
       </label>
     </div>
   );

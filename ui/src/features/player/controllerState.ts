@@ -2,17 +2,10 @@
 // engine's tracks as the page reads them, and the failover attempt a status line names.
 
 import type { PlayKind } from "../streams/sourceRules";
-import type { MpvTrack } from "./player";
+import type { MpvTrack, PlayerState } from "./player";
 
-export interface Track {
-  id: number;
-  type: string;
-  title: string | null;
-  lang: string | null;
-  codec: string | null;
-  selected: boolean;
-  forced: boolean;
-}
+/** A track as the engine describes it (its kind under "type"). */
+export type Track = MpvTrack;
 
 export interface FailoverAttempt {
   layer: "source" | "format";
@@ -20,17 +13,10 @@ export interface FailoverAttempt {
   total: number;
 }
 
-export interface ControllerState {
-  url: string | null;
-  position: number;
-  duration: number;
-  paused: boolean;
-  buffering: boolean;
-  volume: number;
+/** The engine's own state fields and what the controller adds to them. */
+export interface ControllerState extends Pick<PlayerState, "url" | "position" | "duration" | "paused" | "buffering" | "volume" | "ended" | "error"> {
   audioDelay: number;
   muted: boolean;
-  ended: boolean;
-  error: string | null;
   errorCode: string | null;
   suggestOtherSource: boolean;
   isLive: boolean;
