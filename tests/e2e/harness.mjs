@@ -319,25 +319,6 @@ export class App {
     assert.deepEqual(problems, [], `${what} at ${w}x${h}: ${problems.join("; ")}`);
   }
 
-  /** Starts recording the commands the page sends through its bridge (read with `sentCommands`). */
-  async recordCommands() {
-    await this.driver.executeScript(`
-      if (window.__sent) return;
-      window.__sent = [];
-      const bridge = window.__BRIVANTA__;
-      const invoke = bridge.invoke.bind(bridge);
-      bridge.invoke = (cmd, args) => {
-        window.__sent.push({ cmd, args: args ?? null });
-        return invoke(cmd, args);
-      };`);
-  }
-
-  /** The commands sent since `recordCommands`, optionally only those named `cmd`. */
-  async sentCommands(cmd) {
-    const all = await this.driver.executeScript("return window.__sent || []");
-    return cmd ? all.filter((c) => c.cmd === cmd) : all;
-  }
-
   async textOf(css) {
     return (await this.driver.findElement(By.css(css))).getText();
   }
