@@ -30,4 +30,15 @@ std::vector<FakeIptvServer::Seen> FakeIptvServer::requests() const {
     return seen_;
 }
 
+void answer_trickling(httplib::Response& res, char byte) {
+    res.set_chunked_content_provider("application/octet-stream", [byte](size_t, httplib::DataSink& sink) {
+        for (int i = 0; i < 600; ++i) {
+            if (!sink.write(&byte, 1)) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        sink.done();
+        return true;
+    });
+}
+
 }  // namespace brivanta::testing

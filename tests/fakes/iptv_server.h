@@ -42,4 +42,8 @@ private:
     std::vector<Seen> seen_;
 };
 
+// Answers a body that arrives one `byte` every 100 ms for a minute, longer than any request
+// limit the tests use: only a client that stops reading ends it early.
+void answer_trickling(httplib::Response& res, char byte = ' ');
+
 }  // namespace brivanta::testing

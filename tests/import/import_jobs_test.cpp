@@ -262,19 +262,11 @@ TEST_F(ImportJobs, AScheduledRefreshThatCannotGetItsGuideCoolsDown) {
 TEST_F(ImportJobs, AStoppedJobEndsQuietlyAndWritesNothingHalfDone) {
     serve_panel();
     set_playlists(json::array({xtream_row(7, true, false)}));
-    auto trickling = std::make_shared<std::atomic<bool>>(false);
-    auto closing = std::make_shared<std::atomic<bool>>(false);
-    panel_hook = [=](const httplib::Request& req, httplib::Response& res) {
+    std::atomic<bool> asked{false};
+    panel_hook = [&](const httplib::Request& req, httplib::Response& res) {
         if (req.get_param_value("action") != "get_live_streams") return false;
-        res.set_chunked_content_provider("application/json", [=](size_t, httplib::DataSink& sink) {
-            *trickling = true;
-            for (int i = 0; i < 600 && !*closing; ++i) {
-                if (!sink.write("[", 1)) return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            sink.done();
-            return true;
-        });
+        asked = true;
+        testing::answer_trickling(res, '[');
         return true;
     };
     std::jthread worker;
@@ -286,10 +278,10 @@ TEST_F(ImportJobs, AStoppedJobEndsQuietlyAndWritesNothingHalfDone) {
         });
     };
     ASSERT_TRUE(start_playlist_import(client, 7, "channels_only", ImportOrigin::page, timing));
-    while (!*trickling) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     worker.request_stop();
     worker.join();
-    *closing = true;
 
     EXPECT_FALSE(import_running(7));
     for (const json& e : progress()) EXPECT_NE(e["stage"], "FAILED") << e.dump();

@@ -113,16 +113,8 @@ TEST(RefreshLoop, WaitsEightSecondsThenSixtyAfterEachPassUntilStopped) {
 // The loop's stop reaches into a pass that waits on the network: its transfer aborts and the
 // stop returns, instead of the loop waiting out the transfer's limit.
 TEST_F(RefreshPass, StoppingTheLoopAbortsThePassesTransfer) {
-    auto closing = std::make_shared<std::atomic<bool>>(false);
-    panel_hook = [=](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("application/json", [=](size_t, httplib::DataSink& sink) {
-            for (int i = 0; i < 600 && !*closing; ++i) {
-                if (!sink.write(" ", 1)) return false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            sink.done();
-            return true;
-        });
+    panel_hook = [](const httplib::Request&, httplib::Response& res) {
+        testing::answer_trickling(res);
         return true;
     };
     std::promise<void> sending;
@@ -142,7 +134,6 @@ TEST_F(RefreshPass, StoppingTheLoopAbortsThePassesTransfer) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         loop.stop();
     }
-    *closing = true;
     EXPECT_EQ(outcome, ErrorKind::Cancelled);
 }
 

@@ -3,7 +3,6 @@
 // `send_each`, with the cancelled kind; a token that is never stopped changes nothing.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <stop_token>
 #include <thread>
@@ -18,31 +17,22 @@ namespace {
 using testing::FakeIptvServer;
 using namespace std::chrono_literals;
 
-// A peer whose "/trickle" body comes one byte every 100 ms for a minute, longer than the
-// client's 30 s limit: only a stop ends it early.
+// A peer whose "/trickle" body lasts longer than the client's 30 s limit: only a stop ends it
+// early.
 class TricklingPeer {
 public:
     TricklingPeer() {
-        peer_.server().Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
-                for (int i = 0; i < 600 && !closing_; ++i) {
-                    if (!sink.write("x", 1)) return false;
-                    std::this_thread::sleep_for(100ms);
-                }
-                sink.done();
-                return true;
-            });
+        peer_.server().Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+            testing::answer_trickling(res);
         });
         peer_.server().Get("/short", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("whole", "text/plain");
         });
     }
-    ~TricklingPeer() { closing_ = true; }
     std::string url(std::string_view path) const { return peer_.url(path); }
 
 private:
     FakeIptvServer peer_;
-    std::atomic<bool> closing_{false};
 };
 
 HttpClient client() { return HttpClient({"Brivanta-test", 30000ms}); }
