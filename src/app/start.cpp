@@ -102,8 +102,9 @@ int run(const std::vector<std::string>& args) {
     if (handed_over) return 0;
     if (!guard) return 101;
     // Only now is this the one instance: no other process of ours is writing. The walk of the
-    // whole data folder runs as long work, so the window never waits for it.
-    (void)dispatch::spawn_job([started] { (void)platform::tidy_data_folder(started); });
+    // whole data folder runs first on the file lane, so the window never waits for it and every
+    // file command of the page comes after it.
+    dispatch::file_lane().post([started] { (void)platform::tidy_data_folder(started); });
     (*guard)->serve([](std::vector<std::string> second_args, std::string) {
         shell::run_on_main_thread([second_args = std::move(second_args)] {
             shell::handle_deep_link_args(second_args);

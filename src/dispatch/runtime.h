@@ -23,12 +23,12 @@ asio::thread_pool& task_pool();
 asio::thread_pool& blocking_pool();
 // Playlist imports: at most 6 run at once, the rest wait in order.
 JobPool& import_jobs();
-// The other long work: debrid flows and their polls, tracker pull and push, add-on promotion,
-// the start-up tidying of the data folder; at most 16 at once.
+// The other long work: debrid flows and their polls, tracker pull and push, add-on promotion;
+// at most 16 at once.
 JobPool& long_jobs();
 // The commands that read and write the data folder's small files (page cache, preferences,
-// guest library) run here one at a time, in call order, so the event loop never waits on
-// the disk.
+// guest library) and the start-up tidying of the data folder run here one at a time, in call
+// order, so the event loop never waits on the disk.
 SerialLane& file_lane();
 
 // Tasks and blocking work run with the runtime's stop token as their current one.
