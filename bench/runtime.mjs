@@ -59,7 +59,7 @@ try {
     const [i50, i99, l50, l99] = [percentile(i, 50), percentile(i, 99), percentile(l, 50), percentile(l, 99)];
     console.log(
       `  ${cmd.padEnd(16)} idle p50 ${fmt(i50)} ms p99 ${fmt(i99)} ms | loaded p50 ${fmt(l50)} ms p99 ${fmt(l99)} ms` +
-        ` | p99 ratio ${(l99 / Math.max(i99, 0.001)).toFixed(2)} (goal <= 2) | failed ${loaded[cmd].failures}`,
+        ` | p99 ratio ${(l99 / Math.max(i99, 0.001)).toFixed(2)} (goal <= 2) | unanswered ${loaded[cmd].unanswered}`,
     );
   }
   const first = await endProgram(app, "SIGTERM");

@@ -74,8 +74,8 @@ export async function startLongWork(app, ids, polls) {
 
 /**
  * Calls `cmd` `n` times one after another inside the page and answers each call's time in
- * milliseconds and how many failed ({times, failures, lastError}); a call that has not
- * answered after `limitMs` counts as failed with "no answer".
+ * milliseconds, how many calls had no answer within `limitMs` (`unanswered`) and how many were
+ * refused (`refused`, with the last text in `lastError`).
  */
 export async function timeCommand(app, cmd, args, n, limitMs = 20_000) {
   return app.driver.executeAsyncScript(
@@ -83,16 +83,16 @@ export async function timeCommand(app, cmd, args, n, limitMs = 20_000) {
      const b = window.__BRIVANTA__;
      (async () => {
        const times = [];
-       let failures = 0, lastError = null;
+       let unanswered = 0, refused = 0, lastError = null;
        for (let i = 0; i < n; i++) {
          const t0 = performance.now();
-         const timer = new Promise((r) => setTimeout(() => r("no answer"), limitMs));
-         const outcome = await Promise.race([b.invoke(cmd, args).then(() => null, (e) => String(e)), timer]);
+         const timer = new Promise((r) => setTimeout(() => r({ late: true }), limitMs));
+         const outcome = await Promise.race([b.invoke(cmd, args).then(() => ({}), (e) => ({ error: String(e) })), timer]);
          times.push(performance.now() - t0);
-         if (outcome !== null && cmd !== "home_fetch") { failures++; lastError = outcome; }
-         if (outcome === "no answer") { failures++; lastError = outcome; }
+         if (outcome.late) unanswered++;
+         if (outcome.error !== undefined) { refused++; lastError = outcome.error; }
        }
-       done({ times, failures, lastError });
+       done({ times, unanswered, refused, lastError });
      })();`,
     cmd,
     args,

@@ -62,12 +62,14 @@ test("quick commands answer while more imports run than the pool has threads and
   assert.ok(accepted.length > 0, "no import was accepted");
   await sleep(1000);
 
+  // Home rows of a TMDB fake without titles may be refused; every call must be answered.
   for (const [cmd, args] of [
     ["auth_get_status", {}],
     ["home_fetch", {}],
   ]) {
     const timed = await timeCommand(app, cmd, args, 5);
-    assert.equal(timed.failures, 0, `${cmd}: ${timed.lastError}`);
+    assert.equal(timed.unanswered, 0, `${cmd} went unanswered while long work ran`);
+    if (cmd === "auth_get_status") assert.equal(timed.refused, 0, timed.lastError);
   }
   const status = await app.invokeOk("auth_get_status", {});
   assert.equal(status.signedIn, true);
