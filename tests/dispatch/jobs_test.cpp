@@ -12,8 +12,12 @@
 #include <mutex>
 #include <vector>
 
+#include "app/commands.h"
 #include "core/stop_scope.h"
+#include "dispatch/commands.h"
+#include "dispatch/dispatcher.h"
 #include "dispatch/runtime.h"
+#include "fakes/captured_reply.h"
 
 namespace brivanta::dispatch {
 namespace {
@@ -102,6 +106,28 @@ TEST(Runtime, TaskCommandsRunWhileEveryLongWorkThreadIsBusy) {
     spawn_task([&] { answered.set_value(); });
     answered.get_future().wait();
     gate->open();
+}
+
+// A row of Mode::Job runs on the long-job pool: off the calling thread, with a stop token of its
+// own, and answers like any other command.
+TEST(Runtime, JobRowsRunAsLongWorkAndAnswer) {
+    static std::thread::id caller;
+    caller = std::this_thread::get_id();
+    const CommandTable table = {
+        {"job_probe", Mode::Job, {}, [](const CommandCall&) -> Result<ordered_json> {
+             return ordered_json{{"ownToken", current_stop_token().stop_possible()},
+                                 {"onCaller", std::this_thread::get_id() == caller}};
+         }},
+    };
+    set_command_table(table);
+    auto reply = std::make_shared<testing::CapturedReply>();
+    bool handled = invoke_handler(Invocation{"job_probe", json::object(), "main", reply});
+    bool answered = reply->wait_for(std::chrono::seconds(30));
+    set_command_table(app::command_table());
+    ASSERT_TRUE(handled);
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(reply->value) << *reply->error;
+    EXPECT_EQ(reply->value->dump(), R"({"ownToken":true,"onCaller":false})");
 }
 
 }  // namespace
