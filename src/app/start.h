@@ -10,7 +10,10 @@ namespace brivanta::app {
 // Makes /dev/null the standard output and error, once per process.
 void quiet_standard_streams();
 
-// Runs the program; returns the process's exit status (101 for a failed start).
+// Runs the program; returns the process's exit status (101 for a failed start). The window's
+// close and SIGTERM, SIGINT and SIGHUP end it through the one exit clean-up; the runtime's pools
+// are stopped and joined before it returns (or the process ends at once when some work does
+// not end within a second).
 int run(const std::vector<std::string>& args);
 
 }  // namespace brivanta::app
