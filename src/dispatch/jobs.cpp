@@ -54,16 +54,23 @@ void JobPool::worker() {
     ended_.notify_all();
 }
 
-void JobPool::request_stop() {
+void JobPool::stop_jobs() {
     std::deque<Job> dropped;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
         dropped.swap(queue_);
         for (const auto& stop : running_) stop->request_stop();
     }
-    ready_.notify_all();
     // What the dropped jobs hold is released here, outside the lock.
+}
+
+void JobPool::request_stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    stop_jobs();
+    ready_.notify_all();
 }
 
 bool JobPool::join_for(std::chrono::milliseconds limit) {

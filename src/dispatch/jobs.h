@@ -2,9 +2,9 @@
 // pool of the page's task commands so that long work can never hold a command back. A pool
 // runs at most its bound of jobs at once, on threads it starts as work arrives, and queues the
 // rest in posting order. Each job runs with a stop token of its own installed as its thread's
-// current one (core/stop_scope.h): `request_stop` aborts the transfers and wakes the waits of
-// every running job, drops the queued ones and refuses new work; `join_for` then waits a
-// bounded time for the threads to end.
+// current one (core/stop_scope.h): `stop_jobs` aborts the transfers and wakes the waits of
+// every running job and drops the queued ones; `request_stop` does the same and refuses new
+// work from then on; `join_for` then waits a bounded time for the threads to end.
 #pragma once
 
 #include <chrono>
@@ -33,6 +33,7 @@ public:
 
     // Queues `work`; false, with `work` dropped, once the pool is stopping.
     bool post(std::function<void()> work);
+    void stop_jobs();
     void request_stop();
     // Waits at most `limit` for every thread to end (call `request_stop` first); true when all
     // have ended and were joined.

@@ -18,9 +18,30 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::stop_source& runtime_stop() {
-    static std::stop_source source;
-    return source;
+// The stop source of the tasks: a stop ends what runs now, and later tasks get a fresh source
+// until the runtime is closed for good.
+class TaskStop {
+public:
+    std::stop_token token() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return source_.get_token();
+    }
+    void stop(bool for_good) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        source_.request_stop();
+        if (!for_good && !closed_) source_ = std::stop_source();
+        closed_ = closed_ || for_good;
+    }
+
+private:
+    std::mutex mutex_;
+    std::stop_source source_;
+    bool closed_ = false;
+};
+
+TaskStop& task_stop() {
+    static TaskStop* stop = new TaskStop;  // used by pool threads to the end
+    return *stop;
 }
 
 // A pool made on first use and never destroyed: its threads may still run when static
@@ -66,7 +87,7 @@ std::chrono::milliseconds left(Clock::time_point deadline) {
 template <typename Work>
 auto with_runtime_token(const char* what, Work work) {
     return guarded(what, [work = std::move(work)]() mutable {
-        StopScope scope(runtime_stop().get_token());
+        StopScope scope(task_stop().token());
         work();
     });
 }
@@ -114,13 +135,15 @@ Status run_blocking(std::function<Status()> work, std::string_view label) {
 }
 
 void request_runtime_stop() {
-    runtime_stop().request_stop();
-    if (JobPool* p = g_imports.created()) p->request_stop();
-    if (JobPool* p = g_long.created()) p->request_stop();
+    task_stop().stop(false);
+    if (JobPool* p = g_imports.created()) p->stop_jobs();
+    if (JobPool* p = g_long.created()) p->stop_jobs();
 }
 
 bool join_runtime(std::chrono::milliseconds limit) {
-    request_runtime_stop();
+    task_stop().stop(true);
+    for (JobPool* p : {g_imports.created(), g_long.created()})
+        if (p) p->request_stop();
     const auto deadline = Clock::now() + limit;
     bool all = true;
     for (JobPool* p : {g_imports.created(), g_long.created()})

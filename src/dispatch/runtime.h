@@ -41,11 +41,12 @@ bool spawn_job(std::function<void()> work);
 // "{label} join: {what}".
 Status run_blocking(std::function<Status()> work, std::string_view label);
 
-// Asks all work of the process to end: every task's and job's stop token is set (transfers
-// abort, waits wake), queued jobs are dropped and the job pools refuse new work.
+// Asks all work running now to end: every task's and job's stop token is set (transfers abort,
+// waits wake) and queued jobs are dropped. Work started later gets a fresh token.
 void request_runtime_stop();
-// Stops the pools and waits for their threads, at most `limit` in all; false when some work
-// had not ended by then (the caller must then end the process without running destructors).
+// Stops all work for good (the pools refuse new work from then on) and waits for the pools'
+// threads, at most `limit` in all; false when some work had not ended by then (the caller must
+// then end the process without running destructors).
 bool join_runtime(std::chrono::milliseconds limit);
 
 }  // namespace brivanta::dispatch

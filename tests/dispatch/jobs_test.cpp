@@ -90,6 +90,40 @@ TEST(JobPool, StoppingWakesRunningJobsDropsQueuedOnesAndRefusesNewOnes) {
     EXPECT_FALSE(pool.post([] {}));
 }
 
+// Stopping the jobs alone ends what runs and keeps the pool open: later work runs, with a token
+// of its own that is not stopped.
+TEST(JobPool, StoppingTheJobsKeepsThePoolOpen) {
+    JobPool pool("test", 1);
+    std::promise<bool> paused;
+    std::atomic<bool> started{false};
+    ASSERT_TRUE(pool.post([&] {
+        started = true;
+        paused.set_value(pause_unless_stopped(std::chrono::hours(1)));
+    }));
+    while (!started) std::this_thread::sleep_for(1ms);
+    pool.stop_jobs();
+    EXPECT_FALSE(paused.get_future().get());
+    std::promise<bool> later;
+    ASSERT_TRUE(pool.post([&] { later.set_value(stop_requested()); }));
+    EXPECT_FALSE(later.get_future().get());
+}
+
+// The exit clean-up's stop reaches the tasks running then; a task started after it runs as usual.
+TEST(Runtime, AStopEndsTheTasksRunningThenOnly) {
+    std::promise<bool> running_task;
+    std::promise<void> task_started;
+    spawn_task([&] {
+        task_started.set_value();
+        running_task.set_value(pause_unless_stopped(std::chrono::hours(1)));
+    });
+    task_started.get_future().wait();
+    request_runtime_stop();
+    EXPECT_FALSE(running_task.get_future().get());
+    std::promise<bool> later;
+    spawn_task([&] { later.set_value(stop_requested()); });
+    EXPECT_FALSE(later.get_future().get());
+}
+
 TEST(JobPool, AWaitOutsideAnyJobRunsItsLength) {
     // No scope: the current token never stops and a pause runs its length.
     EXPECT_FALSE(current_stop_token().stop_possible());
