@@ -2,6 +2,7 @@
 
 #include "iptv/cache.h"
 #include "iptv/cache_json.h"
+#include "iptv/catalog_index.h"
 
 namespace brivanta::iptv {
 namespace fs = std::filesystem;
@@ -148,10 +149,19 @@ std::optional<CatalogFile> load_catalog(int64_t playlist_id, std::string_view ki
     return file;
 }
 
+Status write_catalog_file(const fs::path& path, const CatalogFile& catalog) {
+    std::string text = catalog_to_json(catalog);
+    BRV_CHECK(write_cache_file(path, text));
+    // The index only spares readers a scan, and they rebuild a missing one: failing to write it
+    // does not fail the save.
+    (void)write_catalog_index(path, text);
+    return {};
+}
+
 Status write_catalog(int64_t playlist_id, const CatalogFile& catalog) {
     auto path = catalog_cache_path(playlist_id, catalog.kind);
     if (!path) return path.failure();
-    return write_cache_file(*path, catalog_to_json(catalog));
+    return write_catalog_file(*path, catalog);
 }
 
 Status save_catalog(int64_t playlist_id, std::string_view kind, std::vector<CatalogEntry> entries) {

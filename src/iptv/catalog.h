@@ -1,7 +1,8 @@
 // The saved movie and series catalogues of a playlist, "{id}_{kind}.json" in the playlist
 // cache folder: the records, their compact text (keys in a fixed order, absent texts written
 // as null), load, save and the check that every title's play links are stored. Files are
-// written and read as the other playlist cache files are.
+// written and read as the other playlist cache files are; every write also writes the
+// catalogue's index (catalog_index.h).
 #pragma once
 
 #include <cstdint>
@@ -57,8 +58,9 @@ std::optional<CatalogFile> parse_catalog(std::string_view text);
 std::optional<CatalogFile> load_catalog(int64_t playlist_id, std::string_view kind);
 // Writes the entries as a complete catalogue fetched now.
 Status save_catalog(int64_t playlist_id, std::string_view kind, std::vector<CatalogEntry> entries);
-// Writes a catalogue as it stands.
+// Writes a catalogue as it stands, and its index beside it.
 Status write_catalog(int64_t playlist_id, const CatalogFile& catalog);
+Status write_catalog_file(const std::filesystem::path& path, const CatalogFile& catalog);
 // Both the movie and the series catalogue are saved and every entry of each is ready.
 bool catalog_links_ready(int64_t playlist_id);
 
