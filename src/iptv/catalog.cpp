@@ -64,14 +64,11 @@ void write_entry(std::string& out, const CatalogEntry& e) {
     write_int(out, e.id);
     out += ",\"name\":";
     write_string(out, e.name);
-    out += ",\"ext\":";
-    write_optional(out, e.ext);
-    out += ",\"tmdb\":";
-    write_optional(out, e.tmdb);
-    out += ",\"category\":";
-    write_optional(out, e.category);
-    out += ",\"url\":";
-    write_optional(out, e.url);
+    for (const auto& [key, text] : {std::pair{",\"ext\":", &e.ext}, std::pair{",\"tmdb\":", &e.tmdb},
+                                    std::pair{",\"category\":", &e.category}, std::pair{",\"url\":", &e.url}}) {
+        out += key;
+        write_optional(out, *text);
+    }
     out += ",\"episodes\":[";
     for (size_t i = 0; i < e.episodes.size(); ++i) {
         if (i) out += ',';
