@@ -65,6 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     for (size_t i = 0; i < channels.size(); ++i)
         if (m3u_live_channel(split.channels[i], parsed->entries[split.channels[i]]) != channels[i]) __builtin_trap();
+    // The files an import writes read back as the same records; an import's text is always
+    // UTF-8 (the download makes it so), and the cache readers refuse anything else.
+    if (!brivanta::is_valid_utf8(text)) return 0;
     auto saved = parse_live_channels(m3u_channels_text(parsed->entries, split.channels));
     auto saved_movies = parse_catalog(m3u_catalog_text(parsed->entries, split.movies, "movie"));
     auto saved_series = parse_catalog(m3u_catalog_text(parsed->entries, split.series, "series"));
