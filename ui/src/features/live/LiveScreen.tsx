@@ -177,7 +177,7 @@ function LiveScreenBody() {
       setFresh(false);
       setCover("on");
       void readLiveSort().then((sort) => quiet(writeDeviceRecord("liveSort", { ...sort, lastChannelId: channel.id })));
-      const epg = isMockMode() ? Promise.resolve(sampleLiveEpg()) : liveEpg(channel.id);
+      const epg = isMockMode() ? Promise.resolve(sampleLiveEpg(channel.id)) : liveEpg(channel.id);
       void epg
         .then((answer) => {
           if (!answer.now && !answer.next) return;
