@@ -64,11 +64,11 @@ int main(int argc, char** argv) {
 
     cloud.add_account("bench@example.com", "pw", "Bench");
     auto tokens = cloud.issue_tokens("bench@example.com", "p1");
-    cloud::StoredSession session;
+    store::StoredSession session;
     session.access_token = tokens.access_token;
     session.refresh_token = tokens.refresh_token;
     session.profile_id = "p1";
-    if (!cloud::save_session(session)) {
+    if (!store::save_session(session)) {
         std::fprintf(stderr, "home_bench: the session could not be saved\n");
         return 1;
     }
@@ -109,11 +109,11 @@ int main(int argc, char** argv) {
     double personal = 1e18, rails = 1e18, addon_rows = 1e18, feed = 1e18;
     size_t feed_rows = 0;
     for (int i = 0; i < runs; ++i) {
-        personal = std::min(personal, millis([&] { cloud::personal_rows(*client, true); }));
-        rails = std::min(rails, millis([&] { cloud::tmdb_home_rails(*client); }));
-        addon_rows = std::min(addon_rows, millis([&] { cloud::home_addon_rows(*client, true); }));
+        personal = std::min(personal, millis([&] { catalog::personal_rows(*client, true); }));
+        rails = std::min(rails, millis([&] { catalog::tmdb_home_rails(*client); }));
+        addon_rows = std::min(addon_rows, millis([&] { catalog::home_addon_rows(*client, true); }));
         feed = std::min(feed, millis([&] {
-                            auto f = cloud::home_fetch(*client);
+                            auto f = catalog::home_fetch(*client);
                             feed_rows = f ? f->rows.size() : 0;
                         }));
     }

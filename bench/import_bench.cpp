@@ -13,7 +13,7 @@
 #include "fakes/fake_cloud.h"
 #include "fakes/loopback_server.h"
 #include "iptv/catalog.h"
-#include "iptv/import_jobs.h"
+#include "import/import_jobs.h"
 #include "iptv/xtream.h"
 #include "store/vault.h"
 #include "support/test_support.h"
@@ -45,12 +45,12 @@ int main(int argc, char** argv) {
     testing::FakeCloud cloud;
     cloud.add_account("a@b.c", "pw", "Ann");
     auto tokens = cloud.issue_tokens("a@b.c", "p1");
-    cloud::StoredSession session;
+    store::StoredSession session;
     session.email = "a@b.c";
     session.access_token = tokens.access_token;
     session.refresh_token = tokens.refresh_token;
     session.profile_id = "p1";
-    if (!cloud::save_session(session)) return 1;
+    if (!store::save_session(session)) return 1;
 
     const std::string answer = vod_answer(n);
     testing::LoopbackServer panel("127.0.0.1", [&](httplib::Server& s) {
@@ -68,16 +68,16 @@ int main(int argc, char** argv) {
     auto client = cloud::make_cloud_client();
     if (!client) return 1;
 
-    iptv::ImportTiming inline_job;
+    import::ImportTiming inline_job;
     inline_job.spawn = [](std::function<void()> body) { body(); };
     auto start = std::chrono::steady_clock::now();
-    auto job = iptv::start_playlist_import(*client, 1, "manual_media", iptv::ImportOrigin::page, inline_job);
+    auto job = import::start_playlist_import(*client, 1, "manual_media", import::ImportOrigin::page, inline_job);
     auto done = std::chrono::steady_clock::now();
     if (!job) {
         std::fprintf(stderr, "%s\n", job.error().c_str());
         return 1;
     }
-    size_t saved = cloud::saved_catalog_entry_count(1, "movie");
+    size_t saved = iptv::saved_catalog_entry_count(1, "movie");
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("import entries=%zu answer_bytes=%zu peak_rss_mb=%.1f seconds=%.4f\n", saved, answer.size(),

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
 
     HeapMark read_heap;
     auto t0 = std::chrono::steady_clock::now();
-    auto once = cloud::parse_epg_cache(text);
+    auto once = iptv::parse_epg_cache(text);
     double read_ms = ms_since(t0);
     double read_mb = read_heap.mb();
     if (!once) return 1;
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     t0 = std::chrono::steady_clock::now();
     std::vector<std::string> grid_ids;
     for (int c = 0; c < 40; ++c) grid_ids.push_back("live:1:" + std::to_string(c));
-    auto grid_cache = cloud::parse_epg_channels(text, grid_ids);
+    auto grid_cache = iptv::parse_epg_channels(text, grid_ids);
     size_t rows = 0;
     for (const auto& id : grid_ids) {
         auto it = grid_cache->channels.find(id);
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
 
     HeapMark one_heap;
     t0 = std::chrono::steady_clock::now();
-    auto one_cache = cloud::parse_epg_channels(text, {"live:1:7"});
+    auto one_cache = iptv::parse_epg_channels(text, {"live:1:7"});
     bool found = one_cache && live::pick_now_next(one_cache->channels["live:1:7"], now).now.has_value();
     double one_ms = ms_since(t0);
     double one_mb = one_heap.mb();

@@ -9,7 +9,7 @@
 #include "core/text.h"
 
 using namespace brivanta;
-using namespace brivanta::cloud;
+using namespace brivanta::iptv;
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -23,13 +23,13 @@ int main(int argc, char** argv) {
     }
     auto start = std::chrono::steady_clock::now();
     std::string text = utf8_lossy(std::move(*bytes));
-    auto parsed = parse_m3u(text);
+    auto parsed = iptv::parse_m3u(text);
     if (!parsed) {
         std::fprintf(stderr, "%s\n", parsed.error().c_str());
         return 1;
     }
     size_t entries = parsed->entries.size();
-    M3uSplit split = split_m3u_entries(std::move(parsed->entries));
+    iptv::M3uSplit split = split_m3u_entries(std::move(parsed->entries));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("m3u entries=%zu live=%zu movie=%zu series=%zu skipped=%u seconds=%.4f\n", entries,
                 split.channels.size(), split.movies.size(), split.series.size(), parsed->skipped, seconds);

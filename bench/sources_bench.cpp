@@ -60,11 +60,11 @@ int main(int argc, char** argv) {
     auto client = *cloud::make_cloud_client();
     cloud.add_account("a@b.c", "pw", "Ann");
     auto tokens = cloud.issue_tokens("a@b.c", "p1");
-    cloud::StoredSession session;
+    store::StoredSession session;
     session.access_token = tokens.access_token;
     session.refresh_token = tokens.refresh_token;
     session.profile_id = "p1";
-    (void)cloud::save_session(session);
+    (void)store::save_session(session);
 
     std::mt19937 random(7);
     std::vector<std::unique_ptr<testing::FakeAddonServer>> servers;

@@ -7,7 +7,7 @@
 
 #include "iptv/xmltv.h"
 
-using namespace brivanta::cloud;
+using namespace brivanta::iptv;
 
 int main(int argc, char** argv) {
     if (argc != 2) {

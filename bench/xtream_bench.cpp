@@ -10,7 +10,7 @@
 #include "iptv/xtream.h"
 
 using namespace brivanta;
-using namespace brivanta::cloud;
+using namespace brivanta::iptv;
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -28,21 +28,21 @@ int main(int argc, char** argv) {
     char chunk[65536];
     while (size_t n = std::fread(chunk, 1, sizeof chunk, in)) body.append(chunk, n);
     std::fclose(in);
-    PlaylistSource source{"Bench", "http://line.example-panel.tv:8080", "user", "pass", "xc_api", 1, false};
+    iptv::PlaylistSource source{"Bench", "http://line.example-panel.tv:8080", "user", "pass", "xc_api", 1, false};
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
     // The answer goes once the entries are out, as in the catalogue sync.
-    auto entries = read_catalog_answer(std::move(body));
+    auto entries = iptv::read_catalog_answer(std::move(body));
     if (!entries) {
         std::fprintf(stderr, "%s\n", entries.error().c_str());
         return 1;
     }
-    name_catalog_categories(*entries, {});
-    CatalogFile file = finish_xtream_catalog(source, "movie", std::move(*entries));
+    iptv::name_catalog_categories(*entries, {});
+    iptv::CatalogFile file = finish_xtream_catalog(source, "movie", std::move(*entries));
     auto read_done = Clock::now();
-    std::string text = catalog_to_json(file);
+    std::string text = iptv::catalog_to_json(file);
     auto path = std::filesystem::temp_directory_path() / ("xtream_bench_" + std::to_string(::getpid()) + ".json");
-    if (auto written = write_cache_file(path, text); !written) {
+    if (auto written = iptv::write_cache_file(path, text); !written) {
         std::fprintf(stderr, "%s\n", written.error().c_str());
         return 1;
     }

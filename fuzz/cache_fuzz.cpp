@@ -10,7 +10,7 @@
 #include "iptv/cache.h"
 #include "iptv/catalog.h"
 
-using namespace brivanta::cloud;
+using namespace brivanta::iptv;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -11,7 +11,7 @@
 #include "core/text.h"
 
 using namespace brivanta;
-using namespace brivanta::cloud;
+using namespace brivanta::iptv;
 
 namespace {
 

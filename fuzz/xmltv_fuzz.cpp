@@ -8,7 +8,7 @@
 
 #include "iptv/xmltv.h"
 
-using namespace brivanta::cloud;
+using namespace brivanta::iptv;
 
 namespace {
 

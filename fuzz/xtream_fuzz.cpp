@@ -7,7 +7,7 @@
 
 #include "iptv/xtream.h"
 
-using namespace brivanta::cloud;
+using namespace brivanta::iptv;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view body(reinterpret_cast<const char*>(data), size);

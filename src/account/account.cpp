@@ -6,14 +6,14 @@
 #include "core/text.h"
 #include "net/url.h"
 
-namespace brivanta::cloud {
+namespace brivanta::account {
 
 namespace {
 
-const RecordShape kAccountInfoShape{"AccountInfoData", {"id", "email", "display_name"}};
-const RecordShape kPinVerifyShape{"PinVerifyData", {"verified", "token", "message"}};
+const cloud::RecordShape kAccountInfoShape{"AccountInfoData", {"id", "email", "display_name"}};
+const cloud::RecordShape kPinVerifyShape{"PinVerifyData", {"verified", "token", "message"}};
 
-Result<AccountInfoData> read_account_info(const RecordView& v) {
+Result<AccountInfoData> read_account_info(const cloud::RecordView& v) {
     AccountInfoData d;
     BRV_TRY(d.id, v.opt_i64("id"));
     BRV_TRY(d.email, v.opt_text("email"));
@@ -21,7 +21,7 @@ Result<AccountInfoData> read_account_info(const RecordView& v) {
     return d;
 }
 
-Result<PinVerifyData> read_pin_verify(const RecordView& v) {
+Result<PinVerifyData> read_pin_verify(const cloud::RecordView& v) {
     PinVerifyData d;
     BRV_TRY(auto verified, v.bool_not_null("verified"));
     d.verified = verified.value_or(false);
@@ -44,9 +44,9 @@ std::optional<std::string> opt_text(const json* v) {
 
 }  // namespace
 
-Result<AccountInfoData> fetch_account_information(const CloudClient& cloud, const std::string& access_token) {
-    BRV_TRY(Headers headers, cloud_headers(access_token, true));
-    BRV_TRY(auto response, send_cloud(cloud, "GET", endpoints().cloud_v2 + "/account/information", headers));
+Result<AccountInfoData> fetch_account_information(const cloud::CloudClient& cloud, const std::string& access_token) {
+    BRV_TRY(cloud::Headers headers, cloud::cloud_headers(access_token, true));
+    BRV_TRY(auto response, cloud::send_cloud(cloud, "GET", cloud::endpoints().cloud_v2 + "/account/information", headers));
     return read_cloud_data<AccountInfoData>(response, kAccountInfoShape, read_account_info);
 }
 
@@ -65,14 +65,14 @@ Result<AccountProfile> read_account_profile(const json& element) {
     return p;
 }
 
-Result<std::vector<AccountProfile>> fetch_profiles(const CloudClient& cloud, const std::string& access_token) {
-    BRV_TRY(Headers headers, cloud_headers(access_token, false));
-    BRV_TRY(auto response, send_cloud(cloud, "GET", endpoints().cloud_v2 + "/account/profiles", headers));
-    std::string body = response_text(response);
-    if (response.status < 200 || response.status > 299) return cloud_status_failure(response.status, body);
-    auto envelope = parse_envelope(body);
+Result<std::vector<AccountProfile>> fetch_profiles(const cloud::CloudClient& cloud, const std::string& access_token) {
+    BRV_TRY(cloud::Headers headers, cloud::cloud_headers(access_token, false));
+    BRV_TRY(auto response, cloud::send_cloud(cloud, "GET", cloud::endpoints().cloud_v2 + "/account/profiles", headers));
+    std::string body = cloud::response_text(response);
+    if (response.status < 200 || response.status > 299) return cloud::cloud_status_failure(response.status, body);
+    auto envelope = cloud::parse_envelope(body);
     if (!envelope) return fail("Bad envelope: " + envelope.error());
-    if (!envelope->success) return fail(cloud_refusal_text(*envelope, ""));
+    if (!envelope->success) return fail(cloud::cloud_refusal_text(*envelope, ""));
     if (!envelope->data) return fail("No profiles data");
     if (!envelope->data->is_array()) return fail("Profiles data is not an array");
     std::vector<AccountProfile> profiles;
@@ -99,13 +99,13 @@ ordered_json serialize_account_profiles(const std::vector<AccountProfile>& profi
     return list;
 }
 
-Result<std::string> verify_profile_pin(const CloudClient& cloud, const std::string& access_token,
+Result<std::string> verify_profile_pin(const cloud::CloudClient& cloud, const std::string& access_token,
                                        const std::string& profile_id, const std::string& pin,
                                        const std::string& device_id) {
-    BRV_TRY(std::string url, net::fill_url("{}/account/profile/{}/verify-pin", endpoints().cloud_v2, {profile_id}));
-    BRV_TRY(Headers headers, cloud_headers(access_token, false));
+    BRV_TRY(std::string url, net::fill_url("{}/account/profile/{}/verify-pin", cloud::endpoints().cloud_v2, {profile_id}));
+    BRV_TRY(cloud::Headers headers, cloud::cloud_headers(access_token, false));
     json body = {{"deviceId", device_id}, {"pin", pin}};  // sorted keys: deviceId, then pin
-    BRV_TRY(auto response, send_cloud(cloud, "POST", url, headers,
+    BRV_TRY(auto response, cloud::send_cloud(cloud, "POST", url, headers,
                                       body.dump(-1, ' ', false, json::error_handler_t::replace)));
     BRV_TRY(PinVerifyData data, read_cloud_data<PinVerifyData>(response, kPinVerifyShape, read_pin_verify));
     if (data.verified) {
@@ -115,15 +115,15 @@ Result<std::string> verify_profile_pin(const CloudClient& cloud, const std::stri
     return fail(data.message.empty() ? "PIN verification failed" : data.message);
 }
 
-Result<Headers> pin_token_headers(const std::string& access_token, const std::optional<std::string>& pin_token) {
-    BRV_TRY(Headers headers, cloud_headers(access_token, false));
+Result<cloud::Headers> pin_token_headers(const std::string& access_token, const std::optional<std::string>& pin_token) {
+    BRV_TRY(cloud::Headers headers, cloud::cloud_headers(access_token, false));
     if (!pin_token) return headers;
     std::string text = to_valid_utf8(*pin_token);
     std::string_view trimmed = trim_space(text);
     if (trimmed.empty()) return headers;
-    if (!is_valid_header_value(trimmed)) return fail(std::string(kHeaderValueError));
+    if (!cloud::is_valid_header_value(trimmed)) return fail(std::string(cloud::kHeaderValueError));
     headers.emplace_back("X-Profile-Pin-Token", std::string(trimmed));
     return headers;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::account

@@ -14,7 +14,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::account {
 
 // Every field optional (absent or null: unset); a value of the wrong kind makes the envelope bad.
 struct AccountInfoData {
@@ -24,7 +24,7 @@ struct AccountInfoData {
 };
 
 // GET {v2}/account/information with the Version header; the envelope check's texts.
-Result<AccountInfoData> fetch_account_information(const CloudClient& cloud, const std::string& access_token);
+Result<AccountInfoData> fetch_account_information(const cloud::CloudClient& cloud, const std::string& access_token);
 
 struct AccountProfile {
     std::string profile_id;
@@ -45,7 +45,7 @@ Result<AccountProfile> read_account_profile(const json& element);
 // GET {v2}/account/profiles. Texts: the HTTP client's, "HTTP {}: {}", "Bad envelope: {}", the
 // message as sent (possibly empty), "No profiles data", "Profiles data is not an array",
 // "profile missing id".
-Result<std::vector<AccountProfile>> fetch_profiles(const CloudClient& cloud, const std::string& access_token);
+Result<std::vector<AccountProfile>> fetch_profiles(const cloud::CloudClient& cloud, const std::string& access_token);
 
 // [{profileId, profileName, isKidProfile, isDefault, pinEnabled, language, avatarId}, …], the
 // two optional texts as null when none.
@@ -62,12 +62,12 @@ struct PinVerifyData {
 // POST {v2}/account/profile/{id}/verify-pin {"deviceId", "pin"}: the PIN token, or the
 // envelope check's texts, "PIN verify returned empty token", the service's message or
 // "PIN verification failed".
-Result<std::string> verify_profile_pin(const CloudClient& cloud, const std::string& access_token,
+Result<std::string> verify_profile_pin(const cloud::CloudClient& cloud, const std::string& access_token,
                                        const std::string& profile_id, const std::string& pin,
                                        const std::string& device_id);
 
 // `cloud_headers` without Version, plus "X-Profile-Pin-Token" with the PIN token trimmed when
 // one is given and not blank.
-Result<Headers> pin_token_headers(const std::string& access_token, const std::optional<std::string>& pin_token);
+Result<cloud::Headers> pin_token_headers(const std::string& access_token, const std::optional<std::string>& pin_token);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::account

@@ -18,7 +18,7 @@
 #include "core/text.h"
 #include "net/url.h"
 
-namespace brivanta::cloud {
+namespace brivanta::account {
 namespace fs = std::filesystem;
 
 // ---- input checks -------------------------------------------------------------------------
@@ -60,27 +60,11 @@ json profile_body(const std::string& name, bool is_kid, const std::optional<std:
     return body;
 }
 
+bool has_token(const store::StoredSession& s) { return s.access_token && !s.access_token->empty(); }
+
 // ---- session status -----------------------------------------------------------------------
 
-namespace {
-
-bool has_token(const StoredSession& s) { return s.access_token && !s.access_token->empty(); }
-
-
-// "{v2}/account/profile/{id}" followed by `tail` ("" or "/select", "/pin"); the id is one
-// encoded segment.
-Result<std::string> profile_url(const std::string& id, std::string_view tail) {
-    return net::fill_url("{}/account/profile/{}" + std::string(tail), endpoints().cloud_v2, {id});
-}
-
-Result<const CloudClient*> cloud_of(const dispatch::CommandCall& call) {
-    BRV_TRY(auto cloud, dispatch::managed_state<CloudClient>(call, "cloud"));
-    return cloud.get();
-}
-
-}  // namespace
-
-AuthStatus build_auth_status(const StoredSession& session) {
+AuthStatus build_auth_status(const store::StoredSession& session) {
     AuthStatus s;
     s.email = session.email;
     s.display_name = session.display_name;
@@ -92,10 +76,10 @@ AuthStatus build_auth_status(const StoredSession& session) {
     auto device_id = load_device_id();
     s.device_id = device_id ? *device_id : "unknown";
     s.app_version = brivanta::kBuildNumber;
-    s.has_tmdb_key = tmdb_api_key().has_value();
+    s.has_tmdb_key = store::tmdb_api_key().has_value();
     if (s.signed_in)
         s.session_kind = "account";
-    else if (session.profile_id && is_guest_profile_id(*session.profile_id))
+    else if (session.profile_id && library::is_guest_profile_id(*session.profile_id))
         s.session_kind = "guest";
     else
         s.session_kind = "none";
@@ -119,79 +103,19 @@ ordered_json auth_status_json(const AuthStatus& s) {
     if (s.guest_handoff_note) o["guestHandoffNote"] = *s.guest_handoff_note;
     return o;
 }
-
-// ---- guest profiles -----------------------------------------------------------------------
-
-const std::array<std::string_view, 18> kAdultAvatars = {"01",  "02",  "100", "101", "102", "103",
-                                                         "302", "303", "304", "305", "306", "307",
-                                                         "308", "309", "310", "311", "312", "313"};
-const std::array<std::string_view, 8> kKidsAvatars = {"104", "105", "200", "201", "202", "203", "204", "205"};
-
-std::string_view pick_avatar(const std::array<uint8_t, 16>& bytes, bool kids) {
-    const size_t n = kids ? kKidsAvatars.size() : kAdultAvatars.size();
-    // The bytes as one big-endian 128-bit number, reduced modulo n a byte at a time.
-    size_t r = 0;
-    for (uint8_t b : bytes) r = (r * 256 + b) % n;
-    return kids ? kKidsAvatars[r] : kAdultAvatars[r];
-}
-
-namespace {
-
-struct BuiltInGuest {
-    std::string_view id, name;
-    bool kid;
-};
-constexpr BuiltInGuest kBuiltInGuests[] = {{kGuestMainId, "Main", false}, {kGuestKidId, "Kids", true}};
-
-Result<std::string> new_avatar(bool kids) {
-    BRV_TRY(auto bytes, random_uuid_bytes());
-    return std::string(pick_avatar(bytes, kids));
-}
-
-}  // namespace
-
-Result<StoredSession> ensure_guest_profiles() {
-    std::scoped_lock lock(session_lock());
-    BRV_TRY(StoredSession session, load_session());
-    if (has_token(session)) return session;
-    bool changed = false;
-    for (const auto& builtin : kBuiltInGuests) {
-        auto& list = session.guest_profiles;
-        auto it = std::find_if(list.begin(), list.end(), [&](const auto& g) { return g.id == builtin.id; });
-        if (it != list.end()) {
-            if (trim_space(it->avatar).empty()) {
-                BRV_TRY(it->avatar, new_avatar(it->is_kid_profile));
-                changed = true;
-            }
-        } else {
-            BRV_TRY(std::string avatar, new_avatar(builtin.kid));
-            list.push_back({std::string(builtin.id), std::string(builtin.name), builtin.kid, std::move(avatar)});
-            changed = true;
-        }
-    }
-    if (session.profile_id && !is_guest_profile_id(*session.profile_id)) {
-        session.profile_id.reset();
-        session.profile_name.reset();
-        session.is_kid_profile = false;
-        changed = true;
-    }
-    if (changed) BRV_CHECK(save_session(session));
-    return session;
-}
-
 // ---- sign-out -----------------------------------------------------------------------------
 
 void remove_guest_libraries() {
-    for (std::string_view id : {kGuestMainId, kGuestKidId}) {
-        auto path = guest_library_path(id);
+    for (std::string_view id : {library::kGuestMainId, library::kGuestKidId}) {
+        auto path = library::guest_library_path(id);
         if (!path) continue;
         std::error_code ec;
         fs::remove(*path, ec);
     }
 }
 
-Status sign_out(const CloudClient& cloud) {
-    auto session = load_session();
+Status sign_out(const cloud::CloudClient& cloud) {
+    auto session = store::load_session();
     std::optional<std::string> profile;
     std::optional<std::string> token;
     if (session) {
@@ -200,18 +124,18 @@ Status sign_out(const CloudClient& cloud) {
     }
     if (token) {
         // Ending the cloud session is a courtesy: its outcome changes nothing here.
-        auto headers = cloud_headers(*token, false);
-        if (headers) (void)send_cloud(cloud, "POST", endpoints().cloud_v2 + "/account/logout", std::move(*headers));
+        auto headers = cloud::cloud_headers(*token, false);
+        if (headers) (void)send_cloud(cloud, "POST", cloud::endpoints().cloud_v2 + "/account/logout", std::move(*headers));
     }
-    reset_tracker_sync();
-    if (auto cache = platform::cache_dir()) (void)remove_profile_cache_files(*cache, profile);
+    trackers::reset_tracker_sync();
+    if (auto cache = platform::cache_dir()) (void)store::remove_profile_cache_files(*cache, profile);
     remove_guest_libraries();
-    return clear_stored_session();
+    return store::clear_stored_session();
 }
 
 // ---- profiles -----------------------------------------------------------------------------
 
-Result<std::optional<std::string>> require_profile_pin_token(const CloudClient& cloud, const std::string& access_token,
+Result<std::optional<std::string>> require_profile_pin_token(const cloud::CloudClient& cloud, const std::string& access_token,
                                                              const AccountProfile& profile,
                                                              const std::optional<std::string>& pin,
                                                              const std::string& device_id) {
@@ -229,7 +153,7 @@ ordered_json profiles_response(const std::vector<AccountProfile>& profiles, bool
     return o;
 }
 
-void apply_profile_to_session(StoredSession& session, const AccountProfile& profile) {
+void apply_profile_to_session(store::StoredSession& session, const AccountProfile& profile) {
     if (!session.profile_id || *session.profile_id != profile.profile_id) return;
     session.profile_name = profile.profile_name;
     session.display_name = profile.profile_name;
@@ -237,7 +161,7 @@ void apply_profile_to_session(StoredSession& session, const AccountProfile& prof
     session.is_kid_profile = profile.is_kid_profile;
 }
 
-void clear_profile_from_session(StoredSession& session) {
+void clear_profile_from_session(store::StoredSession& session) {
     session.profile_id.reset();
     session.profile_name.reset();
     session.language.reset();
@@ -270,370 +194,4 @@ std::vector<AvatarItem> parse_avatars(const json& data) {
     }
     return out;
 }
-
-// ---- sign-in and registration ------------------------------------------------------------
-
-namespace {
-
-struct SignedIn {
-    std::string email;
-    std::string display_name;
-    std::vector<AccountProfile> profiles;
-};
-
-ordered_json login_result_json(const SignedIn& s) {
-    ordered_json o;
-    o["email"] = s.email;
-    o["displayName"] = s.display_name;
-    o["profiles"] = serialize_account_profiles(s.profiles);
-    return o;
-}
-
-const Headers kJsonOnly = {{"Content-Type", "application/json"}};
-
-Result<AccessTokenData> post_login(const CloudClient& cloud, const std::string& email, const std::string& password,
-                                   const std::string& device_id, int32_t build) {
-    json body;
-    body["device_id"] = device_id;
-    body["email"] = email;
-    body["password"] = password;
-    body["version"] = build;
-    BRV_TRY(net::HttpResponse response, send_cloud(cloud, "POST", endpoints().cloud_v2 + "/login", kJsonOnly, body.dump()));
-    return read_token_response(response);
-}
-
-Result<SignedIn> finish_sign_in(const CloudClient& cloud, const AccessTokenData& token, const std::string& email,
-                                bool handoff_pending) {
-    auto info = fetch_account_information(cloud, token.access_token);
-    std::string display = email;
-    if (info && info->display_name) display = *info->display_name;
-    else if (info && info->email) display = *info->email;
-
-    StoredSession session;
-    session.email = email;
-    session.display_name = display;
-    session.guest_handoff_pending = handoff_pending;
-    session.device_enrolled = false;
-    apply_access_token(session, token);
-    // The new session is stored before anything local is given up: when the save fails, the
-    // guest libraries are still there.
-    BRV_CHECK(save_session(session));
-    if (!handoff_pending) remove_guest_libraries();
-
-    BRV_TRY(DevicesSnapshot registered, register_device(cloud, token.access_token));
-    (void)registered;
-    BRV_TRY(auto profiles, fetch_profiles(cloud, token.access_token));
-    return SignedIn{email, display, std::move(profiles)};
-}
-
-struct Credentials {
-    std::string email;
-    std::string password;
-    std::string device_id;
-};
-
-Result<Credentials> read_credentials(const dispatch::CommandCall& call) {
-    std::string email = call.args.text("email");
-    std::string password = call.args.text("password");
-    std::string trimmed(trim_space(email));
-    if (!validate_credentials(trimmed) || password.empty()) return fail("Enter a valid email and a password");
-    BRV_TRY(std::string device_id, load_device_id());
-    return Credentials{std::move(trimmed), std::move(password), std::move(device_id)};
-}
-
-Result<ordered_json> auth_login(const dispatch::CommandCall& call) {
-    BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    BRV_TRY(Credentials c, read_credentials(call));
-    BRV_TRY(AccessTokenData token, post_login(*cloud, c.email, c.password, c.device_id, brivanta::kBuildNumber));
-    BRV_TRY(SignedIn done, finish_sign_in(*cloud, token, c.email, false));
-    return login_result_json(done);
-}
-
-Result<ordered_json> auth_register(const dispatch::CommandCall& call) {
-    BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    BRV_TRY(Credentials c, read_credentials(call));
-    ordered_json body;
-    body["device_id"] = c.device_id;
-    body["email"] = c.email;
-    body["password"] = c.password;
-    body["syncAddons"] = false;
-    body["version"] = brivanta::kBuildNumber;
-    BRV_TRY(net::HttpResponse response,
-            send_cloud(*cloud, "POST", endpoints().cloud_v2 + "/register", kJsonOnly, body.dump()));
-    BRV_CHECK(expect_cloud_success(response));
-    auto token = post_login(*cloud, c.email, c.password, c.device_id, brivanta::kBuildNumber);
-    if (!token)
-        return fail("Account created, but sign-in failed: " + token.error() +
-                    ". Use Sign in. A separate sign-in does not upload the Guest library.");
-    BRV_TRY(SignedIn done, finish_sign_in(*cloud, *token, c.email, true));
-    return login_result_json(done);
-}
-
-// ---- status, guest profiles and sign-out commands -----------------------------------------
-
-Result<ordered_json> auth_get_status(const dispatch::CommandCall&) {
-    BRV_TRY(StoredSession session, ensure_guest_profiles());
-    return auth_status_json(build_auth_status(session));
-}
-
-Result<ordered_json> auth_list_guest_profiles(const dispatch::CommandCall&) {
-    BRV_TRY(StoredSession session, ensure_guest_profiles());
-    return serialize_guest_profiles(session.guest_profiles);
-}
-
-Result<ordered_json> auth_select_guest_profile(const dispatch::CommandCall& call) {
-    std::string id = call.args.text("profileId");
-    std::scoped_lock lock(session_lock());
-    BRV_TRY(std::optional<std::string> token, session_access_token());
-    if (token) return fail("Sign out before choosing a Guest profile");
-    if (!is_guest_profile_id(id)) return fail("Unknown Guest profile");
-    BRV_TRY(StoredSession session, ensure_guest_profiles());
-    auto& list = session.guest_profiles;
-    auto it = std::find_if(list.begin(), list.end(), [&](const auto& g) { return g.id == id; });
-    if (it == list.end()) return fail("Guest profile is not seeded");
-    reset_tracker_sync();
-    session.profile_id = id;
-    session.profile_name = it->name;
-    session.is_kid_profile = it->is_kid_profile;
-    session.language.reset();
-    BRV_CHECK(save_session(session));
-    return auth_status_json(build_auth_status(session));
-}
-
-Result<ordered_json> auth_logout(const dispatch::CommandCall& call) {
-    BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    BRV_CHECK(sign_out(*cloud));
-    return auth_status_json(build_auth_status(StoredSession{}));
-}
-
-// ---- profile commands ---------------------------------------------------------------------
-
-// The stored session's token, "Not signed in" when it has none or an empty one.
-Result<std::string> signed_in_token(const StoredSession& session) {
-    if (!has_token(session)) return fail("Not signed in");
-    return *session.access_token;
-}
-
-Result<AccountProfile> find_profile(const std::vector<AccountProfile>& profiles, const std::string& id) {
-    auto it = std::find_if(profiles.begin(), profiles.end(), [&](const auto& p) { return p.profile_id == id; });
-    if (it == profiles.end()) return fail("Profile not found: " + id);
-    return *it;
-}
-
-// Re-reads the stored session under the session lock, lets `change` alter it and saves it.
-template <typename Change>
-Result<StoredSession> update_stored_session(Change change) {
-    std::scoped_lock lock(session_lock());
-    BRV_TRY(StoredSession session, load_session());
-    change(session);
-    BRV_CHECK(save_session(session));
-    return session;
-}
-
-Result<ordered_json> auth_list_profiles(const dispatch::CommandCall& call) {
-    BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    BRV_TRY(std::string token, require_access_token());
-    BRV_TRY(auto profiles, fetch_profiles(*cloud, token));
-    return serialize_account_profiles(profiles);
-}
-
-Result<ordered_json> auth_select_profile(const dispatch::CommandCall& call) {
-    BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    std::string profile_id = call.args.text("profileId");
-    std::optional<std::string> pin = call.args.opt_text("pin");
-    BRV_TRY(std::string device_id, load_device_id());
-    BRV_TRY(StoredSession stored, load_session());
-    if (!stored.access_token) return fail("Not signed in");
-    const std::string access_token = *stored.access_token;
-    BRV_TRY(auto profiles, fetch_profiles(*cloud, access_token));
-    BRV_TRY(AccountProfile profile, find_profile(profiles, profile_id));
-    BRV_TRY(auto pin_token, require_profile_pin_token(*cloud, access_token, profile, pin, device_id));
-
-    BRV_TRY(auto headers, cloud_headers(access_token, false));
-    ordered_json body;
-    body["deviceId"] = device_id;
-    body["token"] = value_or_null(pin_token);
-    BRV_TRY(std::string url, profile_url(profile_id, "/select"));
-    BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "POST", url, std::move(headers), body.dump()));
-    BRV_TRY(AccessTokenData reply, read_token_response(response));
-
-    BRV_TRY(StoredSession session, update_stored_session([&](StoredSession& s) {
-                apply_access_token(s, reply);
-                s.profile_id = reply.profile_id ? *reply.profile_id : profile.profile_id;
-                s.profile_name = profile.profile_name;
-                s.display_name = profile.profile_name;
-                s.language = profile.language;
-                s.is_kid_profile = profile.is_kid_profile;
-            }));
-    reset_tracker_sync();
-
-    std::optional<std::string> note;
-    if (session.guest_handoff_pending) {
-        BRV_TRY(GuestHandoffOutcome outcome,
-                hand_off_guest_libraries(*cloud, reply.access_token, session.profile_id.value_or(""), profiles));
-        note = outcome.note;
-        BRV_TRY(session, update_stored_session([&](StoredSession& s) { s.guest_handoff_pending = outcome.pending; }));
-    }
-    AuthStatus status = build_auth_status(session);
-    status.guest_handoff_note = note;
-
-    auto devices = build_devices_snapshot(*cloud, reply.access_token);
-    if (devices && devices->device_revoked) {
-        status = build_auth_status(StoredSession{});
-        status.device_revoked = true;
-    }
-    return auth_status_json(status);
-}
-
-Result<ordered_json> auth_create_profile(const dispatch::CommandCall& call) {
-    BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    std::string name = call.args.text("name");
-    bool is_kid = call.args.boolean("isKid");
-    std::optional<std::string> avatar = call.args.opt_text("avatarId");
-    BRV_TRY(StoredSession stored, load_session());
-    BRV_TRY(std::string token, signed_in_token(stored));
-    BRV_TRY(std::string trimmed, profile_name_arg(name));
-    BRV_TRY(auto headers, cloud_headers(token, false));
-    const std::string url = endpoints().cloud_v2 + "/account/profile/create";
-    BRV_TRY(net::HttpResponse response,
-            send_cloud(*cloud, "POST", url, std::move(headers), profile_body(trimmed, is_kid, avatar, std::nullopt).dump()));
-    BRV_CHECK(expect_cloud_success(response));
-    BRV_TRY(auto profiles, fetch_profiles(*cloud, token));
-    return profiles_response(profiles, false);
-}
-
-Result<ordered_json> auth_update_profile(const dispatch::CommandCall& call) {
-    BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    std::string profile_id = call.args.text("profileId");
-    std::string name = call.args.text("name");
-    bool is_kid = call.args.boolean("isKid");
-    std::optional<std::string> avatar = call.args.opt_text("avatarId");
-    std::optional<std::string> pin = call.args.opt_text("pin");
-    BRV_TRY(std::string device_id, load_device_id());
-    BRV_TRY(StoredSession stored, load_session());
-    BRV_TRY(std::string token, signed_in_token(stored));
-    BRV_TRY(std::string trimmed, profile_name_arg(name));
-    BRV_TRY(auto profiles, fetch_profiles(*cloud, token));
-    BRV_TRY(AccountProfile profile, find_profile(profiles, profile_id));
-    BRV_TRY(auto pin_token, require_profile_pin_token(*cloud, token, profile, pin, device_id));
-    BRV_TRY(auto headers, pin_token_headers(token, pin_token));
-    BRV_TRY(std::string url, profile_url(profile_id, ""));
-    BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "PUT", url, std::move(headers),
-                                             profile_body(trimmed, is_kid, avatar, profile.language).dump()));
-    BRV_CHECK(expect_cloud_success(response));
-    BRV_TRY(auto updated, fetch_profiles(*cloud, token));
-    auto changed = std::find_if(updated.begin(), updated.end(), [&](const auto& p) { return p.profile_id == profile_id; });
-    if (changed != updated.end()) {
-        BRV_TRY(StoredSession saved, update_stored_session([&](StoredSession& s) { apply_profile_to_session(s, *changed); }));
-        (void)saved;
-    }
-    return profiles_response(updated, false);
-}
-
-Result<ordered_json> auth_delete_profile(const dispatch::CommandCall& call) {
-    BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    std::string profile_id = call.args.text("profileId");
-    std::optional<std::string> pin = call.args.opt_text("pin");
-    BRV_TRY(std::string device_id, load_device_id());
-    BRV_TRY(StoredSession stored, load_session());
-    BRV_TRY(std::string token, signed_in_token(stored));
-    BRV_TRY(auto profiles, fetch_profiles(*cloud, token));
-    if (profiles.size() < 2) return fail("Keep at least one profile");
-    BRV_TRY(AccountProfile profile, find_profile(profiles, profile_id));
-    BRV_TRY(auto pin_token, require_profile_pin_token(*cloud, token, profile, pin, device_id));
-    const bool was_selected = stored.profile_id && *stored.profile_id == profile_id;
-    BRV_TRY(auto headers, pin_token_headers(token, pin_token));
-    BRV_TRY(std::string url, profile_url(profile_id, ""));
-    BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "DELETE", url, std::move(headers)));
-    BRV_CHECK(expect_cloud_success(response));
-    if (was_selected) {
-        BRV_TRY(StoredSession saved, update_stored_session([&](StoredSession& s) {
-                    if (s.profile_id && *s.profile_id == profile_id) clear_profile_from_session(s);
-                }));
-        (void)saved;
-    }
-    BRV_TRY(auto updated, fetch_profiles(*cloud, token));
-    return profiles_response(updated, was_selected);
-}
-
-Result<ordered_json> auth_set_profile_pin(const dispatch::CommandCall& call) {
-    BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    std::string profile_id = call.args.text("profileId");
-    std::optional<std::string> current_pin = call.args.opt_text("currentPin");
-    std::optional<std::string> new_pin = call.args.opt_text("newPin");
-    BRV_TRY(std::string device_id, load_device_id());
-    BRV_TRY(StoredSession stored, load_session());
-    BRV_TRY(std::string token, signed_in_token(stored));
-    BRV_TRY(auto profiles, fetch_profiles(*cloud, token));
-    BRV_TRY(AccountProfile profile, find_profile(profiles, profile_id));
-    const std::string pin = trimmed_pin(new_pin).value_or("");
-    if (pin.empty() && !profile.pin_enabled) return fail("This profile has no PIN");
-    BRV_TRY(auto pin_token, require_profile_pin_token(*cloud, token, profile, current_pin, device_id));
-    BRV_TRY(auto headers, pin_token_headers(token, pin_token));
-    BRV_TRY(std::string url, profile_url(profile_id, "/pin"));
-    BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "PUT", url, std::move(headers), json{{"pin", pin}}.dump()));
-    BRV_CHECK(expect_cloud_success(response));
-    BRV_TRY(auto updated, fetch_profiles(*cloud, token));
-    return profiles_response(updated, false);
-}
-
-Result<ordered_json> auth_list_avatars(const dispatch::CommandCall& call) {
-    BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    BRV_TRY(StoredSession stored, load_session());
-    BRV_TRY(std::string token, signed_in_token(stored));
-    BRV_TRY(auto headers, cloud_headers(token, false));
-    BRV_TRY(net::HttpResponse response,
-            send_cloud(*cloud, "GET", endpoints().cloud_v2 + "/account/avatars", std::move(headers)));
-    BRV_TRY(std::optional<json> data, read_cloud_json(response));
-    ordered_json out = ordered_json::array();
-    for (const auto& a : parse_avatars(data.value_or(json(nullptr)))) {
-        ordered_json item;
-        item["id"] = a.id;
-        item["url"] = a.url;
-        out.push_back(std::move(item));
-    }
-    return out;
-}
-
-// ---- device commands ----------------------------------------------------------------------
-
-Result<ordered_json> devices_snapshot(const dispatch::CommandCall& call) {
-    BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    return devices_snapshot_command(*cloud);
-}
-
-Result<ordered_json> devices_enroll(const dispatch::CommandCall& call) {
-    BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    return devices_enroll_command(*cloud);
-}
-
-Result<ordered_json> devices_remove(const dispatch::CommandCall& call) {
-    BRV_TRY(const CloudClient* cloud, cloud_of(call));
-    std::string device_id = call.args.text("deviceId");
-    return devices_remove_command(*cloud, device_id);
-}
-
-}  // namespace
-
-void add_account_commands(dispatch::CommandTable& table) {
-    namespace arg = dispatch::arg;
-    using dispatch::Mode;
-    table.push_back({"auth_create_profile", Mode::Task, {arg::text("name"), arg::boolean("isKid"), arg::opt_text("avatarId")}, auth_create_profile});
-    table.push_back({"auth_delete_profile", Mode::Task, {arg::text("profileId"), arg::opt_text("pin")}, auth_delete_profile});
-    table.push_back({"auth_get_status", Mode::Task, {}, auth_get_status});
-    table.push_back({"auth_list_avatars", Mode::Task, {}, auth_list_avatars});
-    table.push_back({"auth_list_guest_profiles", Mode::Sync, {}, auth_list_guest_profiles});
-    table.push_back({"auth_list_profiles", Mode::Task, {}, auth_list_profiles});
-    table.push_back({"auth_login", Mode::Task, {arg::text("email"), arg::text("password")}, auth_login});
-    table.push_back({"auth_logout", Mode::Task, {}, auth_logout});
-    table.push_back({"auth_register", Mode::Task, {arg::text("email"), arg::text("password")}, auth_register});
-    table.push_back({"auth_select_guest_profile", Mode::Sync, {arg::text("profileId")}, auth_select_guest_profile});
-    table.push_back({"auth_select_profile", Mode::Task, {arg::text("profileId"), arg::opt_text("pin")}, auth_select_profile});
-    table.push_back({"auth_set_profile_pin", Mode::Task, {arg::text("profileId"), arg::opt_text("currentPin"), arg::opt_text("newPin")}, auth_set_profile_pin});
-    table.push_back({"auth_update_profile", Mode::Task, {arg::text("profileId"), arg::text("name"), arg::boolean("isKid"), arg::opt_text("avatarId"), arg::opt_text("pin")}, auth_update_profile});
-    table.push_back({"devices_enroll", Mode::Task, {}, devices_enroll});
-    table.push_back({"devices_remove", Mode::Task, {arg::text("deviceId")}, devices_remove});
-    table.push_back({"devices_snapshot", Mode::Task, {}, devices_snapshot});
-}
-
-}  // namespace brivanta::cloud
+}  // namespace brivanta::account

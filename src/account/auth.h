@@ -1,8 +1,6 @@
-// The account commands: sign-in and registration, the session status, the two guest
-// profiles, sign-out with its local clean-up, profile listing and selection (with the guest
-// library hand-over), profile creation, change and deletion, the profile PIN and avatars;
-// `add_account_commands` registers them with the three device commands. Also the input checks
-// they share (e-mail, profile name, PIN) as pure functions.
+// The account's session logic the commands share: the input checks (e-mail, profile name,
+// PIN) as pure functions, the session status, sign-out with its local clean-up, and the
+// profile helpers (PIN token, the profiles answer, the profile kept in the session, avatars).
 //
 // Every load–change–save of the stored session runs under the vault's session lock. Network
 // requests never run under it: a command that changes the session after a request re-reads the
@@ -23,7 +21,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::account {
 
 // ---- input checks -------------------------------------------------------------------------
 
@@ -52,20 +50,11 @@ struct AuthStatus {
     std::optional<std::string> guest_handoff_note;
 };
 
-AuthStatus build_auth_status(const StoredSession& session);
+// The session holds an access token: an account is signed in.
+bool has_token(const store::StoredSession& session);
+
+AuthStatus build_auth_status(const store::StoredSession& session);
 ordered_json auth_status_json(const AuthStatus& status);
-
-// ---- guest profiles -----------------------------------------------------------------------
-
-// The built-in avatar ids a guest profile draws from.
-extern const std::array<std::string_view, 18> kAdultAvatars;
-extern const std::array<std::string_view, 8> kKidsAvatars;
-// The avatar for 16 random bytes read as one big-endian 128-bit number, modulo the table size.
-std::string_view pick_avatar(const std::array<uint8_t, 16>& bytes, bool kids);
-
-// The stored session with "guest_main" ("Main") and "guest_kid" ("Kids") in place unless an
-// account is signed in; saved when it changed.
-Result<StoredSession> ensure_guest_profiles();
 
 // ---- sign-out -----------------------------------------------------------------------------
 
@@ -74,21 +63,21 @@ void remove_guest_libraries();
 // Ends the cloud session (outcome ignored), resets the tracker sync, removes the profile cache
 // files and the guest libraries, then clears the vault; fails only when the vault cannot be
 // cleared, and then the caller must not report a signed-out computer.
-Status sign_out(const CloudClient& cloud);
+Status sign_out(const cloud::CloudClient& cloud);
 
 // ---- profiles -----------------------------------------------------------------------------
 
 // The PIN token a protected profile needs ("PIN required for this profile" without a PIN),
 // or nullopt for an unprotected one.
-Result<std::optional<std::string>> require_profile_pin_token(const CloudClient& cloud, const std::string& access_token,
+Result<std::optional<std::string>> require_profile_pin_token(const cloud::CloudClient& cloud, const std::string& access_token,
                                                              const AccountProfile& profile,
                                                              const std::optional<std::string>& pin,
                                                              const std::string& device_id);
 // {"profiles": [...], "reselectRequired": flag}.
 ordered_json profiles_response(const std::vector<AccountProfile>& profiles, bool reselect_required);
 
-void apply_profile_to_session(StoredSession& session, const AccountProfile& profile);
-void clear_profile_from_session(StoredSession& session);
+void apply_profile_to_session(store::StoredSession& session, const AccountProfile& profile);
+void clear_profile_from_session(store::StoredSession& session);
 
 // The item list of an avatar reply's data (bare list, "avatars" or "items"); never fails.
 struct AvatarItem {
@@ -97,9 +86,4 @@ struct AvatarItem {
 };
 std::vector<AvatarItem> parse_avatars(const json& data);
 
-// ---- commands -----------------------------------------------------------------------------
-
-// The sixteen account and device commands.
-void add_account_commands(dispatch::CommandTable& table);
-
-}  // namespace brivanta::cloud
+}  // namespace brivanta::account

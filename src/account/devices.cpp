@@ -19,7 +19,7 @@
 #include "net/http_status.h"
 #include "net/url.h"
 
-namespace brivanta::cloud {
+namespace brivanta::account {
 namespace fs = std::filesystem;
 
 namespace {
@@ -64,7 +64,7 @@ Result<std::string> load_device_id() {
     // then reads the id the first one wrote.
     static std::mutex creation;
     std::scoped_lock lock(creation);
-    BRV_TRY(fs::path dir, secure_dir());
+    BRV_TRY(fs::path dir, store::secure_dir());
     const fs::path file = dir / kDeviceIdFile;
     std::error_code ec;
     if (fs::symlink_status(file, ec).type() != fs::file_type::not_found && !ec) {
@@ -123,12 +123,12 @@ std::vector<DeviceRecord> mark_current_device(const std::vector<json>& entries, 
 }
 
 void set_device_enrolled(bool enrolled) {
-    std::scoped_lock lock(session_lock());
-    auto session = load_session();
+    std::scoped_lock lock(store::session_lock());
+    auto session = store::load_session();
     if (!session) return;
     if (session->device_enrolled == enrolled) return;
     session->device_enrolled = enrolled;
-    (void)save_session(*session);
+    (void)store::save_session(*session);
 }
 
 json device_registration_body() {
@@ -149,14 +149,14 @@ json device_registration_body() {
     return body;
 }
 
-Result<std::vector<json>> list_devices(const CloudClient& cloud, const std::string& access_token) {
-    BRV_TRY(auto headers, cloud_headers(access_token, false));
+Result<std::vector<json>> list_devices(const cloud::CloudClient& cloud, const std::string& access_token) {
+    BRV_TRY(auto headers, cloud::cloud_headers(access_token, false));
     BRV_TRY(net::HttpResponse response,
-            send_cloud(cloud, "GET", endpoints().cloud_account + "/devices", std::move(headers)));
-    const std::string body = response_text(response);
+            send_cloud(cloud, "GET", cloud::endpoints().cloud_account + "/devices", std::move(headers)));
+    const std::string body = cloud::response_text(response);
     if (response.status < 200 || response.status > 299)
-        return fail("devices list " + cloud_status_error(response.status, body, 200));
-    auto envelope = parse_envelope(body);
+        return fail("devices list " + cloud::cloud_status_error(response.status, body, 200));
+    auto envelope = cloud::parse_envelope(body);
     if (!envelope) return fail("Bad envelope: " + envelope.error());
     if (!envelope->success)
         return fail(envelope->message.empty() ? std::string("List devices failed") : envelope->message);
@@ -166,11 +166,11 @@ Result<std::vector<json>> list_devices(const CloudClient& cloud, const std::stri
     return std::vector<json>(envelope->data->begin(), envelope->data->end());
 }
 
-Result<DevicesSnapshot> register_device(const CloudClient& cloud, const std::string& access_token) {
+Result<DevicesSnapshot> register_device(const cloud::CloudClient& cloud, const std::string& access_token) {
     BRV_TRY(std::string device_id, load_device_id());
     std::optional<std::string> registration_failure;
-    auto url = net::fill_url("{}/devices/{}", endpoints().cloud_account, {device_id});
-    auto headers = cloud_headers(access_token, true);
+    auto url = net::fill_url("{}/devices/{}", cloud::endpoints().cloud_account, {device_id});
+    auto headers = cloud::cloud_headers(access_token, true);
     if (!url) {
         registration_failure = url.error();
     } else if (!headers) {
@@ -190,14 +190,14 @@ Result<DevicesSnapshot> register_device(const CloudClient& cloud, const std::str
     return DevicesSnapshot{device_id, std::move(rows), false, false};
 }
 
-Result<DevicesSnapshot> build_devices_snapshot(const CloudClient& cloud, const std::string& access_token) {
+Result<DevicesSnapshot> build_devices_snapshot(const cloud::CloudClient& cloud, const std::string& access_token) {
     BRV_TRY(std::string device_id, load_device_id());
     BRV_TRY(auto entries, list_devices(cloud, access_token));
     DevicesSnapshot snapshot{device_id, mark_current_device(entries, device_id), false, false};
     const bool listed =
         std::any_of(snapshot.devices.begin(), snapshot.devices.end(), [](const auto& r) { return r.is_current; });
     std::optional<bool> enrolled;
-    if (auto session = load_session()) enrolled = session->device_enrolled;
+    if (auto session = store::load_session()) enrolled = session->device_enrolled;
     if (listed) {
         set_device_enrolled(true);
     } else if (enrolled == false) {
@@ -209,29 +209,29 @@ Result<DevicesSnapshot> build_devices_snapshot(const CloudClient& cloud, const s
     return snapshot;
 }
 
-Result<ordered_json> devices_snapshot_command(const CloudClient& cloud) {
-    BRV_TRY(std::string token, require_access_token());
+Result<ordered_json> devices_snapshot_command(const cloud::CloudClient& cloud) {
+    BRV_TRY(std::string token, cloud::require_access_token());
     BRV_TRY(DevicesSnapshot snapshot, build_devices_snapshot(cloud, token));
     return devices_snapshot_json(snapshot);
 }
 
-Result<ordered_json> devices_enroll_command(const CloudClient& cloud) {
-    BRV_TRY(std::string token, require_access_token());
+Result<ordered_json> devices_enroll_command(const cloud::CloudClient& cloud) {
+    BRV_TRY(std::string token, cloud::require_access_token());
     BRV_TRY(DevicesSnapshot snapshot, register_device(cloud, token));
     return devices_snapshot_json(snapshot);
 }
 
-Result<ordered_json> devices_remove_command(const CloudClient& cloud, const std::string& device_id) {
+Result<ordered_json> devices_remove_command(const cloud::CloudClient& cloud, const std::string& device_id) {
     BRV_TRY(std::string own_id, load_device_id());
     if (device_id == own_id) return fail("Cannot remove this device while signed in on it");
-    BRV_TRY(std::string token, require_access_token());
-    BRV_TRY(std::string url, net::fill_url("{}/devices/{}", endpoints().cloud_account, {device_id}));
-    BRV_TRY(auto headers, cloud_headers(token, false));
+    BRV_TRY(std::string token, cloud::require_access_token());
+    BRV_TRY(std::string url, net::fill_url("{}/devices/{}", cloud::endpoints().cloud_account, {device_id}));
+    BRV_TRY(auto headers, cloud::cloud_headers(token, false));
     BRV_TRY(net::HttpResponse response, send_cloud(cloud, "DELETE", url, std::move(headers)));
     if (response.status < 200 || response.status > 299)
-        return fail("device remove " + cloud_status_error(response.status, response_text(response), 200));
+        return fail("device remove " + cloud::cloud_status_error(response.status, cloud::response_text(response), 200));
     BRV_TRY(DevicesSnapshot snapshot, register_device(cloud, token));
     return devices_snapshot_json(snapshot);
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::account

@@ -15,7 +15,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::account {
 
 // 16 bytes from the system's cryptographic random source with the version 4 and variant bits
 // set; fails with "could not retrieve random bytes for uuid: {}".
@@ -58,15 +58,15 @@ json device_registration_body();
 
 // GET {account}/devices: the entries of the envelope's data array. A reply whose data is not an
 // array fails ("List devices failed"), so a damaged answer never reads as "no devices".
-Result<std::vector<json>> list_devices(const CloudClient& cloud, const std::string& access_token);
+Result<std::vector<json>> list_devices(const cloud::CloudClient& cloud, const std::string& access_token);
 // POST the registration, then list; fails when this computer is not listed afterwards.
-Result<DevicesSnapshot> register_device(const CloudClient& cloud, const std::string& access_token);
+Result<DevicesSnapshot> register_device(const cloud::CloudClient& cloud, const std::string& access_token);
 // Lists and decides: enrolled, needs enrolment, or revoked (signed out).
-Result<DevicesSnapshot> build_devices_snapshot(const CloudClient& cloud, const std::string& access_token);
+Result<DevicesSnapshot> build_devices_snapshot(const cloud::CloudClient& cloud, const std::string& access_token);
 
 // The handlers of "devices_snapshot", "devices_enroll" and "devices_remove".
-Result<ordered_json> devices_snapshot_command(const CloudClient& cloud);
-Result<ordered_json> devices_enroll_command(const CloudClient& cloud);
-Result<ordered_json> devices_remove_command(const CloudClient& cloud, const std::string& device_id);
+Result<ordered_json> devices_snapshot_command(const cloud::CloudClient& cloud);
+Result<ordered_json> devices_enroll_command(const cloud::CloudClient& cloud);
+Result<ordered_json> devices_remove_command(const cloud::CloudClient& cloud, const std::string& device_id);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::account

@@ -7,7 +7,7 @@
 #include "library/watched.h"
 #include "library/watchlist.h"
 
-namespace brivanta::cloud {
+namespace brivanta::account {
 namespace fs = std::filesystem;
 
 namespace {
@@ -17,7 +17,7 @@ std::string media_word(const std::string& type) { return type == "series" ? "tv"
 }  // namespace
 
 Status delete_guest_library(const std::string& guest_id) {
-    BRV_TRY(fs::path path, guest_library_path(guest_id));
+    BRV_TRY(fs::path path, library::guest_library_path(guest_id));
     std::error_code ec;
     (void)fs::status(path, ec);
     if (ec) return {};
@@ -25,11 +25,11 @@ Status delete_guest_library(const std::string& guest_id) {
     return {};
 }
 
-Result<bool> hand_off_guest_library(const CloudClient& cloud, const std::string& access_token,
+Result<bool> hand_off_guest_library(const cloud::CloudClient& cloud, const std::string& access_token,
                                     const std::string& guest_id, const std::string& selected_profile_id,
                                     const std::string& note_without_profile, std::vector<std::string>& notes,
                                     const std::optional<std::string>& target_profile_id) {
-    BRV_TRY(GuestLibraryFile library, load_guest_library(guest_id));
+    BRV_TRY(library::GuestLibraryFile library, library::load_guest_library(guest_id));
     if (library.watchlist.empty() && library.watched.empty()) {
         (void)delete_guest_library(guest_id);
         return false;
@@ -41,16 +41,16 @@ Result<bool> hand_off_guest_library(const CloudClient& cloud, const std::string&
     if (*target_profile_id != selected_profile_id) return true;
 
     std::vector<std::string> failures;
-    GuestLibraryFile left;  // the items that did not reach the account
+    library::GuestLibraryFile left;  // the items that did not reach the account
     for (const auto& r : library.watchlist) {
-        auto added = add_to_watchlist(cloud, access_token, media_word(r.type), r.tmdb, r.imdb);
+        auto added = library::add_to_watchlist(cloud, access_token, media_word(r.type), r.tmdb, r.imdb);
         if (!added) {
             failures.push_back(r.title + ": " + added.error());
             left.watchlist.push_back(r);
         }
     }
     for (const auto& r : library.watched) {
-        auto marked = post_meta_watched(cloud, access_token, kMarkWatchedPath, media_word(r.type), r.tmdb,
+        auto marked = library::post_meta_watched(cloud, access_token, library::kMarkWatchedPath, media_word(r.type), r.tmdb,
                                         r.imdb, r.season, r.episode);
         if (!marked) {
             failures.push_back(r.title + ": " + marked.error());
@@ -61,7 +61,7 @@ Result<bool> hand_off_guest_library(const CloudClient& cloud, const std::string&
         // Keep only what failed, so the next selection sends those items and does not post
         // the uploaded ones to the account a second time. Should this write fail, the whole
         // library stays and is sent again.
-        (void)save_guest_library(guest_id, left);
+        (void)library::save_guest_library(guest_id, left);
         std::string joined;
         for (const auto& f : failures) joined += (joined.empty() ? "" : "; ") + f;
         return fail(joined);
@@ -70,7 +70,7 @@ Result<bool> hand_off_guest_library(const CloudClient& cloud, const std::string&
     return false;
 }
 
-Result<GuestHandoffOutcome> hand_off_guest_libraries(const CloudClient& cloud, const std::string& access_token,
+Result<GuestHandoffOutcome> hand_off_guest_libraries(const cloud::CloudClient& cloud, const std::string& access_token,
                                                      const std::string& selected_profile_id,
                                                      const std::vector<AccountProfile>& profiles) {
     std::optional<std::string> main_target, kids_target;
@@ -84,11 +84,11 @@ Result<GuestHandoffOutcome> hand_off_guest_libraries(const CloudClient& cloud, c
 
     std::vector<std::string> notes;
     BRV_TRY(bool main_pending,
-            hand_off_guest_library(cloud, access_token, std::string(kGuestMainId), selected_profile_id,
+            hand_off_guest_library(cloud, access_token, std::string(library::kGuestMainId), selected_profile_id,
                                    "Main library stays on this device. This account has no matching profile.", notes,
                                    main_target));
     BRV_TRY(bool kids_pending,
-            hand_off_guest_library(cloud, access_token, std::string(kGuestKidId), selected_profile_id,
+            hand_off_guest_library(cloud, access_token, std::string(library::kGuestKidId), selected_profile_id,
                                    "Kids library stays on this device. This account has no Kids profile.", notes,
                                    kids_target));
     GuestHandoffOutcome outcome;
@@ -101,4 +101,4 @@ Result<GuestHandoffOutcome> hand_off_guest_libraries(const CloudClient& cloud, c
     return outcome;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::account

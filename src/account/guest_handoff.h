@@ -12,7 +12,7 @@
 #include "cloud/client.h"
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::account {
 
 struct GuestHandoffOutcome {
     std::optional<std::string> note;  // for the page, when a library stays on this computer
@@ -20,14 +20,14 @@ struct GuestHandoffOutcome {
 };
 
 // Both hand-overs, "guest_main" first; a failure of the first skips the second.
-Result<GuestHandoffOutcome> hand_off_guest_libraries(const CloudClient& cloud, const std::string& access_token,
+Result<GuestHandoffOutcome> hand_off_guest_libraries(const cloud::CloudClient& cloud, const std::string& access_token,
                                                      const std::string& selected_profile_id,
                                                      const std::vector<AccountProfile>& profiles);
 
 // One library: success with the still-pending flag, or the item failures joined with "; ".
 // After item failures the file keeps only the failed items, so a retry never posts an
 // uploaded item twice.
-Result<bool> hand_off_guest_library(const CloudClient& cloud, const std::string& access_token,
+Result<bool> hand_off_guest_library(const cloud::CloudClient& cloud, const std::string& access_token,
                                     const std::string& guest_id, const std::string& selected_profile_id,
                                     const std::string& note_without_profile, std::vector<std::string>& notes,
                                     const std::optional<std::string>& target_profile_id);
@@ -35,4 +35,4 @@ Result<bool> hand_off_guest_library(const CloudClient& cloud, const std::string&
 // Removes one guest library file; a missing file is no error.
 Status delete_guest_library(const std::string& guest_id);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::account

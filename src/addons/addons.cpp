@@ -11,7 +11,7 @@
 #include "core/text.h"
 #include "net/url.h"
 
-namespace brivanta::cloud {
+namespace brivanta::addons {
 
 namespace {
 
@@ -23,27 +23,27 @@ struct Answer {
     std::string text;  // the body as UTF-8
 };
 
-Result<Answer> exchange(const CloudClient& cloud, const std::string& token, std::string method,
+Result<Answer> exchange(const cloud::CloudClient& cloud, const std::string& token, std::string method,
                         Result<std::string> url, std::string body) {
     if (!url) return fail(url.error());
-    BRV_TRY(Headers headers, cloud_headers(token, false));
-    BRV_TRY(net::HttpResponse response, send_cloud(cloud, std::move(method), *url, std::move(headers), std::move(body)));
-    std::string text = response_text(response);
+    BRV_TRY(cloud::Headers headers, cloud::cloud_headers(token, false));
+    BRV_TRY(net::HttpResponse response, cloud::send_cloud(cloud, std::move(method), *url, std::move(headers), std::move(body)));
+    std::string text = cloud::response_text(response);
     return Answer{std::move(response), std::move(text)};
 }
 
 bool ok_status(const net::HttpResponse& r) { return r.status >= 200 && r.status <= 299; }
 
 // Steps 5 to 7 of every call: the status, the envelope and its success.
-Result<Envelope> checked_envelope(const Answer& a, size_t budget) {
-    if (!ok_status(a.response)) return cloud_status_failure(a.response.status, a.text, budget);
-    auto envelope = parse_envelope(a.text);
+Result<cloud::Envelope> checked_envelope(const Answer& a, size_t budget) {
+    if (!ok_status(a.response)) return cloud::cloud_status_failure(a.response.status, a.text, budget);
+    auto envelope = cloud::parse_envelope(a.text);
     if (!envelope) return fail("Bad envelope: " + envelope.error());
-    if (!envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
+    if (!envelope->success) return fail(cloud::cloud_refusal_text(*envelope, cloud::kCloudRequestFailed));
     return std::move(*envelope);
 }
 
-std::vector<json> data_elements(const Envelope& e) {
+std::vector<json> data_elements(const cloud::Envelope& e) {
     std::vector<json> out;
     if (e.data && e.data->is_array())
         for (const auto& v : *e.data) out.push_back(v);
@@ -141,62 +141,62 @@ json build_thirdparty_record(const std::optional<std::string>& id, const std::st
                 {"url", url}};
 }
 
-Result<std::vector<json>> list_cloud_rows(const CloudClient& cloud, const std::string& token,
+Result<std::vector<json>> list_cloud_rows(const cloud::CloudClient& cloud, const std::string& token,
                                           const Result<std::string>& url, size_t budget) {
     BRV_TRY(Answer a, exchange(cloud, token, "GET", url, ""));
-    BRV_TRY(Envelope e, checked_envelope(a, budget));
+    BRV_TRY(cloud::Envelope e, checked_envelope(a, budget));
     return data_elements(e);
 }
 
-Result<json> send_cloud_record(const CloudClient& cloud, const std::string& token, std::string method,
+Result<json> send_cloud_record(const cloud::CloudClient& cloud, const std::string& token, std::string method,
                                const Result<std::string>& url, const json& record, size_t budget) {
     BRV_TRY(Answer a, exchange(cloud, token, std::move(method), url, record.dump()));
-    BRV_TRY(Envelope e, checked_envelope(a, budget));
+    BRV_TRY(cloud::Envelope e, checked_envelope(a, budget));
     return e.data ? *e.data : json();
 }
 
-Status delete_cloud_row(const CloudClient& cloud, const std::string& token, const Result<std::string>& url,
+Status delete_cloud_row(const cloud::CloudClient& cloud, const std::string& token, const Result<std::string>& url,
                         size_t budget) {
     BRV_TRY(Answer a, exchange(cloud, token, "DELETE", url, ""));
-    if (!ok_status(a.response)) return cloud_status_failure(a.response.status, a.text, budget);
-    auto envelope = parse_envelope(a.text);
-    if (envelope && !envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
+    if (!ok_status(a.response)) return cloud::cloud_status_failure(a.response.status, a.text, budget);
+    auto envelope = cloud::parse_envelope(a.text);
+    if (envelope && !envelope->success) return fail(cloud::cloud_refusal_text(*envelope, cloud::kCloudRequestFailed));
     return {};
 }
 
-Result<std::vector<json>> list_sync_thirdparties(const CloudClient& cloud, const std::string& token) {
-    return list_cloud_rows(cloud, token, net::fill_url("{}/sync/thirdparties", endpoints().cloud_v2), kListBudget);
+Result<std::vector<json>> list_sync_thirdparties(const cloud::CloudClient& cloud, const std::string& token) {
+    return list_cloud_rows(cloud, token, net::fill_url("{}/sync/thirdparties", cloud::endpoints().cloud_v2), kListBudget);
 }
 
-Result<std::vector<json>> list_account_thirdparties(const CloudClient& cloud, const std::string& token) {
-    return list_cloud_rows(cloud, token, net::fill_url("{}/thirdparties", endpoints().cloud_account), kListBudget);
+Result<std::vector<json>> list_account_thirdparties(const cloud::CloudClient& cloud, const std::string& token) {
+    return list_cloud_rows(cloud, token, net::fill_url("{}/thirdparties", cloud::endpoints().cloud_account), kListBudget);
 }
 
-Result<std::vector<json>> save_sync_thirdparties(const CloudClient& cloud, const std::string& token,
+Result<std::vector<json>> save_sync_thirdparties(const cloud::CloudClient& cloud, const std::string& token,
                                                  const std::vector<json>& packages) {
     json body = {{"data", packages}};
     BRV_TRY(Answer a,
-            exchange(cloud, token, "POST", net::fill_url("{}/sync/thirdparties", endpoints().cloud_v2), body.dump()));
-    BRV_TRY(Envelope e, checked_envelope(a, kWriteBudget));
+            exchange(cloud, token, "POST", net::fill_url("{}/sync/thirdparties", cloud::endpoints().cloud_v2), body.dump()));
+    BRV_TRY(cloud::Envelope e, checked_envelope(a, kWriteBudget));
     return data_elements(e);
 }
 
-Result<json> create_account_thirdparty(const CloudClient& cloud, const std::string& token, const json& record) {
-    return send_cloud_record(cloud, token, "POST", net::fill_url("{}/thirdparties", endpoints().cloud_account), record,
+Result<json> create_account_thirdparty(const cloud::CloudClient& cloud, const std::string& token, const json& record) {
+    return send_cloud_record(cloud, token, "POST", net::fill_url("{}/thirdparties", cloud::endpoints().cloud_account), record,
                              kWriteBudget);
 }
 
-Result<json> update_account_thirdparty(const CloudClient& cloud, const std::string& token, const json& record) {
-    BRV_TRY(Answer a, exchange(cloud, token, "PUT", net::fill_url("{}/thirdparties", endpoints().cloud_account),
+Result<json> update_account_thirdparty(const cloud::CloudClient& cloud, const std::string& token, const json& record) {
+    BRV_TRY(Answer a, exchange(cloud, token, "PUT", net::fill_url("{}/thirdparties", cloud::endpoints().cloud_account),
                                record.dump()));
     if (a.response.status == 404 || a.response.status == 405) return create_account_thirdparty(cloud, token, record);
-    BRV_TRY(Envelope e, checked_envelope(a, kWriteBudget));
+    BRV_TRY(cloud::Envelope e, checked_envelope(a, kWriteBudget));
     return e.data ? *e.data : json();
 }
 
-Status delete_account_thirdparty(const CloudClient& cloud, const std::string& token, int64_t id) {
+Status delete_account_thirdparty(const cloud::CloudClient& cloud, const std::string& token, int64_t id) {
     return delete_cloud_row(cloud, token,
-                            net::fill_url("{}/thirdparties/{}", endpoints().cloud_account, {std::to_string(id)}),
+                            net::fill_url("{}/thirdparties/{}", cloud::endpoints().cloud_account, {std::to_string(id)}),
                             kWriteBudget);
 }
 
@@ -205,7 +205,7 @@ std::mutex& sync_thirdparties_lock() {
     return lock;
 }
 
-Result<std::vector<json>> edit_sync_thirdparties(const CloudClient& cloud, const PackageEdit& edit) {
+Result<std::vector<json>> edit_sync_thirdparties(const cloud::CloudClient& cloud, const PackageEdit& edit) {
     return change_sync_thirdparties(cloud, [&](std::vector<json> list) -> Result<std::optional<std::vector<json>>> {
         BRV_TRY(std::vector<json> changed, edit(std::move(list)));
         stamp_last_updated(changed);
@@ -213,7 +213,7 @@ Result<std::vector<json>> edit_sync_thirdparties(const CloudClient& cloud, const
     });
 }
 
-Result<std::vector<json>> change_sync_thirdparties(const CloudClient& cloud, const PackageChange& change) {
+Result<std::vector<json>> change_sync_thirdparties(const cloud::CloudClient& cloud, const PackageChange& change) {
     std::lock_guard<std::mutex> guard(sync_thirdparties_lock());
     auto current = with_session_retry(cloud, [&](const std::string& token) { return list_sync_thirdparties(cloud, token); });
     if (!current) return fail(current.error());
@@ -224,7 +224,7 @@ Result<std::vector<json>> change_sync_thirdparties(const CloudClient& cloud, con
                               [&](const std::string& token) { return save_sync_thirdparties(cloud, token, *changed); });
 }
 
-std::function<Result<json>(const std::string&)> cloud_post_attempt(const CloudClient& cloud, json body,
+std::function<Result<json>(const std::string&)> cloud_post_attempt(const cloud::CloudClient& cloud, json body,
                                                                    JsonPost post) {
     return [cloud, body = std::move(body), post](const std::string& token) -> Result<json> {
         json copy = body;
@@ -232,4 +232,4 @@ std::function<Result<json>(const std::string&)> cloud_post_attempt(const CloudCl
     };
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::addons

@@ -21,7 +21,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::addons {
 
 // Comparison form of an add-on URL: cut at the first "?", trailing "/" removed, ASCII
 // letters lower-cased.
@@ -50,27 +50,27 @@ json build_thirdparty_record(const std::optional<std::string>& id, const std::st
                              const std::string& manifest_url, bool active);
 
 // The cloud calls; each sends one request with the bearer headers (no Version header).
-Result<std::vector<json>> list_sync_thirdparties(const CloudClient& cloud, const std::string& token);
-Result<std::vector<json>> list_account_thirdparties(const CloudClient& cloud, const std::string& token);
-Result<std::vector<json>> save_sync_thirdparties(const CloudClient& cloud, const std::string& token,
+Result<std::vector<json>> list_sync_thirdparties(const cloud::CloudClient& cloud, const std::string& token);
+Result<std::vector<json>> list_account_thirdparties(const cloud::CloudClient& cloud, const std::string& token);
+Result<std::vector<json>> save_sync_thirdparties(const cloud::CloudClient& cloud, const std::string& token,
                                                  const std::vector<json>& packages);
-Result<json> create_account_thirdparty(const CloudClient& cloud, const std::string& token, const json& record);
+Result<json> create_account_thirdparty(const cloud::CloudClient& cloud, const std::string& token, const json& record);
 // A 404 or 405 answer is repeated as a create.
-Result<json> update_account_thirdparty(const CloudClient& cloud, const std::string& token, const json& record);
-Status delete_account_thirdparty(const CloudClient& cloud, const std::string& token, int64_t id);
+Result<json> update_account_thirdparty(const cloud::CloudClient& cloud, const std::string& token, const json& record);
+Status delete_account_thirdparty(const cloud::CloudClient& cloud, const std::string& token, int64_t id);
 
 // One GET of a row list under the cloud rules of these calls: the envelope's "data" elements
 // (none when "data" is absent or not an array); "HTTP {}: {}" with the body cut to `budget`,
 // "Bad envelope: {}", the envelope's message or "Cloud request failed".
-Result<std::vector<json>> list_cloud_rows(const CloudClient& cloud, const std::string& token,
+Result<std::vector<json>> list_cloud_rows(const cloud::CloudClient& cloud, const std::string& token,
                                           const Result<std::string>& url, size_t budget);
 
 // One POST or PUT of a JSON record: the envelope's "data" (null when absent); texts as above,
 // the body cut to `budget`.
-Result<json> send_cloud_record(const CloudClient& cloud, const std::string& token, std::string method,
+Result<json> send_cloud_record(const cloud::CloudClient& cloud, const std::string& token, std::string method,
                                const Result<std::string>& url, const json& record, size_t budget);
 // One DELETE: a 2xx answer that is not an envelope counts as success; texts as above.
-Status delete_cloud_row(const CloudClient& cloud, const std::string& token, const Result<std::string>& url,
+Status delete_cloud_row(const cloud::CloudClient& cloud, const std::string& token, const Result<std::string>& url,
                         size_t budget);
 
 // The process-wide lock around read–change–save of the synchronised list; the read–change–
@@ -80,17 +80,17 @@ std::mutex& sync_thirdparties_lock();
 // Under that lock and the one-retry rule for each call: reads the list, lets `edit` change it,
 // stamps it and saves it whole; answers the saved list as the service returns it.
 using PackageEdit = std::function<Result<std::vector<json>>(std::vector<json>)>;
-Result<std::vector<json>> edit_sync_thirdparties(const CloudClient& cloud, const PackageEdit& edit);
+Result<std::vector<json>> edit_sync_thirdparties(const cloud::CloudClient& cloud, const PackageEdit& edit);
 
 // The same, but the change stamps what it means to stamp itself, and may answer none: the list
 // is then not saved and the list as read is the answer.
 using PackageChange = std::function<Result<std::optional<std::vector<json>>>(std::vector<json>)>;
-Result<std::vector<json>> change_sync_thirdparties(const CloudClient& cloud, const PackageChange& change);
+Result<std::vector<json>> change_sync_thirdparties(const cloud::CloudClient& cloud, const PackageChange& change);
 
 // One attempt of an authorised JSON POST for the one-retry rule: every call posts its own deep
 // copy of `body` with the token it is given, through `post`.
-using JsonPost = Result<json> (*)(const CloudClient&, const std::string&, const json&);
-std::function<Result<json>(const std::string&)> cloud_post_attempt(const CloudClient& cloud, json body,
+using JsonPost = Result<json> (*)(const cloud::CloudClient&, const std::string&, const json&);
+std::function<Result<json>(const std::string&)> cloud_post_attempt(const cloud::CloudClient& cloud, json body,
                                                                    JsonPost post);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::addons

@@ -31,7 +31,7 @@ std::string display_name(const json& manifest, const std::vector<json>& packages
 
 std::string comparison_url(const json& entry) {
     const std::string* url = as_string(member(entry, "url"));
-    return cloud::normalize_addon_url(url ? *url : "");
+    return addons::normalize_addon_url(url ? *url : "");
 }
 
 std::vector<std::string> summary_resources(const json& manifest, const std::vector<json>& packages, bool has_catalog) {
@@ -63,13 +63,13 @@ Result<AddonRow> install_packages(const cloud::CloudClient& cloud, std::vector<j
         p["isActive"] = active;
         if (as_string(member(p, "name")) && !p.contains("master_name")) p["master_name"] = p["name"];
     }
-    auto saved = cloud::change_sync_thirdparties(
+    auto saved = addons::change_sync_thirdparties(
         cloud, [&](std::vector<json> current) -> Result<std::optional<std::vector<json>>> {
             std::vector<json> merged = fresh;
-            cloud::stamp_last_updated(merged);
+            addons::stamp_last_updated(merged);
             for (auto& e : current)
                 if (!e.is_object() || !is_orion_package(e)) merged.push_back(std::move(e));
-            return std::optional<std::vector<json>>(cloud::dedupe_packages(merged));
+            return std::optional<std::vector<json>>(addons::dedupe_packages(merged));
         });
     if (!saved) return fail(saved.error());
     std::vector<std::string> keys;
@@ -82,15 +82,15 @@ Result<AddonRow> install_packages(const cloud::CloudClient& cloud, std::vector<j
 
 Result<AddonRow> install_catalog(const cloud::CloudClient& cloud, const std::string& name, const std::string& url,
                                  bool active) {
-    json record = cloud::build_thirdparty_record(std::nullopt, name, url, active);
+    json record = addons::build_thirdparty_record(std::nullopt, name, url, active);
     BRV_TRY(json created,
-            cloud::with_session_retry(cloud, cloud::cloud_post_attempt(cloud, record, cloud::create_account_thirdparty)));
+            cloud::with_session_retry(cloud, addons::cloud_post_attempt(cloud, record, addons::create_account_thirdparty)));
     if (created.is_object()) return account_addon_row(created);
     BRV_TRY(auto rows, cloud::with_session_retry(
-                           cloud, [&](const std::string& t) { return cloud::list_account_thirdparties(cloud, t); }));
+                           cloud, [&](const std::string& t) { return addons::list_account_thirdparties(cloud, t); }));
     if (rows.empty()) return fail("Installed catalog but not found in account list");
     for (const auto& r : rows)
-        if (ascii_lower(cloud::addon_display_name(r)) == ascii_lower(name)) return account_addon_row(r);
+        if (ascii_lower(addons::addon_display_name(r)) == ascii_lower(name)) return account_addon_row(r);
     return account_addon_row(rows.back());
 }
 
@@ -172,12 +172,12 @@ Result<AddonRow> orion_install(const cloud::CloudClient& cloud, const std::strin
 
     // The read of the Orion row and its write happen under the add-on lists' one lock, so two
     // installs never both create a row.
-    std::lock_guard<std::mutex> guard(cloud::sync_thirdparties_lock());
+    std::lock_guard<std::mutex> guard(addons::sync_thirdparties_lock());
     std::optional<int64_t> existing;
     auto rows = cloud::with_session_retry(
-        cloud, [&](const std::string& t) { return cloud::list_account_thirdparties(cloud, t); });
+        cloud, [&](const std::string& t) { return addons::list_account_thirdparties(cloud, t); });
     for (const auto& r : rows ? *rows : std::vector<json>{}) {
-        if (!r.is_object() || !is_orion(cloud::addon_display_name(r), cloud::addon_manifest_url(r))) continue;
+        if (!r.is_object() || !is_orion(addons::addon_display_name(r), addons::addon_manifest_url(r))) continue;
         if (auto id = orion_row_id(r)) {
             existing = id;
             break;
@@ -185,10 +185,10 @@ Result<AddonRow> orion_install(const cloud::CloudClient& cloud, const std::strin
     }
     std::optional<std::string> id_text;
     if (existing) id_text = std::to_string(*existing);
-    json record = cloud::build_thirdparty_record(id_text, record_name, url, active);
+    json record = addons::build_thirdparty_record(id_text, record_name, url, active);
     auto written = cloud::with_session_retry(cloud, [&](const std::string& t) {
-        return existing ? cloud::update_account_thirdparty(cloud, t, record)
-                        : cloud::create_account_thirdparty(cloud, t, record);
+        return existing ? addons::update_account_thirdparty(cloud, t, record)
+                        : addons::create_account_thirdparty(cloud, t, record);
     });
     if (!written) return fail(written.error());
     if (written->is_object()) return account_addon_row(*written);

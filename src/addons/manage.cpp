@@ -23,7 +23,7 @@ std::optional<std::string> trimmed_url(const std::optional<std::string>& url) {
 
 std::string element_key(const json& element) {
     const std::string* url = as_string(member(element, "url"));
-    return cloud::normalize_addon_url(url ? *url : "");
+    return addons::normalize_addon_url(url ? *url : "");
 }
 
 }  // namespace
@@ -32,15 +32,15 @@ Status addons_delete(const cloud::CloudClient& cloud, const AddonMutateRequest& 
     if (is_sync(request.source)) {
         auto url = trimmed_url(request.package_url);
         if (!url) return fail("packageUrl required for sync delete");
-        std::string key = cloud::normalize_addon_url(*url);
-        auto saved = cloud::change_sync_thirdparties(
+        std::string key = addons::normalize_addon_url(*url);
+        auto saved = addons::change_sync_thirdparties(
             cloud, [&](std::vector<json> current) -> Result<std::optional<std::vector<json>>> {
                 std::vector<json> kept;
                 for (auto& e : current)
                     if (element_key(e) != key) kept.push_back(std::move(e));
                 // Nothing matched: the stored list stays exactly as it is.
                 if (kept.size() == current.size()) return std::optional<std::vector<json>>{};
-                cloud::stamp_last_updated(kept);
+                addons::stamp_last_updated(kept);
                 return std::optional<std::vector<json>>(std::move(kept));
             });
         if (!saved) return fail(saved.error());
@@ -49,7 +49,7 @@ Status addons_delete(const cloud::CloudClient& cloud, const AddonMutateRequest& 
     if (!request.id || *request.id <= 0) return fail("Invalid add-on id");
     int64_t id = *request.id;
     return cloud::with_session_retry(cloud,
-                                     [&](const std::string& t) { return cloud::delete_account_thirdparty(cloud, t, id); });
+                                     [&](const std::string& t) { return addons::delete_account_thirdparty(cloud, t, id); });
 }
 
 Result<AddonRow> addons_set_active(const cloud::CloudClient& cloud, const AddonMutateRequest& request) {
@@ -57,8 +57,8 @@ Result<AddonRow> addons_set_active(const cloud::CloudClient& cloud, const AddonM
     if (is_sync(request.source)) {
         auto url = trimmed_url(request.package_url);
         if (!url) return fail("packageUrl required for sync add-on");
-        std::string key = cloud::normalize_addon_url(*url);
-        BRV_TRY(auto saved, cloud::change_sync_thirdparties(
+        std::string key = addons::normalize_addon_url(*url);
+        BRV_TRY(auto saved, addons::change_sync_thirdparties(
                                 cloud, [&](std::vector<json> list) -> Result<std::optional<std::vector<json>>> {
                                     bool matched = false;
                                     for (auto& e : list) {
@@ -67,7 +67,7 @@ Result<AddonRow> addons_set_active(const cloud::CloudClient& cloud, const AddonM
                                         if (e.is_object()) e["isActive"] = wanted;
                                     }
                                     if (!matched) return fail("Sync package not found");
-                                    cloud::stamp_last_updated(list);
+                                    addons::stamp_last_updated(list);
                                     return std::optional<std::vector<json>>(std::move(list));
                                 }));
         for (const auto& e : saved)
@@ -77,9 +77,9 @@ Result<AddonRow> addons_set_active(const cloud::CloudClient& cloud, const AddonM
 
     if (!request.id || *request.id <= 0) return fail("Invalid add-on id");
     int64_t id = *request.id;
-    std::lock_guard<std::mutex> guard(cloud::sync_thirdparties_lock());
+    std::lock_guard<std::mutex> guard(addons::sync_thirdparties_lock());
     BRV_TRY(auto rows, cloud::with_session_retry(
-                           cloud, [&](const std::string& t) { return cloud::list_account_thirdparties(cloud, t); }));
+                           cloud, [&](const std::string& t) { return addons::list_account_thirdparties(cloud, t); }));
     const json* found = nullptr;
     for (const auto& r : rows)
         if (r.is_object() && addon_row_id(r) == id) {
@@ -87,12 +87,12 @@ Result<AddonRow> addons_set_active(const cloud::CloudClient& cloud, const AddonM
             break;
         }
     if (!found) return fail("Add-on id=" + std::to_string(id) + " not in account list");
-    std::string name = cloud::addon_display_name(*found);
-    std::string url = cloud::addon_manifest_url(*found);
+    std::string name = addons::addon_display_name(*found);
+    std::string url = addons::addon_manifest_url(*found);
     if (url.empty()) return fail("Add-on has no manifest URL on server");
-    json record = cloud::build_thirdparty_record(std::to_string(id), name, url, wanted);
+    json record = addons::build_thirdparty_record(std::to_string(id), name, url, wanted);
     BRV_TRY(json updated, cloud::with_session_retry(cloud, [&](const std::string& t) {
-                return cloud::update_account_thirdparty(cloud, t, record);
+                return addons::update_account_thirdparty(cloud, t, record);
             }));
     if (updated.is_object()) return account_addon_row(updated);
     AddonRow row = account_addon_row(*found);
@@ -103,9 +103,9 @@ Result<AddonRow> addons_set_active(const cloud::CloudClient& cloud, const AddonM
 std::vector<AddonRow> thirdparties_list(const cloud::CloudClient& cloud) {
     (void)promote_legacy_addons(cloud, false);
     auto account = cloud::with_session_retry(
-        cloud, [&](const std::string& t) { return cloud::list_account_thirdparties(cloud, t); });
+        cloud, [&](const std::string& t) { return addons::list_account_thirdparties(cloud, t); });
     auto synced =
-        cloud::with_session_retry(cloud, [&](const std::string& t) { return cloud::list_sync_thirdparties(cloud, t); });
+        cloud::with_session_retry(cloud, [&](const std::string& t) { return addons::list_sync_thirdparties(cloud, t); });
     std::vector<AddonRow> rows;
     if (account)
         for (const auto& r : *account) rows.push_back(account_addon_row(r));

@@ -96,7 +96,7 @@ Result<json> fetch_manifest(const cloud::CloudClient& cloud, const std::string& 
 }
 
 Result<json> fetch_stored_manifest(const cloud::CloudClient& cloud, const std::string& url) {
-    BRV_TRY(std::string checked, cloud::validate_playlist_url(to_valid_utf8(url)));
+    BRV_TRY(std::string checked, iptv::validate_playlist_url(to_valid_utf8(url)));
     return fetch_manifest(cloud, checked);
 }
 
@@ -111,7 +111,7 @@ std::vector<json> parse_manifest(const json& manifest, std::string_view manifest
     if (manifest.is_object()) candidates.push_back(manifest);
     else if (manifest.is_array()) candidates.assign(manifest.begin(), manifest.end());
     else return {};
-    std::string base = cloud::addon_base_url(manifest_url);
+    std::string base = addons::addon_base_url(manifest_url);
 
     std::vector<json> packages;
     for (const auto& c : candidates) {
@@ -162,7 +162,7 @@ bool manifest_has_catalog(const json& manifest) {
 
 bool is_orion_name(std::string_view name) { return ascii_lower(trimmed(name)) == "orion"; }
 
-bool is_orion(std::string_view name, std::string_view url) { return is_orion_name(name) || cloud::has_orion_key(url); }
+bool is_orion(std::string_view name, std::string_view url) { return is_orion_name(name) || addons::has_orion_key(url); }
 
 bool is_orion_package(const json& package) {
     std::string name;

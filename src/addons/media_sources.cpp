@@ -44,12 +44,12 @@ Result<size_t> counted(const cloud::CloudClient& cloud, List list) {
 }  // namespace
 
 Result<std::vector<json>> list_metadatas(const cloud::CloudClient& cloud, const std::string& token) {
-    return cloud::list_cloud_rows(cloud, token, net::fill_url("{}/metadatas", cloud::endpoints().cloud_account),
+    return addons::list_cloud_rows(cloud, token, net::fill_url("{}/metadatas", cloud::endpoints().cloud_account),
                                   kListBudget);
 }
 
 Result<std::vector<json>> list_cloud_playlists(const cloud::CloudClient& cloud, const std::string& token) {
-    return cloud::list_cloud_rows(cloud, token, net::fill_url("{}/playlists", cloud::endpoints().cloud_account),
+    return addons::list_cloud_rows(cloud, token, net::fill_url("{}/playlists", cloud::endpoints().cloud_account),
                                   kListBudget);
 }
 
@@ -95,7 +95,7 @@ ordered_json to_json(const MediaSourcesSmokeResult& r) {
 
 MediaSourcesSmokeResult media_sources_smoke(const cloud::CloudClient& cloud) {
     MediaSourcesSmokeResult r;
-    if (auto session = cloud::load_session(); session && session->profile_id && !session->profile_id->empty())
+    if (auto session = store::load_session(); session && session->profile_id && !session->profile_id->empty())
         r.profile_id = *session->profile_id;
     r.pillars.push_back(pillar("resolvers", [&] { return counted(cloud, list_resolvers); }));
     r.pillars.push_back(pillar("playlists", [&] { return counted(cloud, list_cloud_playlists); }));
@@ -103,8 +103,8 @@ MediaSourcesSmokeResult media_sources_smoke(const cloud::CloudClient& cloud) {
         // Both lists are read once with the stored token; a list that fails counts 0.
         BRV_TRY(std::string token, cloud::require_access_token());
         size_t n = 0;
-        if (auto rows = cloud::list_account_thirdparties(cloud, token)) n += rows->size();
-        if (auto rows = cloud::list_sync_thirdparties(cloud, token)) n += rows->size();
+        if (auto rows = addons::list_account_thirdparties(cloud, token)) n += rows->size();
+        if (auto rows = addons::list_sync_thirdparties(cloud, token)) n += rows->size();
         return n;
     }));
     r.pillars.push_back(pillar("metadata", [&] { return counted(cloud, list_metadatas); }));

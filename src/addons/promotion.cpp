@@ -23,7 +23,7 @@ std::atomic<bool>& promotion_done() {
 
 std::string comparison_url(const json& entry) {
     const std::string* url = as_string(member(entry, "url"));
-    return url ? cloud::normalize_addon_url(*url) : "";
+    return url ? addons::normalize_addon_url(*url) : "";
 }
 
 // The row's active flag: "is_active" when present, else "active"; only the boolean false
@@ -63,13 +63,13 @@ void reset_legacy_promotion() { promotion_done() = false; }
 
 Result<PromotionReport> promote_legacy_addons(const cloud::CloudClient& cloud, bool force) {
     if (!force && promotion_done()) return report("already promoted this session", 0, 0, 0, true);
-    std::lock_guard<std::mutex> guard(cloud::sync_thirdparties_lock());
+    std::lock_guard<std::mutex> guard(addons::sync_thirdparties_lock());
     if (!force && promotion_done()) return report("already promoted this session", 0, 0, 0, true);
 
     auto rows = cloud::with_session_retry(
-        cloud, [&](const std::string& t) { return cloud::list_account_thirdparties(cloud, t); });
+        cloud, [&](const std::string& t) { return addons::list_account_thirdparties(cloud, t); });
     auto current =
-        cloud::with_session_retry(cloud, [&](const std::string& t) { return cloud::list_sync_thirdparties(cloud, t); });
+        cloud::with_session_retry(cloud, [&](const std::string& t) { return addons::list_sync_thirdparties(cloud, t); });
     std::vector<json> stored = current ? *current : std::vector<json>{};
 
     std::set<std::string> known;
@@ -80,8 +80,8 @@ Result<PromotionReport> promote_legacy_addons(const cloud::CloudClient& cloud, b
     std::vector<int64_t> to_delete;
     uint32_t promoted = 0;
     for (const auto& row : rows ? *rows : std::vector<json>{}) {
-        std::string name = cloud::addon_display_name(row);
-        std::string url = cloud::addon_manifest_url(row);
+        std::string name = addons::addon_display_name(row);
+        std::string url = addons::addon_manifest_url(row);
         if (url.empty() || is_orion(name, url)) continue;
         auto manifest = fetch_stored_manifest(cloud, url);
         if (!manifest) continue;
@@ -115,18 +115,18 @@ Result<PromotionReport> promote_legacy_addons(const cloud::CloudClient& cloud, b
     if (!current) return fail(current.error());
 
     std::vector<json> merged = candidates;
-    cloud::stamp_last_updated(merged);
+    addons::stamp_last_updated(merged);
     for (const auto& e : stored)
         if (!e.is_object() || !is_orion_package(e)) merged.push_back(e);
-    merged = cloud::dedupe_packages(merged);
+    merged = addons::dedupe_packages(merged);
     auto saved = cloud::with_session_retry(
-        cloud, [&](const std::string& t) { return cloud::save_sync_thirdparties(cloud, t, merged); });
+        cloud, [&](const std::string& t) { return addons::save_sync_thirdparties(cloud, t, merged); });
     if (!saved) return fail(saved.error());
 
     uint32_t deleted = 0;
     for (int64_t id : to_delete) {
         auto gone = cloud::with_session_retry(
-            cloud, [&](const std::string& t) { return cloud::delete_account_thirdparty(cloud, t, id); });
+            cloud, [&](const std::string& t) { return addons::delete_account_thirdparty(cloud, t, id); });
         if (gone) ++deleted;
     }
     return finish(report("promoted " + std::to_string(promoted) + " package(s), removed " + std::to_string(deleted) +

@@ -85,18 +85,18 @@ json resolver_record_body(const std::string& provider, const std::string& creden
 }
 
 Result<std::vector<json>> list_resolvers(const cloud::CloudClient& cloud, const std::string& token) {
-    return cloud::list_cloud_rows(cloud, token, net::fill_url("{}/resolvers", cloud::endpoints().cloud_account),
+    return addons::list_cloud_rows(cloud, token, net::fill_url("{}/resolvers", cloud::endpoints().cloud_account),
                                   kListBudget);
 }
 
 Result<json> save_resolver(const cloud::CloudClient& cloud, const std::string& token, const json& record) {
-    return cloud::send_cloud_record(cloud, token, "POST",
+    return addons::send_cloud_record(cloud, token, "POST",
                                     net::fill_url("{}/resolvers", cloud::endpoints().cloud_account), record,
                                     kWriteBudget);
 }
 
 Status delete_resolver(const cloud::CloudClient& cloud, const std::string& token, int64_t id) {
-    return cloud::delete_cloud_row(
+    return addons::delete_cloud_row(
         cloud, token, net::fill_url("{}/resolvers/{}", cloud::endpoints().cloud_account, {std::to_string(id)}),
         kWriteBudget);
 }
@@ -203,7 +203,7 @@ Result<ResolverRowDto> resolvers_upsert(const cloud::CloudClient& cloud, const R
     }
 
     json record = resolver_record_body(provider, credential, request.active, request.add_to_cloud, id);
-    auto attempt = cloud::cloud_post_attempt(cloud, record, save_resolver);
+    auto attempt = addons::cloud_post_attempt(cloud, record, save_resolver);
     auto saved = cloud::with_session_retry(cloud, attempt);
     // A refusal may quote the record back: neither the typed key nor the stored credential
     // may reach the text.

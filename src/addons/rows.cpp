@@ -61,10 +61,10 @@ AddonRow account_addon_row(const json& row) {
     AddonRow r;
     r.source = "account";
     r.kind = "catalog";
-    r.name = cloud::addon_display_name(row);
+    r.name = addons::addon_display_name(row);
     if (!row.is_object()) return r;
     r.id = addon_row_id(row);
-    std::string url = cloud::addon_manifest_url(row);
+    std::string url = addons::addon_manifest_url(row);
     set_url(r, url);
     r.is_active = flag_over(row, "is_active", "active");
     r.kind = is_orion(r.name, url) ? "orion" : ascii_lower(text_over(row, "type", "resource", "catalog"));

@@ -1,11 +1,11 @@
 #include "app/commands.h"
 
-#include "account/auth.h"
+#include "account/commands.h"
 #include "addons/commands.h"
 #include "app/shell_commands.h"
 #include "catalog/commands.h"
 #include "debrid/commands.h"
-#include "iptv/commands.h"
+#include "import/commands.h"
 #include "library/commands.h"
 #include "library/guest_library.h"
 #include "library/tracker_action.h"
@@ -26,12 +26,12 @@ const dispatch::CommandTable& command_table() {
         // Watch-state changes reach the trackers through their queue.
         library::set_tracker_action_sink(trackers::enqueue_tracker_action);
         add_shell_commands(t);
-        cloud::add_store_commands(t);
+        store::add_store_commands(t);
         addons::add_addons_commands(t);
-        cloud::add_account_commands(t);
-        cloud::add_catalog_commands(t);
-        cloud::add_guest_library_commands(t);
-        iptv::add_iptv_commands(t);
+        account::add_account_commands(t);
+        catalog::add_catalog_commands(t);
+        library::add_guest_library_commands(t);
+        import::add_iptv_commands(t);
         live::add_live_commands(t);
         debrid::add_debrid_commands(t);
         playlists::add_playlists_commands(t);

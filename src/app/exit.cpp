@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "dispatch/state.h"
-#include "iptv/refresh_scheduler.h"
+#include "import/refresh_scheduler.h"
 #include "player/display_sync.h"
 #include "player/engine.h"
 #include "player/events_channel.h"
@@ -16,7 +16,7 @@ namespace brivanta::app {
 
 void run_exit_cleanup() {
     dispatch::State& state = dispatch::shared_state();
-    iptv::stop_playlist_refresh();
+    import::stop_playlist_refresh();
     player::restore_saved_display_mode();
     if (auto surface = state.get<player::GuardedSurface>()) player::destroy_surface_for_exit(*surface);
     // The player's command lane first runs what was called and ends (joined), so no queued

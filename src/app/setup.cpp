@@ -158,10 +158,10 @@ void migrate_legacy_prefs() {
     auto prefs = platform::prefs_dir();
     auto cache = platform::cache_dir();
     if (!prefs || !cache) return;
-    auto read = [&](const std::string& key) { (void)cloud::prefs_read(*prefs, *cache, key); };
-    auto valid = [](std::string_view id) { return cloud::validate_prefs_profile_id(id).ok(); };
+    auto read = [&](const std::string& key) { (void)store::prefs_read(*prefs, *cache, key); };
+    auto valid = [](std::string_view id) { return store::validate_prefs_profile_id(id).ok(); };
 
-    if (auto session = cloud::load_session(); session && session->profile_id) {
+    if (auto session = store::load_session(); session && session->profile_id) {
         std::string id = key_profile_id(*session->profile_id);
         if (valid(id)) {
             read("settings.profileDevice." + id + ".playback.v1");
@@ -205,7 +205,7 @@ void run_setup_hook() {
     }
     if (auto start = g_refresh_starter.load()) start();
     migrate_legacy_prefs();
-    dispatch::emit_event("brivanta://ready", json{{"ok", true}});
+    dispatch::emit_event("brivanta://ready", ordered_json{{"ok", true}});
 }
 
 }  // namespace brivanta::app

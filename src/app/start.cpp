@@ -18,7 +18,7 @@
 #include "app/setup.h"
 #include "dispatch/state.h"
 #include "cloud/client.h"
-#include "iptv/refresh_scheduler.h"
+#include "import/refresh_scheduler.h"
 #include "platform/folders.h"
 #include "player/state.h"
 #include "streams/environment.h"
@@ -66,7 +66,7 @@ int run(const std::vector<std::string>& args) {
     state.put(std::move(*cloud));
     // The playlist refresh loop, started by the setup hook.
     set_playlist_refresh_starter(+[] {
-        iptv::start_playlist_refresh(
+        import::start_playlist_refresh(
             []() -> std::shared_ptr<const cloud::CloudClient> { return dispatch::shared_state().get<cloud::CloudClient>(); });
     });
 

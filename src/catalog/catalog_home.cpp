@@ -14,7 +14,7 @@
 #include "core/text.h"
 #include "net/url.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr size_t kBrowsePageItems = 100;
 constexpr size_t kMaxCatalogAddons = 6;
 
 // Add-on addresses pass the same check as playlist URLs: trimmed, http or https, with a host.
-Result<std::string> check_web_url(std::string_view url) { return validate_playlist_url(to_valid_utf8(url)); }
+Result<std::string> check_web_url(std::string_view url) { return iptv::validate_playlist_url(to_valid_utf8(url)); }
 
 std::string trimmed(std::string_view s) { return std::string(trim_space(s)); }
 
@@ -174,7 +174,7 @@ void add_items(const json& reply, const ProviderRail& rail, const ContentFilter&
     }
 }
 
-Result<CatalogPage> tmdb_rail_page(const CloudClient& cloud, const ProviderRail& rail, const std::string& id,
+Result<CatalogPage> tmdb_rail_page(const cloud::CloudClient& cloud, const ProviderRail& rail, const std::string& id,
                                    uint32_t page) {
     if (!cloud.tmdb_key) return fail("TMDB key missing — set secrets/tmdb.key or BRIVANTA_TMDB_API_KEY");
     const std::string& key = *cloud.tmdb_key;
@@ -256,7 +256,7 @@ std::string kids_discover_path(std::string_view media_type, std::string_view key
     return path;
 }
 
-Result<CatalogPage> catalog_browse(const CloudClient& cloud, const std::string& catalog_id,
+Result<CatalogPage> catalog_browse(const cloud::CloudClient& cloud, const std::string& catalog_id,
                                    std::optional<uint32_t> page_arg) {
     uint32_t page = page_arg && *page_arg > 0 ? *page_arg : 1;
     if (const ProviderRail* rail = provider_rail(catalog_id)) return tmdb_rail_page(cloud, *rail, catalog_id, page);
@@ -279,13 +279,13 @@ std::string catalog_key_slug(std::string_view text) {
     return out;
 }
 
-std::string manifest_base_url(std::string_view manifest_url) { return addon_base_url(manifest_url); }
+std::string manifest_base_url(std::string_view manifest_url) { return addons::addon_base_url(manifest_url); }
 
-Result<json> fetch_addon_json(const CloudClient& cloud, const std::string& url) {
+Result<json> fetch_addon_json(const cloud::CloudClient& cloud, const std::string& url) {
     return read_addon_reply(cloud.http->send(addon_request(url)));
 }
 
-std::vector<Result<json>> fetch_addon_json_all(const CloudClient& cloud, const std::vector<std::string>& urls) {
+std::vector<Result<json>> fetch_addon_json_all(const cloud::CloudClient& cloud, const std::vector<std::string>& urls) {
     std::vector<net::HttpRequest> requests;
     for (const auto& u : urls) requests.push_back(addon_request(u));
     auto responses = cloud.http->send_all(requests);
@@ -353,11 +353,11 @@ std::optional<TitleCard> addon_meta_to_card(const json& meta, std::string_view m
     return card;
 }
 
-std::vector<std::string> load_catalog_addons(const CloudClient& cloud) {
+std::vector<std::string> load_catalog_addons(const cloud::CloudClient& cloud) {
     std::vector<json> rows;
-    auto account = with_session_retry(cloud, [&](const std::string& t) { return list_account_thirdparties(cloud, t); });
+    auto account = cloud::with_session_retry(cloud, [&](const std::string& t) { return addons::list_account_thirdparties(cloud, t); });
     if (account) rows = std::move(*account);
-    auto synced = with_session_retry(cloud, [&](const std::string& t) { return list_sync_thirdparties(cloud, t); });
+    auto synced = cloud::with_session_retry(cloud, [&](const std::string& t) { return addons::list_sync_thirdparties(cloud, t); });
     if (synced) rows.insert(rows.end(), synced->begin(), synced->end());
 
     std::vector<std::string> out;
@@ -389,7 +389,7 @@ std::vector<std::string> load_catalog_addons(const CloudClient& cloud) {
     return out;
 }
 
-Result<CatalogPage> browse_addon_catalog(const CloudClient& cloud, const std::string& key, uint32_t page) {
+Result<CatalogPage> browse_addon_catalog(const cloud::CloudClient& cloud, const std::string& key, uint32_t page) {
     uint64_t skip = (static_cast<uint64_t>(page) - 1) * kBrowsePageItems;
     std::optional<AddonCatalog> found;
     std::string base;
@@ -442,7 +442,7 @@ Result<CatalogPage> browse_addon_catalog(const CloudClient& cloud, const std::st
     return out;
 }
 
-std::vector<CatalogRow> addon_rows_for(const CloudClient& cloud, const std::vector<std::string>& manifests) {
+std::vector<CatalogRow> addon_rows_for(const cloud::CloudClient& cloud, const std::vector<std::string>& manifests) {
     // Each add-on walks its first four catalogues one request at a time; the add-ons move on
     // together, so every round sends one request per add-on that still has one to make.
     struct Addon {
@@ -511,9 +511,9 @@ std::vector<CatalogRow> addon_rows_for(const CloudClient& cloud, const std::vect
     return rows;
 }
 
-std::vector<CatalogRow> home_addon_rows(const CloudClient& cloud, bool signed_in_with_profile) {
+std::vector<CatalogRow> home_addon_rows(const cloud::CloudClient& cloud, bool signed_in_with_profile) {
     if (!signed_in_with_profile) return {};
     return addon_rows_for(cloud, load_catalog_addons(cloud));
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

@@ -16,7 +16,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 struct CatalogPage {
     std::string id;
@@ -31,7 +31,7 @@ struct CatalogPage {
 ordered_json to_json(const CatalogPage& page);
 
 // The command: a "provider:" rail, an "addon:" catalogue, else "This catalog has no full list".
-Result<CatalogPage> catalog_browse(const CloudClient& cloud, const std::string& catalog_id,
+Result<CatalogPage> catalog_browse(const cloud::CloudClient& cloud, const std::string& catalog_id,
                                    std::optional<uint32_t> page);
 
 // "discover/{}?api_key={}&language={}&page={}&sort_by={}{extra}" with the kids filter and the
@@ -50,9 +50,9 @@ std::string manifest_base_url(std::string_view manifest_url);
 
 // One GET with "Accept: application/json" limited to 8 seconds and 2 MiB: the parsed reply,
 // or "timeout", "HTTP {}", "too large", the transport text or the JSON reader's text.
-Result<json> fetch_addon_json(const CloudClient& cloud, const std::string& url);
+Result<json> fetch_addon_json(const cloud::CloudClient& cloud, const std::string& url);
 // The same for many addresses at once, in order.
-std::vector<Result<json>> fetch_addon_json_all(const CloudClient& cloud, const std::vector<std::string>& urls);
+std::vector<Result<json>> fetch_addon_json_all(const cloud::CloudClient& cloud, const std::vector<std::string>& urls);
 
 // One catalogue meta as a card of a "movie" or "series" catalogue, or none.
 std::optional<TitleCard> addon_meta_to_card(const json& meta, std::string_view media_type);
@@ -61,14 +61,14 @@ std::vector<std::string> addon_meta_genres(const json& meta);
 
 // The manifest addresses of the account's active catalogue add-ons (account rows, then
 // synchronised packages), at most 6, validated, each once; never an error.
-std::vector<std::string> load_catalog_addons(const CloudClient& cloud);
+std::vector<std::string> load_catalog_addons(const cloud::CloudClient& cloud);
 
 // One page (100 items) of the add-on catalogue whose key is `key`.
-Result<CatalogPage> browse_addon_catalog(const CloudClient& cloud, const std::string& key, uint32_t page);
+Result<CatalogPage> browse_addon_catalog(const cloud::CloudClient& cloud, const std::string& key, uint32_t page);
 
 // The add-on rows of the home feed for these manifest addresses, in address order.
-std::vector<CatalogRow> addon_rows_for(const CloudClient& cloud, const std::vector<std::string>& manifests);
+std::vector<CatalogRow> addon_rows_for(const cloud::CloudClient& cloud, const std::vector<std::string>& manifests);
 // The home feed's add-on rows: none unless signed in with a profile.
-std::vector<CatalogRow> home_addon_rows(const CloudClient& cloud, bool signed_in_with_profile);
+std::vector<CatalogRow> home_addon_rows(const cloud::CloudClient& cloud, bool signed_in_with_profile);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

@@ -7,15 +7,15 @@
 #include "catalog/home.h"
 #include "catalog/search.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 namespace {
 
 using dispatch::CommandCall;
 using dispatch::Mode;
 
-Result<std::shared_ptr<CloudClient>> cloud_of(const CommandCall& call) {
-    return dispatch::managed_state<CloudClient>(call, "cloud");
+Result<std::shared_ptr<cloud::CloudClient>> cloud_of(const CommandCall& call) {
+    return dispatch::managed_state<cloud::CloudClient>(call, "cloud");
 }
 
 template <typename T>
@@ -109,4 +109,4 @@ void add_catalog_commands(dispatch::CommandTable& table) {
     table.push_back({"search_query", Mode::Task, {arg::text("query"), arg::opt_uint32("page"), arg::opt_text("mediaFilter")}, search_query_command});
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

@@ -6,8 +6,8 @@
 
 #include "dispatch/commands.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 void add_catalog_commands(dispatch::CommandTable& table);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

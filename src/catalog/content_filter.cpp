@@ -10,7 +10,7 @@
 #include "core/remote_json.h"
 #include "core/text.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 namespace {
 
@@ -52,7 +52,7 @@ ContentFilter content_filter_from_value(const json& stored, bool kids) {
 }
 
 ContentFilter load_content_filter() {
-    auto session = load_session();
+    auto session = store::load_session();
     bool kids = session.ok() && session->is_kid_profile;
     json stored;  // null: the defaults
     if (session.ok() && session->profile_id) {
@@ -62,7 +62,7 @@ ContentFilter load_content_filter() {
             auto prefs = platform::prefs_dir();
             auto cache = platform::cache_dir();
             if (prefs && cache) {
-                auto value = prefs_read(*prefs, *cache, key);
+                auto value = store::prefs_read(*prefs, *cache, key);
                 if (value && *value) stored = std::move(**value);
             }
         }
@@ -149,4 +149,4 @@ const std::vector<int64_t>& blocked_genres_for(const ContentFilter& filter, std:
     return media_type == "tv" ? filter.blocked_tv_genre_ids : filter.blocked_movie_genre_ids;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

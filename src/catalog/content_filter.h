@@ -11,7 +11,7 @@
 
 #include "core/json.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 struct ContentFilter {
     bool hide_adult = true;
@@ -54,4 +54,4 @@ std::string without_genres_param(const std::vector<int64_t>& ids);
 // The blocked list of a media type: series for "tv", movies for anything else.
 const std::vector<int64_t>& blocked_genres_for(const ContentFilter& filter, std::string_view media_type);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

@@ -9,7 +9,7 @@
 #include "core/remote_json.h"
 #include "core/text.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 namespace {
 
@@ -127,8 +127,8 @@ std::optional<ContinueWatchingCandidate> history_entry_to_candidate(const json& 
     card.rating_tmdb = rating_of(*item);
     if (!card.rating_tmdb) card.rating_tmdb = rating_of(entry);
 
-    c.timestamp = history_item_timestamp(entry);
-    if (!c.timestamp) c.timestamp = history_item_timestamp(*item);
+    c.timestamp = library::history_item_timestamp(entry);
+    if (!c.timestamp) c.timestamp = library::history_item_timestamp(*item);
     return c;
 }
 
@@ -157,7 +157,7 @@ std::vector<TitleCard> continue_watching_cards(const json& history) {
     return cards;
 }
 
-std::optional<CatalogRow> continue_watching_row(const json& history, const CloudClient& cloud) {
+std::optional<CatalogRow> continue_watching_row(const json& history, const cloud::CloudClient& cloud) {
     std::vector<TitleCard> cards = continue_watching_cards(history);
     if (cloud.tmdb_key) {
         std::string language = profile_language();
@@ -179,4 +179,4 @@ std::optional<CatalogRow> continue_watching_row(const json& history, const Cloud
     return CatalogRow{"system:continue_watching", "Continue Watching", std::move(cards)};
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

@@ -12,7 +12,7 @@
 #include "catalog/title_card.h"
 #include "core/json.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 struct ContinueWatchingCandidate {
     std::optional<int64_t> timestamp;  // Unix milliseconds
@@ -34,6 +34,6 @@ std::vector<TitleCard> continue_watching_cards(const json& history);
 
 // The row {"system:continue_watching", "Continue Watching"}, or none when no card remains.
 // Series names are looked up on TMDB concurrently when a key is configured.
-std::optional<CatalogRow> continue_watching_row(const json& history, const CloudClient& cloud);
+std::optional<CatalogRow> continue_watching_row(const json& history, const cloud::CloudClient& cloud);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

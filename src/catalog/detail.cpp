@@ -11,7 +11,7 @@
 #include "core/text.h"
 #include "net/url.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 namespace {
 
@@ -52,16 +52,16 @@ std::optional<std::string> first_result_id(const json& value, std::string_view m
     return id_text(member(first, "id"));
 }
 
-Result<json> fetch_cloud_detail(const CloudClient& cloud, const std::string& token, const std::string& media_type,
+Result<json> fetch_cloud_detail(const cloud::CloudClient& cloud, const std::string& token, const std::string& media_type,
                                 const std::string& tmdb_id, const std::optional<std::string>& imdb_id) {
-    std::string v1 = endpoints().cloud_v1;
+    std::string v1 = cloud::endpoints().cloud_v1;
     auto url = imdb_id && !imdb_id->empty()
                    ? net::fill_url("{}/detail/{}?tmdb={}&imdb={}", v1, {media_type, tmdb_id, *imdb_id})
                    : net::fill_url("{}/detail/{}?tmdb={}", v1, {media_type, tmdb_id});
     return get_cloud_data(cloud, token, url, false);
 }
 
-Result<DetailDto> detail_fetch(const CloudClient& cloud, const std::string& arg) {
+Result<DetailDto> detail_fetch(const cloud::CloudClient& cloud, const std::string& arg) {
     if (!cloud.tmdb_key) return fail("TMDB key missing — cannot load Detail");
     const std::string& key = *cloud.tmdb_key;
 
@@ -92,7 +92,7 @@ Result<DetailDto> detail_fetch(const CloudClient& cloud, const std::string& arg)
 
     if (!record) {
         std::string tmdb_error = record.error();
-        BRV_TRY(std::optional<std::string> token, session_access_token());
+        BRV_TRY(std::optional<std::string> token, cloud::session_access_token());
         if (!token) return fail(tmdb_error);
         auto data = fetch_cloud_detail(cloud, *token, title.media_type, title.id, std::nullopt);
         if (!data) return fail(tmdb_error);
@@ -101,12 +101,12 @@ Result<DetailDto> detail_fetch(const CloudClient& cloud, const std::string& arg)
     }
 
     DetailDto& d = *record;
-    auto token = session_access_token();
+    auto token = cloud::session_access_token();
     if (!token || !*token) return std::move(d);
     auto completion = fetch_cloud_detail(cloud, **token, title.media_type, title.id, d.imdb);
     if (completion) merge_cloud_detail(d, *completion);
     else d.partial = true;
-    auto state = get_watchlist_status(cloud, **token, title.media_type, title.id, d.imdb);
+    auto state = library::get_watchlist_status(cloud, **token, title.media_type, title.id, d.imdb);
     if (state) {
         d.in_watchlist = state->status;
         d.watchlist_id = state->id;
@@ -116,7 +116,7 @@ Result<DetailDto> detail_fetch(const CloudClient& cloud, const std::string& arg)
     return std::move(d);
 }
 
-Result<SeasonDto> detail_season_fetch(const CloudClient& cloud, const std::string& tmdb, int32_t season) {
+Result<SeasonDto> detail_season_fetch(const cloud::CloudClient& cloud, const std::string& tmdb, int32_t season) {
     if (season < 0) return fail("Invalid season");
     if (!cloud.tmdb_key) return fail("TMDB key missing");
     std::string language = profile_language();
@@ -127,7 +127,7 @@ Result<SeasonDto> detail_season_fetch(const CloudClient& cloud, const std::strin
     return season_from_reply(reply, season);
 }
 
-Result<std::vector<TitleCard>> detail_recommendations_fetch(const CloudClient& cloud, const std::string& id) {
+Result<std::vector<TitleCard>> detail_recommendations_fetch(const cloud::CloudClient& cloud, const std::string& id) {
     BRV_TRY(TmdbId title, parse_tmdb_id(id));
     if (!cloud.tmdb_key) return std::vector<TitleCard>{};
     std::string language = profile_language();
@@ -141,4 +141,4 @@ Result<std::vector<TitleCard>> detail_recommendations_fetch(const CloudClient& c
     return cards;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

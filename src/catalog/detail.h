@@ -16,7 +16,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 struct TmdbId {
     std::string media_type;  // "movie" or "tv"
@@ -32,11 +32,11 @@ Result<TmdbId> parse_tmdb_id(std::string_view id);
 std::optional<std::string> first_result_id(const json& value, std::string_view member_name);
 
 // GET {v1}/detail/{type}?tmdb={}[&imdb={}] once; the envelope's data or an error text.
-Result<json> fetch_cloud_detail(const CloudClient& cloud, const std::string& token, const std::string& media_type,
+Result<json> fetch_cloud_detail(const cloud::CloudClient& cloud, const std::string& token, const std::string& media_type,
                                 const std::string& tmdb_id, const std::optional<std::string>& imdb_id);
 
-Result<DetailDto> detail_fetch(const CloudClient& cloud, const std::string& id);
-Result<SeasonDto> detail_season_fetch(const CloudClient& cloud, const std::string& tmdb, int32_t season);
-Result<std::vector<TitleCard>> detail_recommendations_fetch(const CloudClient& cloud, const std::string& id);
+Result<DetailDto> detail_fetch(const cloud::CloudClient& cloud, const std::string& id);
+Result<SeasonDto> detail_season_fetch(const cloud::CloudClient& cloud, const std::string& tmdb, int32_t season);
+Result<std::vector<TitleCard>> detail_recommendations_fetch(const cloud::CloudClient& cloud, const std::string& id);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

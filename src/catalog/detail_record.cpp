@@ -8,7 +8,7 @@
 #include "core/remote_json.h"
 #include "core/text.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 namespace {
 
@@ -373,4 +373,4 @@ SeasonDto season_from_reply(const json& reply, int32_t requested_season) {
     return s;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

@@ -12,7 +12,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 struct DetailPersonDto {
     int64_t id = 0;
@@ -112,4 +112,4 @@ void merge_cloud_detail(DetailDto& record, const json& data);
 // The season reply of TMDB as a season with its episodes (episodeCount = their number).
 SeasonDto season_from_reply(const json& reply, int32_t requested_season);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

@@ -16,7 +16,7 @@
 #include "core/text.h"
 #include "net/url.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 namespace {
 
@@ -80,7 +80,7 @@ ordered_json to_json(const GenreList& list) {
     return ordered_json{{"mediaType", list.media_type}, {"genres", std::move(genres)}};
 }
 
-Result<DiscoverPage> discover_fetch(const CloudClient& cloud, const DiscoverRequest& req) {
+Result<DiscoverPage> discover_fetch(const cloud::CloudClient& cloud, const DiscoverRequest& req) {
     BRV_TRY(std::string media, discover_media_type(req.media_type));
     uint32_t page = req.page && *req.page > 0 ? *req.page : 1;
     std::string sort = discover_sort(req.sort_by, media);
@@ -129,7 +129,7 @@ Result<DiscoverPage> discover_fetch(const CloudClient& cloud, const DiscoverRequ
     return out;
 }
 
-Result<GenreList> discover_genres(const CloudClient& cloud, std::string_view media_type) {
+Result<GenreList> discover_genres(const cloud::CloudClient& cloud, std::string_view media_type) {
     BRV_TRY(std::string media, discover_media_type(media_type));
     std::string language = profile_language();
     if (!cloud.tmdb_key) return fail(kKeyMissing);
@@ -146,11 +146,11 @@ Result<GenreList> discover_genres(const CloudClient& cloud, std::string_view med
     return out;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog
 
 // --- the cloud service's rails ---------------------------------------------------------------
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 namespace {
 
@@ -180,7 +180,7 @@ const std::vector<RailCandidate>& rail_candidates(std::string_view media_type) {
 
 // One GET with the versioned bearer headers; the envelope's data when the answer is 2xx, a
 // valid envelope, success true and data present. Failure texts are never shown.
-Result<json> read_cloud_value(const CloudClient& cloud, const std::string& token, const Result<std::string>& url) {
+Result<json> read_cloud_value(const cloud::CloudClient& cloud, const std::string& token, const Result<std::string>& url) {
     return get_cloud_data(cloud, token, url, true);
 }
 
@@ -217,9 +217,9 @@ std::optional<TitleCard> meta_item_to_card(const json& item, std::string_view ra
     return card;
 }
 
-std::vector<CatalogRow> fetch_cloud_rails(const CloudClient& cloud, const std::string& token,
+std::vector<CatalogRow> fetch_cloud_rails(const cloud::CloudClient& cloud, const std::string& token,
                                           std::string_view media_type, std::string_view language_code) {
-    std::string v2 = endpoints().cloud_v2;
+    std::string v2 = cloud::endpoints().cloud_v2;
     std::vector<std::string> offered;
     if (auto keys = read_cloud_value(cloud, token, net::fill_url("{}/catalog/key", v2)); keys && keys->is_array())
         for (const auto& k : *keys)
@@ -254,14 +254,14 @@ std::vector<CatalogRow> fetch_cloud_rails(const CloudClient& cloud, const std::s
     return rows;
 }
 
-Result<std::vector<CatalogRow>> discover_cloud_rails(const CloudClient& cloud, std::string_view media_type) {
+Result<std::vector<CatalogRow>> discover_cloud_rails(const cloud::CloudClient& cloud, std::string_view media_type) {
     BRV_TRY(std::string media, discover_media_type(media_type));
     std::string language = profile_language();
     std::string code = ascii_lower(language.substr(0, language.find('-')));
-    BRV_TRY(std::optional<std::string> stored, session_access_token());
-    if (!stored) return fail(std::string(kNotSignedIn));
-    BRV_TRY(std::string token, require_access_token());
+    BRV_TRY(std::optional<std::string> stored, cloud::session_access_token());
+    if (!stored) return fail(std::string(cloud::kNotSignedIn));
+    BRV_TRY(std::string token, cloud::require_access_token());
     return fetch_cloud_rails(cloud, token, media, code);
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

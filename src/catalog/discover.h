@@ -13,7 +13,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 // "tv" or "movie" for a mediaType argument (trimmed, ASCII-lowercased), or
 // "Unsupported discover media_type: {}".
@@ -59,8 +59,8 @@ struct GenreList {
 };
 ordered_json to_json(const GenreList& list);
 
-Result<DiscoverPage> discover_fetch(const CloudClient& cloud, const DiscoverRequest& request);
-Result<GenreList> discover_genres(const CloudClient& cloud, std::string_view media_type);
+Result<DiscoverPage> discover_fetch(const cloud::CloudClient& cloud, const DiscoverRequest& request);
+Result<GenreList> discover_genres(const cloud::CloudClient& cloud, std::string_view media_type);
 
 // --- the cloud service's rails -------------------------------------------------------------
 
@@ -68,10 +68,10 @@ Result<GenreList> discover_genres(const CloudClient& cloud, std::string_view med
 std::optional<TitleCard> meta_item_to_card(const json& item, std::string_view rail_media);
 
 // The rails the service offers for "movie" or "tv", each at most 12 cards; never fails.
-std::vector<CatalogRow> fetch_cloud_rails(const CloudClient& cloud, const std::string& access_token,
+std::vector<CatalogRow> fetch_cloud_rails(const cloud::CloudClient& cloud, const std::string& access_token,
                                           std::string_view media_type, std::string_view language_code);
 
 // The command: "Not signed in" without a token; otherwise the rows (possibly none).
-Result<std::vector<CatalogRow>> discover_cloud_rails(const CloudClient& cloud, std::string_view media_type);
+Result<std::vector<CatalogRow>> discover_cloud_rails(const cloud::CloudClient& cloud, std::string_view media_type);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

@@ -16,13 +16,13 @@
 #include "library/watchlist.h"
 #include "core/remote_json.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 namespace {
 
 constexpr size_t kWatchedCards = 24;
 
-bool signed_in_with_profile(const StoredSession& s) {
+bool signed_in_with_profile(const store::StoredSession& s) {
     return s.access_token && !s.access_token->empty() && s.profile_id && !s.profile_id->empty();
 }
 
@@ -117,8 +117,8 @@ std::optional<CatalogRow> watchlist_row(const std::vector<json>& items) {
     return row;
 }
 
-WatchedItem complete_watched_item(const CloudClient& cloud, const std::string& key, const std::string& language,
-                                  WatchedItem item) {
+library::WatchedItem complete_watched_item(const cloud::CloudClient& cloud, const std::string& key, const std::string& language,
+                                  library::WatchedItem item) {
     auto path = tmdb_path((item.type == "series" ? "tv" : "movie") + std::string("/{}?api_key={}&language={}"),
                           {item.tmdb, key, language});
     if (!path) return item;
@@ -135,17 +135,17 @@ WatchedItem complete_watched_item(const CloudClient& cloud, const std::string& k
     return item;
 }
 
-WatchedRow watched_row(const CloudClient& cloud) {
+WatchedRow watched_row(const cloud::CloudClient& cloud) {
     WatchedRow out;
     std::string language = profile_language();
-    auto value = with_session_retry(cloud, [&](const std::string& t) { return fetch_meta_watched(cloud, t); });
+    auto value = cloud::with_session_retry(cloud, [&](const std::string& t) { return library::fetch_meta_watched(cloud, t); });
     if (!value) {
         out.failed = true;
         return out;
     }
     std::set<std::string> seen;
     CatalogRow row{"system:watched", "Watched", {}};
-    for (auto& item : parse_watched_items(*value)) {
+    for (auto& item : library::parse_watched_items(*value)) {
         if (row.items.size() >= kWatchedCards) break;
         if (!seen.insert(item.id).second) continue;
         // An empty TMDB id is not "only digits": nothing is asked for it.
@@ -168,17 +168,17 @@ WatchedRow watched_row(const CloudClient& cloud) {
     return out;
 }
 
-PersonalRows personal_rows(const CloudClient& cloud, bool signed_in) {
+PersonalRows personal_rows(const cloud::CloudClient& cloud, bool signed_in) {
     PersonalRows out;
     if (!signed_in) return out;
-    auto history = with_session_retry(cloud, [&](const std::string& t) { return fetch_playback_histories(cloud, t); });
+    auto history = cloud::with_session_retry(cloud, [&](const std::string& t) { return library::fetch_playback_histories(cloud, t); });
     if (!history) {
         out.partial = true;
     } else if (auto row = continue_watching_row(json(*history), cloud)) {
         out.rows.push_back(std::move(*row));
         out.continue_watching = true;
     }
-    auto watchlist = with_session_retry(cloud, [&](const std::string& t) { return fetch_watchlist_page(cloud, t); });
+    auto watchlist = cloud::with_session_retry(cloud, [&](const std::string& t) { return library::fetch_watchlist_page(cloud, t); });
     if (!watchlist) {
         out.partial = true;
     } else {
@@ -191,8 +191,8 @@ PersonalRows personal_rows(const CloudClient& cloud, bool signed_in) {
     return out;
 }
 
-Result<HomeFeed> home_fetch(const CloudClient& cloud) {
-    BRV_TRY(StoredSession session, load_session());
+Result<HomeFeed> home_fetch(const cloud::CloudClient& cloud) {
+    BRV_TRY(store::StoredSession session, store::load_session());
     bool signed_in = signed_in_with_profile(session);
     auto personal = on_blocking_pool([cloud, signed_in] { return personal_rows(cloud, signed_in); });
     auto addons = on_blocking_pool([cloud, signed_in] { return home_addon_rows(cloud, signed_in); });
@@ -212,7 +212,7 @@ Result<HomeFeed> home_fetch(const CloudClient& cloud) {
     return feed;
 }
 
-Result<HomeFeed> home_fetch_hero(const CloudClient& cloud) {
+Result<HomeFeed> home_fetch_hero(const cloud::CloudClient& cloud) {
     if (!cloud.tmdb_key) return fail("TMDB key missing");
     std::string language = profile_language();
     ContentFilter filter = load_content_filter();
@@ -233,4 +233,4 @@ Result<HomeFeed> home_fetch_hero(const CloudClient& cloud) {
     return feed;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

@@ -14,7 +14,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 struct HomeFeed {
     std::string fetched_at;  // Unix seconds as decimal text
@@ -35,7 +35,7 @@ struct PersonalRows {
 };
 // The three personal rows, read one after another, each under the one-retry rule; nothing
 // without a signed-in profile.
-PersonalRows personal_rows(const CloudClient& cloud, bool signed_in_with_profile);
+PersonalRows personal_rows(const cloud::CloudClient& cloud, bool signed_in_with_profile);
 
 // One watchlist item as a card, or none; the row {"system:watchlist", "Watchlist"} keeps the
 // first card of each title.
@@ -48,12 +48,12 @@ struct WatchedRow {
     std::optional<CatalogRow> row;
     bool failed = false;
 };
-WatchedRow watched_row(const CloudClient& cloud);
+WatchedRow watched_row(const cloud::CloudClient& cloud);
 // Poster, backdrop and (for "Untitled") the title from TMDB; unchanged on any failure.
-WatchedItem complete_watched_item(const CloudClient& cloud, const std::string& key, const std::string& language,
-                                  WatchedItem item);
+library::WatchedItem complete_watched_item(const cloud::CloudClient& cloud, const std::string& key, const std::string& language,
+                                  library::WatchedItem item);
 
-Result<HomeFeed> home_fetch(const CloudClient& cloud);
-Result<HomeFeed> home_fetch_hero(const CloudClient& cloud);
+Result<HomeFeed> home_fetch(const cloud::CloudClient& cloud);
+Result<HomeFeed> home_fetch_hero(const cloud::CloudClient& cloud);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

@@ -5,7 +5,7 @@
 #include "core/remote_json.h"
 #include "core/text.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 namespace {
 
@@ -63,7 +63,7 @@ std::optional<uint32_t> capped_count(const json* value) {
     return *n > static_cast<int64_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(*n);
 }
 
-Result<SearchResultDto> search_query(const CloudClient& cloud, const std::string& raw_query,
+Result<SearchResultDto> search_query(const cloud::CloudClient& cloud, const std::string& raw_query,
                                      std::optional<uint32_t> page_arg, const std::optional<std::string>& filter_arg) {
     if (!cloud.tmdb_key) return fail(kKeyMissing);
     const std::string& key = *cloud.tmdb_key;
@@ -120,4 +120,4 @@ Result<SearchResultDto> search_query(const CloudClient& cloud, const std::string
     return out;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

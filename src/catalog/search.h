@@ -15,7 +15,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 struct SearchResultDto {
     std::string query;
@@ -38,7 +38,7 @@ json retain_passing_results(const json& results, std::string_view media_filter, 
 // A JSON integer from 0 up, capped at 4,294,967,295; none for any other value.
 std::optional<uint32_t> capped_count(const json* value);
 
-Result<SearchResultDto> search_query(const CloudClient& cloud, const std::string& query,
+Result<SearchResultDto> search_query(const cloud::CloudClient& cloud, const std::string& query,
                                      std::optional<uint32_t> page, const std::optional<std::string>& media_filter);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

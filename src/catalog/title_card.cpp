@@ -3,7 +3,7 @@
 #include "cloud/endpoints.h"
 #include "core/remote_json.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 ordered_json to_json(const TitleCard& c) {
     ordered_json o;
@@ -57,7 +57,7 @@ ordered_json to_json(const std::vector<CatalogRow>& rows) {
 }
 
 std::string tmdb_image_url(std::string_view size, std::string_view path) {
-    std::string url = endpoints().tmdb_image_base;
+    std::string url = cloud::endpoints().tmdb_image_base;
     url += size;
     url += path;
     return url;
@@ -142,4 +142,4 @@ std::optional<int32_t> title_year(const json& item) {
     return value;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

@@ -11,7 +11,7 @@
 
 #include "core/json.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 struct EpisodeProgress {
     int32_t season = 0;
@@ -83,4 +83,4 @@ std::optional<int32_t> title_year(const json& item);
 // "series" for the media type "tv", "movie" for any other.
 std::string type_word(std::string_view media_type);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

@@ -8,7 +8,7 @@
 #include "net/http_status.h"
 #include "net/url.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 namespace {
 
@@ -32,14 +32,14 @@ Attempt read_attempt(const std::string& base, const Result<net::HttpResponse>& r
                                  "): " + cut_text(body, kErrorBodyBudget))};
 }
 
-Result<json> masked(const CloudClient& cloud, Result<json> r) {
+Result<json> masked(const cloud::CloudClient& cloud, Result<json> r) {
     if (r) return r;
     return fail(mask_tmdb_key(cloud, r.error()));
 }
 
 }  // namespace
 
-std::string mask_tmdb_key(const CloudClient& cloud, std::string text) {
+std::string mask_tmdb_key(const cloud::CloudClient& cloud, std::string text) {
     if (!cloud.tmdb_key || cloud.tmdb_key->empty()) return text;
     const std::string mask = "•••";
     // The key travels percent-encoded in the query, so a peer may quote either form.
@@ -53,15 +53,15 @@ Result<std::string> tmdb_path(std::string_view pattern, std::initializer_list<st
     return net::fill_url("{}" + std::string(pattern), "", values);
 }
 
-Result<json> tmdb_get_json(const CloudClient& cloud, std::string_view path) {
+Result<json> tmdb_get_json(const cloud::CloudClient& cloud, std::string_view path) {
     return std::move(tmdb_get_json_all(cloud, {std::string(path)})[0]);
 }
 
-std::vector<Result<json>> tmdb_get_json_all(const CloudClient& cloud, const std::vector<std::string>& paths) {
+std::vector<Result<json>> tmdb_get_json_all(const cloud::CloudClient& cloud, const std::vector<std::string>& paths) {
     std::vector<Result<json>> results(paths.size(), fail(""));
     std::vector<size_t> pending;
     for (size_t i = 0; i < paths.size(); ++i) pending.push_back(i);
-    Endpoints ep = endpoints();
+    cloud::Endpoints ep = cloud::endpoints();
     for (const std::string& base : {ep.tmdb_api_base, ep.tmdb_api_alt_base}) {
         if (pending.empty()) break;
         std::vector<net::HttpRequest> requests;
@@ -79,7 +79,7 @@ std::vector<Result<json>> tmdb_get_json_all(const CloudClient& cloud, const std:
 }
 
 std::string profile_language() {
-    auto session = load_session();
+    auto session = store::load_session();
     if (session && session->language) {
         std::string lang(trim_space(to_valid_utf8(*session->language)));
         if (!lang.empty()) return lang;
@@ -106,13 +106,13 @@ json page_results(const json& reply) {
     return results && results->is_array() ? *results : json::array();
 }
 
-Result<json> tmdb_list_page(const CloudClient& cloud, std::string_view list_path, std::string_view key,
+Result<json> tmdb_list_page(const cloud::CloudClient& cloud, std::string_view list_path, std::string_view key,
                             std::string_view language) {
     BRV_TRY(json reply, tmdb_get_json(cloud, tmdb_list_page_path(list_path, key, language)));
     return page_results(reply);
 }
 
-Result<json> tmdb_discover_page(const CloudClient& cloud, std::string_view media_type, std::string_view key,
+Result<json> tmdb_discover_page(const cloud::CloudClient& cloud, std::string_view media_type, std::string_view key,
                                 std::string_view language, std::string_view sort, std::string_view extra,
                                 const ContentFilter& filter) {
     BRV_TRY(json reply,
@@ -141,7 +141,7 @@ const ProviderRail* provider_rail(std::string_view id) {
     return nullptr;
 }
 
-HomeRails tmdb_home_rails(const CloudClient& cloud) {
+HomeRails tmdb_home_rails(const cloud::CloudClient& cloud) {
     HomeRails out;
     if (!cloud.tmdb_key) return out;
     const std::string& key = *cloud.tmdb_key;
@@ -169,4 +169,4 @@ HomeRails tmdb_home_rails(const CloudClient& cloud) {
     return out;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

@@ -18,19 +18,19 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 
 // One GET of "{base}/{path}" (the path holds its query, no leading "/"); the parsed reply,
 // or "TMDB connect ({}): {}", "TMDB HTTP {} ({}): {}" (body cut to 200 bytes) of the last base
 // tried, or the JSON reader's text for a 2xx body that is not JSON (the next base is then not
 // tried). Replies are read with the nesting limit of remote documents.
-Result<json> tmdb_get_json(const CloudClient& cloud, std::string_view path);
+Result<json> tmdb_get_json(const cloud::CloudClient& cloud, std::string_view path);
 // The same for every path at once; answers in path order.
-std::vector<Result<json>> tmdb_get_json_all(const CloudClient& cloud, const std::vector<std::string>& paths);
+std::vector<Result<json>> tmdb_get_json_all(const cloud::CloudClient& cloud, const std::vector<std::string>& paths);
 
 // `text` with every occurrence of the client's TMDB key (as is, or percent-encoded as it is
 // sent) replaced by "•••".
-std::string mask_tmdb_key(const CloudClient& cloud, std::string text);
+std::string mask_tmdb_key(const cloud::CloudClient& cloud, std::string text);
 
 // A TMDB path with its query from `pattern` (such as "tv/{}?api_key={}&language={}"), every
 // value percent-encoded by the URL builder; an empty, "." or ".." value in the path part fails
@@ -49,9 +49,9 @@ std::string tmdb_discover_page_path(std::string_view media_type, std::string_vie
 // The elements of a page's "results" array (an empty array for any other reply).
 json page_results(const json& reply);
 
-Result<json> tmdb_list_page(const CloudClient& cloud, std::string_view list_path, std::string_view key,
+Result<json> tmdb_list_page(const cloud::CloudClient& cloud, std::string_view list_path, std::string_view key,
                             std::string_view language);
-Result<json> tmdb_discover_page(const CloudClient& cloud, std::string_view media_type, std::string_view key,
+Result<json> tmdb_discover_page(const cloud::CloudClient& cloud, std::string_view media_type, std::string_view key,
                                 std::string_view language, std::string_view sort, std::string_view extra,
                                 const ContentFilter& filter);
 
@@ -77,6 +77,6 @@ struct HomeRails {
 };
 // The home feed's TMDB rails: six pages at once, filtered and cut to 20 cards; failed and
 // empty rails are left out.
-HomeRails tmdb_home_rails(const CloudClient& cloud);
+HomeRails tmdb_home_rails(const cloud::CloudClient& cloud);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

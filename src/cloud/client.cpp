@@ -16,7 +16,7 @@ Result<std::shared_ptr<CloudClient>> make_cloud_client() {
     if (!http) return fail("cloud HTTP client");
     auto client = std::make_shared<CloudClient>();
     client->http = std::move(*http);
-    client->tmdb_key = tmdb_api_key();
+    client->tmdb_key = store::tmdb_api_key();
     return client;
 }
 

@@ -29,7 +29,7 @@ bool is_authoritative_refusal(const net::HttpResponse& response) {
 }
 
 // The renewal itself, with the renewal lock held; `session` is the record just read.
-Result<std::string> refresh_locked(const CloudClient& cloud, const StoredSession& session) {
+Result<std::string> refresh_locked(const CloudClient& cloud, const store::StoredSession& session) {
     if (!has_text(session.refresh_token)) {
         if (has_text(session.access_token)) return *session.access_token;
         return fail(std::string(kSessionInvalid));
@@ -44,16 +44,16 @@ Result<std::string> refresh_locked(const CloudClient& cloud, const StoredSession
         if (is_authoritative_refusal(*response)) {
             // Delete the session whose refresh token was refused, not one stored meanwhile by a
             // new sign-in; an unreadable vault is left alone.
-            std::scoped_lock lock(session_lock());
-            auto current = load_session();
-            if (current && current->refresh_token == session.refresh_token) (void)clear_stored_session();
+            std::scoped_lock lock(store::session_lock());
+            auto current = store::load_session();
+            if (current && current->refresh_token == session.refresh_token) (void)store::clear_stored_session();
         }
         return fail(session_expired_text(reply.error()));
     }
 
     // Merge into the record as it is now, so nothing another command wrote meanwhile is lost.
-    std::scoped_lock lock(session_lock());
-    BRV_TRY(StoredSession current, load_session());
+    std::scoped_lock lock(store::session_lock());
+    BRV_TRY(store::StoredSession current, store::load_session());
     if (current.refresh_token != session.refresh_token || current.access_token != session.access_token) {
         // Signed out, signed in again or another profile chosen while the renewal ran: that
         // record wins over this reply.
@@ -61,7 +61,7 @@ Result<std::string> refresh_locked(const CloudClient& cloud, const StoredSession
         return fail(std::string(kNotSignedIn));
     }
     apply_access_token(current, *reply);
-    BRV_CHECK(save_session(current));
+    BRV_CHECK(store::save_session(current));
     return reply->access_token;
 }
 
@@ -72,25 +72,25 @@ std::string session_expired_text(std::string_view cause) {
 }
 
 Result<std::string> require_access_token() {
-    BRV_TRY(StoredSession session, load_session());
+    BRV_TRY(store::StoredSession session, store::load_session());
     if (!has_text(session.access_token)) return fail(std::string(kNotSignedIn));
     return std::move(*session.access_token);
 }
 
 Result<std::optional<std::string>> session_access_token() {
-    BRV_TRY(StoredSession session, load_session());
+    BRV_TRY(store::StoredSession session, store::load_session());
     if (!has_text(session.access_token)) return std::optional<std::string>{};
     return std::optional<std::string>(std::move(*session.access_token));
 }
 
 std::optional<std::string> signed_in_profile_id() {
-    auto session = load_session();
+    auto session = store::load_session();
     if (!session || !has_text(session->access_token) || !has_text(session->profile_id)) return std::nullopt;
     return *session->profile_id;
 }
 
 Result<std::string> require_profile_id() {
-    BRV_TRY(StoredSession session, load_session());
+    BRV_TRY(store::StoredSession session, store::load_session());
     if (!has_text(session.profile_id)) return fail("No profile selected.");
     return *session.profile_id;
 }
@@ -98,20 +98,20 @@ Result<std::string> require_profile_id() {
 Result<std::string> refresh_session(const CloudClient& cloud) {
     CloudRefusalScope renewal_texts;  // the renewal's own texts never count for a caller's attempt
     std::lock_guard<std::mutex> lock(renewal_mutex());
-    BRV_TRY(StoredSession session, load_session());
+    BRV_TRY(store::StoredSession session, store::load_session());
     return refresh_locked(cloud, session);
 }
 
 Result<std::string> renew_after_refusal(const CloudClient& cloud, const std::string& refused_token) {
     CloudRefusalScope renewal_texts;
     std::lock_guard<std::mutex> lock(renewal_mutex());
-    StoredSession session;
+    store::StoredSession session;
     {
-        std::scoped_lock read_and_decide(session_lock());
-        BRV_TRY(session, load_session());
+        std::scoped_lock read_and_decide(store::session_lock());
+        BRV_TRY(session, store::load_session());
         if (has_text(session.access_token) && *session.access_token != refused_token) return *session.access_token;
         if (!has_text(session.refresh_token)) {
-            (void)clear_stored_session();
+            (void)store::clear_stored_session();
             return fail(std::string(kSessionInvalid));
         }
     }

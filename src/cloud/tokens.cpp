@@ -25,13 +25,13 @@ Result<AccessTokenData> read_token_response(const net::HttpResponse& response) {
     return read_cloud_data<AccessTokenData>(response, kAccessTokenShape, read_access_token_data);
 }
 
-void apply_access_token(StoredSession& session, const AccessTokenData& token) {
+void apply_access_token(store::StoredSession& session, const AccessTokenData& token) {
     auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     int64_t now = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
     apply_access_token(session, token, now < 0 ? 0 : now);
 }
 
-void apply_access_token(StoredSession& session, const AccessTokenData& token, int64_t now) {
+void apply_access_token(store::StoredSession& session, const AccessTokenData& token, int64_t now) {
     session.access_token = token.access_token;
     if (token.refresh_token) {
         if (token.refresh_token->empty())

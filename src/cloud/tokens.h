@@ -38,7 +38,7 @@ inline constexpr int64_t kAbsoluteExpiryFloor = 1'000'000'000;
 // non-empty refresh_token replaces, an empty one removes, none keeps; token_type when given;
 // expires_in as above (now + seconds saturating at the largest 64-bit value); a non-empty
 // profile_id. `now` is the current Unix time in seconds (0 before 1970).
-void apply_access_token(StoredSession& session, const AccessTokenData& token);
-void apply_access_token(StoredSession& session, const AccessTokenData& token, int64_t now);
+void apply_access_token(store::StoredSession& session, const AccessTokenData& token);
+void apply_access_token(store::StoredSession& session, const AccessTokenData& token, int64_t now);
 
 }  // namespace brivanta::cloud

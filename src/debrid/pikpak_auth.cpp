@@ -29,7 +29,7 @@ struct Settings {
 
 std::string setting(const char* env, const char* extra_key) {
     if (const char* v = std::getenv(env); v && *v) return std::string(trim_space(v));
-    const auto& extra = cloud::load_app_secrets().extra;
+    const auto& extra = store::load_app_secrets().extra;
     auto it = extra.find(extra_key);
     return it == extra.end() ? "" : std::string(trim_space(it->second));
 }

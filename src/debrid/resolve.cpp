@@ -10,7 +10,7 @@ namespace brivanta::debrid {
 
 Result<DebridResolveResult> debrid_resolve(const cloud::CloudClient& cloud, const DebridResolveRequest& request,
                                            Pacer* pacer) {
-    BRV_TRY(cloud::StoredSession session, cloud::load_session());
+    BRV_TRY(store::StoredSession session, store::load_session());
     if (!session.access_token || session.access_token->empty()) return fail(std::string(cloud::kNotSignedIn));
     if (!session.profile_id) return fail(std::string(kSelectProfile));
     BRV_TRY(std::string hash, normalize_info_hash(request.info_hash));

@@ -15,7 +15,7 @@ EventSink& sink() {
 }
 }  // namespace
 
-void emit_event(const std::string& event, const json& payload) {
+void emit_event(const std::string& event, const ordered_json& payload) {
     EventSink current;
     {
         std::lock_guard<std::mutex> g(sink_mutex());

@@ -10,9 +10,11 @@
 
 namespace brivanta::dispatch {
 
-using EventSink = std::function<void(const std::string& event, const json& payload)>;
+// Payloads keep the order their keys were built in, so the page reads each record as its
+// fields are listed.
+using EventSink = std::function<void(const std::string& event, const ordered_json& payload)>;
 
-void emit_event(const std::string& event, const json& payload);
+void emit_event(const std::string& event, const ordered_json& payload);
 
 // Replaces where events go; returns the previous sink.
 EventSink set_event_sink(EventSink sink);

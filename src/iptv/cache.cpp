@@ -13,7 +13,7 @@
 #include "core/text.h"
 #include "platform/folders.h"
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 namespace fs = std::filesystem;
 using namespace cache_json;
 
@@ -484,4 +484,4 @@ Status save_epg_url(int64_t playlist_id, std::string_view url) {
     return write_cache_file(*path, url);
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

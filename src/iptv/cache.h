@@ -17,7 +17,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 
 // One live channel.
 struct LiveChannelDto {
@@ -106,4 +106,4 @@ Status save_epg_url(int64_t playlist_id, std::string_view url);
 // The current Unix time in seconds, 0 before 1970.
 uint64_t unix_now_seconds();
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-namespace brivanta::cloud::cache_json {
+namespace brivanta::iptv::cache_json {
 
 void write_string(std::string& out, std::string_view text) {
     static const char hex[] = "0123456789abcdef";
@@ -101,4 +101,4 @@ bool read_i32(Element value, int32_t& out) {
     return true;
 }
 
-}  // namespace brivanta::cloud::cache_json
+}  // namespace brivanta::iptv::cache_json

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace brivanta::cloud::cache_json {
+namespace brivanta::iptv::cache_json {
 
 using Element = simdjson::dom::element;
 
@@ -63,4 +63,4 @@ bool read_record(Element value, std::initializer_list<std::string_view> keys, ui
     return (seen & required) == required;
 }
 
-}  // namespace brivanta::cloud::cache_json
+}  // namespace brivanta::iptv::cache_json

@@ -3,7 +3,7 @@
 #include "iptv/cache.h"
 #include "iptv/cache_json.h"
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 namespace fs = std::filesystem;
 using namespace cache_json;
 
@@ -173,4 +173,4 @@ bool catalog_links_ready(int64_t playlist_id) {
     return true;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

@@ -13,7 +13,7 @@
 
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 
 struct CatalogEpisode {
     int32_t season = 0;
@@ -62,4 +62,4 @@ Status write_catalog(int64_t playlist_id, const CatalogFile& catalog);
 // Both the movie and the series catalogue are saved and every entry of each is ready.
 bool catalog_links_ready(int64_t playlist_id);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

@@ -13,7 +13,7 @@ namespace {
 constexpr size_t kPlaylistBodyBudget = 200;
 }
 
-Result<std::vector<cloud::PlaylistRecord>> fetch_cloud_playlists(const cloud::CloudClient& cloud,
+Result<std::vector<iptv::PlaylistRecord>> fetch_cloud_playlists(const cloud::CloudClient& cloud,
                                                                  const std::string& access_token) {
     BRV_TRY(cloud::Headers headers, cloud::cloud_headers(access_token, false));
     BRV_TRY(net::HttpResponse response,
@@ -24,13 +24,13 @@ Result<std::vector<cloud::PlaylistRecord>> fetch_cloud_playlists(const cloud::Cl
     auto envelope = cloud::parse_envelope(text);
     if (!envelope) return fail("Bad envelope: " + envelope.error());
     if (!envelope->success) return fail(cloud::cloud_refusal_text(*envelope, ""));
-    std::vector<cloud::PlaylistRecord> records;
+    std::vector<iptv::PlaylistRecord> records;
     if (envelope->data && envelope->data->is_array())
         for (auto& record : *envelope->data) records.push_back(std::move(record));
     return records;
 }
 
-Result<std::vector<cloud::PlaylistRecord>> fetch_account_playlists(const cloud::CloudClient& cloud) {
+Result<std::vector<iptv::PlaylistRecord>> fetch_account_playlists(const cloud::CloudClient& cloud) {
     return cloud::with_session_retry(cloud, [&](const std::string& token) { return fetch_cloud_playlists(cloud, token); });
 }
 

@@ -14,11 +14,11 @@ namespace brivanta::iptv {
 
 // Fails with the HTTP client's text, "HTTP {status reason}: {body cut to 200 bytes}",
 // "Bad envelope: {fault}" or the envelope's message; data that is not a list is an empty list.
-Result<std::vector<cloud::PlaylistRecord>> fetch_cloud_playlists(const cloud::CloudClient& cloud,
+Result<std::vector<iptv::PlaylistRecord>> fetch_cloud_playlists(const cloud::CloudClient& cloud,
                                                                  const std::string& access_token);
 
 // The stored session's token, one fetch, and after an authorisation refusal one renewal and
 // one more fetch ("Not signed in" without a session).
-Result<std::vector<cloud::PlaylistRecord>> fetch_account_playlists(const cloud::CloudClient& cloud);
+Result<std::vector<iptv::PlaylistRecord>> fetch_account_playlists(const cloud::CloudClient& cloud);
 
 }  // namespace brivanta::iptv

@@ -1,7 +1,7 @@
 #include "iptv/json_pull.h"
 
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 
 namespace {
 
@@ -219,4 +219,4 @@ bool JsonPull::at_end() {
     return !failed_ && p_ == end_;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

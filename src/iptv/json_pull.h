@@ -16,7 +16,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 
 class JsonPull {
 public:
@@ -185,4 +185,4 @@ inline bool JsonPull::read_string(std::string_view& out, std::string& scratch) {
     return string_body(out, scratch);
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

@@ -9,7 +9,7 @@
 
 namespace brivanta::iptv {
 namespace fs = std::filesystem;
-using namespace cloud::cache_json;
+using namespace iptv::cache_json;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/text.h"
 #include "net/http_status.h"
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 
 namespace {
 
@@ -333,4 +333,4 @@ CatalogEntry catalog_entry_from_m3u(int64_t id, std::string_view title, std::str
     return e;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

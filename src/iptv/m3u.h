@@ -16,7 +16,7 @@
 #include "core/result.h"
 #include "net/http_client.h"
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 
 struct M3uEntry {
     std::string title;  // "Channel" when the list gave none
@@ -77,4 +77,4 @@ struct M3uSplit {
 };
 M3uSplit split_m3u_entries(std::vector<M3uEntry>&& entries);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

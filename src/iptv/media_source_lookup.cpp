@@ -21,7 +21,7 @@ constexpr std::string_view kNoLinks = "This playlist has no saved links yet. Upd
 constexpr std::string_view kNotInPlaylist =
     "This title is not in the saved playlist yet. Update the playlist, then try again.";
 
-ordered_json group(const cloud::PlaylistSource& source, ordered_json items, std::optional<std::string_view> error) {
+ordered_json group(const iptv::PlaylistSource& source, ordered_json items, std::optional<std::string_view> error) {
     ordered_json g;
     g["kind"] = "PLAYLIST";
     g["label"] = source.name;
@@ -30,11 +30,11 @@ ordered_json group(const cloud::PlaylistSource& source, ordered_json items, std:
     return g;
 }
 
-ordered_json error_group(const cloud::PlaylistSource& source, std::string_view error) {
+ordered_json error_group(const iptv::PlaylistSource& source, std::string_view error) {
     return group(source, ordered_json::array(), error);
 }
 
-ordered_json item(const cloud::PlaylistSource& source, std::string id, const std::string& title,
+ordered_json item(const iptv::PlaylistSource& source, std::string id, const std::string& title,
                   std::string description, const std::string& url, const std::optional<std::string>& file_name,
                   std::string_view header_url) {
     ordered_json i;
@@ -113,9 +113,9 @@ std::string normalize_words(std::string_view text, Keep keep) {
 }
 
 // The examined candidates of a saved panel catalogue, best first.
-std::vector<const cloud::CatalogEntry*> catalog_candidates(const cloud::CatalogFile& catalog,
+std::vector<const iptv::CatalogEntry*> catalog_candidates(const iptv::CatalogFile& catalog,
                                                            const PlaylistLinkQuery& q) {
-    std::vector<const cloud::CatalogEntry*> out;
+    std::vector<const iptv::CatalogEntry*> out;
     for (const auto& id : {q.tmdb_id, q.imdb_id}) {
         if (!id) continue;
         std::string_view wanted = trim_space(*id);
@@ -127,7 +127,7 @@ std::vector<const cloud::CatalogEntry*> catalog_candidates(const cloud::CatalogF
     std::string t = normalize_catalog_title(q.title);
     if (t.size() <= 1) return out;
     std::string year = q.year ? std::to_string(*q.year) : std::string();
-    std::vector<std::pair<int64_t, const cloud::CatalogEntry*>> scored;
+    std::vector<std::pair<int64_t, const iptv::CatalogEntry*>> scored;
     for (const auto& e : catalog.entries) {
         std::string n = normalize_catalog_title(e.name);
         if (n.find(t) == std::string::npos) continue;
@@ -141,13 +141,13 @@ std::vector<const cloud::CatalogEntry*> catalog_candidates(const cloud::CatalogF
     return out;
 }
 
-ordered_json find_catalog_links(const cloud::CatalogFile& catalog, const PlaylistLinkQuery& q,
-                                const cloud::PlaylistSource& source, bool series) {
+ordered_json find_catalog_links(const iptv::CatalogFile& catalog, const PlaylistLinkQuery& q,
+                                const iptv::PlaylistSource& source, bool series) {
     ordered_json items = ordered_json::array();
     bool waiting = false;
     auto candidates = catalog_candidates(catalog, q);
     for (size_t pos = 0; pos < candidates.size() && pos < kMaxItems; ++pos) {
-        const cloud::CatalogEntry& e = *candidates[pos];
+        const iptv::CatalogEntry& e = *candidates[pos];
         std::optional<std::string> link;
         if (series) {
             for (const auto& ep : e.episodes)
@@ -158,7 +158,7 @@ ordered_json find_catalog_links(const cloud::CatalogFile& catalog, const Playlis
         } else if (e.url && !e.url->empty()) {
             link = *e.url;
         } else if (e.ext && !e.ext->empty()) {
-            link = cloud::xtream_movie_urls(source, e).front();
+            link = iptv::xtream_movie_urls(source, e).front();
         }
         if (!link) {
             waiting = waiting || !e.links_ready;
@@ -180,18 +180,18 @@ std::string playlist_lookup_kind(std::string_view media_type) {
     return word == "series" || word == "show" || word == "tv" ? "series" : "movie";
 }
 
-Result<std::vector<cloud::PlaylistSource>> fetch_media_source_playlists(const cloud::CloudClient& cloud,
+Result<std::vector<iptv::PlaylistSource>> fetch_media_source_playlists(const cloud::CloudClient& cloud,
                                                                         const std::string& access_token) {
     BRV_TRY(auto records, fetch_cloud_playlists(cloud, access_token));
-    std::vector<cloud::PlaylistSource> sources;
+    std::vector<iptv::PlaylistSource> sources;
     for (const auto& record : records) {
         if (!record.is_object()) continue;
         auto flag = [&](const char* key) {
             auto it = record.find(key);
-            return it != record.end() && cloud::json_truthy(*it);
+            return it != record.end() && iptv::json_truthy(*it);
         };
         if (!flag("is_active") || !flag("enabled_as_media_source")) continue;
-        auto source = cloud::playlist_source_from_record(record);
+        auto source = iptv::playlist_source_from_record(record);
         if (!source) continue;
         sources.push_back(std::move(*source));
         if (sources.size() == 2) break;
@@ -200,11 +200,11 @@ Result<std::vector<cloud::PlaylistSource>> fetch_media_source_playlists(const cl
     return sources;
 }
 
-std::vector<cloud::PlaylistSource> local_media_source_playlists() {
-    std::vector<cloud::PlaylistSource> sources;
+std::vector<iptv::PlaylistSource> local_media_source_playlists() {
+    std::vector<iptv::PlaylistSource> sources;
     for (const LocalPlaylistRow& row : load_local_playlist_index()) {
         if (!row.is_active || !row.enabled_as_media_source) continue;
-        cloud::PlaylistSource s;
+        iptv::PlaylistSource s;
         s.name = row.name;
         s.playlist_type = "m3u_local";
         s.id = row.id;
@@ -214,9 +214,9 @@ std::vector<cloud::PlaylistSource> local_media_source_playlists() {
     return sources;
 }
 
-void order_sources_primary_first(std::vector<cloud::PlaylistSource>& sources) {
+void order_sources_primary_first(std::vector<iptv::PlaylistSource>& sources) {
     std::stable_partition(sources.begin(), sources.end(),
-                          [](const cloud::PlaylistSource& s) { return s.is_primary_live_tv; });
+                          [](const iptv::PlaylistSource& s) { return s.is_primary_live_tv; });
 }
 
 MediaSourcePlaylists media_source_playlists(const cloud::CloudClient& cloud) {
@@ -231,12 +231,12 @@ MediaSourcePlaylists media_source_playlists(const cloud::CloudClient& cloud) {
     return out;
 }
 
-ordered_json find_playlist_links(const PlaylistLinkQuery& query, const cloud::PlaylistSource& source) {
+ordered_json find_playlist_links(const PlaylistLinkQuery& query, const iptv::PlaylistSource& source) {
     std::string kind = query.kind == "series" ? "series" : "movie";
     bool local = ascii_lower(source.playlist_type) == "m3u_local";
-    if (cloud::is_generic_m3u(source.playlist_type) || local) {
+    if (iptv::is_generic_m3u(source.playlist_type) || local) {
         if (auto catalog = load_catalog_of_kind(source.id, kind)) {
-            std::vector<cloud::M3uEntry> entries;
+            std::vector<iptv::M3uEntry> entries;
             for (const auto& e : catalog->entries)
                 if (e.url && !e.url->empty()) entries.push_back({e.name, e.category.value_or(""), *e.url, ""});
             return find_m3u_links(source, entries, query);
@@ -244,7 +244,7 @@ ordered_json find_playlist_links(const PlaylistLinkQuery& query, const cloud::Pl
         if (!local) return error_group(source, kNoLinks);
         auto text = read_local_playlist_file(source.id);
         if (!text) return error_group(source, text.error());
-        auto parsed = cloud::parse_m3u(*text);
+        auto parsed = iptv::parse_m3u(*text);
         if (!parsed) return error_group(source, parsed.error());
         return find_m3u_links(source, parsed->entries, query);
     }
@@ -253,16 +253,16 @@ ordered_json find_playlist_links(const PlaylistLinkQuery& query, const cloud::Pl
     return find_catalog_links(*catalog, query, source, kind == "series");
 }
 
-ordered_json find_m3u_links(const cloud::PlaylistSource& source, const std::vector<cloud::M3uEntry>& entries,
+ordered_json find_m3u_links(const iptv::PlaylistSource& source, const std::vector<iptv::M3uEntry>& entries,
                             const PlaylistLinkQuery& q) {
     ordered_json items = ordered_json::array();
     bool series = q.kind == "series";
-    cloud::M3uEntryKind wanted = series ? cloud::M3uEntryKind::series : cloud::M3uEntryKind::movie;
+    iptv::M3uEntryKind wanted = series ? iptv::M3uEntryKind::series : iptv::M3uEntryKind::movie;
     std::string t = normalize_m3u_title(q.title);
     if (t.size() <= 1) return group(source, std::move(items), std::nullopt);
     for (size_t index = 0; index < entries.size() && items.size() < kMaxItems; ++index) {
-        const cloud::M3uEntry& e = entries[index];
-        if (cloud::classify_m3u_entry(e) != wanted) continue;
+        const iptv::M3uEntry& e = entries[index];
+        if (iptv::classify_m3u_entry(e) != wanted) continue;
         if (normalize_m3u_title(e.title).find(t) == std::string::npos) continue;
         if (q.year && e.title.size() >= 4) {
             auto years = title_years(e.title);
@@ -301,8 +301,8 @@ std::string normalize_catalog_title(std::string_view text) {
     return normalize_words(text, [](char32_t) { return false; });
 }
 
-std::optional<cloud::CatalogFile> load_catalog_of_kind(int64_t playlist_id, std::string_view kind) {
-    auto catalog = cloud::load_catalog(playlist_id, kind);
+std::optional<iptv::CatalogFile> load_catalog_of_kind(int64_t playlist_id, std::string_view kind) {
+    auto catalog = iptv::load_catalog(playlist_id, kind);
     if (!catalog || catalog->kind != kind) return std::nullopt;
     return catalog;
 }

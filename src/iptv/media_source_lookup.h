@@ -38,27 +38,27 @@ std::string playlist_lookup_kind(std::string_view media_type);
 
 // The account's records that are JSON objects with truthy "is_active" and
 // "enabled_as_media_source" and a usable connection, the first two, Primary first.
-Result<std::vector<cloud::PlaylistSource>> fetch_media_source_playlists(const cloud::CloudClient& cloud,
+Result<std::vector<iptv::PlaylistSource>> fetch_media_source_playlists(const cloud::CloudClient& cloud,
                                                                         const std::string& access_token);
 // The device-local rows that are active media sources, as sources of type "m3u_local".
-std::vector<cloud::PlaylistSource> local_media_source_playlists();
+std::vector<iptv::PlaylistSource> local_media_source_playlists();
 // Every Primary source before every other one; equal flags keep their order.
-void order_sources_primary_first(std::vector<cloud::PlaylistSource>& sources);
+void order_sources_primary_first(std::vector<iptv::PlaylistSource>& sources);
 
 // The playlists one request looks in: the account's (under the session's retry rule; a
 // failure is kept as `account_error` and the request goes on without them) and the local
 // ones, ordered Primary first, the first two kept.
 struct MediaSourcePlaylists {
-    std::vector<cloud::PlaylistSource> sources;
+    std::vector<iptv::PlaylistSource> sources;
     std::optional<std::string> account_error;
 };
 MediaSourcePlaylists media_source_playlists(const cloud::CloudClient& cloud);
 
 // The lookup of one title in one playlist: a `StreamGroupDto`.
-ordered_json find_playlist_links(const PlaylistLinkQuery& query, const cloud::PlaylistSource& source);
+ordered_json find_playlist_links(const PlaylistLinkQuery& query, const iptv::PlaylistSource& source);
 
 // The M3U search over a list's entries: a `StreamGroupDto` without error.
-ordered_json find_m3u_links(const cloud::PlaylistSource& source, const std::vector<cloud::M3uEntry>& entries,
+ordered_json find_m3u_links(const iptv::PlaylistSource& source, const std::vector<iptv::M3uEntry>& entries,
                             const PlaylistLinkQuery& query);
 
 // The headers a player sends for a playlist's stream: User-Agent, Accept, and for an http(s)
@@ -72,6 +72,6 @@ std::string normalize_m3u_title(std::string_view text);
 std::string normalize_catalog_title(std::string_view text);
 
 // The saved catalogue of `kind` of a playlist, only when its "kind" is that kind.
-std::optional<cloud::CatalogFile> load_catalog_of_kind(int64_t playlist_id, std::string_view kind);
+std::optional<iptv::CatalogFile> load_catalog_of_kind(int64_t playlist_id, std::string_view kind);
 
 }  // namespace brivanta::iptv

@@ -13,12 +13,12 @@ bool compare_playlist_rows(const PlaylistRow& a, const PlaylistRow& b) {
     return ascii_lower(a.name) < ascii_lower(b.name);
 }
 
-PrimaryLiveTvFirst::PrimaryLiveTvFirst(int64_t kept_id, const std::vector<cloud::PlaylistRecord>& records)
+PrimaryLiveTvFirst::PrimaryLiveTvFirst(int64_t kept_id, const std::vector<iptv::PlaylistRecord>& records)
     : kept_(kept_id) {
     for (const auto& r : records) {
         if (!r.is_object()) continue;
         auto it = r.find("is_primary_live_tv");
-        if (it != r.end() && cloud::json_truthy(*it)) primary_ids_.push_back(cloud::playlist_record_id(r));
+        if (it != r.end() && iptv::json_truthy(*it)) primary_ids_.push_back(iptv::playlist_record_id(r));
     }
 }
 

@@ -32,7 +32,7 @@ bool compare_playlist_rows(const PlaylistRow& a, const PlaylistRow& b);
 // whose "is_primary_live_tv" is truthy 1, any other 2.
 class PrimaryLiveTvFirst {
 public:
-    PrimaryLiveTvFirst(int64_t kept_id, const std::vector<cloud::PlaylistRecord>& records);
+    PrimaryLiveTvFirst(int64_t kept_id, const std::vector<iptv::PlaylistRecord>& records);
     bool operator()(int64_t a, int64_t b) const { return rank(a) < rank(b); }
     int rank(int64_t id) const;
 

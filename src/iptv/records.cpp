@@ -5,7 +5,7 @@
 
 #include "core/text.h"
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 
 namespace {
 
@@ -251,4 +251,4 @@ std::string mask_playlist_url(std::string_view text, std::string_view url) {
     return out;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

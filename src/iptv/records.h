@@ -13,7 +13,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 
 // One element of the account's playlist list, exactly as the service sent it.
 using PlaylistRecord = json;
@@ -74,4 +74,4 @@ std::string playlist_url_hint(std::string_view url);
 // `text` with every occurrence of `url` (when longer than 7 bytes) replaced by its hint.
 std::string mask_playlist_url(std::string_view text, std::string_view url);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

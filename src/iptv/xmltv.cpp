@@ -8,7 +8,7 @@
 
 #include "core/gzip_stream.h"
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 
 namespace {
 
@@ -358,4 +358,4 @@ Result<XmltvGuide> fetch_xmltv_guide(const net::HttpClient& http, std::string_vi
     return XmltvGuide{fetched_at, reader->take_programmes()};
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

@@ -21,7 +21,7 @@
 #include "core/text.h"
 #include "net/http_client.h"
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 
 struct XmltvProgramme {
     std::optional<int64_t> start;  // Unix seconds, UTC
@@ -123,4 +123,4 @@ Result<XmltvGuide> fetch_xmltv_guide(const net::HttpClient& http, std::string_vi
                                      const XmltvGuideLimits& limits = {},
                                      GuideKeys keys = GuideKeys::epg_id_or_stream_id);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

@@ -12,7 +12,7 @@
 #include "core/strict_json.h"
 #include "core/text.h"
 
-namespace brivanta::cloud {
+namespace brivanta::library {
 namespace fs = std::filesystem;
 
 using dispatch::reason::type_mismatch;
@@ -207,7 +207,7 @@ std::optional<std::string> unless_blank(const std::optional<std::string>& v) {
     return v;
 }
 
-bool is_guest_session(const StoredSession& s) {
+bool is_guest_session(const store::StoredSession& s) {
     bool no_token = !s.access_token || s.access_token->empty();
     return no_token && s.profile_id && is_guest_profile_id(*s.profile_id);
 }
@@ -342,7 +342,7 @@ Status save_guest_library(std::string_view profile_id, const GuestLibraryFile& l
 }
 
 Result<std::string> require_guest_profile() {
-    BRV_TRY(StoredSession session, load_session());
+    BRV_TRY(store::StoredSession session, store::load_session());
     if (!is_guest_session(session)) return fail("Guest profile required");
     return *session.profile_id;
 }
@@ -359,7 +359,7 @@ Result<GuestTitleInput> item_arg(const dispatch::CommandCall& call) {
 }
 
 Result<ordered_json> guest_library_get(const dispatch::CommandCall&) {
-    BRV_TRY(StoredSession session, load_session());
+    BRV_TRY(store::StoredSession session, store::load_session());
     if (!is_guest_session(session)) return guest_library_json(GuestLibraryFile{});
     BRV_TRY(GuestLibraryFile lib, load_guest_library(*session.profile_id));
     return guest_library_json(lib);
@@ -421,4 +421,4 @@ void add_guest_library_commands(dispatch::CommandTable& table) {
     table.push_back({"guest_library_toggle_watchlist", dispatch::Mode::Sync, {arg::any("item")}, guest_library_toggle_watchlist});
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::library

@@ -17,7 +17,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::library {
 
 inline constexpr std::string_view kGuestMainId = "guest_main";
 inline constexpr std::string_view kGuestKidId = "guest_kid";
@@ -92,4 +92,4 @@ Result<std::string> require_guest_profile();
 // guest_library_get, guest_library_toggle_watchlist, guest_library_toggle_watched.
 void add_guest_library_commands(dispatch::CommandTable& table);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::library

@@ -6,7 +6,7 @@
 #include "cloud/request.h"
 #include "core/text.h"
 
-namespace brivanta::cloud {
+namespace brivanta::library {
 
 namespace {
 
@@ -113,7 +113,7 @@ std::optional<int64_t> time_of(const json& v) {
 
 }  // namespace
 
-Status post_meta_watched(const CloudClient& cloud, const std::string& access_token, std::string_view path,
+Status post_meta_watched(const cloud::CloudClient& cloud, const std::string& access_token, std::string_view path,
                          const std::string& media_type, const std::string& tmdb,
                          const std::optional<std::string>& imdb, std::optional<int32_t> season,
                          std::optional<int32_t> episode) {
@@ -122,19 +122,19 @@ Status post_meta_watched(const CloudClient& cloud, const std::string& access_tok
     json body = {{"ids", ids}, {"type", media_type}};
     if (season) body["season"] = *season;
     if (episode) body["episode"] = *episode;
-    BRV_TRY(Headers headers, cloud_headers(access_token, false));
-    BRV_TRY(auto response, send_cloud(cloud, "POST", endpoints().cloud_v1 + "/" + std::string(path), headers,
+    BRV_TRY(cloud::Headers headers, cloud::cloud_headers(access_token, false));
+    BRV_TRY(auto response, cloud::send_cloud(cloud, "POST", cloud::endpoints().cloud_v1 + "/" + std::string(path), headers,
                                       body.dump(-1, ' ', false, json::error_handler_t::replace)));
-    return expect_cloud_success(response);
+    return cloud::expect_cloud_success(response);
 }
 
-Result<json> fetch_meta_watched(const CloudClient& cloud, const std::string& access_token) {
-    BRV_TRY(Headers headers, cloud_headers(access_token, false));
-    BRV_TRY(auto response, send_cloud(cloud, "GET", endpoints().cloud_v1 + "/meta/watched", headers));
-    std::string body = response_text(response);
-    if (response.status < 200 || response.status > 299) return cloud_status_failure(response.status, body);
-    auto value = parse_cloud_json(body);
-    if (!value) return fail(bad_envelope_text(value.error(), body));
+Result<json> fetch_meta_watched(const cloud::CloudClient& cloud, const std::string& access_token) {
+    BRV_TRY(cloud::Headers headers, cloud::cloud_headers(access_token, false));
+    BRV_TRY(auto response, cloud::send_cloud(cloud, "GET", cloud::endpoints().cloud_v1 + "/meta/watched", headers));
+    std::string body = cloud::response_text(response);
+    if (response.status < 200 || response.status > 299) return cloud::cloud_status_failure(response.status, body);
+    auto value = cloud::parse_cloud_json(body);
+    if (!value) return fail(cloud::bad_envelope_text(value.error(), body));
     if (value->is_array()) return std::move(*value);
     if (value->is_object() && !value->empty()) {
         auto success = value->find("success");
@@ -144,22 +144,22 @@ Result<json> fetch_meta_watched(const CloudClient& cloud, const std::string& acc
         }
         auto message = value->find("message");
         if (message != value->end() && message->is_string() && !message->get_ref<const std::string&>().empty()) {
-            note_cloud_refusal(0, message->get_ref<const std::string&>());
+            cloud::note_cloud_refusal(0, message->get_ref<const std::string&>());
             return fail(message->get<std::string>());
         }
     }
-    note_cloud_refusal(0, kCloudRequestFailed);
-    return fail(std::string(kCloudRequestFailed));
+    cloud::note_cloud_refusal(0, cloud::kCloudRequestFailed);
+    return fail(std::string(cloud::kCloudRequestFailed));
 }
 
-Result<std::vector<json>> fetch_playback_histories(const CloudClient& cloud, const std::string& access_token) {
-    BRV_TRY(Headers headers, cloud_headers(access_token, false));
-    BRV_TRY(auto response, send_cloud(cloud, "GET", endpoints().cloud_v2 + "/account/playback/histories", headers));
-    std::string body = response_text(response);
-    if (response.status < 200 || response.status > 299) return cloud_status_failure(response.status, body);
-    auto envelope = parse_envelope(body);
+Result<std::vector<json>> fetch_playback_histories(const cloud::CloudClient& cloud, const std::string& access_token) {
+    BRV_TRY(cloud::Headers headers, cloud::cloud_headers(access_token, false));
+    BRV_TRY(auto response, cloud::send_cloud(cloud, "GET", cloud::endpoints().cloud_v2 + "/account/playback/histories", headers));
+    std::string body = cloud::response_text(response);
+    if (response.status < 200 || response.status > 299) return cloud::cloud_status_failure(response.status, body);
+    auto envelope = cloud::parse_envelope(body);
     if (!envelope) return fail("Bad envelope: " + envelope.error());
-    if (!envelope->success) return fail(cloud_refusal_text(*envelope, "Histories request failed"));
+    if (!envelope->success) return fail(cloud::cloud_refusal_text(*envelope, "Histories request failed"));
     std::vector<json> items;
     if (envelope->data && envelope->data->is_array())
         for (auto& item : *envelope->data) items.push_back(std::move(item));
@@ -176,4 +176,4 @@ std::optional<int64_t> history_item_timestamp(const json& item) {
     return std::nullopt;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::library

@@ -2,7 +2,7 @@
 
 #include "core/remote_json.h"
 
-namespace brivanta::cloud {
+namespace brivanta::library {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::vector<WatchedItem> parse_watched_items(const json& value) {
     return out;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::library

@@ -9,7 +9,7 @@
 
 #include "core/json.h"
 
-namespace brivanta::cloud {
+namespace brivanta::library {
 
 struct WatchedItem {
     std::string id;  // "tmdb:{tv|movie}:{tmdb}"
@@ -34,4 +34,4 @@ std::optional<WatchedItem> parse_watched_item(const json& element);
 // integer (its low 32 bits).
 std::optional<int32_t> read_int_field(const json& object, std::initializer_list<const char*> keys);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::library

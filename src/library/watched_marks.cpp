@@ -34,19 +34,19 @@ Result<WatchedToggleRequest> read_watched_toggle_request(const json& v) {
     return r;
 }
 
-Result<std::vector<cloud::WatchedItem>> list_meta_watched(const cloud::CloudClient& cloud, const std::string& token) {
-    BRV_TRY(json value, cloud::fetch_meta_watched(cloud, token));
-    return cloud::parse_watched_items(value);
+Result<std::vector<library::WatchedItem>> list_meta_watched(const cloud::CloudClient& cloud, const std::string& token) {
+    BRV_TRY(json value, library::fetch_meta_watched(cloud, token));
+    return library::parse_watched_items(value);
 }
 
-Result<std::vector<cloud::WatchedItem>> toggle_meta_watched(const cloud::CloudClient& cloud, const std::string& token,
+Result<std::vector<library::WatchedItem>> toggle_meta_watched(const cloud::CloudClient& cloud, const std::string& token,
                                                             const WatchedMark& m, bool add) {
-    BRV_CHECK(cloud::post_meta_watched(cloud, token, add ? cloud::kMarkWatchedPath : cloud::kUnmarkWatchedPath,
+    BRV_CHECK(library::post_meta_watched(cloud, token, add ? library::kMarkWatchedPath : library::kUnmarkWatchedPath,
                                        m.media, m.tmdb, m.imdb, m.season, m.episode));
     return list_meta_watched(cloud, token);
 }
 
-ordered_json write_watched_items(const std::vector<cloud::WatchedItem>& items) {
+ordered_json write_watched_items(const std::vector<library::WatchedItem>& items) {
     ordered_json list = ordered_json::array();
     for (const auto& i : items) {
         ordered_json o;
@@ -76,7 +76,7 @@ Result<ordered_json> watched_toggle(const cloud::CloudClient& cloud, const Watch
         mark.season = r.season;
         mark.episode = r.episode;
     }
-    BRV_TRY(std::vector<cloud::WatchedItem> items, cloud::with_session_retry(cloud, [&](const std::string& token) {
+    BRV_TRY(std::vector<library::WatchedItem> items, cloud::with_session_retry(cloud, [&](const std::string& token) {
                 return toggle_meta_watched(cloud, token, mark, r.add);
             }));
 
@@ -112,7 +112,7 @@ Result<ordered_json> watched_toggle(const cloud::CloudClient& cloud, const Watch
 }
 
 Result<ordered_json> watched_list(const cloud::CloudClient& cloud) {
-    BRV_TRY(std::vector<cloud::WatchedItem> items, cloud::with_session_retry(cloud, [&](const std::string& token) {
+    BRV_TRY(std::vector<library::WatchedItem> items, cloud::with_session_retry(cloud, [&](const std::string& token) {
                 return list_meta_watched(cloud, token);
             }));
     return write_watched_items(items);

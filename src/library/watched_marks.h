@@ -40,13 +40,13 @@ struct WatchedMark {
 
 // Posts the mark ("meta/watched", or "meta/watched/remove" when `add` is false), then reads
 // the list.
-Result<std::vector<cloud::WatchedItem>> toggle_meta_watched(const cloud::CloudClient& cloud, const std::string& token,
+Result<std::vector<library::WatchedItem>> toggle_meta_watched(const cloud::CloudClient& cloud, const std::string& token,
                                                             const WatchedMark& mark, bool add);
-Result<std::vector<cloud::WatchedItem>> list_meta_watched(const cloud::CloudClient& cloud, const std::string& token);
+Result<std::vector<library::WatchedItem>> list_meta_watched(const cloud::CloudClient& cloud, const std::string& token);
 
 // The list as the page gets it: an array of {id, title, poster, backdrop?, type, overview,
 // tmdb, imdb?, season?, episode?, markedAt}.
-ordered_json write_watched_items(const std::vector<cloud::WatchedItem>& items);
+ordered_json write_watched_items(const std::vector<library::WatchedItem>& items);
 
 Result<ordered_json> watched_toggle(const cloud::CloudClient& cloud, const WatchedToggleRequest& request);
 Result<ordered_json> watched_list(const cloud::CloudClient& cloud);

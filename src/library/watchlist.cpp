@@ -10,26 +10,26 @@
 #include "core/text.h"
 #include "net/url.h"
 
-namespace brivanta::cloud {
+namespace brivanta::library {
 
 Result<json> read_watchlist_reply(const net::HttpResponse& response) {
-    const std::string text = response_text(response);
-    if (response.status < 200 || response.status > 299) return cloud_status_failure(response.status, text);
-    auto envelope = parse_envelope(text);
+    const std::string text = cloud::response_text(response);
+    if (response.status < 200 || response.status > 299) return cloud::cloud_status_failure(response.status, text);
+    auto envelope = cloud::parse_envelope(text);
     if (!envelope) return fail("Bad envelope: " + envelope.error());
-    if (!envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
+    if (!envelope->success) return fail(cloud::cloud_refusal_text(*envelope, cloud::kCloudRequestFailed));
     return envelope->data ? std::move(*envelope->data) : json();
 }
 
-Result<WatchlistState> add_to_watchlist(const CloudClient& cloud, const std::string& access_token,
+Result<WatchlistState> add_to_watchlist(const cloud::CloudClient& cloud, const std::string& access_token,
                                         const std::string& media_type, const std::string& tmdb,
                                         const std::optional<std::string>& imdb) {
     json ids{{"tmdb", tmdb}};
     if (imdb && !imdb->empty()) ids["imdb"] = *imdb;
     json body{{"ids", ids}, {"type", media_type}};
-    BRV_TRY(Headers headers, cloud_headers(access_token, false));
+    BRV_TRY(cloud::Headers headers, cloud::cloud_headers(access_token, false));
     BRV_TRY(net::HttpResponse response,
-            send_cloud(cloud, "POST", endpoints().cloud_v2 + "/sync/watchlist", std::move(headers),
+            send_cloud(cloud, "POST", cloud::endpoints().cloud_v2 + "/sync/watchlist", std::move(headers),
                        body.dump(-1, ' ', false, json::error_handler_t::replace)));
     BRV_TRY(json data, read_watchlist_reply(response));
     WatchlistState state{true, std::nullopt};
@@ -40,9 +40,9 @@ Result<WatchlistState> add_to_watchlist(const CloudClient& cloud, const std::str
     return state;
 }
 
-Status delete_watchlist_entry(const CloudClient& cloud, const std::string& token, const std::string& entry_id) {
-    BRV_TRY(std::string url, net::fill_url("{}/sync/watchlist/{}", endpoints().cloud_v2, {entry_id}));
-    BRV_TRY(Headers headers, cloud_headers(token, false));
+Status delete_watchlist_entry(const cloud::CloudClient& cloud, const std::string& token, const std::string& entry_id) {
+    BRV_TRY(std::string url, net::fill_url("{}/sync/watchlist/{}", cloud::endpoints().cloud_v2, {entry_id}));
+    BRV_TRY(cloud::Headers headers, cloud::cloud_headers(token, false));
     BRV_TRY(net::HttpResponse response, send_cloud(cloud, "DELETE", url, std::move(headers)));
     BRV_TRY(json data, read_watchlist_reply(response));
     (void)data;
@@ -74,13 +74,13 @@ namespace {
 
 constexpr int kMaxPages = 40;
 
-Result<std::string> get_text(const CloudClient& cloud, const std::string& token, Result<std::string> url,
+Result<std::string> get_text(const cloud::CloudClient& cloud, const std::string& token, Result<std::string> url,
                              long* status) {
     if (!url) return fail(url.error());
-    BRV_TRY(Headers headers, cloud_headers(token, false));
+    BRV_TRY(cloud::Headers headers, cloud::cloud_headers(token, false));
     BRV_TRY(net::HttpResponse response, send_cloud(cloud, "GET", *url, std::move(headers)));
-    std::string text = response_text(response);
-    if (response.status < 200 || response.status > 299) return cloud_status_failure(response.status, text);
+    std::string text = cloud::response_text(response);
+    if (response.status < 200 || response.status > 299) return cloud::cloud_status_failure(response.status, text);
     *status = response.status;
     return text;
 }
@@ -121,18 +121,18 @@ std::optional<uint64_t> watchlist_page_count(const json& value) {
     return std::nullopt;
 }
 
-Result<WatchlistState> get_watchlist_status(const CloudClient& cloud, const std::string& token,
+Result<WatchlistState> get_watchlist_status(const cloud::CloudClient& cloud, const std::string& token,
                                             const std::string& type, const std::string& tmdb,
                                             const std::optional<std::string>& imdb) {
-    std::string v2 = endpoints().cloud_v2;
+    std::string v2 = cloud::endpoints().cloud_v2;
     auto url = imdb && !imdb->empty()
                    ? net::fill_url("{}/sync/watchlist?tmdb={}&type={}&imdb={}", v2, {tmdb, type, *imdb})
                    : net::fill_url("{}/sync/watchlist?tmdb={}&type={}", v2, {tmdb, type});
     long status = 0;
     BRV_TRY(std::string text, get_text(cloud, token, std::move(url), &status));
-    auto envelope = parse_envelope(text);
+    auto envelope = cloud::parse_envelope(text);
     if (!envelope) return fail("Bad envelope: " + envelope.error());
-    if (!envelope->success) return fail(cloud_refusal_text(*envelope, kCloudRequestFailed));
+    if (!envelope->success) return fail(cloud::cloud_refusal_text(*envelope, cloud::kCloudRequestFailed));
     WatchlistState state;
     if (envelope->data && envelope->data->is_object()) {
         const json* s = member(*envelope->data, "status");
@@ -142,10 +142,10 @@ Result<WatchlistState> get_watchlist_status(const CloudClient& cloud, const std:
     return state;
 }
 
-Result<WatchlistItems> fetch_watchlist_page(const CloudClient& cloud, const std::string& token) {
+Result<WatchlistItems> fetch_watchlist_page(const cloud::CloudClient& cloud, const std::string& token) {
     WatchlistItems out;
     std::unordered_set<std::string> seen;
-    std::string v2 = endpoints().cloud_v2;
+    std::string v2 = cloud::endpoints().cloud_v2;
     for (int page = 1; page <= kMaxPages; ++page) {
         long status = 0;
         auto text = get_text(cloud, token, net::fill_url("{}/sync/watchlists?page={}", v2, {std::to_string(page)}),
@@ -159,9 +159,9 @@ Result<WatchlistItems> fetch_watchlist_page(const CloudClient& cloud, const std:
         }
         const json* success = member(*reply, "success");
         if (!success || !success->is_boolean() || !success->get<bool>()) {
-            Envelope e;
+            cloud::Envelope e;
             if (const std::string* m = as_string(member(*reply, "message"))) e.message = *m;
-            return fail(cloud_refusal_text(e, kCloudRequestFailed));
+            return fail(cloud::cloud_refusal_text(e, cloud::kCloudRequestFailed));
         }
         const json* data_ptr = member(*reply, "data");
         json data = data_ptr ? *data_ptr : json();
@@ -187,4 +187,4 @@ Result<WatchlistItems> fetch_watchlist_page(const CloudClient& cloud, const std:
     return out;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::library

@@ -33,7 +33,7 @@ std::string removal_key(const std::string& profile, const std::string& kind, con
 Status delete_all(const cloud::CloudClient& cloud, const std::vector<std::string>& ids) {
     for (const auto& id : ids)
         BRV_CHECK(cloud::with_session_retry(
-            cloud, [&](const std::string& token) { return cloud::delete_watchlist_entry(cloud, token, id); }));
+            cloud, [&](const std::string& token) { return library::delete_watchlist_entry(cloud, token, id); }));
     return {};
 }
 
@@ -71,16 +71,16 @@ Result<std::vector<std::string>> find_watchlist_id(const cloud::CloudClient& clo
     const std::string kind = normalize_media_type(type);
     const std::string id(trim_space(tmdb));
     const std::string wanted = "tmdb:" + kind + ":" + id;
-    BRV_TRY(cloud::WatchlistItems list, cloud::with_session_retry(cloud, [&](const std::string& token) {
-                return cloud::fetch_watchlist_page(cloud, token);
+    BRV_TRY(library::WatchlistItems list, cloud::with_session_retry(cloud, [&](const std::string& token) {
+                return library::fetch_watchlist_page(cloud, token);
             }));
     std::vector<std::string> ids;
     for (const auto& element : list.items)
-        if (cloud::parse_watchlist_item(element) == wanted)
-            if (auto entry = cloud::watchlist_item_id(element)) ids.push_back(std::move(*entry));
+        if (library::parse_watchlist_item(element) == wanted)
+            if (auto entry = library::watchlist_item_id(element)) ids.push_back(std::move(*entry));
     if (!ids.empty()) return ids;
-    BRV_TRY(cloud::WatchlistState state, cloud::with_session_retry(cloud, [&](const std::string& token) {
-                return cloud::get_watchlist_status(cloud, token, kind, id, imdb);
+    BRV_TRY(library::WatchlistState state, cloud::with_session_retry(cloud, [&](const std::string& token) {
+                return library::get_watchlist_status(cloud, token, kind, id, imdb);
             }));
     if (state.id) ids.push_back(*state.id);
     return ids;
@@ -123,8 +123,8 @@ Result<WatchlistAnswer> watchlist_toggle(const cloud::CloudClient& cloud, const 
     const std::string tmdb(trim_space(r.tmdb));
     if (tmdb.empty()) return fail("tmdb id required");
     if (r.add) {
-        BRV_TRY(cloud::WatchlistState added, cloud::with_session_retry(cloud, [&](const std::string& token) {
-                    return cloud::add_to_watchlist(cloud, token, kind, tmdb, r.imdb);
+        BRV_TRY(library::WatchlistState added, cloud::with_session_retry(cloud, [&](const std::string& token) {
+                    return library::add_to_watchlist(cloud, token, kind, tmdb, r.imdb);
                 }));
         queue_watchlist_op(cloud, true, kind, tmdb, r.imdb);
         if (auto profile = cloud::signed_in_profile_id()) {
@@ -146,8 +146,8 @@ Result<WatchlistAnswer> watchlist_toggle(const cloud::CloudClient& cloud, const 
 Result<WatchlistAnswer> watchlist_status(const cloud::CloudClient& cloud, const std::string& media_type,
                                          const std::string& tmdb, const std::optional<std::string>& imdb) {
     const std::string kind = normalize_media_type(media_type);
-    BRV_TRY(cloud::WatchlistState state, cloud::with_session_retry(cloud, [&](const std::string& token) {
-                return cloud::get_watchlist_status(cloud, token, kind, tmdb, imdb);
+    BRV_TRY(library::WatchlistState state, cloud::with_session_retry(cloud, [&](const std::string& token) {
+                return library::get_watchlist_status(cloud, token, kind, tmdb, imdb);
             }));
     return WatchlistAnswer{state.status, state.id};
 }

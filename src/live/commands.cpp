@@ -8,7 +8,7 @@
 #include "cloud/session.h"
 #include "core/text.h"
 #include "dispatch/args.h"
-#include "iptv/import_jobs.h"
+#include "import/import_jobs.h"
 #include "iptv/local_playlists.h"
 #include "iptv/m3u.h"
 #include "iptv/xtream.h"
@@ -22,9 +22,9 @@ namespace brivanta::live {
 
 namespace {
 
-using cloud::LiveChannelDto;
-using cloud::LiveEpgProgramDto;
-using cloud::PlaylistSource;
+using iptv::LiveChannelDto;
+using iptv::LiveEpgProgramDto;
+using iptv::PlaylistSource;
 using dispatch::CommandCall;
 using dispatch::Mode;
 
@@ -50,7 +50,7 @@ std::string account_site_host() {
 
 // The session read, then the Primary looked up with one renewal of a refused token.
 Result<std::optional<PlaylistSource>> primary_for_call(const cloud::CloudClient& cloud) {
-    BRV_TRY(auto session, cloud::load_session());
+    BRV_TRY(auto session, store::load_session());
     (void)session;
     return cloud::with_session_retry(cloud, [&](const std::string& token) { return load_primary_live_playlist(cloud, token); });
 }
@@ -58,7 +58,7 @@ Result<std::optional<PlaylistSource>> primary_for_call(const cloud::CloudClient&
 ordered_json channels_answer(const std::vector<LiveChannelDto>& channels, std::string source, bool partial,
                              std::optional<std::string> message) {
     ordered_json list = ordered_json::array();
-    for (const auto& c : channels) list.push_back(cloud::live_channel_json(c));
+    for (const auto& c : channels) list.push_back(iptv::live_channel_json(c));
     ordered_json out;
     out["channels"] = std::move(list);
     out["groups"] = live_channel_groups(channels);
@@ -75,33 +75,33 @@ Result<std::vector<LiveChannelDto>> read_playlist_channels(const cloud::CloudCli
         if (primary.playlist_type.size() == 9 && ascii_lower(primary.playlist_type) == "m3u_local") {
             BRV_TRY(text, iptv::read_local_playlist_file(primary.id));
         } else {
-            BRV_TRY(text, cloud::download_m3u(http, primary.base_url));
+            BRV_TRY(text, iptv::download_m3u(http, primary.base_url));
         }
-        BRV_TRY(cloud::ParsedM3u parsed, cloud::parse_m3u(text));
-        return cloud::m3u_live_channels(parsed.entries);
+        BRV_TRY(iptv::ParsedM3u parsed, iptv::parse_m3u(text));
+        return iptv::m3u_live_channels(parsed.entries);
     }
-    auto categories = cloud::fetch_live_categories(http, primary);
-    return cloud::fetch_live_streams(http, primary, categories ? *categories : cloud::CategoryMap{});
+    auto categories = iptv::fetch_live_categories(http, primary);
+    return iptv::fetch_live_streams(http, primary, categories ? *categories : iptv::CategoryMap{});
 }
 
 Result<ordered_json> live_channels_command(const CommandCall& call) {
     BRV_TRY(auto cloud, dispatch::managed_state<cloud::CloudClient>(call, "cloud"));
     BRV_TRY(auto primary, primary_for_call(*cloud));
     if (!primary) return channels_answer({}, "no-primary", true, std::string(kNoPrimaryChannels));
-    if (auto cached = cloud::load_live_channels(primary->id); cached && !cached->empty())
+    if (auto cached = iptv::load_live_channels(primary->id); cached && !cached->empty())
         return channels_answer(*cached, "cache:" + primary->name, false, std::nullopt);
-    if (iptv::import_running(primary->id)) return channels_answer({}, "importing", true, std::string(kImporting));
+    if (import::import_running(primary->id)) return channels_answer({}, "importing", true, std::string(kImporting));
     auto channels = read_playlist_channels(*cloud, *primary);
     if (!channels)
         return channels_answer({}, "error", true, live_panel_error_message(channels.error(), *primary));
-    (void)cloud::save_live_channels(primary->id, *channels);
+    (void)iptv::save_live_channels(primary->id, *channels);
     bool m3u = is_m3u_playlist_type(primary->playlist_type);
     return channels_answer(*channels, m3u ? "m3u" : "primary:" + primary->name, false, std::nullopt);
 }
 
 void put_now_next(ordered_json& out, const NowNext& pick) {
-    if (pick.now) out["now"] = cloud::live_epg_program_json(*pick.now);
-    if (pick.next) out["next"] = cloud::live_epg_program_json(*pick.next);
+    if (pick.now) out["now"] = iptv::live_epg_program_json(*pick.now);
+    if (pick.next) out["next"] = iptv::live_epg_program_json(*pick.next);
 }
 
 ordered_json epg_answer(const std::vector<LiveEpgProgramDto>* programs, int64_t now, std::string_view message) {
@@ -119,13 +119,13 @@ ordered_json epg_answer(const std::vector<LiveEpgProgramDto>* programs, int64_t 
 Result<ordered_json> live_epg_command(const CommandCall& call) {
     BRV_TRY(auto cloud, dispatch::managed_state<cloud::CloudClient>(call, "cloud"));
     const std::string& id = call.args.text("channelId");
-    BRV_TRY(auto session, cloud::load_session());
+    BRV_TRY(auto session, store::load_session());
     (void)session;
     auto stream = parse_live_channel_id(id);
     if (!stream) return fail("Invalid live channel id (expected live:playlist:streamId): " + id);
     BRV_TRY(auto primary, primary_for_call(*cloud));
     if (!primary) return epg_answer(nullptr, 0, kNoPrimary);
-    if (auto cache = cloud::load_epg_channels(primary->id, {id}); cache && !cache->channels.empty()) {
+    if (auto cache = iptv::load_epg_channels(primary->id, {id}); cache && !cache->channels.empty()) {
         if (auto it = cache->channels.find(id); it != cache->channels.end())
             return epg_answer(&it->second, current_unix_time(), kNoEpg);
     }
@@ -139,7 +139,7 @@ ordered_json grid_row(const std::string& id, const std::vector<LiveEpgProgramDto
     ordered_json row;
     row["channelId"] = id;
     ordered_json list = ordered_json::array();
-    for (const auto& p : programs) list.push_back(cloud::live_epg_program_json(p));
+    for (const auto& p : programs) list.push_back(iptv::live_epg_program_json(p));
     row["programs"] = std::move(list);
     if (!programs.empty()) put_now_next(row, pick_now_next(programs, now));
     row["available"] = !programs.empty();
@@ -159,7 +159,7 @@ ordered_json grid_answer(ordered_json rows, int64_t now, bool partial, std::opti
 Result<ordered_json> live_epg_grid_command(const CommandCall& call) {
     BRV_TRY(auto cloud, dispatch::managed_state<cloud::CloudClient>(call, "cloud"));
     const int64_t now = current_unix_time();
-    BRV_TRY(auto session, cloud::load_session());
+    BRV_TRY(auto session, store::load_session());
     (void)session;
     std::vector<std::string> ids;
     for (const auto& id : call.args.text_list("channelIds")) {
@@ -171,7 +171,7 @@ Result<ordered_json> live_epg_grid_command(const CommandCall& call) {
     if (ids.empty()) return grid_answer(ordered_json::array(), now, false, "No channels requested");
     BRV_TRY(auto primary, primary_for_call(*cloud));
     if (!primary) return grid_answer(ordered_json::array(), now, true, std::string(kNoPrimary));
-    if (auto cache = cloud::load_epg_channels(primary->id, ids)) {
+    if (auto cache = iptv::load_epg_channels(primary->id, ids)) {
         ordered_json rows = ordered_json::array();
         bool any = false;
         static const std::vector<LiveEpgProgramDto> none;
@@ -228,7 +228,7 @@ std::string live_panel_error_message(std::string_view failure, const PlaylistSou
     auto has = [&](std::string_view code) { return failure.find("HTTP " + std::string(code)) != std::string_view::npos; };
     if (has("404"))
         return "Live panel returned 404 for playlist \"" + source.name + "\" (API root " +
-               cloud::playlist_url_hint(source.base_url) +
+               iptv::playlist_url_hint(source.base_url) +
                "). The Primary URL must be the Xtream server root (e.g. http://host:port), not a full M3U/get.php "
                "link. Fix the Primary Live playlist on " + account_site_host() + ", then reopen Live.";
     if (has("401") || has("403"))

@@ -17,10 +17,10 @@
 namespace brivanta::live {
 
 // Distinct non-empty groups in ascending byte order.
-std::vector<std::string> live_channel_groups(const std::vector<cloud::LiveChannelDto>& channels);
+std::vector<std::string> live_channel_groups(const std::vector<iptv::LiveChannelDto>& channels);
 // The sentence for a failed read, chosen by the status form ("HTTP 404", "HTTP 401", "HTTP
 // 403") in the failure text; the playlist's address is shown without credentials or path.
-std::string live_panel_error_message(std::string_view failure, const cloud::PlaylistSource& source);
+std::string live_panel_error_message(std::string_view failure, const iptv::PlaylistSource& source);
 
 void add_live_commands(dispatch::CommandTable& table);
 

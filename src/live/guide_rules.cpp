@@ -20,7 +20,7 @@ std::optional<int64_t> parse_live_channel_id(std::string_view id) {
 }
 
 bool is_m3u_playlist_type(std::string_view type) {
-    return cloud::is_generic_m3u(type) || (type.size() == 9 && ascii_lower(type) == "m3u_local");
+    return iptv::is_generic_m3u(type) || (type.size() == 9 && ascii_lower(type) == "m3u_local");
 }
 
 bool is_m3u_channel_id(std::string_view id) { return id.starts_with("live:m3u:"); }

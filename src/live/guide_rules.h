@@ -14,7 +14,7 @@
 
 namespace brivanta::live {
 
-using cloud::LiveEpgProgramDto;
+using iptv::LiveEpgProgramDto;
 
 // The stream part of "live:{playlist}:{stream}[:…]" as a signed 64-bit decimal; none when the
 // text is not a live channel id.

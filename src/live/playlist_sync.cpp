@@ -87,7 +87,7 @@ std::vector<LiveOrgChannelDto> read_channels(const json& entry, const char* key)
 
 // The record and the Primary, read with one token.
 Result<LiveOrgContext> fetch_playlist_sync(const cloud::CloudClient& cloud, const std::string& token,
-                                           std::optional<cloud::PlaylistSource>& primary) {
+                                           std::optional<iptv::PlaylistSource>& primary) {
     BRV_TRY(cloud::Headers headers, cloud::cloud_headers(token, false));
     BRV_TRY(net::HttpResponse response, cloud::send_cloud(cloud, "GET", sync_url(), std::move(headers)));
     std::string text = cloud::response_text(response);
@@ -114,7 +114,7 @@ Result<LiveOrgContext> fetch_playlist_sync(const cloud::CloudClient& cloud, cons
 }
 
 Result<LiveOrgContext> load_live_org_context(const cloud::CloudClient& cloud) {
-    std::optional<cloud::PlaylistSource> primary;
+    std::optional<iptv::PlaylistSource> primary;
     BRV_TRY(LiveOrgContext context, cloud::with_session_retry(cloud, [&](const std::string& token) {
                 return fetch_playlist_sync(cloud, token, primary);
             }));
@@ -136,11 +136,11 @@ Status post_playlist_sync(const cloud::CloudClient& cloud, const std::string& to
 }
 
 CategoryIndex load_category_index(const cloud::CloudClient& cloud, const LiveOrgContext& context) {
-    CategoryIndex index = build_category_index(cloud::load_live_channels(context.primary.id).value_or(
-        std::vector<cloud::LiveChannelDto>{}));
-    if (index.names_by_id.empty() && !cloud::is_generic_m3u(context.primary.playlist_type) &&
+    CategoryIndex index = build_category_index(iptv::load_live_channels(context.primary.id).value_or(
+        std::vector<iptv::LiveChannelDto>{}));
+    if (index.names_by_id.empty() && !iptv::is_generic_m3u(context.primary.playlist_type) &&
         !is_local_type(context.primary.playlist_type)) {
-        if (auto categories = cloud::fetch_live_categories(*cloud.http, context.primary))
+        if (auto categories = iptv::fetch_live_categories(*cloud.http, context.primary))
             for (const auto& [id, name] : *categories)
                 if (!id.empty() && !name.empty()) {
                     index.names_by_id.emplace(id, name);
@@ -240,7 +240,7 @@ Result<ordered_json> push_command(const CommandCall& call) {
         return fail(std::string(kStayOnDevice));
     std::string key = account_playlist_key(context.primary.base_url, *entries);
     CategoryIndex index = load_category_index(*cloud, context);
-    if (!cloud::is_generic_m3u(context.primary.playlist_type)) {
+    if (!iptv::is_generic_m3u(context.primary.playlist_type)) {
         bool ok = !index.names_by_id.empty();
         for (const auto* list : {&lists.categories, &lists.hide_categories})
             for (const auto& c : *list) ok = ok && category_known(c, index);
@@ -265,10 +265,10 @@ Result<ordered_json> pull_command(const CommandCall& call) {
     const auto& primary = context->primary;
     std::string key = account_playlist_key(primary.base_url, *entries);
     CategoryIndex index = load_category_index(*cloud, *context);
-    bool m3u = cloud::is_generic_m3u(primary.playlist_type);
+    bool m3u = iptv::is_generic_m3u(primary.playlist_type);
     if (!m3u && index.names_by_id.empty()) return snapshot("unavailable", key, none, {});
     std::string profile;
-    if (auto session = cloud::load_session(); session && session->profile_id) profile = trimmed(*session->profile_id);
+    if (auto session = store::load_session(); session && session->profile_id) profile = trimmed(*session->profile_id);
     std::string origin = normalize_playlist_origin(primary.base_url);
     const AccountOrgEntry* chosen = nullptr;
     const AccountOrgEntry* shared = nullptr;
@@ -298,7 +298,7 @@ Result<ordered_json> project_command(const CommandCall& call) {
     }
     BRV_TRY(LiveOrgContext context, load_live_org_context(*cloud));
     CategoryIndex index = load_category_index(*cloud, context);
-    bool m3u = cloud::is_generic_m3u(context.primary.playlist_type);
+    bool m3u = iptv::is_generic_m3u(context.primary.playlist_type);
     if (!m3u && index.names_by_id.empty()) return fail(std::string(kNoMatch));
     AccountOrgLists lists;
     for (int i = 0; i < 2; ++i)
@@ -375,7 +375,7 @@ std::string account_playlist_key(std::string_view primary_url, const std::vector
     return key;
 }
 
-CategoryIndex build_category_index(const std::vector<cloud::LiveChannelDto>& channels) {
+CategoryIndex build_category_index(const std::vector<iptv::LiveChannelDto>& channels) {
     CategoryIndex index;
     for (const auto& c : channels) {
         index.channels.push_back({c.id, c.group, c.category_id});

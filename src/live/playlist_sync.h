@@ -50,7 +50,7 @@ struct LocalOrgLists {
 
 struct LiveOrgContext {
     json record;
-    cloud::PlaylistSource primary;
+    iptv::PlaylistSource primary;
 };
 
 struct CategoryIndex {
@@ -70,7 +70,7 @@ std::optional<std::vector<AccountOrgEntry>> read_account_org_entries(const json&
 std::string normalize_playlist_origin(std::string_view url);
 std::string account_playlist_key(std::string_view primary_url, const std::vector<AccountOrgEntry>& entries);
 // The index built from cached channels (and the panel's categories when they carry none).
-CategoryIndex build_category_index(const std::vector<cloud::LiveChannelDto>& channels);
+CategoryIndex build_category_index(const std::vector<iptv::LiveChannelDto>& channels);
 // A channel id as the page knows it: unchanged when it begins with "live:"; an M3U Primary's
 // "live:m3u:{id}"; otherwise "live:{playlist}:{id}".
 std::string live_org_channel_id(int64_t playlist_id, std::string_view channel_id, bool m3u);

@@ -7,7 +7,7 @@
 
 namespace brivanta::live {
 
-Result<std::optional<cloud::PlaylistSource>> fetch_primary_playlist_record(const cloud::CloudClient& cloud,
+Result<std::optional<iptv::PlaylistSource>> fetch_primary_playlist_record(const cloud::CloudClient& cloud,
                                                                           const std::string& access_token) {
     BRV_TRY(cloud::Headers headers, cloud::cloud_headers(access_token, false));
     BRV_TRY(net::HttpResponse response,
@@ -21,28 +21,28 @@ Result<std::optional<cloud::PlaylistSource>> fetch_primary_playlist_record(const
     if (envelope->data && envelope->data->is_array())
         for (const auto& record : *envelope->data) {
             if (!record.is_object()) continue;
-            if (!cloud::json_truthy(record.value("is_active", json())) ||
-                !cloud::json_truthy(record.value("is_primary_live_tv", json())))
+            if (!iptv::json_truthy(record.value("is_active", json())) ||
+                !iptv::json_truthy(record.value("is_primary_live_tv", json())))
                 continue;
-            if (auto source = cloud::playlist_source_from_record(record)) return std::optional(*source);
+            if (auto source = iptv::playlist_source_from_record(record)) return std::optional(*source);
         }
-    return std::optional<cloud::PlaylistSource>();
+    return std::optional<iptv::PlaylistSource>();
 }
 
-Result<std::optional<cloud::PlaylistSource>> load_primary_live_playlist(const cloud::CloudClient& cloud,
+Result<std::optional<iptv::PlaylistSource>> load_primary_live_playlist(const cloud::CloudClient& cloud,
                                                                        const std::string& access_token) {
     BRV_TRY(auto account, fetch_primary_playlist_record(cloud, access_token));
     if (account) return account;
     for (const auto& row : iptv::load_local_playlist_index()) {
         if (!row.is_active || !row.is_primary_live_tv) continue;
-        cloud::PlaylistSource source;
+        iptv::PlaylistSource source;
         source.name = row.name;
         source.playlist_type = "m3u_local";
         source.id = row.id;
         source.is_primary_live_tv = true;
         return std::optional(source);
     }
-    return std::optional<cloud::PlaylistSource>();
+    return std::optional<iptv::PlaylistSource>();
 }
 
 }  // namespace brivanta::live

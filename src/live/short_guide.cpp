@@ -43,12 +43,12 @@ std::optional<std::string> first_time(const json& listing, std::initializer_list
 
 }  // namespace
 
-std::optional<cloud::LiveEpgProgramDto> parse_short_epg_listing(const json& listing) {
+std::optional<iptv::LiveEpgProgramDto> parse_short_epg_listing(const json& listing) {
     if (!listing.is_object()) return std::nullopt;
     auto title_it = listing.find("title");
     std::string title = title_it != listing.end() && title_it->is_string() ? title_it->get<std::string>() : "";
     if (trim_space(to_valid_utf8(title)).empty()) return std::nullopt;
-    cloud::LiveEpgProgramDto program;
+    iptv::LiveEpgProgramDto program;
     program.title = decode_base64_text(title);
     if (program.title.empty()) return std::nullopt;
     program.start = first_time(listing, {"start", "start_timestamp"});
@@ -61,7 +61,7 @@ std::optional<cloud::LiveEpgProgramDto> parse_short_epg_listing(const json& list
     return program;
 }
 
-std::string short_epg_url(const cloud::PlaylistSource& source, int64_t stream_id, int32_t limit) {
+std::string short_epg_url(const iptv::PlaylistSource& source, int64_t stream_id, int32_t limit) {
     limit = std::clamp(limit, 1, 12);
     std::string base = source.base_url;
     while (!base.empty() && base.back() == '/') base.pop_back();
@@ -70,8 +70,8 @@ std::string short_epg_url(const cloud::PlaylistSource& source, int64_t stream_id
            std::to_string(stream_id) + "&limit=" + std::to_string(limit);
 }
 
-Result<std::vector<cloud::LiveEpgProgramDto>> fetch_short_epg(const net::HttpClient& http,
-                                                              const cloud::PlaylistSource& source,
+Result<std::vector<iptv::LiveEpgProgramDto>> fetch_short_epg(const net::HttpClient& http,
+                                                              const iptv::PlaylistSource& source,
                                                               int64_t stream_id, int32_t limit) {
     net::HttpRequest request;
     request.url = short_epg_url(source, stream_id, limit);
@@ -92,7 +92,7 @@ Result<std::vector<cloud::LiveEpgProgramDto>> fetch_short_epg(const net::HttpCli
         auto it = answer.find("epg_listings");
         if (it != answer.end() && it->is_array()) listings = &*it;
     }
-    std::vector<cloud::LiveEpgProgramDto> programs;
+    std::vector<iptv::LiveEpgProgramDto> programs;
     if (listings)
         for (const auto& listing : *listings)
             if (auto program = parse_short_epg_listing(listing)) programs.push_back(std::move(*program));

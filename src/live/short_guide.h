@@ -21,13 +21,13 @@ namespace brivanta::live {
 // otherwise the trimmed text unchanged.
 std::string decode_base64_text(std::string_view text);
 // One listing, or none when it has no usable title.
-std::optional<cloud::LiveEpgProgramDto> parse_short_epg_listing(const json& listing);
+std::optional<iptv::LiveEpgProgramDto> parse_short_epg_listing(const json& listing);
 // The request URL; the limit is clamped to 1-12.
-std::string short_epg_url(const cloud::PlaylistSource& source, int64_t stream_id, int32_t limit);
+std::string short_epg_url(const iptv::PlaylistSource& source, int64_t stream_id, int32_t limit);
 // Fails with the HTTP client's text, "get_short_epg HTTP {status}: {body, cut to 160 bytes}"
 // or the JSON reader's text; an answer of another shape is an empty list.
-Result<std::vector<cloud::LiveEpgProgramDto>> fetch_short_epg(const net::HttpClient& http,
-                                                              const cloud::PlaylistSource& source,
+Result<std::vector<iptv::LiveEpgProgramDto>> fetch_short_epg(const net::HttpClient& http,
+                                                              const iptv::PlaylistSource& source,
                                                               int64_t stream_id, int32_t limit);
 
 }  // namespace brivanta::live

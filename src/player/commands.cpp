@@ -382,7 +382,7 @@ void add_player_commands(dispatch::CommandTable& t) {
     namespace arg = dispatch::arg;
     dispatch::SerialLane* lane = &command_lane();
     t.push_back({"player_add_external_subtitle", Mode::Task, {arg::text("url"), arg::opt_text("title"), arg::opt_text("lang")}, player_add_external_subtitle});
-    t.push_back({"player_apply_device_av", Mode::Lane, {arg::opt_text("hwdec"), arg::opt_boolean("downmixStereo"), arg::opt_integer("amplificationDb").within(0, cloud::kMaxAmplificationDb), arg::opt_boolean("matchFrameRate")}, player_apply_device_av, lane});
+    t.push_back({"player_apply_device_av", Mode::Lane, {arg::opt_text("hwdec"), arg::opt_boolean("downmixStereo"), arg::opt_integer("amplificationDb").within(0, store::kMaxAmplificationDb), arg::opt_boolean("matchFrameRate")}, player_apply_device_av, lane});
     t.push_back({"player_apply_subtitle_style", Mode::Lane, {arg::any("style")}, player_apply_subtitle_style, lane});
     t.push_back({"player_audio_route", Mode::Lane, {}, player_audio_route, lane});
     t.push_back({"player_configure_window", Mode::Lane, {arg::opt_text("title"), arg::opt_uint32("width"), arg::opt_uint32("height"), arg::opt_int32("x"), arg::opt_int32("y"), arg::opt_boolean("onTop")}, player_configure_window, lane});

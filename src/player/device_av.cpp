@@ -18,8 +18,8 @@ DeviceAv device_av_from_value(const json& v) {
     out.downmix_stereo = flag("downmixStereo");
     out.match_frame_rate = flag("matchFrameRate");
     if (auto it = v.find("amplificationDb"); it != v.end()) {
-        if (it->is_number_unsigned()) out.amplification = static_cast<int64_t>(std::min<uint64_t>(it->get<uint64_t>(), cloud::kMaxAmplificationDb));
-        else if (it->is_number_integer()) out.amplification = cloud::clamp_amplification_db(it->get<int64_t>());
+        if (it->is_number_unsigned()) out.amplification = static_cast<int64_t>(std::min<uint64_t>(it->get<uint64_t>(), store::kMaxAmplificationDb));
+        else if (it->is_number_integer()) out.amplification = store::clamp_amplification_db(it->get<int64_t>());
     }
     return out;
 }
@@ -29,7 +29,7 @@ DeviceAv load_device_av() {
     auto prefs = platform::prefs_dir();
     auto cache = platform::cache_dir();
     if (!prefs || !cache) return {};
-    auto stored = cloud::prefs_read(*prefs, *cache, "settings.device.av.v1");
+    auto stored = store::prefs_read(*prefs, *cache, "settings.device.av.v1");
     if (!stored || !*stored) return {};
     return device_av_from_value(**stored);
 }

@@ -199,7 +199,7 @@ void apply_mpv_av_options(MpvPlayerEngine& e) {
     send(json::array({"set_property", "video-sync", e.match_frame_rate ? "display-resample" : "audio"}));
     send(json::array({"set_property", "target-colorspace-hint", "auto"}));
     if (e.amplification > 0) {
-        std::string filter = "volume=volume=" + std::to_string(cloud::clamp_amplification_db(e.amplification));
+        std::string filter = "volume=volume=" + std::to_string(store::clamp_amplification_db(e.amplification));
         send(json::array({"af", "set", filter}));
         e.volume_filter_active = true;
     } else if (e.volume_filter_active) {
@@ -213,7 +213,7 @@ void set_device_av(MpvPlayerEngine& e, bool software_decoding, bool downmix, int
                    bool match_frame_rate) {
     e.hwdec = software_decoding ? "no" : "auto-safe";
     e.downmix_stereo = downmix;
-    e.amplification = cloud::clamp_amplification_db(amplification);
+    e.amplification = store::clamp_amplification_db(amplification);
     e.match_frame_rate = match_frame_rate;
     if (e.child) apply_mpv_av_options(e);
 }
@@ -222,7 +222,7 @@ void apply_device_av(GuardedEngine& engine, const std::optional<std::string>& hw
                      std::optional<bool> downmix_stereo, std::optional<int64_t> amplification_db,
                      std::optional<bool> match_frame_rate) {
     bool software = hwdec && *hwdec == "off";
-    int64_t amp = amplification_db ? cloud::clamp_amplification_db(*amplification_db) : 0;
+    int64_t amp = amplification_db ? store::clamp_amplification_db(*amplification_db) : 0;
     auto e = engine.lock();
     set_device_av(*e, software, downmix_stereo.value_or(false), amp, match_frame_rate.value_or(false));
 }

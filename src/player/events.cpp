@@ -6,11 +6,11 @@
 namespace brivanta::player {
 
 void emit_player_event(const PlayerEventPayload& payload) {
-    dispatch::emit_event(kPlayerEvent, json(payload_json(payload)));
+    dispatch::emit_event(kPlayerEvent, payload_json(payload));
 }
 
 void send_player_event_payload(const PlayerEventPayload& payload) {
-    send_player_event(json(payload_json(payload)));
+    send_player_event(payload_json(payload));
 }
 
 }  // namespace brivanta::player

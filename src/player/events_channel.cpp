@@ -19,7 +19,7 @@ namespace {
 struct Channel {
     std::mutex mutex;
     std::condition_variable_any ready;
-    std::deque<json> queue;
+    std::deque<ordered_json> queue;
     bool closed = false;
     std::jthread forwarder;
 };
@@ -36,7 +36,7 @@ std::shared_ptr<Channel>& sender() {
 // Emits what the channel holds, in order, until its stop is requested and nothing is left.
 void forward_player_events(std::stop_token stop, Channel* channel) {
     for (;;) {
-        json payload;
+        ordered_json payload;
         {
             std::unique_lock<std::mutex> lock(channel->mutex);
             channel->ready.wait(lock, stop, [&] { return !channel->queue.empty(); });
@@ -87,7 +87,7 @@ void close_player_event_channel() {
     close(previous);
 }
 
-void send_player_event(json payload) {
+void send_player_event(ordered_json payload) {
     std::shared_ptr<Channel> channel;
     {
         std::lock_guard<std::mutex> g(sender_mutex());

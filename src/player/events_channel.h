@@ -18,6 +18,6 @@ bool open_player_event_channel();
 void close_player_event_channel();
 
 // Queues one payload for the page (any thread, never blocks on the page).
-void send_player_event(json payload);
+void send_player_event(ordered_json payload);
 
 }  // namespace brivanta::player

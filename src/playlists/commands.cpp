@@ -72,7 +72,7 @@ constexpr uint64_t kVodBrowseSize = 80;
 
 // Kids profiles see no on-demand catalogue; an unreadable session is not a kids profile.
 bool kids_profile() {
-    auto session = cloud::load_session();
+    auto session = store::load_session();
     return session && session->is_kid_profile;
 }
 
@@ -103,7 +103,7 @@ Result<ordered_json> vod_categories_command(const CommandCall& call) {
     auto saved = load_saved_catalog_text(kind);
     ordered_json out = vod_head(false, saved ? std::optional<int64_t>(saved->first) : std::nullopt);
     out["categories"] =
-        saved ? categories_json(count_catalog_categories(saved->second, cloud::load_content_filter().hide_adult))
+        saved ? categories_json(count_catalog_categories(saved->second, catalog::load_content_filter().hide_adult))
               : ordered_json::array();
     return out;
 }
@@ -121,7 +121,7 @@ Result<ordered_json> vod_browse_command(const CommandCall& call) {
     out["categories"] = ordered_json::array();
     out["items"] = ordered_json::array();
     if (!saved) return out;
-    bool hide_adult = cloud::load_content_filter().hide_adult;
+    bool hide_adult = catalog::load_content_filter().hide_adult;
     out["categories"] = categories_json(count_catalog_categories(saved->second, hide_adult));
     std::string category(trim_space(call.args.opt_text("category").value_or("")));
     if (!category.empty())
@@ -141,7 +141,7 @@ Result<ordered_json> vod_page_command(const CommandCall& call) {
     if (!saved) return out;
     bool sorted = call.args.opt_text("order") == std::optional<std::string>("az");
     VodPageResult page = scan_catalog_items(saved->second, saved->first, kind, category, call.args.opt_uint32("offset").value_or(0),
-                                            kVodPageSize, sorted, cloud::load_content_filter().hide_adult);
+                                            kVodPageSize, sorted, catalog::load_content_filter().hide_adult);
     out["items"] = items_json(page.items);
     out["hasMore"] = page.has_more;
     return out;

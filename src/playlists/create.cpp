@@ -6,7 +6,7 @@
 #include "cloud/session.h"
 #include "core/text.h"
 #include "iptv/cloud_playlists.h"
-#include "iptv/import_jobs.h"
+#include "import/import_jobs.h"
 #include "playlists/local_index.h"
 #include "playlists/manage.h"
 #include "playlists/roles.h"
@@ -18,10 +18,10 @@ namespace {
 constexpr size_t kPostBodyBudget = 240;
 constexpr size_t kMissingIdBudget = 200;
 
-bool truthy(const cloud::PlaylistRecord& record, const char* key) {
+bool truthy(const iptv::PlaylistRecord& record, const char* key) {
     if (!record.is_object()) return false;
     auto it = record.find(key);
-    return it != record.end() && cloud::json_truthy(*it);
+    return it != record.end() && iptv::json_truthy(*it);
 }
 
 Result<json> post_playlist(const cloud::CloudClient& cloud, const std::string& token, const json& body) {
@@ -47,7 +47,7 @@ std::string without_secret(std::string text, const std::string& secret) {
 
 }  // namespace
 
-std::string playlist_record_name(const cloud::PlaylistRecord& record) {
+std::string playlist_record_name(const iptv::PlaylistRecord& record) {
     if (!record.is_object()) return "";
     for (const char* key : {"name_collection", "collection_name", "name"}) {
         auto it = record.find(key);
@@ -58,7 +58,7 @@ std::string playlist_record_name(const cloud::PlaylistRecord& record) {
 }
 
 Result<PlaylistRow> create_playlist(std::shared_ptr<const cloud::CloudClient> cloud, const PlaylistCreateRequest& request,
-                                    const iptv::ImportTiming& timing) {
+                                    const import::ImportTiming& timing) {
     BRV_TRY(std::string type, parse_playlist_type(request.playlist_type));
     std::string url(trim_space(request.url));
     if (url.empty()) return fail("URL is empty");
@@ -80,12 +80,12 @@ Result<PlaylistRow> create_playlist(std::shared_ptr<const cloud::CloudClient> cl
                 {"playlist_type", stored}, {"url", login.server}, {"username", login.username}};
     BRV_TRY(json data, cloud::with_session_retry(*cloud, [&](const std::string& token) { return post_playlist(*cloud, token, record); }));
 
-    int64_t id = cloud::playlist_record_id(data);
+    int64_t id = iptv::playlist_record_id(data);
     if (id < 1) {
         BRV_TRY(auto records, iptv::fetch_account_playlists(*cloud));
         std::string wanted = ascii_lower(name);
         for (const auto& r : records) {
-            int64_t rid = cloud::playlist_record_id(r);
+            int64_t rid = iptv::playlist_record_id(r);
             if (rid >= 1 && ascii_lower(playlist_record_name(r)) == wanted && rid > id) id = rid;
         }
         if (id < 1)
@@ -98,7 +98,7 @@ Result<PlaylistRow> create_playlist(std::shared_ptr<const cloud::CloudClient> cl
         BRV_TRY(auto records, iptv::fetch_account_playlists(*cloud));
         (void)clear_local_primary();
         for (const auto& r : records) {
-            int64_t rid = cloud::playlist_record_id(r);
+            int64_t rid = iptv::playlist_record_id(r);
             if (rid < 1 || rid == id || !truthy(r, "is_primary_live_tv")) continue;
             auto demoted = put_playlist_roles_renewing(*cloud, rid, playlist_roles_body(false, truthy(r, "enabled_as_media_source")));
             if (!demoted) return fail("Demote Primary id=" + std::to_string(rid) + ": " + demoted.error());
@@ -111,8 +111,8 @@ Result<PlaylistRow> create_playlist(std::shared_ptr<const cloud::CloudClient> cl
         BRV_CHECK(put_playlist_roles_renewing(*cloud, id, playlist_roles_body(false, true)));
         (void)enforce_media_source_limit(*cloud, id);
     }
-    (void)iptv::start_playlist_import(cloud, id, request.make_primary ? "initial" : "manual_media",
-                                      iptv::ImportOrigin::playlist_create, timing);
+    (void)import::start_playlist_import(cloud, id, request.make_primary ? "initial" : "manual_media",
+                                      import::ImportOrigin::playlist_create, timing);
 
     BRV_TRY(auto rows, list_playlist_rows(*cloud));
     for (const auto& row : rows) {

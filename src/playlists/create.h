@@ -11,7 +11,7 @@
 
 #include "cloud/client.h"
 #include "core/result.h"
-#include "iptv/import_jobs.h"
+#include "import/import_jobs.h"
 #include "playlists/rows.h"
 
 namespace brivanta::playlists {
@@ -28,10 +28,10 @@ struct PlaylistCreateRequest {
 
 // The record's display name: the first present of "name_collection", "collection_name",
 // "name" when it is a string; else empty.
-std::string playlist_record_name(const cloud::PlaylistRecord& record);
+std::string playlist_record_name(const iptv::PlaylistRecord& record);
 
 // `timing` is the first import's (tests run it inline).
 Result<PlaylistRow> create_playlist(std::shared_ptr<const cloud::CloudClient> cloud, const PlaylistCreateRequest& request,
-                                    const iptv::ImportTiming& timing = {});
+                                    const import::ImportTiming& timing = {});
 
 }  // namespace brivanta::playlists

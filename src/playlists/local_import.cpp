@@ -30,10 +30,10 @@ std::string without_line_feeds(std::string text) {
     return text;
 }
 
-bool truthy(const cloud::PlaylistRecord& record, const char* key) {
+bool truthy(const iptv::PlaylistRecord& record, const char* key) {
     if (!record.is_object()) return false;
     auto it = record.find(key);
-    return it != record.end() && cloud::json_truthy(*it);
+    return it != record.end() && iptv::json_truthy(*it);
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ ordered_json to_json(const LocalImportResult& r) {
     return out;
 }
 
-std::string local_m3u_text(const std::vector<cloud::M3uEntry>& entries) {
+std::string local_m3u_text(const std::vector<iptv::M3uEntry>& entries) {
     std::string out = "#EXTM3U\n";
     for (const auto& e : entries) {
         if (!e.group.empty()) {
@@ -116,7 +116,7 @@ Result<LocalImportResult> import_local_playlist(const cloud::CloudClient& cloud,
     if (!request.make_primary) {
         size_t sources = 0;
         for (const auto& r : records)
-            sources += cloud::playlist_record_id(r) >= 1 && truthy(r, "enabled_as_media_source") && truthy(r, "is_active");
+            sources += iptv::playlist_record_id(r) >= 1 && truthy(r, "enabled_as_media_source") && truthy(r, "is_active");
         BRV_TRY(auto local, read_local_index());
         for (const auto& l : local) sources += l.is_active && l.enabled_as_media_source;
         if (sources >= 2) return fail("Disable a Media Source first");
@@ -129,7 +129,7 @@ Result<LocalImportResult> import_local_playlist(const cloud::CloudClient& cloud,
     }
     BRV_TRY(std::string text, read_chosen_playlist(*chosen));
     BRV_CHECK(check_m3u_text(text));
-    BRV_TRY(cloud::ParsedM3u parsed, cloud::parse_m3u(text));
+    BRV_TRY(iptv::ParsedM3u parsed, iptv::parse_m3u(text));
     text.clear();
     if (parsed.entries.empty())
         return fail("No http or https entries in this file (" + std::to_string(parsed.skipped) + " lines skipped)");
@@ -162,7 +162,7 @@ Result<LocalImportResult> import_local_playlist(const cloud::CloudClient& cloud,
     LocalImportResult result{true, row.id, row.name, "m3u_local", row.entry_count, row.dropped, std::nullopt};
     if (request.make_primary) {
         for (const auto& r : records) {
-            int64_t rid = cloud::playlist_record_id(r);
+            int64_t rid = iptv::playlist_record_id(r);
             if (rid < 1 || !truthy(r, "is_primary_live_tv")) continue;
             auto demoted = put_playlist_roles_renewing(cloud, rid, playlist_roles_body(false, truthy(r, "enabled_as_media_source")));
             if (!demoted) {

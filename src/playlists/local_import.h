@@ -36,7 +36,7 @@ struct LocalImportResult {
 ordered_json to_json(const LocalImportResult& result);
 
 // The normalised copy: "#EXTM3U", then an "#EXTINF" line and the link per entry.
-std::string local_m3u_text(const std::vector<cloud::M3uEntry>& entries);
+std::string local_m3u_text(const std::vector<iptv::M3uEntry>& entries);
 
 // The text of a chosen file after the checks on its kind, size and encoding.
 Result<std::string> read_chosen_playlist(const std::filesystem::path& path);

@@ -48,7 +48,7 @@ Result<std::string> parse_playlist_type(std::string_view text) {
 }
 
 Result<std::string> classify_playlist_url(std::string_view url) {
-    BRV_TRY(std::string link, cloud::validate_playlist_url(url));
+    BRV_TRY(std::string link, iptv::validate_playlist_url(url));
     // An Xtream Codes address: the keys alone decide, their values may be empty.
     std::string lower = ascii_lower(link);
     size_t q = lower.find('?');
@@ -85,8 +85,8 @@ Result<std::string> classify_playlist_url(std::string_view url) {
 }
 
 Result<XtreamLogin> resolve_xtream_login(std::string_view url, std::string_view username, std::string_view password) {
-    BRV_CHECK(cloud::validate_playlist_url(url));
-    cloud::XtreamAddress address = cloud::normalize_xtream_url(url, std::nullopt);
+    BRV_CHECK(iptv::validate_playlist_url(url));
+    iptv::XtreamAddress address = iptv::normalize_xtream_url(url, std::nullopt);
     auto pick = [](std::string_view field, const std::optional<std::string>& query) {
         std::string_view trimmed = trim_space(field);
         if (!trimmed.empty()) return std::string(trimmed);
@@ -115,12 +115,12 @@ Status check_m3u_text(std::string_view text) {
 
 Result<PlaylistValidateResult> check_m3u_playlist(const net::HttpClient& http, std::string_view url) {
     BRV_TRY(std::string link, classify_playlist_url(url));
-    BRV_TRY(std::string text, cloud::download_m3u(http, link));
+    BRV_TRY(std::string text, iptv::download_m3u(http, link));
     BRV_CHECK(check_m3u_text(text));
-    BRV_TRY(cloud::ParsedM3u parsed, cloud::parse_m3u(text));
+    BRV_TRY(iptv::ParsedM3u parsed, iptv::parse_m3u(text));
     if (parsed.entries.empty())
         return fail("No http or https entries (" + std::to_string(parsed.skipped) + " lines skipped)");
-    return PlaylistValidateResult{true, "generic_m3u", cloud::playlist_url_hint(link),
+    return PlaylistValidateResult{true, "generic_m3u", iptv::playlist_url_hint(link),
                                   "M3U ok \u00b7 " + std::to_string(parsed.entries.size()) + " entries \u00b7 " +
                                       std::to_string(parsed.skipped) + " skipped",
                                   std::nullopt};
@@ -128,17 +128,17 @@ Result<PlaylistValidateResult> check_m3u_playlist(const net::HttpClient& http, s
 
 Result<PlaylistValidateResult> check_xtream_login(const net::HttpClient& http, std::string_view url,
                                                   std::string_view username, std::string_view password) {
-    BRV_CHECK(cloud::validate_playlist_url(url));
-    cloud::XtreamAddress address = cloud::normalize_xtream_url(url, std::nullopt);
+    BRV_CHECK(iptv::validate_playlist_url(url));
+    iptv::XtreamAddress address = iptv::normalize_xtream_url(url, std::nullopt);
     std::string user = !username.empty() ? std::string(username) : address.username.value_or("");
     std::string pass = !password.empty() ? std::string(password) : address.password.value_or("");
     if (address.base.empty() || user.empty() || pass.empty()) return fail("Xtream needs panel URL + username + password");
     std::string base = address.base;
     while (base.ends_with('/')) base.pop_back();
-    std::string request = base + "/player_api.php?username=" + cloud::percent_encode(user) +
-                          "&password=" + cloud::percent_encode(pass);
+    std::string request = base + "/player_api.php?username=" + iptv::percent_encode(user) +
+                          "&password=" + iptv::percent_encode(pass);
     // The download's texts name the panel by its hint only, never by this address.
-    BRV_TRY(std::string body, cloud::download_m3u(http, request));
+    BRV_TRY(std::string body, iptv::download_m3u(http, request));
     json answer = json::parse(body, nullptr, false);
     if (answer.is_discarded()) return fail("Xtream response is not JSON: " + cut_text(body, 80));
     std::string status = "ok";

@@ -17,12 +17,12 @@ namespace {
 
 constexpr size_t kWriteBodyBudget = 240;
 
-using Records = std::vector<cloud::PlaylistRecord>;
+using Records = std::vector<iptv::PlaylistRecord>;
 
-bool truthy(const cloud::PlaylistRecord& record, const char* key) {
+bool truthy(const iptv::PlaylistRecord& record, const char* key) {
     if (!record.is_object()) return false;
     auto it = record.find(key);
-    return it != record.end() && cloud::json_truthy(*it);
+    return it != record.end() && iptv::json_truthy(*it);
 }
 
 // One write to the account's playlists: 2xx is success unless the body is an envelope that
@@ -55,7 +55,7 @@ Status disable_secondary_sources(const cloud::CloudClient& cloud, const Records&
     };
     std::vector<Entry> entries;
     for (const auto& r : records)
-        entries.push_back({cloud::playlist_record_id(r), truthy(r, "is_primary_live_tv"),
+        entries.push_back({iptv::playlist_record_id(r), truthy(r, "is_primary_live_tv"),
                            truthy(r, "enabled_as_media_source") && truthy(r, "is_active")});
     BRV_TRY(auto local, read_local_index());
     for (const auto& l : local) entries.push_back({l.id, l.is_primary_live_tv, l.enabled_as_media_source && l.is_active});
@@ -92,7 +92,7 @@ Status drop_replacement(const cloud::CloudClient& cloud, int64_t id) {
 Status apply_account_roles(const cloud::CloudClient& cloud, const PlaylistRolesRequest& req) {
     BRV_TRY(Records records, fetch_records(cloud));
     auto target = std::find_if(records.begin(), records.end(),
-                               [&](const auto& r) { return cloud::playlist_record_id(r) == req.id; });
+                               [&](const auto& r) { return iptv::playlist_record_id(r) == req.id; });
     if (target == records.end()) return fail("Playlist id=" + std::to_string(req.id) + " not found");
     BRV_TRY(Wanted want, resolve_roles(truthy(*target, "is_primary_live_tv"), truthy(*target, "enabled_as_media_source"), req));
     if (want.source && !want.primary) BRV_CHECK(disable_secondary_sources(cloud, records, req.id));
@@ -104,7 +104,7 @@ Status apply_account_roles(const cloud::CloudClient& cloud, const PlaylistRolesR
         };
         std::vector<Candidate> candidates;
         for (const auto& r : records) {
-            int64_t rid = cloud::playlist_record_id(r);
+            int64_t rid = iptv::playlist_record_id(r);
             if (rid != req.id && truthy(r, "enabled_as_media_source"))
                 candidates.push_back({rid, truthy(r, "is_primary_live_tv")});
         }
@@ -130,7 +130,7 @@ Status apply_account_roles(const cloud::CloudClient& cloud, const PlaylistRolesR
     if (want.primary) {
         (void)clear_local_primary();
         for (const auto& r : records) {
-            int64_t rid = cloud::playlist_record_id(r);
+            int64_t rid = iptv::playlist_record_id(r);
             if (rid > 0 && rid != req.id && truthy(r, "is_primary_live_tv"))
                 BRV_CHECK(put_playlist_roles_renewing(cloud, rid, playlist_roles_body(false, truthy(r, "enabled_as_media_source"))));
         }
@@ -150,7 +150,7 @@ Status apply_local_roles(const cloud::CloudClient& cloud, const PlaylistRolesReq
     if (want.source && !want.primary) BRV_CHECK(disable_secondary_sources(cloud, records, req.id));
     if (want.source && want.primary && !row->enabled_as_media_source) {
         size_t count = 0;
-        for (const auto& r : records) count += cloud::playlist_record_id(r) > 0 && truthy(r, "enabled_as_media_source");
+        for (const auto& r : records) count += iptv::playlist_record_id(r) > 0 && truthy(r, "enabled_as_media_source");
         for (const auto& l : local) count += l.id != req.id && l.is_active && l.enabled_as_media_source;
         if (count >= 2) {
             auto replace = req.replace_media_source_id;
@@ -160,7 +160,7 @@ Status apply_local_roles(const cloud::CloudClient& cloud, const PlaylistRolesReq
     }
     if (want.primary)
         for (const auto& r : records) {
-            int64_t rid = cloud::playlist_record_id(r);
+            int64_t rid = iptv::playlist_record_id(r);
             if (rid > 0 && truthy(r, "is_primary_live_tv"))
                 BRV_CHECK(prefixed(put_playlist_roles_renewing(cloud, rid,
                                                                playlist_roles_body(false, truthy(r, "enabled_as_media_source"))),
@@ -199,7 +199,7 @@ Status put_playlist_roles_renewing(const cloud::CloudClient& cloud, int64_t id, 
 
 void emit_live_primary_changed(int64_t id) {
     // Sorted keys give the order the page reads: playlistId, reason.
-    dispatch::emit_event("live-primary-changed", json{{"playlistId", id}, {"reason", "primary"}});
+    dispatch::emit_event("live-primary-changed", ordered_json{{"playlistId", id}, {"reason", "primary"}});
 }
 
 Result<std::vector<PlaylistRow>> apply_playlist_roles(const cloud::CloudClient& cloud, const PlaylistRolesRequest& request) {
@@ -212,7 +212,7 @@ Status enforce_media_source_limit(const cloud::CloudClient& cloud, int64_t kept_
     BRV_TRY(Records records, fetch_records(cloud));
     std::vector<int64_t> account;
     for (const auto& r : records) {
-        int64_t rid = cloud::playlist_record_id(r);
+        int64_t rid = iptv::playlist_record_id(r);
         if (rid >= 1 && truthy(r, "enabled_as_media_source") && truthy(r, "is_active")) account.push_back(rid);
     }
     std::stable_sort(account.begin(), account.end(), iptv::PrimaryLiveTvFirst(kept_id, records));

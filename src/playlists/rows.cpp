@@ -12,7 +12,7 @@ namespace brivanta::playlists {
 namespace {
 
 bool has_catalog(int64_t id, std::string_view kind) {
-    auto file = cloud::load_catalog(id, kind);
+    auto file = iptv::load_catalog(id, kind);
     return file && file->kind == kind;
 }
 
@@ -36,10 +36,10 @@ ordered_json rows_to_json(const std::vector<PlaylistRow>& rows) {
     return out;
 }
 
-PlaylistRow row_from_record(const cloud::PlaylistRecord& record) {
+PlaylistRow row_from_record(const iptv::PlaylistRecord& record) {
     PlaylistRow row;
     row.name = "Playlist";
-    row.playlist_type = cloud::normalize_playlist_type(record);
+    row.playlist_type = iptv::normalize_playlist_type(record);
     if (!record.is_object()) return row;
     if (auto it = record.find("xcapi_id"); it != record.end() && it->is_number_integer()) {
         // A value past the signed range is stored unsigned and does not count.
@@ -53,7 +53,7 @@ PlaylistRow row_from_record(const cloud::PlaylistRecord& record) {
     }
     auto flag = [&](const char* key) {
         auto it = record.find(key);
-        return it != record.end() && cloud::json_truthy(*it);
+        return it != record.end() && iptv::json_truthy(*it);
     };
     row.is_active = flag("is_active");
     row.enabled_as_media_source = flag("enabled_as_media_source");

@@ -21,7 +21,7 @@ ordered_json rows_to_json(const std::vector<PlaylistRow>& rows);
 
 // The row of one account record: odd keys and types give id 0, the name "Playlist" and
 // false flags, never a failure.
-PlaylistRow row_from_record(const cloud::PlaylistRecord& record);
+PlaylistRow row_from_record(const iptv::PlaylistRecord& record);
 
 // Every row, ordered. All or nothing: a failed cloud fetch or a damaged local index fails
 // the whole list.

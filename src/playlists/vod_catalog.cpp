@@ -112,7 +112,7 @@ void scan_entries(std::string_view text, bool hide_adult, const std::function<bo
         std::string_view window = text.substr(brace, key_at - brace);
         ScannedEntry entry;
         entry.name = find_json_string_field(window, "name").value_or("");
-        if (hide_adult && (cloud::is_adult_category(category) || cloud::is_adult_category(entry.name))) continue;
+        if (hide_adult && (catalog::is_adult_category(category) || catalog::is_adult_category(entry.name))) continue;
         if (auto tmdb = find_json_string_field(window, "tmdb");
             tmdb && !tmdb->empty() && std::all_of(tmdb->begin(), tmdb->end(), [](char d) { return d >= '0' && d <= '9'; }))
             entry.tmdb = std::move(*tmdb);

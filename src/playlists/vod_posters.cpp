@@ -14,7 +14,7 @@ constexpr size_t kGroup = 4;
 Result<ordered_json> vod_posters(const cloud::CloudClient& cloud, std::string_view kind, const std::vector<std::string>& ids) {
     std::string media = kind == "series" || kind == "tv" ? "tv" : "movie";
     if (!cloud.tmdb_key) return fail("TMDB key missing \u2014 set secrets/tmdb.key or BRIVANTA_TMDB_API_KEY");
-    std::string language = cloud::profile_language();
+    std::string language = catalog::profile_language();
     std::vector<std::string> accepted;
     for (const auto& id : ids) {
         if (accepted.size() == kMaxIds) break;
@@ -28,19 +28,19 @@ Result<ordered_json> vod_posters(const cloud::CloudClient& cloud, std::string_vi
         std::vector<std::string> asked;
         for (const auto& id : group) {
             // The language comes from the stored profile: encoded, so it stays one query value.
-            auto path = cloud::tmdb_path("{}/{}?api_key={}&language={}", {media, id, *cloud.tmdb_key, language});
+            auto path = catalog::tmdb_path("{}/{}?api_key={}&language={}", {media, id, *cloud.tmdb_key, language});
             if (!path) continue;
             paths.push_back(std::move(*path));
             asked.push_back(id);
         }
-        auto answers = cloud::tmdb_get_json_all(cloud, paths);
+        auto answers = catalog::tmdb_get_json_all(cloud, paths);
         for (size_t i = 0; i < answers.size(); ++i) {
             if (!answers[i] || !answers[i]->is_object()) continue;
             auto poster = answers[i]->find("poster_path");
             if (poster == answers[i]->end() || !poster->is_string() || poster->get<std::string>().empty()) continue;
             ordered_json entry = ordered_json::object();
             entry["tmdb"] = asked[i];
-            entry["poster"] = cloud::tmdb_image_url(cloud::kPosterSize, poster->get<std::string>());
+            entry["poster"] = catalog::tmdb_image_url(catalog::kPosterSize, poster->get<std::string>());
             out.push_back(std::move(entry));
         }
     }

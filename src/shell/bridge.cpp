@@ -75,7 +75,7 @@ Result<ordered_json> shell_operation(const std::string& cmd, const json& args, W
     if (cmd == "plugin:event|emit" || cmd == "plugin:event|emit_to") {
         auto event = text_arg("event");
         if (!event || !valid_event_name(*event)) return fail("invalid event name");
-        dispatch::emit_event(*event, args.value("payload", json(nullptr)));
+        dispatch::emit_event(*event, ordered_json(args.value("payload", json(nullptr))));
         return ordered_json(nullptr);
     }
     if (cmd == "plugin:deep-link|get_current") {
@@ -122,7 +122,7 @@ void route_bridge_call(const shell::PermissionTable& permissions, std::string_vi
     if (!dispatch::invoke_handler(std::move(inv))) reply->reject(dispatch::command_not_found(name));
 }
 
-std::optional<std::string> event_delivery_script(const std::string& event, const json& payload) {
+std::optional<std::string> event_delivery_script(const std::string& event, const ordered_json& payload) {
     json pairs = json::array();
     {
         std::lock_guard<std::mutex> g(listener_mutex());

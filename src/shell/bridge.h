@@ -37,7 +37,7 @@ void route_bridge_call(const shell::PermissionTable& permissions, std::string_vi
 
 // The JS expression that delivers `event` to the listeners registered for it, or nothing
 // when none listens.
-std::optional<std::string> event_delivery_script(const std::string& event, const json& payload);
+std::optional<std::string> event_delivery_script(const std::string& event, const ordered_json& payload);
 
 // Forgets every listener (the page was reloaded or left).
 void clear_event_listeners();

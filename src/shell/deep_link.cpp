@@ -47,7 +47,7 @@ bool handle_deep_link_args(const std::vector<std::string>& args) {
     auto link = deep_link_of(args);
     if (!link) return false;
     set_current_deep_link(link);
-    dispatch::emit_event("deep-link://new-url", json::array({*link}));
+    dispatch::emit_event("deep-link://new-url", ordered_json::array({*link}));
     return true;
 }
 

@@ -228,7 +228,7 @@ void on_view_close(WebKitWebView*, gpointer) {
     if (g_shell && g_shell->window) gtk_widget_destroy(g_shell->window);
 }
 
-void deliver_event(const std::string& event, const json& payload) {
+void deliver_event(const std::string& event, const ordered_json& payload) {
     run_on_main_thread([event, payload] {
         if (!g_shell || !g_shell->view) return;
         auto script = event_delivery_script(event, payload);

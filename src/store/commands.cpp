@@ -8,7 +8,7 @@
 #include "store/prefs.h"
 #include "store/profile_cache.h"
 
-namespace brivanta::cloud {
+namespace brivanta::store {
 namespace fs = std::filesystem;
 
 namespace {
@@ -100,4 +100,4 @@ void add_store_commands(dispatch::CommandTable& table) {
     table.push_back({"prefs_set", Mode::Sync, {arg::text("key"), arg::any("value")}, prefs_set});
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::store

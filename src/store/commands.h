@@ -6,8 +6,8 @@
 
 #include "dispatch/commands.h"
 
-namespace brivanta::cloud {
+namespace brivanta::store {
 
 void add_store_commands(dispatch::CommandTable& table);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::store

@@ -11,7 +11,7 @@
 #include "core/strict_json.h"
 #include "core/text.h"
 
-namespace brivanta::cloud {
+namespace brivanta::store {
 namespace fs = std::filesystem;
 
 namespace {
@@ -509,4 +509,4 @@ Result<std::optional<json>> prefs_read(const fs::path& prefs_dir, const fs::path
     return std::optional<json>(std::move(record));
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::store

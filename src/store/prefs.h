@@ -19,7 +19,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::store {
 
 // The audio amplification of the device's settings, in whole decibels: 0 (off) to 5.
 inline constexpr int64_t kMaxAmplificationDb = 5;
@@ -72,4 +72,4 @@ Result<std::optional<json>> read_legacy_prefs(const std::filesystem::path& cache
 // The file format: two-space indentation, sorted members, no final line break.
 std::string print_prefs(const json& value);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::store

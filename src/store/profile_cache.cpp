@@ -5,7 +5,7 @@
 
 #include "core/text.h"
 
-namespace brivanta::cloud {
+namespace brivanta::store {
 namespace fs = std::filesystem;
 
 namespace {
@@ -51,4 +51,4 @@ Result<uint32_t> remove_profile_cache_files(const fs::path& cache_dir, const std
     return removed;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::store

@@ -13,11 +13,11 @@
 
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::store {
 
 // The number of files removed. A missing folder gives 0; a listing or deletion failure
 // ends the walk with its text (files already removed stay removed).
 Result<uint32_t> remove_profile_cache_files(const std::filesystem::path& cache_dir,
                                             const std::optional<std::string>& profile_id);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::store

@@ -14,7 +14,7 @@
 #include "core/text.h"
 #include "platform/folders.h"
 
-namespace brivanta::cloud {
+namespace brivanta::store {
 
 namespace fs = std::filesystem;
 
@@ -204,4 +204,4 @@ std::optional<std::string> tmdb_api_key() {
     return key;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::store

@@ -25,7 +25,7 @@
 
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::store {
 
 struct AppSecretPayload {
     std::vector<std::string> tmdb;
@@ -65,4 +65,4 @@ uint64_t clock_nanos();
 std::optional<std::string> find_tmdb_api_key(const std::function<const AppSecretPayload&()>& record);
 std::optional<std::string> tmdb_api_key();
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::store

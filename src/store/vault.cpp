@@ -7,7 +7,7 @@
 #include "platform/folders.h"
 #include "platform/protect.h"
 
-namespace brivanta::cloud {
+namespace brivanta::store {
 namespace fs = std::filesystem;
 
 namespace {
@@ -232,4 +232,4 @@ Status clear_stored_session() {
     return {};
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::store

@@ -6,10 +6,10 @@
 // file that is flushed and renamed, so a crash or two saves at once never leave a torn or
 // mixed vault. A routine that loads, changes and saves the session holds the lock around
 // all three steps:
-//     std::scoped_lock lock(cloud::session_lock());
-//     BRV_TRY(auto session, cloud::load_session());
+//     std::scoped_lock lock(store::session_lock());
+//     BRV_TRY(auto session, store::load_session());
 //     ... change session ...
-//     BRV_CHECK(cloud::save_session(session));
+//     BRV_CHECK(store::save_session(session));
 // The lock is recursive: load_session, save_session and clear_stored_session take it
 // themselves, so they may be called with or without it held. Never hold it across a call
 // that waits for another thread which itself takes the lock.
@@ -26,7 +26,7 @@
 #include "core/json.h"
 #include "core/result.h"
 
-namespace brivanta::cloud {
+namespace brivanta::store {
 
 struct GuestProfileRecord {
     std::string id;
@@ -86,4 +86,4 @@ Result<StoredSession> session_from_json(std::string_view text);
 // The guest profiles as a JSON array of {id, name, isKidProfile, avatar}.
 ordered_json serialize_guest_profiles(const std::vector<GuestProfileRecord>& profiles);
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::store

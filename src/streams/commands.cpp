@@ -43,7 +43,7 @@ Result<ordered_json> subtitles_resolve_command(const CommandCall& call) {
 
 Result<ordered_json> last_link_get_command(const CommandCall& call) {
     BRV_TRY(LastLinkQuery query, request_arg(call, "query", read_last_link_query));
-    BRV_TRY(cloud::StoredSession session, cloud::load_session());
+    BRV_TRY(store::StoredSession session, store::load_session());
     StreamsEnv env = registered_env(nullptr);
     auto link = get_last_link(env.cache_root, session.profile_id, query, env.unix_now());
     if (!link) return ordered_json(nullptr);
@@ -52,7 +52,7 @@ Result<ordered_json> last_link_get_command(const CommandCall& call) {
 
 Result<ordered_json> last_link_put_command(const CommandCall& call) {
     BRV_TRY(LastLinkPut put, request_arg(call, "request", read_last_link_put));
-    BRV_TRY(cloud::StoredSession session, cloud::load_session());
+    BRV_TRY(store::StoredSession session, store::load_session());
     StreamsEnv env = registered_env(nullptr);
     BRV_CHECK(put_last_link(env.cache_root, session.profile_id, put, env.unix_now()));
     return ordered_json(nullptr);

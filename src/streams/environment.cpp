@@ -22,7 +22,7 @@ Registered& registered() {
 
 }  // namespace
 
-void emit_to_page(const std::string& name, const ordered_json& payload) { dispatch::emit_event(name, json(payload)); }
+void emit_to_page(const std::string& name, const ordered_json& payload) { dispatch::emit_event(name, payload); }
 
 void set_playlist_groups_lookup(PlaylistGroupsLookup lookup) {
     std::lock_guard<std::mutex> g(registered().mutex);

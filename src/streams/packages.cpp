@@ -43,7 +43,7 @@ bool keywords_hold(const json& keywords, std::string_view word) {
 
 Result<std::vector<json>> list_resource_packages(const cloud::CloudClient& cloud, const std::string& token,
                                                  std::string_view resource) {
-    BRV_TRY(std::vector<json> rows, cloud::list_sync_thirdparties(cloud, token));
+    BRV_TRY(std::vector<json> rows, addons::list_sync_thirdparties(cloud, token));
     std::string want = ascii_lower(resource);
     std::vector<json> kept;
     for (auto& row : rows) {

@@ -52,7 +52,7 @@ void complete_imdb(const cloud::CloudClient& cloud, SourcesResolveRequest& reque
     if (!request.tmdb || trim_space(*request.tmdb).empty() || !cloud.tmdb_key) return;
     std::string path = normalize_media_type(request.type) + "/" + net::percent_encode(trim_space(*request.tmdb)) +
                        "/external_ids?api_key=" + net::percent_encode(*cloud.tmdb_key);
-    auto reply = cloud::tmdb_get_json(cloud, path);
+    auto reply = catalog::tmdb_get_json(cloud, path);
     if (!reply) return;
     if (const std::string* id = as_string(member(*reply, "imdb_id")); id && !trim_space(*id).empty())
         request.imdb = std::string(trim_space(*id));
@@ -119,7 +119,7 @@ Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolv
     Pushed pushed{env, request_id, {}};
 
     // 2. Session and profile.
-    BRV_TRY(cloud::StoredSession session, cloud::load_session());
+    BRV_TRY(store::StoredSession session, store::load_session());
     if (!session.profile_id) {
         pushed.last(std::string(kSelectProfileForSources));
         return fail(kSelectProfileForSources);

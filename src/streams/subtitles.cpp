@@ -104,7 +104,7 @@ std::string no_subtitle_packages_message(const std::string& web_site) {
 
 Result<SubtitlesResolveResult> gather_subtitles(const StreamsEnv& env, const SourcesResolveRequest& request) {
     const cloud::CloudClient& cloud = *env.cloud;
-    BRV_TRY(cloud::StoredSession session, cloud::load_session());
+    BRV_TRY(store::StoredSession session, store::load_session());
     if (!session.profile_id) return fail(kSelectProfileForSubtitles);
     BRV_TRY(std::vector<json> packages, list_packages_with_retry(cloud, "subtitles"));
 

@@ -54,9 +54,9 @@ Result<std::vector<MetadataConnectionDto>> deactivate_tracker_connection(const c
 Status run_activation_sync(const cloud::CloudClient& cloud, const std::string& provider,
                            const std::string& access_token, const std::string& client_id) {
     BRV_TRY(std::string profile, cloud::require_profile_id());
-    uint64_t generation = cloud::take_tracker_sync(profile);
+    uint64_t generation = trackers::take_tracker_sync(profile);
     auto pulled = sync_tracker_library(cloud, provider, access_token, client_id, profile, generation);
-    cloud::finish_tracker_sync(generation);
+    trackers::finish_tracker_sync(generation);
     if (!pulled) return fail(pulled.error());
     start_push_task(cloud);
     return {};
@@ -84,7 +84,7 @@ Result<std::vector<MetadataConnectionDto>> metadata_set_active(const cloud::Clou
     std::string refresh = found->refresh_token;
 
     if (!active) {
-        cloud::reset_tracker_sync();
+        trackers::reset_tracker_sync();
         clear_pending_tracker_actions();
         return cloud::with_session_retry(
             cloud, [&](const std::string& token) { return deactivate_tracker_connection(cloud, token, *found); });

@@ -109,7 +109,7 @@ Result<std::vector<MetadataConnectionDto>> metadata_delete(const cloud::CloudCli
                 return true;
             });
         }
-        cloud::reset_tracker_sync();
+        trackers::reset_tracker_sync();
     }
     return remaining;
 }

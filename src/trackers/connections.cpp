@@ -114,7 +114,7 @@ MetadataRow parse_metadata_row(const json& row) {
 }
 
 Result<std::optional<TrackerConnection>> tracker_connections(const cloud::CloudClient& cloud) {
-    BRV_TRY(cloud::StoredSession session, cloud::load_session());
+    BRV_TRY(store::StoredSession session, store::load_session());
     auto has = [](const std::optional<std::string>& s) { return s && !s->empty(); };
     if (!has(session.access_token) || !has(session.profile_id)) return std::optional<TrackerConnection>();
     BRV_TRY(std::vector<json> rows, cloud::with_session_retry(cloud, [&](const std::string& token) {

@@ -68,7 +68,7 @@ void read_trackers_json(const fs::path& path, TrackerAppCredentials& credentials
     }
 }
 
-TrackerAppCredentials gather_tracker_credentials(const cloud::AppSecretPayload& record, const fs::path& data_dir,
+TrackerAppCredentials gather_tracker_credentials(const store::AppSecretPayload& record, const fs::path& data_dir,
                                                  const EnvLookup& env) {
     TrackerAppCredentials credentials;
     credentials.trakt_client_id = record.trakt_client_id;
@@ -86,7 +86,7 @@ TrackerAppCredentials gather_tracker_credentials(const cloud::AppSecretPayload& 
 }
 
 TrackerAppCredentials tracker_app_credentials() {
-    return gather_tracker_credentials(cloud::load_app_secrets(), platform::app_data_dir(), process_env);
+    return gather_tracker_credentials(store::load_app_secrets(), platform::app_data_dir(), process_env);
 }
 
 Status require_tracker_credentials(std::string_view provider, const TrackerAppCredentials& credentials) {

@@ -50,7 +50,7 @@ TrackerAppCredentials tracker_app_credentials();
 
 // The same from explicit sources: the record, the "trackers.json" of `data_dir` (skipped when
 // empty), then `env`.
-TrackerAppCredentials gather_tracker_credentials(const cloud::AppSecretPayload& record,
+TrackerAppCredentials gather_tracker_credentials(const store::AppSecretPayload& record,
                                                  const std::filesystem::path& data_dir, const EnvLookup& env);
 
 // Applies one credentials file: a missing path or one that is no regular file is skipped; an

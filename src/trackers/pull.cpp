@@ -37,19 +37,19 @@ struct TrackerLibrary {
 Result<CloudLibrary> read_cloud_library(const cloud::CloudClient& cloud) {
     CloudLibrary library;
     BRV_TRY(auto page, cloud::with_session_retry(cloud, [&](const std::string& token) {
-                return cloud::fetch_watchlist_page(cloud, token);
+                return library::fetch_watchlist_page(cloud, token);
             }));
     for (const auto& element : page.items)
         if (auto item = read_cloud_watchlist_entry(element)) library.watchlist.push_back(std::move(*item));
 
     BRV_TRY(json watched, cloud::with_session_retry(cloud, [&](const std::string& token) {
-                return cloud::fetch_meta_watched(cloud, token);
+                return library::fetch_meta_watched(cloud, token);
             }));
-    for (const auto& mark : cloud::parse_watched_items(watched))
+    for (const auto& mark : library::parse_watched_items(watched))
         if (auto item = read_cloud_watched_item(mark)) library.watched.push_back(std::move(*item));
 
     BRV_TRY(auto rows, cloud::with_session_retry(cloud, [&](const std::string& token) {
-                return cloud::fetch_playback_histories(cloud, token);
+                return library::fetch_playback_histories(cloud, token);
             }));
     for (const auto& row : rows)
         if (auto entry = read_cloud_history_row(row)) library.progress.push_back(std::move(*entry));
@@ -155,11 +155,11 @@ Status record_cursor(const std::string& provider, const std::string& activities)
 Status write_cloud_library(const cloud::CloudClient& cloud, const std::string& access_token,
                            const LibraryMergeResult& merge) {
     for (const auto& item : merge.cloud_watchlist_adds)
-        if (!cloud::add_to_watchlist(cloud, access_token, item.kind, item.tmdb, item.imdb))
+        if (!library::add_to_watchlist(cloud, access_token, item.kind, item.tmdb, item.imdb))
             return fail(std::string(kWatchlistSaveFailed));
     for (const auto& item : merge.cloud_watched_adds) {
         bool tv = item.kind == "tv";
-        auto posted = cloud::post_meta_watched(cloud, access_token, cloud::kMarkWatchedPath, item.kind, item.tmdb,
+        auto posted = library::post_meta_watched(cloud, access_token, library::kMarkWatchedPath, item.kind, item.tmdb,
                                                item.imdb, tv ? std::optional<int32_t>(item.season) : std::nullopt,
                                                tv ? std::optional<int32_t>(item.episode) : std::nullopt);
         if (!posted) return fail(std::string(kWatchedSaveFailed));
@@ -184,7 +184,7 @@ Status write_cloud_library(const cloud::CloudClient& cloud, const std::string& a
 Result<bool> sync_tracker_library(const cloud::CloudClient& cloud, const std::string& provider,
                                   const std::string& access_token, const std::string& client_id,
                                   const std::string& profile_id, uint64_t generation) {
-    auto current = [&] { return cloud::sync_still_current(generation, profile_id); };
+    auto current = [&] { return trackers::sync_still_current(generation, profile_id); };
     if (!current()) return false;
     BRV_TRY(CloudLibrary mine, read_cloud_library(cloud));
     if (!current()) return false;

@@ -191,7 +191,7 @@ bool remove_delivered(const PendingAction& delivered) {
 // One run through the queue; true when it ended because the queue was empty.
 bool push_loop(const cloud::CloudClient& cloud, uint64_t generation) {
     for (;;) {
-        if (cloud::tracker_sync_generation() != generation) return false;
+        if (trackers::tracker_sync_generation() != generation) return false;
         auto queue = queued_actions();
         if (!queue) return false;
         if (queue->empty()) return true;
@@ -204,13 +204,13 @@ bool push_loop(const cloud::CloudClient& cloud, uint64_t generation) {
             return false;
         }
         TrackerConnection c = **connection;
-        if (cloud::tracker_sync_generation() != generation) return false;
+        if (trackers::tracker_sync_generation() != generation) return false;
 
         Status sent = push_tracker_action(cloud, c.provider, c.client_id, c.access_token, action);
         if (!sent && c.provider == kTrakt && is_trakt_auth_failure(sent.error())) {
             auto fresh = refresh_tracker_token(cloud, c);
             if (!fresh) return false;
-            if (cloud::tracker_sync_generation() != generation) return false;
+            if (trackers::tracker_sync_generation() != generation) return false;
             sent = push_tracker_action(cloud, c.provider, c.client_id, *fresh, action);
         }
         if (!sent && judge_refusal(sent.error(), action) == Outcome::failed) return false;
@@ -250,11 +250,11 @@ Status push_tracker_action(const cloud::CloudClient& cloud, const std::string& p
 
 void push_tracker_actions(const cloud::CloudClient& cloud) {
     if (push_running().exchange(true)) return;
-    const uint64_t generation = cloud::tracker_sync_generation();
+    const uint64_t generation = trackers::tracker_sync_generation();
     bool drained = push_loop(cloud, generation);
     push_running().exchange(false);
     // Actions queued while this run held the flag found it set and started nothing.
-    if (!drained || cloud::tracker_sync_generation() != generation) return;
+    if (!drained || trackers::tracker_sync_generation() != generation) return;
     auto queue = queued_actions();
     if (queue && !queue->empty()) start_push_task(cloud);
 }

@@ -91,9 +91,9 @@ int32_t read_progress(const json* value) {
 }
 
 int64_t read_entry_time(const json& element) {
-    if (auto t = cloud::history_item_timestamp(element)) return *t;
+    if (auto t = library::history_item_timestamp(element)) return *t;
     if (const json* item = member(element, "item"))
-        if (auto t = cloud::history_item_timestamp(*item)) return *t;
+        if (auto t = library::history_item_timestamp(*item)) return *t;
     return 0;
 }
 
@@ -108,7 +108,7 @@ std::optional<TrackerItem> read_cloud_watchlist_entry(const json& element) {
     return entry_item(ids, type, 0, 0);
 }
 
-std::optional<TrackerItem> read_cloud_watched_item(const cloud::WatchedItem& watched) {
+std::optional<TrackerItem> read_cloud_watched_item(const library::WatchedItem& watched) {
     bool tv = library::tracker_kind(watched.type) == "tv";
     return entry_item({watched.tmdb, watched.imdb}, watched.type, tv ? watched.season.value_or(0) : 0,
                       tv ? watched.episode.value_or(0) : 0);
@@ -261,7 +261,7 @@ std::optional<std::string> map_imdb_to_tmdb(const cloud::CloudClient& cloud, Map
     if (pass.lookups >= kMaxTmdbLookups) return std::nullopt;
     ++pass.lookups;
     if (!cloud.tmdb_key) return std::nullopt;
-    auto answer = cloud::tmdb_get_json(
+    auto answer = catalog::tmdb_get_json(
         cloud, "find/" + imdb + "?api_key=" + net::percent_encode(*cloud.tmdb_key) + "&external_source=imdb_id");
     if (!answer) return std::nullopt;
     const char* order[2] = {"movie_results", "tv_results"};

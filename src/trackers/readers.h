@@ -25,7 +25,7 @@ namespace brivanta::trackers {
 
 // The account's lists.
 std::optional<TrackerItem> read_cloud_watchlist_entry(const json& element);
-std::optional<TrackerItem> read_cloud_watched_item(const cloud::WatchedItem& item);
+std::optional<TrackerItem> read_cloud_watched_item(const library::WatchedItem& item);
 std::optional<ProgressItem> read_cloud_history_row(const json& row);
 
 // Trakt's lists (the elements of all pages).

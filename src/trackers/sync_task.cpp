@@ -18,7 +18,7 @@ namespace {
 
 // Steps 2 to 9 of a run; answers the pull's changed flag (false whenever the run stops).
 bool sync_run_body(const cloud::CloudClient& cloud, const std::string& profile, uint64_t generation) {
-    auto current = [&] { return cloud::sync_still_current(generation, profile); };
+    auto current = [&] { return trackers::sync_still_current(generation, profile); };
     if (!current()) return false;
     auto found = tracker_connections(cloud);
     if (!found || !*found) return false;
@@ -89,8 +89,8 @@ std::string stored_tracker_activities(const std::string& provider) {
 
 bool run_tracker_sync_task(const cloud::CloudClient& cloud, const std::string& profile_id, uint64_t generation) {
     bool changed = sync_run_body(cloud, profile_id, generation);
-    cloud::finish_tracker_sync(generation);
-    dispatch::emit_event(std::string(kTrackerSyncEvent), json{{"changed", changed}});
+    trackers::finish_tracker_sync(generation);
+    dispatch::emit_event(std::string(kTrackerSyncEvent), ordered_json{{"changed", changed}});
     return changed;
 }
 
@@ -98,7 +98,7 @@ ordered_json tracker_sync_kick(const cloud::CloudClient& cloud) {
     auto status = [](const char* word) { return ordered_json{{"status", word}}; };
     auto profile = cloud::signed_in_profile_id();
     if (!profile) return status("idle");
-    auto generation = cloud::take_tracker_sync_unless_running(*profile);
+    auto generation = trackers::take_tracker_sync_unless_running(*profile);
     if (!generation) return status("busy");
     dispatch::spawn_task([copy = cloud, profile = *profile, generation = *generation] {
         run_tracker_sync_task(copy, profile, generation);

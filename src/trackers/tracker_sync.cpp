@@ -4,7 +4,7 @@
 
 #include "cloud/session.h"
 
-namespace brivanta::cloud {
+namespace brivanta::trackers {
 
 namespace {
 
@@ -47,7 +47,7 @@ bool sync_still_current(uint64_t generation, const std::string& profile_id) {
     auto& g = guard();
     std::scoped_lock lock(g.mutex);
     if (generation != g.generation || g.running != profile_id) return false;
-    auto stored = require_profile_id();
+    auto stored = cloud::require_profile_id();
     return stored && *stored == profile_id;
 }
 
@@ -69,4 +69,4 @@ std::optional<std::string> tracker_sync_running_profile() {
     return g.running;
 }
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::trackers

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace brivanta::cloud {
+namespace brivanta::trackers {
 
 // Advances the generation by one and clears the current run's profile. Never fails.
 void reset_tracker_sync();
@@ -32,4 +32,4 @@ void finish_tracker_sync(uint64_t generation);
 uint64_t tracker_sync_generation();
 std::optional<std::string> tracker_sync_running_profile();
 
-}  // namespace brivanta::cloud
+}  // namespace brivanta::trackers

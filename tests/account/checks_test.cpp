@@ -3,9 +3,10 @@
 
 #include "account/harness.h"
 #include "account/auth.h"
+#include "account/guest_profiles.h"
 #include "account/devices.h"
 
-namespace brivanta::cloud {
+namespace brivanta::account {
 namespace {
 
 TEST(AccountChecks, EmailRule) {
@@ -111,4 +112,4 @@ TEST(AccountChecks, CommandsAreRegisteredWithTheirModes) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::account

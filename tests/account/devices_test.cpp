@@ -11,7 +11,7 @@
 #include "account/fixture.h"
 #include "core/files.h"
 
-namespace brivanta::cloud {
+namespace brivanta::account {
 namespace {
 
 namespace fs = std::filesystem;
@@ -19,7 +19,7 @@ using testing::run_command;
 
 class DeviceId : public testing::PrivateHome {
 protected:
-    fs::path file() { return *secure_dir() / "device_id.txt"; }
+    fs::path file() { return *store::secure_dir() / "device_id.txt"; }
 };
 
 TEST_F(DeviceId, CreatedOnceThenReadAsWritten) {
@@ -167,4 +167,4 @@ TEST_F(Devices, ListFailuresQuoteTheBodyCut) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::account

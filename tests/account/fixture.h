@@ -34,7 +34,7 @@ protected:
         return run_command("auth_login", {{"email", email}, {"password", password}});
     }
 
-    cloud::StoredSession stored() { return *cloud::load_session(); }
+    store::StoredSession stored() { return *store::load_session(); }
 
     FakeAccountService fake;
     ScopedEnv endpoints;

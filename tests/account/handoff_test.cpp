@@ -6,16 +6,16 @@
 #include "account/fixture.h"
 #include "library/guest_library.h"
 
-namespace brivanta::cloud {
+namespace brivanta::account {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::run_command;
 
-GuestTitleRecord title(const std::string& id, const std::string& name, const std::string& type) {
+library::GuestTitleRecord title(const std::string& id, const std::string& name, const std::string& type) {
     return {id, name, "", std::nullopt, std::nullopt, type, "", "tm" + id, std::nullopt, 1};
 }
-GuestWatchedRecord mark(const std::string& id, const std::string& name, std::optional<int32_t> season,
+library::GuestWatchedRecord mark(const std::string& id, const std::string& name, std::optional<int32_t> season,
                         std::optional<int32_t> episode) {
     return {id, name, "", std::nullopt, std::nullopt, season ? "series" : "movie", "", "tm" + id, "tt" + id,
             season, episode, 2};
@@ -27,19 +27,19 @@ protected:
 
     void register_with(std::vector<testing::FakeProfile> profiles) {
         fake.set_registration_profiles(std::move(profiles));
-        GuestLibraryFile main;
+        library::GuestLibraryFile main;
         main.watchlist = {title("1", "Dune", "movie"), title("2", "Dark", "series")};
         main.watched = {mark("3", "Heat", std::nullopt, std::nullopt), mark("2", "Dark", 1, 2)};
-        ASSERT_TRUE(save_guest_library(kGuestMainId, main).ok());
-        GuestLibraryFile kids;
+        ASSERT_TRUE(library::save_guest_library(library::kGuestMainId, main).ok());
+        library::GuestLibraryFile kids;
         kids.watchlist = {title("9", "Bluey", "show")};
-        ASSERT_TRUE(save_guest_library(kGuestKidId, kids).ok());
+        ASSERT_TRUE(library::save_guest_library(library::kGuestKidId, kids).ok());
         auto reg = run_command("auth_register", {{"email", email}, {"password", "pw"}});
         ASSERT_TRUE(reg.ok()) << reg.error();
         ASSERT_TRUE(stored().guest_handoff_pending);
     }
     Result<ordered_json> select(const std::string& id) { return run_command("auth_select_profile", {{"profileId", id}}); }
-    bool exists(std::string_view guest) { return fs::exists(*guest_library_path(guest)); }
+    bool exists(std::string_view guest) { return fs::exists(*library::guest_library_path(guest)); }
 };
 
 TEST_F(Handoff, EachLibraryGoesToItsProfileWhenThatProfileIsSelected) {
@@ -47,8 +47,8 @@ TEST_F(Handoff, EachLibraryGoesToItsProfileWhenThatProfileIsSelected) {
     auto kid = select("k");
     ASSERT_TRUE(kid.ok()) << kid.error();
     EXPECT_FALSE(kid->contains("guestHandoffNote"));
-    EXPECT_FALSE(exists(kGuestKidId));
-    EXPECT_TRUE(exists(kGuestMainId));
+    EXPECT_FALSE(exists(library::kGuestKidId));
+    EXPECT_TRUE(exists(library::kGuestMainId));
     EXPECT_TRUE(stored().guest_handoff_pending);
     auto account = fake.account(email);
     ASSERT_EQ(account.watchlist.size(), 1u);
@@ -56,7 +56,7 @@ TEST_F(Handoff, EachLibraryGoesToItsProfileWhenThatProfileIsSelected) {
     EXPECT_EQ(account.watchlist[0].dump(), R"({"ids":{"tmdb":"tm9"},"type":"movie"})");
 
     ASSERT_TRUE(select("a").ok());
-    EXPECT_FALSE(exists(kGuestMainId));
+    EXPECT_FALSE(exists(library::kGuestMainId));
     EXPECT_FALSE(stored().guest_handoff_pending);
     account = fake.account(email);
     ASSERT_EQ(account.watchlist.size(), 3u);
@@ -77,19 +77,19 @@ TEST_F(Handoff, LibrariesWithoutAMatchingProfileStayWithANote) {
     auto status = select("only-kid");
     ASSERT_TRUE(status.ok()) << status.error();
     EXPECT_EQ((*status)["guestHandoffNote"], "Main library stays on this device. This account has no matching profile.");
-    EXPECT_TRUE(exists(kGuestMainId));
-    EXPECT_FALSE(exists(kGuestKidId));
+    EXPECT_TRUE(exists(library::kGuestMainId));
+    EXPECT_FALSE(exists(library::kGuestKidId));
     EXPECT_FALSE(stored().guest_handoff_pending);
 }
 
 TEST_F(Handoff, TwoNotesAndANonDefaultMainProfile) {
     std::vector<AccountProfile> none = {};
     std::vector<std::string> notes;
-    GuestLibraryFile lib;
+    library::GuestLibraryFile lib;
     lib.watchlist = {title("1", "Dune", "movie")};
-    ASSERT_TRUE(save_guest_library(kGuestMainId, lib).ok());
-    ASSERT_TRUE(save_guest_library(kGuestKidId, lib).ok());
-    auto cloud = dispatch::shared_state().get<CloudClient>();
+    ASSERT_TRUE(library::save_guest_library(library::kGuestMainId, lib).ok());
+    ASSERT_TRUE(library::save_guest_library(library::kGuestKidId, lib).ok());
+    auto cloud = dispatch::shared_state().get<cloud::CloudClient>();
     auto outcome = hand_off_guest_libraries(*cloud, "t", "x", none);
     ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_EQ(outcome->note, "Main library stays on this device. This account has no matching profile. Kids library "
@@ -119,7 +119,7 @@ TEST_F(Handoff, ARetrySendsOnlyTheItemsThatFailed) {
     });
     auto first = select("a");
     EXPECT_EQ(first.error(), "Heat: HTTP 500 Internal Server Error: later");
-    EXPECT_TRUE(exists(kGuestMainId));
+    EXPECT_TRUE(exists(library::kGuestMainId));
     EXPECT_TRUE(stored().guest_handoff_pending);
     EXPECT_EQ(stored().profile_id, "a");  // the selection itself was kept
 
@@ -128,19 +128,19 @@ TEST_F(Handoff, ARetrySendsOnlyTheItemsThatFailed) {
     auto account = fake.account(email);
     EXPECT_EQ(account.watchlist.size(), 2u);
     EXPECT_EQ(account.watched.size(), 2u);
-    EXPECT_FALSE(exists(kGuestMainId));
+    EXPECT_FALSE(exists(library::kGuestMainId));
     EXPECT_TRUE(stored().guest_handoff_pending);  // the kids library still waits for its profile
 }
 
 TEST_F(Handoff, EmptyLibrariesAreRemovedWithoutANote) {
-    ASSERT_TRUE(save_guest_library(kGuestMainId, {}).ok());
-    auto cloud = dispatch::shared_state().get<CloudClient>();
+    ASSERT_TRUE(library::save_guest_library(library::kGuestMainId, {}).ok());
+    auto cloud = dispatch::shared_state().get<cloud::CloudClient>();
     auto outcome = hand_off_guest_libraries(*cloud, "t", "x", {});
     ASSERT_TRUE(outcome.ok());
     EXPECT_FALSE(outcome->note.has_value());
     EXPECT_FALSE(outcome->pending);
-    EXPECT_FALSE(exists(kGuestMainId));
+    EXPECT_FALSE(exists(library::kGuestMainId));
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::account

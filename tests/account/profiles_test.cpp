@@ -4,7 +4,7 @@
 #include "account/fixture.h"
 #include "account/devices.h"
 
-namespace brivanta::cloud {
+namespace brivanta::account {
 namespace {
 
 using testing::run_command;
@@ -39,7 +39,7 @@ TEST_F(Profiles, SelectionAppliesTheProfileToTheSession) {
 
     auto kid = select("kid");
     ASSERT_TRUE(kid.ok()) << kid.error();
-    StoredSession s = stored();
+    store::StoredSession s = stored();
     EXPECT_EQ(s.profile_id, "kid");
     EXPECT_EQ(s.profile_name, "Kiddo");
     EXPECT_EQ(s.display_name, "Kiddo");
@@ -109,7 +109,7 @@ TEST_F(Profiles, CreateChangeAndDeleteWithAndWithoutPin) {
     auto selected = run_command("auth_delete_profile", {{"profileId", "main"}});
     ASSERT_TRUE(selected.ok()) << selected.error();
     EXPECT_EQ((*selected)["reselectRequired"], true);
-    StoredSession s = stored();
+    store::StoredSession s = stored();
     EXPECT_FALSE(s.profile_id.has_value());
     EXPECT_EQ(s.display_name, "ann@example.com");
     EXPECT_TRUE(s.access_token.has_value());
@@ -173,9 +173,9 @@ TEST_F(Profiles, IdsInCloudPathsAreEncoded) {
 // A selection re-reads the stored session under the session lock before it writes, so a
 // change another command stored while the selection waited for the service is kept.
 TEST_F(Profiles, SelectionKeepsAChangeStoredWhileItWaited) {
-    StoredSession s = stored();
+    store::StoredSession s = stored();
     s.device_enrolled = false;
-    ASSERT_TRUE(save_session(s).ok());
+    ASSERT_TRUE(store::save_session(s).ok());
     fake.intercept([](const testing::RecordedRequest& r, httplib::Response& res) {
         if (r.path.ends_with("/select")) set_device_enrolled(true);  // another command, meanwhile
         if (r.path == "/api/account/devices") {  // the device check fails and changes nothing
@@ -191,9 +191,9 @@ TEST_F(Profiles, SelectionKeepsAChangeStoredWhileItWaited) {
 
 TEST_F(Profiles, ChangeKeepsAChangeStoredWhileItWaited) {
     ASSERT_TRUE(select("main").ok());
-    StoredSession s = stored();
+    store::StoredSession s = stored();
     s.device_enrolled = false;
-    ASSERT_TRUE(save_session(s).ok());
+    ASSERT_TRUE(store::save_session(s).ok());
     fake.intercept([](const testing::RecordedRequest& r, httplib::Response&) {
         if (r.method == "PUT") set_device_enrolled(true);
         return false;
@@ -204,4 +204,4 @@ TEST_F(Profiles, ChangeKeepsAChangeStoredWhileItWaited) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::account

@@ -5,12 +5,13 @@
 #include "app/setup.h"
 #include "platform/folders.h"
 #include "account/auth.h"
+#include "account/guest_profiles.h"
 #include "account/devices.h"
 #include "library/guest_library.h"
 #include "trackers/tracker_sync.h"
 #include "core/files.h"
 
-namespace brivanta::cloud {
+namespace brivanta::account {
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,14 +21,14 @@ class SignIn : public testing::AccountFlow {
 protected:
     // Both guest libraries hold one watchlist title.
     void seed_guest_libraries() {
-        for (std::string_view id : {kGuestMainId, kGuestKidId}) {
-            GuestLibraryFile lib;
+        for (std::string_view id : {library::kGuestMainId, library::kGuestKidId}) {
+            library::GuestLibraryFile lib;
             lib.watchlist.push_back({"t1", "Title", "", std::nullopt, std::nullopt, "movie", "", "11", std::nullopt, 1});
-            ASSERT_TRUE(save_guest_library(id, lib).ok());
+            ASSERT_TRUE(library::save_guest_library(id, lib).ok());
         }
     }
     bool guest_files_exist() {
-        return fs::exists(*guest_library_path(kGuestMainId)) && fs::exists(*guest_library_path(kGuestKidId));
+        return fs::exists(*library::guest_library_path(library::kGuestMainId)) && fs::exists(*library::guest_library_path(library::kGuestKidId));
     }
 };
 
@@ -55,7 +56,7 @@ TEST_F(SignIn, SignsInRegistersThisComputerAndListsTheProfiles) {
     EXPECT_EQ(fake.requests_to("/information")[0].header("Version"), "128");
     EXPECT_EQ(fake.requests_to("/devices/" + id)[0].header("Version"), "128");
 
-    StoredSession s = stored();
+    store::StoredSession s = stored();
     EXPECT_EQ(s.email, "ann@example.com");
     EXPECT_EQ(s.display_name, "Ann");
     EXPECT_TRUE(s.access_token && s.access_token->rfind("tok-", 0) == 0);
@@ -99,8 +100,8 @@ TEST_F(SignIn, SignInDropsTheGuestLibrariesButRegistrationKeepsThemForTheHandOve
     add_family();
     seed_guest_libraries();
     ASSERT_TRUE(login().ok());
-    EXPECT_FALSE(fs::exists(*guest_library_path(kGuestMainId)));
-    EXPECT_FALSE(fs::exists(*guest_library_path(kGuestKidId)));
+    EXPECT_FALSE(fs::exists(*library::guest_library_path(library::kGuestMainId)));
+    EXPECT_FALSE(fs::exists(*library::guest_library_path(library::kGuestKidId)));
 
     ASSERT_TRUE(run_command("auth_logout").ok());
     seed_guest_libraries();
@@ -163,21 +164,21 @@ TEST_F(SignIn, GuestProfilesAreSeededAndChosenWithoutAnAccount) {
 
     for (const char* bad : {"GUEST_MAIN", " guest_main", "main"})
         EXPECT_EQ(run_command("auth_select_guest_profile", {{"profileId", bad}}).error(), "Unknown Guest profile");
-    const uint64_t generation = tracker_sync_generation();
+    const uint64_t generation = trackers::tracker_sync_generation();
     auto kid = run_command("auth_select_guest_profile", {{"profileId", "guest_kid"}});
     ASSERT_TRUE(kid.ok()) << kid.error();
-    EXPECT_EQ(tracker_sync_generation(), generation + 1);
+    EXPECT_EQ(trackers::tracker_sync_generation(), generation + 1);
     EXPECT_EQ((*kid)["sessionKind"], "guest");
     EXPECT_EQ((*kid)["profileName"], "Kids");
     EXPECT_EQ((*kid)["isKidProfile"], true);
     EXPECT_EQ((*kid)["signedIn"], false);
 
     // A signed-out session that still names an account profile loses it at the next status.
-    StoredSession s = stored();
+    store::StoredSession s = stored();
     s.profile_id = "acct-profile";
     s.profile_name = "Old";
     s.is_kid_profile = true;
-    ASSERT_TRUE(save_session(s).ok());
+    ASSERT_TRUE(store::save_session(s).ok());
     ASSERT_TRUE(run_command("auth_get_status").ok());
     EXPECT_FALSE(stored().profile_id.has_value());
     EXPECT_FALSE(stored().is_kid_profile);
@@ -207,9 +208,9 @@ TEST_F(SignIn, SignOutEndsTheCloudSessionAndClearsEverythingLocal) {
     EXPECT_FALSE(fs::exists(cache / "home.v4_main.json"));
     EXPECT_FALSE(fs::exists(cache / "detail.v1_x.json"));
     EXPECT_TRUE(fs::exists(cache / "home.v4_other.json"));
-    EXPECT_FALSE(fs::exists(*guest_library_path(kGuestMainId)));
-    EXPECT_FALSE(fs::exists(*secure_dir() / "session.vault"));
-    EXPECT_TRUE(fs::exists(*secure_dir() / "device_id.txt"));
+    EXPECT_FALSE(fs::exists(*library::guest_library_path(library::kGuestMainId)));
+    EXPECT_FALSE(fs::exists(*store::secure_dir() / "session.vault"));
+    EXPECT_TRUE(fs::exists(*store::secure_dir() / "device_id.txt"));
 }
 
 // Only "not there" is ignored when the vault is deleted: when it cannot be deleted the
@@ -217,7 +218,7 @@ TEST_F(SignIn, SignOutEndsTheCloudSessionAndClearsEverythingLocal) {
 TEST_F(SignIn, SignOutThatCannotDeleteTheVaultFails) {
     add_family();
     ASSERT_TRUE(login().ok());
-    const fs::path vault = *secure_dir() / "session.vault";
+    const fs::path vault = *store::secure_dir() / "session.vault";
     ASSERT_TRUE(fs::remove(vault));
     fs::create_directories(vault / "stuck");  // a non-empty folder cannot be removed
     auto out = run_command("auth_logout");
@@ -226,4 +227,4 @@ TEST_F(SignIn, SignOutThatCannotDeleteTheVaultFails) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::account

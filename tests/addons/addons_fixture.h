@@ -67,12 +67,12 @@ protected:
         if (!cloud.edit([](FakeCloudState& st) { return st.account(kEmail) != nullptr; }))
             cloud.add_account(kEmail, "pw", "Ann");
         FakeTokens t = cloud.issue_tokens(kEmail, "p1");
-        cloud::StoredSession s;
+        store::StoredSession s;
         s.email = kEmail;
         s.access_token = t.access_token;
         s.refresh_token = t.refresh_token;
         s.profile_id = "p1";
-        EXPECT_TRUE(cloud::save_session(s).ok());
+        EXPECT_TRUE(store::save_session(s).ok());
         return t;
     }
     template <typename F>

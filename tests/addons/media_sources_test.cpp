@@ -75,9 +75,9 @@ TEST_F(MediaSources, FailuresLandInTheirPillars) {
 
 TEST_F(MediaSources, AnAuthorisationFailureWithoutRefreshTokenEndsTheSession) {
     auto t = sign_in();
-    cloud::StoredSession s = *cloud::load_session();
+    store::StoredSession s = *store::load_session();
     s.refresh_token.reset();
-    ASSERT_TRUE(cloud::save_session(s).ok());
+    ASSERT_TRUE(store::save_session(s).ok());
     cloud.revoke_access(t.access_token);
     auto r = media_sources_smoke(*client);
     EXPECT_EQ(pillars(r), "resolvers=!Session invalid — sign in again;playlists=!Not signed in;"

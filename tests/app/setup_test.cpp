@@ -133,9 +133,9 @@ TEST_F(Migration, FreshInstallCreatesTheFoldersAndWritesNothing) {
 }
 
 TEST_F(Migration, MovesOlderCopiesOfTheSignedInAndListedProfiles) {
-    cloud::StoredSession session;
+    store::StoredSession session;
     session.profile_id = " p1 ";
-    ASSERT_TRUE(cloud::save_session(session).ok());
+    ASSERT_TRUE(store::save_session(session).ok());
     touch(cache / "settings.profileDevice.p1.playback.v1.json", R"({"autoPlay":false})");
     touch(cache / "settings.profileDevice.p1.homeCatalog.v1.json", R"({"order":["a"]})");
     touch(cache / "settings.device.av.v1.json", R"({"hwdec":"no"})");

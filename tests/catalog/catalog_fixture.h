@@ -43,13 +43,13 @@ protected:
         cloud::set_endpoints_override(e);
     }
 
-    void save_session(const cloud::StoredSession& s) { ASSERT_TRUE(cloud::save_session(s).ok()); }
+    void save_session(const store::StoredSession& s) { ASSERT_TRUE(store::save_session(s).ok()); }
     // An account at the fake cloud and a stored session for its profile "p1".
     FakeTokens sign_in(bool kids = false, std::string language = "en-US") {
         if (!cloud.edit([](FakeCloudState& st) { return st.account("a@b.c") != nullptr; }))
             cloud.add_account("a@b.c", "pw", "Ann");
         FakeTokens t = cloud.issue_tokens("a@b.c", "p1");
-        cloud::StoredSession s;
+        store::StoredSession s;
         s.email = "a@b.c";
         s.access_token = t.access_token;
         s.refresh_token = t.refresh_token;
@@ -69,7 +69,7 @@ protected:
         });
     }
     void save_content(const std::string& profile, const json& value) {
-        ASSERT_TRUE(cloud::prefs_write(*platform::prefs_dir(), "settings.profile." + profile + ".content.v1", value).ok());
+        ASSERT_TRUE(store::prefs_write(*platform::prefs_dir(), "settings.profile." + profile + ".content.v1", value).ok());
     }
     std::string img(const std::string& size_and_path) const { return tmdb.image_base() + size_and_path; }
 

@@ -5,7 +5,7 @@
 #include "catalog_fixture.h"
 #include "fakes/fake_addons.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 namespace {
 
 using testing::FakeAddonServer;
@@ -220,7 +220,7 @@ TEST_F(AddonPages, WhichAddonsAreSearched) {
     EXPECT_EQ(inactive->targets().size() + orion->targets().size() + subs->targets().size(), 0u);
     EXPECT_EQ(twice->count("/manifest.json"), 1u);
 
-    save_session(StoredSession{});
+    save_session(store::StoredSession{});
     EXPECT_TRUE(load_catalog_addons(*client).empty());
 }
 
@@ -264,4 +264,4 @@ TEST_F(AddonPages, RepliesAreLimitedInSizeAndDepth) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

@@ -3,7 +3,7 @@
 #include "catalog_fixture.h"
 #include "catalog/discover.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 namespace {
 
 class CloudRails : public testing::CatalogTest {
@@ -76,9 +76,9 @@ TEST_F(CloudRails, ExpiredTokenGivesNoRailsAndKeepsTheSession) {
     ASSERT_TRUE(rows.ok());
     EXPECT_TRUE(rows->empty());
     EXPECT_EQ(cloud.count("POST", "/api/v2/refresh"), 0u);
-    EXPECT_EQ(load_session()->access_token, tokens.access_token);
+    EXPECT_EQ(store::load_session()->access_token, tokens.access_token);
 
-    save_session(StoredSession{});
+    save_session(store::StoredSession{});
     EXPECT_EQ(discover_cloud_rails(*client, "movie").error(), "Not signed in");
     EXPECT_EQ(discover_cloud_rails(*client, "anime").error(), "Unsupported discover media_type: anime");
 }
@@ -113,4 +113,4 @@ TEST(CloudRailItems, MetaItemsAsCards) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

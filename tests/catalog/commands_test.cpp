@@ -6,7 +6,7 @@
 #include "catalog_fixture.h"
 #include "fakes/captured_reply.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 namespace {
 
 using testing::tmdb_page;
@@ -65,4 +65,4 @@ TEST_F(Commands, AnswersAreRecordsInFieldOrder) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

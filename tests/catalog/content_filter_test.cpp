@@ -8,7 +8,7 @@
 #include "store/vault.h"
 #include "support/test_support.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 namespace {
 
 using testing::ScopedEnv;
@@ -42,20 +42,20 @@ TEST(ContentFilter, LoadsTheSignedInProfilesPreference) {
     ScopedEnv keyfile{"BRIVANTA_PROTECT_KEYFILE_ONLY", "1"};
     EXPECT_EQ(load_content_filter(), (ContentFilter{true, {}, {}, false}));
 
-    StoredSession s;
+    store::StoredSession s;
     s.profile_id = " a/b:c ";
     s.is_kid_profile = true;
-    ASSERT_TRUE(save_session(s).ok());
+    ASSERT_TRUE(store::save_session(s).ok());
     json stored = {{"v", 1}, {"hideAdult", false}, {"blockedMovieGenreIds", {18}}, {"blockedTvGenreIds", json::array()}};
-    ASSERT_TRUE(prefs_write(*platform::prefs_dir(), "settings.profile.a_b_c.content.v1", stored).ok());
+    ASSERT_TRUE(store::prefs_write(*platform::prefs_dir(), "settings.profile.a_b_c.content.v1", stored).ok());
     EXPECT_EQ(load_content_filter(), (ContentFilter{true, {18, 27, 53}, {27}, true}));
 
     s.is_kid_profile = false;
-    ASSERT_TRUE(save_session(s).ok());
+    ASSERT_TRUE(store::save_session(s).ok());
     EXPECT_EQ(load_content_filter(), (ContentFilter{false, {18}, {}, false}));
 
     s.profile_id = "   ";
-    ASSERT_TRUE(save_session(s).ok());
+    ASSERT_TRUE(store::save_session(s).ok());
     EXPECT_EQ(load_content_filter(), (ContentFilter{true, {}, {}, false}));
 }
 
@@ -112,4 +112,4 @@ TEST(ContentFilter, DiscoverQueryParts) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

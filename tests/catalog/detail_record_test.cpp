@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 namespace {
 
 const std::string kW500 = "https://image.tmdb.org/t/p/w500";
@@ -161,4 +161,4 @@ TEST(DetailRecord, SeasonReplyWithEpisodes) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

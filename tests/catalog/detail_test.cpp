@@ -4,7 +4,7 @@
 
 #include "catalog_fixture.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 namespace {
 
 using testing::tmdb_result;
@@ -193,4 +193,4 @@ TEST_F(Detail, RecommendationsLeaveOutTheTitleItself) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

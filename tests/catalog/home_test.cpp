@@ -5,7 +5,7 @@
 #include "catalog_fixture.h"
 #include "fakes/fake_addons.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 namespace {
 
 using testing::FakeAddonServer;
@@ -99,7 +99,7 @@ TEST_F(Home, AnExpiredTokenIsRenewedOnceForAllPersonalReads) {
 }
 
 TEST_F(Home, KidsProfilesGetDiscoverRailsUnderTheSameIds) {
-    cloud::StoredSession guest_kid;
+    store::StoredSession guest_kid;
     guest_kid.profile_id = "guest_kid";
     guest_kid.is_kid_profile = true;
     save_session(guest_kid);
@@ -154,4 +154,4 @@ TEST_F(Home, HeroIsTheTrendingRailAlone) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

@@ -16,7 +16,7 @@
 #include "core/files.h"
 #include "core/json.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 namespace {
 
 json contract() {
@@ -144,4 +144,4 @@ TEST(PageContract, CatalogueAnswersWriteEveryMemberThePageReads) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

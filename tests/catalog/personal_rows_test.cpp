@@ -6,7 +6,7 @@
 #include "library/watched_items.h"
 #include "library/watchlist.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 namespace {
 
 using testing::FakeReply;
@@ -123,7 +123,7 @@ TEST_F(Personal, WatchlistRowFromPagedList) {
         {{"id", 4}, {"item", {{"id", 6}}}},
     });
     catalog.set_watchlist(items, 2);
-    auto list = fetch_watchlist_page(*client, t.access_token);
+    auto list = library::fetch_watchlist_page(*client, t.access_token);
     ASSERT_TRUE(list.ok()) << list.error();
     EXPECT_EQ(list->items.size(), 4u);
     EXPECT_FALSE(list->incomplete);
@@ -138,12 +138,12 @@ TEST_F(Personal, WatchlistRowFromPagedList) {
     cloud.script("GET", "/api/v2/sync/watchlists", FakeReply::raw(500, "later page down"));
     catalog.set_watchlist(items, 2);
     // Page 1 is scripted to fail first: the reading fails.
-    EXPECT_EQ(fetch_watchlist_page(*client, t.access_token).error(), "HTTP 500 Internal Server Error: later page down");
+    EXPECT_EQ(library::fetch_watchlist_page(*client, t.access_token).error(), "HTTP 500 Internal Server Error: later page down");
     cloud.on("GET", "/api/v2/sync/watchlists", [](const testing::CloudRequest& r) {
         if (r.query.at("page") == "2") return FakeReply::raw(500, "x");
         return FakeReply::raw(200, R"({"success":true,"data":[{"id":1}],"has_more":true})");
     });
-    auto partial = fetch_watchlist_page(*client, t.access_token);
+    auto partial = library::fetch_watchlist_page(*client, t.access_token);
     ASSERT_TRUE(partial.ok());
     EXPECT_TRUE(partial->incomplete);
     EXPECT_EQ(partial->items.size(), 1u);
@@ -185,7 +185,7 @@ TEST_F(Personal, WatchedRowCompletesPostersFromTmdb) {
 }
 
 TEST(WatchedItems, TolerantReader) {
-    auto items = parse_watched_items(json::parse(R"({"items": [
+    auto items = library::parse_watched_items(json::parse(R"({"items": [
         {"item": {"name": "M", "type": "movie", "id": 603, "poster": "https://p"}},
         {"ids": {"tmdb": 1399}, "type": "tv", "season_number": "2", "episodeNumber": 5, "title": ""},
         {"ids": {"tmdb": 1}, "poster": "http://insecure"},
@@ -198,8 +198,8 @@ TEST(WatchedItems, TolerantReader) {
     EXPECT_EQ(items[1].season, 2);
     EXPECT_EQ(items[1].episode, 5);
     EXPECT_EQ(items[2].poster, "");
-    EXPECT_TRUE(parse_watched_items(json::parse(R"({"items": {}, "data": [{"tmdb": 1}]})")).empty());
+    EXPECT_TRUE(library::parse_watched_items(json::parse(R"({"items": {}, "data": [{"tmdb": 1}]})")).empty());
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

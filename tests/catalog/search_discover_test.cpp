@@ -4,7 +4,7 @@
 #include "catalog/discover.h"
 #include "catalog/search.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 namespace {
 
 using testing::tmdb_page;
@@ -94,7 +94,7 @@ TEST_F(SearchDiscover, DiscoverBuildsTheKidsQueryAndEchoesArguments) {
 }
 
 TEST_F(SearchDiscover, DiscoverParametersForAdults) {
-    save_session(cloud::StoredSession{});
+    save_session(store::StoredSession{});
     struct Case {
         DiscoverRequest req;
         std::string tail;  // what follows "&sort_by="
@@ -143,4 +143,4 @@ TEST_F(SearchDiscover, GenreLists) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

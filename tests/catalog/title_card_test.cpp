@@ -4,7 +4,7 @@
 
 #include "core/remote_json.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 namespace {
 
 const std::string kImages = "https://image.tmdb.org";
@@ -160,4 +160,4 @@ TEST(TitleCard, MetaItemYears) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

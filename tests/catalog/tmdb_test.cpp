@@ -4,7 +4,7 @@
 
 #include "catalog_fixture.h"
 
-namespace brivanta::cloud {
+namespace brivanta::catalog {
 namespace {
 
 using Base = testing::FakeTmdb::Base;
@@ -31,7 +31,7 @@ TEST_F(Tmdb, ErrorTextsNameTheLastBaseAndNeverTheKey) {
     EXPECT_EQ(r.error(), "TMDB HTTP 401 Unauthorized (" + tmdb.alt_base() +
                              R"(): {"status_message":"Invalid API key: •••"})");
 
-    cloud::Endpoints e = endpoints();
+    cloud::Endpoints e = cloud::endpoints();
     e.tmdb_api_alt_base = e.tmdb_api_base;  // both unreachable
     set_endpoints_override(e);
     auto down = tmdb_get_json(*client, "x");
@@ -95,7 +95,7 @@ TEST_F(Tmdb, ManyCallsRunAtOnceAndKeepTheirOrder) {
 
 TEST_F(Tmdb, ProfileLanguage) {
     EXPECT_EQ(profile_language(), "en-US");
-    StoredSession s;
+    store::StoredSession s;
     s.language = "  fr-FR ";
     save_session(s);
     EXPECT_EQ(profile_language(), "fr-FR");
@@ -105,4 +105,4 @@ TEST_F(Tmdb, ProfileLanguage) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::catalog

@@ -32,18 +32,18 @@ protected:
     fs::path legacy = platform::app_data_dir() / "secure" / "session.json";
 
     void store(std::optional<std::string> access, std::optional<std::string> refresh) {
-        StoredSession s;
+        store::StoredSession s;
         s.email = "ann@example.com";
         s.display_name = "Ann";
         s.access_token = std::move(access);
         s.refresh_token = std::move(refresh);
-        ASSERT_TRUE(save_session(s).ok());
+        ASSERT_TRUE(store::save_session(s).ok());
     }
-    StoredSession stored() { return load_session().value(); }
+    store::StoredSession stored() { return store::load_session().value(); }
 
     // One wrapped request: the account's profile list.
-    Result<std::vector<AccountProfile>> list_profiles() {
-        return with_session_retry(*client, [&](const std::string& token) { return fetch_profiles(*client, token); });
+    Result<std::vector<account::AccountProfile>> list_profiles() {
+        return with_session_retry(*client, [&](const std::string& token) { return account::fetch_profiles(*client, token); });
     }
     size_t renewals() const { return fake.count("POST", "/api/v2/refresh"); }
     size_t listings() const { return fake.count("GET", "/api/v2/account/profiles"); }
@@ -72,7 +72,7 @@ TEST_F(Renewal, ARefusedTokenIsRenewedOnceAndTheRequestRetriedOnce) {
 
     auto attempts = fake.requests("GET", "/api/v2/account/profiles");
     ASSERT_EQ(attempts.size(), 2u);
-    StoredSession s = stored();
+    store::StoredSession s = stored();
     ASSERT_TRUE(s.access_token && fake.is_valid_access(*s.access_token));
     EXPECT_EQ(attempts[1].header("Authorization"), "Bearer " + *s.access_token);
     EXPECT_NE(s.refresh_token, tokens.refresh_token);  // the fake hands out a new one
@@ -183,7 +183,7 @@ TEST_F(Renewal, AFailedReReadOfTheVaultFailsTheCallAndDeletesNothing) {
     store(tokens.access_token, tokens.refresh_token);
     fake.revoke_access(tokens.access_token);
     auto r = with_session_retry(*client, [&](const std::string& token) {
-        auto profiles = fetch_profiles(*client, token);
+        auto profiles = account::fetch_profiles(*client, token);
         EXPECT_TRUE(write_file_atomic(vault, "XXXX-not-a-vault").ok());
         return profiles;
     });
@@ -195,7 +195,7 @@ TEST_F(Renewal, AFailedReReadOfTheVaultFailsTheCallAndDeletesNothing) {
 TEST_F(Renewal, APeersAuthorisationFailureNeverRenewsNorSignsOut) {
     store(tokens.access_token, std::nullopt);  // with no refresh token a renewal would sign out
     auto r = with_session_retry(*client, [&](const std::string& token) -> Result<int> {
-        auto profiles = fetch_profiles(*client, token);  // the cloud answers fine
+        auto profiles = account::fetch_profiles(*client, token);  // the cloud answers fine
         if (!profiles) return fail(profiles.error());
         return fail("Trakt request failed (HTTP 401 Unauthorized): invalid token");
     });
@@ -217,7 +217,7 @@ TEST_F(Renewal, ATokenRenewedByAnotherCallerIsUsedWithoutRenewingAgain) {
     fake.revoke_access(tokens.access_token);
     FakeTokens other = fake.issue_tokens("ann@example.com");
     auto r = with_session_retry(*client, [&, first = true](const std::string& token) mutable {
-        auto profiles = fetch_profiles(*client, token);
+        auto profiles = account::fetch_profiles(*client, token);
         if (first) {
             first = false;
             store(other.access_token, other.refresh_token);  // another command renewed meanwhile
@@ -245,7 +245,7 @@ TEST_F(Renewal, EightCallersMeetingOneRefusalShareOneRenewal) {
                     first = false;
                     all_read_the_old_token.arrive_and_wait();
                 }
-                return fetch_profiles(*client, token);
+                return account::fetch_profiles(*client, token);
             });
             results[i] = r.ok() ? "ok" : r.error();
         });
@@ -274,7 +274,7 @@ TEST_F(Renewal, ASignOutDuringTheRenewalIsNotUndone) {
     fake.revoke_access(tokens.access_token);
     FakeTokens next = fake.issue_tokens("ann@example.com");
     fake.on("POST", "/api/v2/refresh", [&](const testing::CloudRequest&) {
-        EXPECT_TRUE(clear_stored_session().ok());  // another command signs out meanwhile
+        EXPECT_TRUE(store::clear_stored_session().ok());  // another command signs out meanwhile
         return FakeReply::ok({{"access_token", next.access_token}, {"refresh_token", next.refresh_token}});
     });
     EXPECT_EQ(list_profiles().error(), "Not signed in");

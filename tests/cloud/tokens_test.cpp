@@ -11,8 +11,8 @@ namespace {
 constexpr int64_t kNow = 1'700'000'000;
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 
-StoredSession stored() {
-    StoredSession s;
+store::StoredSession stored() {
+    store::StoredSession s;
     s.email = "a@b.c";
     s.access_token = "old-a";
     s.refresh_token = "old-r";
@@ -38,7 +38,7 @@ TEST(ApplyAccessToken, ExpiresInBothWays) {
         {0, 0, 0},
     };
     for (const auto& c : cases) {
-        StoredSession s = stored();
+        store::StoredSession s = stored();
         AccessTokenData t;
         t.access_token = "new-a";
         t.expires_in = c.expires_in;
@@ -58,7 +58,7 @@ TEST(ApplyAccessToken, FieldRules) {
         {"", "", "", std::nullopt, "", "p1"},
     };
     for (const auto& c : cases) {
-        StoredSession s = stored();
+        store::StoredSession s = stored();
         AccessTokenData t;
         t.access_token = "";
         t.refresh_token = c.refresh;
@@ -78,7 +78,7 @@ TEST(ApplyAccessToken, FieldRules) {
 TEST(ApplyAccessToken, LifetimeCountsFromTheClock) {
     using std::chrono::system_clock;
     auto secs = [] { return std::chrono::duration_cast<std::chrono::seconds>(system_clock::now().time_since_epoch()).count(); };
-    StoredSession s = stored();
+    store::StoredSession s = stored();
     AccessTokenData t;
     t.access_token = "a";
     t.expires_in = 3600;

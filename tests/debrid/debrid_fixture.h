@@ -41,11 +41,11 @@ protected:
     }
 
     void sign_in(std::optional<std::string> profile = "p-main") {
-        cloud::StoredSession s;
+        store::StoredSession s;
         s.email = "a@b.c";
         s.access_token = "at-session";
         s.profile_id = std::move(profile);
-        ASSERT_TRUE(cloud::save_session(s).ok());
+        ASSERT_TRUE(store::save_session(s).ok());
     }
 
     // A job for one provider flow, with its magnet built as the dispatch builds it.

@@ -134,13 +134,13 @@ TEST_F(Resolve, SessionHashAndResolverListFailures) {
     }
     // The session was left as it was: no renewal, nothing deleted.
     EXPECT_EQ(fake.cloud.count("POST", "/api/v2/refresh"), 0u);
-    auto session = cloud::load_session();
+    auto session = store::load_session();
     ASSERT_TRUE(session.ok());
     EXPECT_EQ(session->access_token, "at-session");
 
     sign_in(std::nullopt);
     EXPECT_EQ(run().error(), "Select a profile before resolving Debrid");
-    ASSERT_TRUE(cloud::save_session(cloud::StoredSession{}).ok());
+    ASSERT_TRUE(store::save_session(store::StoredSession{}).ok());
     EXPECT_EQ(run().error(), "Not signed in");
 }
 
@@ -200,7 +200,7 @@ TEST(DebridRequest, ReadFromAnObjectOrAList) {
 }
 
 TEST_F(Command, RefusedRequestFailsBeforeAnythingElse) {
-    ASSERT_TRUE(cloud::save_session(cloud::StoredSession{}).ok());
+    ASSERT_TRUE(store::save_session(store::StoredSession{}).ok());
     auto r = call({{"request", {{"infoHash", "h"}, {"fileIdx", 0.5}}}});
     ASSERT_TRUE(r->error);
     EXPECT_EQ(*r->error,

@@ -3,9 +3,9 @@
 namespace brivanta::testing {
 
 RecordedEvents::RecordedEvents() {
-    previous_ = dispatch::set_event_sink([this](const std::string& name, const json& payload) {
+    previous_ = dispatch::set_event_sink([this](const std::string& name, const ordered_json& payload) {
         std::lock_guard<std::mutex> g(mutex_);
-        events_.push_back({name, payload});
+        events_.push_back({name, json(payload)});
     });
 }
 

@@ -8,13 +8,13 @@
 #include "core/files.h"
 #include "iptv/catalog.h"
 #include "iptv/local_playlists.h"
-#include "iptv_world.h"
+#include "import/iptv_world.h"
 
 namespace brivanta::iptv {
 namespace {
 
-using cloud::CatalogEntry;
-using cloud::PlaylistSource;
+using iptv::CatalogEntry;
+using iptv::PlaylistSource;
 
 PlaylistSource panel_source() {
     return PlaylistSource{"Panel", "http://user:pw@panel.example:8080", "user", "pw", "xc_api", 7, false};
@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(Lookup, PanelCatalogueByIdsThenByScoredTitle) {
-    ASSERT_TRUE(cloud::save_catalog(7, "movie", {movie(1, "Dune (1984)", {}, "http://u/1"),
+    ASSERT_TRUE(iptv::save_catalog(7, "movie", {movie(1, "Dune (1984)", {}, "http://u/1"),
                                                  movie(2, "Dune 2021", {}, "http://u/2"),
                                                  movie(3, "Dune Part Two", {}, "http://u/3"),
                                                  movie(4, "The Dune Saga", {}, "http://u/4"),
@@ -92,7 +92,7 @@ TEST_F(Lookup, PanelCatalogueByIdsThenByScoredTitle) {
 TEST_F(Lookup, AtMostFiveItemsAndEpisodesWaitingForLinks) {
     std::vector<CatalogEntry> seven;
     for (int i = 0; i < 7; ++i) seven.push_back(movie(10 + i, "Same " + std::to_string(i), "42", "http://u"));
-    ASSERT_TRUE(cloud::save_catalog(7, "movie", seven));
+    ASSERT_TRUE(iptv::save_catalog(7, "movie", seven));
     auto q = query("movie", "x");
     q.tmdb_id = "42";
     auto group = find_playlist_links(q, panel_source());
@@ -102,7 +102,7 @@ TEST_F(Lookup, AtMostFiveItemsAndEpisodesWaitingForLinks) {
     CatalogEntry show = movie(20, "Show");
     show.episodes = {{1, 1, "http://u/s1e1"}};
     show.links_ready = false;
-    ASSERT_TRUE(cloud::write_catalog(7, cloud::CatalogFile{1, "series", {show}, false}));
+    ASSERT_TRUE(iptv::write_catalog(7, iptv::CatalogFile{1, "series", {show}, false}));
     auto q2 = query("series", "Show");
     q2.season = 1;
     q2.episode = 2;
@@ -111,7 +111,7 @@ TEST_F(Lookup, AtMostFiveItemsAndEpisodesWaitingForLinks) {
     q2.episode = 1;
     EXPECT_EQ(find_playlist_links(q2, panel_source())["items"][0]["playUrl"], "http://u/s1e1");
     show.links_ready = true;
-    ASSERT_TRUE(cloud::write_catalog(7, cloud::CatalogFile{1, "series", {show}, true}));
+    ASSERT_TRUE(iptv::write_catalog(7, iptv::CatalogFile{1, "series", {show}, true}));
     q2.episode = 2;
     auto empty = find_playlist_links(q2, panel_source());
     EXPECT_TRUE(empty["items"].empty());
@@ -120,7 +120,7 @@ TEST_F(Lookup, AtMostFiveItemsAndEpisodesWaitingForLinks) {
 
 TEST_F(Lookup, M3uSearchYearsEpisodesAndLocalFiles) {
     PlaylistSource list{"List", "http://lists.example/get.m3u", "", "", "generic_m3u", 8, false};
-    using cloud::M3uEntry;
+    using iptv::M3uEntry;
     std::vector<M3uEntry> films = {{"Matrix [2003]", "Movies", "http://s/a.mp4", ""},
                                    {"Matrix (1999)", "Movies", "http://s/b.mp4", ""},
                                    {"Matrix", "Movies", "http://s/c.mp4", ""},
@@ -164,7 +164,7 @@ TEST(LookupText, HeadersAndNormalForms) {
     EXPECT_EQ(playlist_lookup_kind(" TV "), "series");
     EXPECT_EQ(playlist_lookup_kind("episode"), "movie");
 
-    std::vector<cloud::PlaylistSource> s(4);
+    std::vector<iptv::PlaylistSource> s(4);
     for (int i = 0; i < 4; ++i) s[i].name = std::string(1, static_cast<char>('A' + i));
     s[1].is_primary_live_tv = s[3].is_primary_live_tv = true;
     order_sources_primary_first(s);

@@ -40,7 +40,7 @@ TEST(Orderings, PlaylistRows) {
 }
 
 TEST(Orderings, MediaSourceCandidates) {
-    std::vector<cloud::PlaylistRecord> records = {
+    std::vector<iptv::PlaylistRecord> records = {
         {{"xcapi_id", 3}}, {{"xcapi_id", 5}, {"is_primary_live_tv", "yes"}}, {{"xcapi_id", 7}},
         {{"xcapi_id", 9}, {"isPrimaryLiveTv", true}}};
     EXPECT_EQ(sorted(std::vector<int64_t>{3, 5, 7, 9}, PrimaryLiveTvFirst(7, records)),

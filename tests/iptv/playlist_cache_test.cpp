@@ -10,7 +10,7 @@
 #include "core/files.h"
 #include "support/test_support.h"
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 namespace {
 
 namespace fs = std::filesystem;
@@ -339,4 +339,4 @@ TEST(PlaylistCache, TornFilesReadAsAbsent) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

@@ -8,7 +8,7 @@
 #include "iptv/xmltv.h"
 #include "fakes/iptv_server.h"
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 namespace {
 
 using namespace std::chrono_literals;
@@ -302,4 +302,4 @@ TEST(XmltvGuide, SizeStopAndFailures) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

@@ -8,7 +8,7 @@
 #include "iptv/m3u.h"
 #include "fakes/iptv_server.h"
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 namespace {
 
 using namespace std::chrono_literals;
@@ -318,4 +318,4 @@ TEST(M3uDownload, SizeLimitExactlyAndOnePast) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

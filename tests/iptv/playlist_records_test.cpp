@@ -3,7 +3,7 @@
 
 #include "iptv/records.h"
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 namespace {
 
 json J(const char* text) { return json::parse(text); }
@@ -179,4 +179,4 @@ TEST(PlaylistRecords, HintsAndMasksNeverShowCredentials) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

@@ -12,7 +12,7 @@
 #include "fakes/iptv_server.h"
 #include "support/test_support.h"
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 namespace {
 
 using namespace std::chrono_literals;
@@ -406,4 +406,4 @@ TEST_F(XtreamSync, DeadlineBoundsBothRequests) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

@@ -9,9 +9,9 @@
 
 #include "iptv/xmltv.h"
 #include "fakes/loopback_server.h"
-#include "iptv_world.h"
+#include "import/iptv_world.h"
 
-namespace brivanta::cloud {
+namespace brivanta::iptv {
 namespace {
 
 using namespace std::chrono_literals;
@@ -109,4 +109,4 @@ TEST_F(GuideFiles, ASpentBudgetStopsTheReadingAndKeepsWhatWasRead) {
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::iptv

@@ -37,12 +37,12 @@ protected:
     ~WatchState() override { library::set_tracker_action_sink(previous_sink); }
 
     void sign_in(const std::string& refresh_token) {
-        cloud::StoredSession s;
+        store::StoredSession s;
         s.email = "ann@example.com";
         s.access_token = tokens.access_token;
         s.refresh_token = refresh_token;
         s.profile_id = profile;
-        ASSERT_TRUE(cloud::save_session(s).ok());
+        ASSERT_TRUE(store::save_session(s).ok());
     }
     std::vector<library::PendingAction> actions() {
         std::lock_guard<std::mutex> lock(mutex);

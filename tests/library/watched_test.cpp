@@ -73,7 +73,7 @@ TEST_F(Watched, MarksActionsAndHistoryEntries) {
 }
 
 TEST_F(Watched, RequestsAreCheckedBeforeAnySessionOrNetwork) {
-    ASSERT_TRUE(cloud::clear_stored_session().ok());
+    ASSERT_TRUE(store::clear_stored_session().ok());
     auto blank = testing::run_command("watched_toggle", {{"request", {{"type", "movie"}, {"tmdb", "  "}, {"add", true}}}});
     EXPECT_EQ(blank.error(), "tmdb id required");
     struct Case {
@@ -119,10 +119,10 @@ TEST_F(Watched, AnExpiredTokenIsRenewedOnceAndAMissingRefreshTokenSignsOut) {
     EXPECT_EQ(fake.count("POST", "/api/v1/meta/watched/remove"), 2u);
 
     sign_in("");
-    fake.revoke_access(*cloud::load_session()->access_token);
+    fake.revoke_access(*store::load_session()->access_token);
     auto refused = testing::run_command("watched_list");
     EXPECT_EQ(refused.error(), "Session invalid — sign in again");
-    EXPECT_FALSE(cloud::load_session()->access_token);
+    EXPECT_FALSE(store::load_session()->access_token);
 }
 
 TEST_F(Watched, TheListAsThePageGetsIt) {

@@ -100,7 +100,7 @@ TEST_F(Watchlist, ATitleNotOnTheWatchlistIsRecordedAndAFailedRemovalIsNot) {
     EXPECT_EQ(actions(), std::vector<PendingAction>{pending("wl-remove", "702")});
 
     // Signed out: nothing is asked.
-    ASSERT_TRUE(cloud::clear_stored_session().ok());
+    ASSERT_TRUE(store::clear_stored_session().ok());
     fake.clear_requests();
     EXPECT_TRUE(auto_remove_from_watchlist(*cloud, "movie", "703", std::nullopt).ok());
     EXPECT_TRUE(fake.requests().empty());
@@ -147,8 +147,8 @@ TEST(WatchlistReaders, MatchKeysAndEntryIds) {
     };
     for (const auto& c : cases) {
         json e = json::parse(c.element);
-        EXPECT_EQ(cloud::parse_watchlist_item(e), c.key) << c.element;
-        EXPECT_EQ(cloud::watchlist_item_id(e), c.id) << c.element;
+        EXPECT_EQ(library::parse_watchlist_item(e), c.key) << c.element;
+        EXPECT_EQ(library::watchlist_item_id(e), c.id) << c.element;
     }
 }
 

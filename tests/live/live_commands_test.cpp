@@ -8,7 +8,7 @@
 #include "dispatch/dispatcher.h"
 #include "fakes/captured_reply.h"
 #include "iptv/cache.h"
-#include "iptv/iptv_world.h"
+#include "import/iptv_world.h"
 #include "iptv/local_playlists.h"
 #include "live/commands.h"
 #include "live/guide_rules.h"
@@ -40,7 +40,7 @@ protected:
         return n;
     }
     void expire_access_token() {
-        auto session = cloud::load_session();
+        auto session = store::load_session();
         ASSERT_TRUE(session.ok());
         cloud.revoke_access(session->access_token.value_or(""));
     }
@@ -80,9 +80,9 @@ TEST_F(LiveCommands, ChannelListWhileAnImportRunsAndAfterIt) {
     set_panel("get_live_categories", std::string(kCategories));
     set_panel("get_live_streams", std::string(kStreams));
     std::function<void()> held;
-    iptv::ImportTiming timing;
+    import::ImportTiming timing;
     timing.spawn = [&](std::function<void()> body) { held = std::move(body); };
-    ASSERT_TRUE(iptv::start_playlist_import(client, 7, "initial", iptv::ImportOrigin::page, timing).ok());
+    ASSERT_TRUE(import::start_playlist_import(client, 7, "initial", import::ImportOrigin::page, timing).ok());
     auto during = answer("live_channels");
     EXPECT_EQ(during["source"], "importing");
     EXPECT_EQ(during["partial"], true);
@@ -99,7 +99,7 @@ TEST_F(LiveCommands, ChannelListWhileAnImportRunsAndAfterIt) {
 TEST_F(LiveCommands, EmptyCachedListIsReadAgain) {
     set_playlists(json::array({xtream_row(7, true, false)}));
     set_panel("get_live_streams", std::string(kStreams));
-    ASSERT_TRUE(cloud::save_live_channels(7, {}).ok());
+    ASSERT_TRUE(iptv::save_live_channels(7, {}).ok());
     auto list = answer("live_channels");
     EXPECT_EQ(list["source"], "primary:Panel 7");
     EXPECT_EQ(list["channels"].size(), 2u);
@@ -139,7 +139,7 @@ TEST_F(LiveCommands, PanelFailuresBecomeSentences) {
 }
 
 TEST(LivePanelMessages, ChosenByTheStatusFormNotAnyDigits) {
-    cloud::PlaylistSource source;
+    iptv::PlaylistSource source;
     source.name = "P";
     source.base_url = "http://user:secret@panel.example:4040";
     // A port or a quoted body holding 404 is no 404 status.
@@ -154,7 +154,7 @@ TEST(LivePanelMessages, ChosenByTheStatusFormNotAnyDigits) {
 }
 
 TEST(LiveChannelGroups, DistinctSortedWithoutEmpty) {
-    std::vector<cloud::LiveChannelDto> channels(5);
+    std::vector<iptv::LiveChannelDto> channels(5);
     channels[0].group = "News";
     channels[1].group = "";
     channels[2].group = "Sport";
@@ -202,9 +202,9 @@ TEST_F(LiveCommands, NowAndNextFromTheCacheOrTheShortGuide) {
     EXPECT_FALSE(missing.contains("now"));
 
     // An entry with an empty list is kept in the file as written.
-    auto path = cloud::epg_cache_path(7);
+    auto path = iptv::epg_cache_path(7);
     ASSERT_TRUE(path.ok());
-    ASSERT_TRUE(cloud::write_cache_file(*path, json{{"fetched_at", 1},
+    ASSERT_TRUE(iptv::write_cache_file(*path, json{{"fetched_at", 1},
                                                     {"channels",
                                                      {{"live:7:11", json::array()},
                                                       {"live:7:12", json::array({json{{"title", "Cached"},
@@ -253,10 +253,10 @@ TEST_F(LiveCommands, GridFromShortGuidesSortedAndCounted) {
 
 TEST_F(LiveCommands, GridFromTheCacheKeepsRequestOrderAndAsksNoPanel) {
     set_playlists(json::array({xtream_row(7, true, false)}));
-    cloud::LiveEpgProgramDto p;
+    iptv::LiveEpgProgramDto p;
     p.title = "A";
     p.start = "10";
-    ASSERT_TRUE(cloud::save_epg_cache(7, {{"live:7:2", {p}}}).ok());
+    ASSERT_TRUE(iptv::save_epg_cache(7, {{"live:7:2", {p}}}).ok());
     auto grid = answer("live_epg_grid", {{"channelIds", {"live:7:2", "live:7:2", "live:7:1", "live:7:2"}}});
     std::vector<std::string> ids;
     for (const auto& row : grid["rows"]) ids.push_back(row["channelId"]);

@@ -5,7 +5,7 @@
 #include "dispatch/dispatcher.h"
 #include "fakes/captured_reply.h"
 #include "iptv/cache.h"
-#include "iptv/iptv_world.h"
+#include "import/iptv_world.h"
 #include "live/playlist_sync.h"
 #include "store/vault.h"
 
@@ -58,7 +58,7 @@ TEST(LiveOrgRecords, ChannelIdsBetweenTheForms) {
     EXPECT_EQ(live_org_channel_id(12, "live:9:1", false), "live:9:1");
     EXPECT_EQ(live_org_channel_id(12, "5", true), "live:m3u:5");
     CategoryIndex index = build_category_index([] {
-        std::vector<cloud::LiveChannelDto> c(3);
+        std::vector<iptv::LiveChannelDto> c(3);
         c[0].id = "live:12:345", c[0].group = "News", c[0].category_id = "3";
         c[1].id = "abc", c[1].group = "Sport", c[1].category_id = "4";
         c[2].id = "live:12:7", c[2].group = "News", c[2].category_id = "99";
@@ -120,10 +120,10 @@ protected:
         return reply->value.value_or(ordered_json());
     }
     void cache_xtream_channels() {
-        std::vector<cloud::LiveChannelDto> c(2);
+        std::vector<iptv::LiveChannelDto> c(2);
         c[0].id = "live:7:11", c[0].group = "News", c[0].category_id = "3";
         c[1].id = "live:7:12", c[1].group = "Sport", c[1].category_id = "4";
-        ASSERT_TRUE(cloud::save_live_channels(7, c).ok());
+        ASSERT_TRUE(iptv::save_live_channels(7, c).ok());
     }
 };
 
@@ -163,9 +163,9 @@ TEST_F(LiveOrgCommands, XtreamFavouritesRoundTripThroughTheAccount) {
 
 TEST_F(LiveOrgCommands, M3uChannelsReadBackInTheirOwnForm) {
     set_playlists(json::array({m3u_row(8, "/list.m3u", true, false)}));
-    std::vector<cloud::LiveChannelDto> c(1);
+    std::vector<iptv::LiveChannelDto> c(1);
     c[0].id = "live:m3u:0", c[0].group = "News", c[0].category_id = "News";
-    ASSERT_TRUE(cloud::save_live_channels(8, c).ok());
+    ASSERT_TRUE(iptv::save_live_channels(8, c).ok());
     auto projected = answer("playlists_project_live_org", {{"org", {{"favoriteChannelIds", {"live:m3u:0"}}}}});
     EXPECT_EQ(projected["channels"], ordered_json::parse(R"([{"category":"News","channelId":"0"}])"));
     EXPECT_EQ(projected["favoriteChannelIds"], ordered_json({"live:m3u:0"}));
@@ -233,12 +233,12 @@ TEST_F(LiveOrgCommands, XtreamWithoutCategoriesRefusesEvenEmptyLists) {
 TEST_F(LiveOrgCommands, ExpiredTokenIsRenewedOnce) {
     set_playlists(json::array({xtream_row(7, true, false)}));
     cache_xtream_channels();
-    auto session = cloud::load_session();
+    auto session = store::load_session();
     ASSERT_TRUE(session.ok());
     cloud.revoke_access(session->access_token.value_or(""));
     EXPECT_EQ(answer("playlists_push_live_org", {{"org", {{"categories", {"3"}}}}}), ordered_json(nullptr));
     EXPECT_EQ(posted.size(), 1u);
-    EXPECT_NE(cloud::load_session()->access_token, session->access_token);
+    EXPECT_NE(store::load_session()->access_token, session->access_token);
 }
 
 }  // namespace

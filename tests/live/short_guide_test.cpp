@@ -10,8 +10,8 @@
 namespace brivanta::live {
 namespace {
 
-cloud::PlaylistSource panel_at(std::string base) {
-    cloud::PlaylistSource s;
+iptv::PlaylistSource panel_at(std::string base) {
+    iptv::PlaylistSource s;
     s.base_url = std::move(base);
     s.username = "a b&c";
     s.password = "pw";
@@ -70,7 +70,7 @@ protected:
             res.set_content(body, "application/json");
         });
     }
-    Result<std::vector<cloud::LiveEpgProgramDto>> fetch() { return fetch_short_epg(*http, panel_at(panel.url()), 1, 4); }
+    Result<std::vector<iptv::LiveEpgProgramDto>> fetch() { return fetch_short_epg(*http, panel_at(panel.url()), 1, 4); }
 };
 
 TEST_F(ShortGuidePanel, ShapesOfTheAnswer) {

@@ -174,7 +174,7 @@ TEST_F(FakeMpvTest, TheLoadStartsMpvWithTheStoredDeviceSettingsOrTheDefaults) {
     }
     auto prefs = platform::prefs_dir();
     ASSERT_TRUE(prefs.ok());
-    ASSERT_TRUE(cloud::prefs_write(*prefs, "settings.device.av.v1",
+    ASSERT_TRUE(store::prefs_write(*prefs, "settings.device.av.v1",
                                    json{{"v", 1}, {"hwdec", "off"}, {"downmixStereo", true}, {"amplificationDb", 2},
                                         {"matchFrameRate", true}})
                     .ok());

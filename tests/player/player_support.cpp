@@ -41,10 +41,10 @@ PlayerEvents::PlayerEvents() : impl_(std::make_shared<Impl>()) {
     // The poller's and watchdog's events travel through the channel the setup hook opens.
     player::open_player_event_channel();
     auto impl = impl_;
-    dispatch::set_event_sink([impl](const std::string& name, const json& payload) {
+    dispatch::set_event_sink([impl](const std::string& name, const ordered_json& payload) {
         if (name != player::kPlayerEvent) return;
         std::lock_guard<std::mutex> g(impl->mutex);
-        impl->events.push_back(payload);
+        impl->events.push_back(json(payload));
     });
 }
 

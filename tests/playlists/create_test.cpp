@@ -2,7 +2,7 @@
 // posted record, the roles and event, the id search by name, and texts without secrets.
 #include <gtest/gtest.h>
 
-#include "iptv/iptv_world.h"
+#include "import/iptv_world.h"
 #include "playlists/create.h"
 
 namespace brivanta::playlists {
@@ -15,7 +15,7 @@ protected:
     json answer_data;  // the data the POST answers; the created record gets id 50 in the list
 
     Result<PlaylistRow> create(const PlaylistCreateRequest& req) {
-        iptv::ImportTiming inline_run;
+        import::ImportTiming inline_run;
         inline_run.spawn = [](std::function<void()> body) { body(); };
         return create_playlist(client, req, inline_run);
     }

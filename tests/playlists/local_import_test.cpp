@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "iptv/iptv_world.h"
+#include "import/iptv_world.h"
 #include "playlists/file_picker.h"
 #include "playlists/local_import.h"
 #include "playlists/local_index.h"

@@ -2,7 +2,7 @@
 // the two connection checks against a loopback M3U host and Xtream panel.
 #include <gtest/gtest.h>
 
-#include "iptv/iptv_world.h"
+#include "import/iptv_world.h"
 #include "playlists/manage.h"
 
 namespace brivanta::playlists {
@@ -77,7 +77,7 @@ TEST_F(PlaylistChecks, M3uLinks) {
     auto ok = check_m3u_playlist(*client->http, host.url("/ok.m3u"));
     ASSERT_TRUE(ok) << ok.error();
     EXPECT_EQ(ok->detail, "M3U ok \u00b7 3 entries \u00b7 2 skipped");
-    EXPECT_EQ(ok->base_url_hint, cloud::playlist_url_hint(host.url("/ok.m3u")));
+    EXPECT_EQ(ok->base_url_hint, iptv::playlist_url_hint(host.url("/ok.m3u")));
     EXPECT_EQ(check_m3u_playlist(*client->http, host.url("/rtmp.m3u")).error(), "No http or https entries (2 lines skipped)");
     EXPECT_EQ(check_m3u_playlist(*client->http, host.url("/page.m3u")).error(),
               "This file is not an M3U playlist (missing #EXTM3U).");

@@ -4,7 +4,7 @@
 
 #include "dispatch/dispatcher.h"
 #include "fakes/captured_reply.h"
-#include "iptv/iptv_world.h"
+#include "import/iptv_world.h"
 #include "playlists/local_index.h"
 #include "playlists/rows.h"
 

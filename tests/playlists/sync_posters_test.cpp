@@ -5,7 +5,7 @@
 #include "cloud/endpoints.h"
 #include "fakes/fake_tmdb.h"
 #include "iptv/catalog.h"
-#include "iptv/iptv_world.h"
+#include "import/iptv_world.h"
 #include "playlists/catalog_sync.h"
 #include "playlists/local_index.h"
 #include "playlists/vod_posters.h"
@@ -34,7 +34,7 @@ TEST_F(CatalogSync, AccountPlaylists) {
     auto m3u = sync_playlist_catalog(*client, 2);
     ASSERT_TRUE(m3u) << m3u.error();
     EXPECT_EQ(m3u->playlist_type, "generic_m3u");
-    EXPECT_FALSE(cloud::load_catalog(2, "movie"));
+    EXPECT_FALSE(iptv::load_catalog(2, "movie"));
 
     set_panel("get_vod_streams", "oops", 500);
     set_panel("get_series", "nope", 500);

@@ -6,7 +6,7 @@
 #include "fakes/captured_reply.h"
 #include "iptv/cache.h"
 #include "iptv/catalog.h"
-#include "iptv/iptv_world.h"
+#include "import/iptv_world.h"
 #include "playlists/vod_catalog.h"
 
 namespace brivanta::playlists {
@@ -70,7 +70,7 @@ TEST(VodScan, PagesAndOrder) {
 class VodCommands : public testing::IptvWorld {
 protected:
     VodCommands() { dispatch::shared_state().put(std::const_pointer_cast<cloud::CloudClient>(client)); }
-    std::filesystem::path dir() { return cloud::playlist_cache_dir().value(); }
+    std::filesystem::path dir() { return iptv::playlist_cache_dir().value(); }
     json call(const std::string& name, json args) {
         auto reply = std::make_shared<testing::CapturedReply>();
         EXPECT_TRUE(dispatch::invoke_handler({name, std::move(args), "main", reply}));
@@ -114,9 +114,9 @@ TEST_F(VodCommands, BrowsePagesAndKids) {
               "t10");
     EXPECT_EQ(call("playlists_vod_page", {{"kind", "movie"}, {"category", "  "}}).dump(), R"({"hasMore":false,"items":[]})");
 
-    auto session = cloud::load_session().value();
+    auto session = store::load_session().value();
     session.is_kid_profile = true;
-    ASSERT_TRUE(cloud::save_session(session));
+    ASSERT_TRUE(store::save_session(session));
     EXPECT_EQ(call("playlists_vod_available", {{"kind", "movie"}}).dump(), R"({"available":false,"hidden":true,"playlistUrl":""})");
     EXPECT_EQ(call("playlists_vod_categories", {{"kind", "movie"}}).dump(), R"({"categories":[],"hidden":true,"playlistUrl":""})");
 }

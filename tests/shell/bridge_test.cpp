@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "dispatch/events.h"
 #include "fakes/captured_reply.h"
+#include "import/import_progress.h"
 #include "fakes/recorded_sink.h"
 #include "shell/deep_link.h"
 #include "shell/opener.h"
@@ -85,6 +87,26 @@ TEST(Bridge, ListenersReceiveEventsUntilUnlistened) {
     EXPECT_EQ(tricky->find('\xE2'), std::string::npos);
     call("main", kApp, "plugin:event|unlisten", json{{"event", "brivanta://ready"}, {"eventId", *id->value}}, w);
     EXPECT_FALSE(event_delivery_script("brivanta://ready", json{{"ok", true}}));
+}
+
+// An event reaches the page's script with its keys in the order the record was built, not
+// sorted: the import progress record as the shell would evaluate it.
+TEST(Bridge, EventPayloadsKeepTheirBuiltOrder) {
+    clear_event_listeners();
+    FakeWindow w;
+    call("main", kApp, "plugin:event|listen",
+         json{{"event", "playlist-import-progress"}, {"target", {{"kind", "Any"}}}, {"handler", 3}}, w);
+    std::string delivered;
+    auto previous = dispatch::set_event_sink([&](const std::string& event, const ordered_json& payload) {
+        if (auto script = event_delivery_script(event, payload)) delivered = *script;
+    });
+    import::emit_import_progress({"job-1", 42, "Main", "light", "EPG", "Reading", 50, false, true, std::nullopt, false});
+    dispatch::set_event_sink(std::move(previous));
+    clear_event_listeners();
+    const std::string payload = delivered.substr(delivered.find(",{") + 1);
+    EXPECT_EQ(payload,
+              R"({"jobId":"job-1","playlistId":42,"name":"Main","mode":"light","stage":"EPG","detail":"Reading",)"
+              R"("percent":50,"done":false,"ok":true,"error":null,"epgFailed":false}))");
 }
 
 TEST(Bridge, WindowAndDeepLinkOperations) {

@@ -53,12 +53,12 @@ protected:
         if (!cloud.edit([](FakeCloudState& st) { return st.account("a@b.c") != nullptr; }))
             cloud.add_account("a@b.c", "pw", "Ann");
         FakeTokens t = cloud.issue_tokens("a@b.c", profile.value_or(""));
-        cloud::StoredSession s;
+        store::StoredSession s;
         s.email = "a@b.c";
         s.access_token = t.access_token;
         if (keep_refresh) s.refresh_token = t.refresh_token;
         s.profile_id = profile;
-        EXPECT_TRUE(cloud::save_session(s).ok());
+        EXPECT_TRUE(store::save_session(s).ok());
         return t;
     }
     void set_packages(json packages) {

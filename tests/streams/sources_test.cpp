@@ -192,13 +192,13 @@ TEST_F(Sources, TheMediaSourcePlaylistAnswersItsGroupInsideTheLookup) {
             {"is_primary_live_tv", true}, {"enabled_as_media_source", true}, {"is_active", true}}});
         return 0;
     });
-    cloud::CatalogEntry dune;
+    iptv::CatalogEntry dune;
     dune.id = 1;
     dune.name = "Dune (2021)";
     dune.tmdb = "438631";
     dune.url = "http://panel.invalid/movie/u/p/1.mkv";
     dune.links_ready = true;
-    ASSERT_TRUE(cloud::save_catalog(7, "movie", {dune}).ok());
+    ASSERT_TRUE(iptv::save_catalog(7, "movie", {dune}).ok());
     SourcesResolveRequest request = movie("tt7", "r-8");
     request.tmdb = "438631";
     request.title = "Dune";

@@ -60,21 +60,21 @@ TEST_F(ConnectionCommands, RemovingARowForgetsItsCursorAndStopsTheSync) {
     for (int64_t bad : {0, -5}) EXPECT_EQ(run_command("metadata_delete", {{"id", bad}}).error(), kConnectionNotFound);
     EXPECT_EQ(fake.count("DELETE", "/api/account/metadatas/{}"), 0u);
 
-    cloud::take_tracker_sync("p-main");
-    uint64_t before = cloud::tracker_sync_generation();
+    trackers::take_tracker_sync("p-main");
+    uint64_t before = trackers::tracker_sync_generation();
     auto left = run_command("metadata_delete", {{"id", trakt}});
     ASSERT_TRUE(left.ok()) << left.error();
     EXPECT_EQ(left->dump(), R"([{"id":)" + std::to_string(other) + R"(,"name":"plex","isActive":true,"hasToken":true}])");
     EXPECT_FALSE(entry().trakt);
     EXPECT_TRUE(entry().simkl);
     EXPECT_EQ(entry().pending.size(), 1u);
-    EXPECT_EQ(cloud::tracker_sync_generation(), before + 1);
-    EXPECT_FALSE(cloud::tracker_sync_running_profile());
+    EXPECT_EQ(trackers::tracker_sync_generation(), before + 1);
+    EXPECT_FALSE(trackers::tracker_sync_running_profile());
 
     // Another tracker's name clears no cursor but still stops the sync.
     ASSERT_TRUE(run_command("metadata_delete", {{"id", other}}).ok());
     EXPECT_TRUE(entry().simkl);
-    EXPECT_EQ(cloud::tracker_sync_generation(), before + 2);
+    EXPECT_EQ(trackers::tracker_sync_generation(), before + 2);
 }
 
 TEST_F(ConnectionCommands, RemovalOutcomes) {
@@ -83,12 +83,12 @@ TEST_F(ConnectionCommands, RemovalOutcomes) {
 
     // When the first listing fails the row is still removed, but cursor and guard stay.
     fake.script("GET", "/api/account/metadatas", FakeReply::refused(500, "down"));
-    uint64_t before = cloud::tracker_sync_generation();
+    uint64_t before = trackers::tracker_sync_generation();
     auto left = run_command("metadata_delete", {{"id", simkl}});
     ASSERT_TRUE(left.ok()) << left.error();
     EXPECT_EQ(left->dump(), "[]");
     EXPECT_TRUE(entry().simkl);
-    EXPECT_EQ(cloud::tracker_sync_generation(), before);
+    EXPECT_EQ(trackers::tracker_sync_generation(), before);
 
     struct Case {
         FakeReply reply;
@@ -118,7 +118,7 @@ TEST_F(ConnectionCommands, SwitchingOnSavesTokensAndPullsOnce) {
     // The first pull ran at Simkl and stored its cursor.
     EXPECT_EQ(trackers.peer.count("GET", "/simkl/sync/activities"), 1u);
     EXPECT_TRUE(entry().simkl);
-    EXPECT_FALSE(cloud::tracker_sync_running_profile());
+    EXPECT_FALSE(trackers::tracker_sync_running_profile());
 }
 
 TEST_F(ConnectionCommands, SwitchingOnRenewsATraktRowWithOnlyARefreshToken) {
@@ -149,11 +149,11 @@ TEST_F(ConnectionCommands, SwitchingRefusals) {
     // Switching off needs no credentials, drops the queue and stops the sync, even when the save fails.
     put_cursors();
     fake.script("POST", "/api/account/metadatas", FakeReply::refused(500, "down"));
-    uint64_t before = cloud::tracker_sync_generation();
+    uint64_t before = trackers::tracker_sync_generation();
     EXPECT_FALSE(run_command("metadata_set_active", {{"id", odd}, {"active", false}}).ok());
     EXPECT_TRUE(entry().pending.empty());
     EXPECT_TRUE(entry().trakt);
-    EXPECT_EQ(cloud::tracker_sync_generation(), before + 1);
+    EXPECT_EQ(trackers::tracker_sync_generation(), before + 1);
     auto off = run_command("metadata_set_active", {{"id", odd}, {"active", false}});
     ASSERT_TRUE(off.ok()) << off.error();
     EXPECT_FALSE(row(odd)["is_active"].get<bool>());

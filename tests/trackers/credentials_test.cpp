@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Sources {
-    cloud::AppSecretPayload record;
+    store::AppSecretPayload record;
     std::optional<std::string> file;  // content of trackers.json; "<dir>" makes a folder of that name
     std::map<std::string, std::string> env;
 };
@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(Credentials, SourcesOverrideFieldByField) {
-    cloud::AppSecretPayload record;
+    store::AppSecretPayload record;
     record.trakt_client_id = "rec-tid";
     record.trakt_client_secret = "rec-tsec";
     record.simkl_client_id = "rec-sid";

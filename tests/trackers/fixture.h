@@ -23,12 +23,12 @@ protected:
     }
 
     void sign_in(const std::string& profile) {
-        cloud::StoredSession s;
+        store::StoredSession s;
         s.email = "ann@example.com";
         s.access_token = tokens.access_token;
         s.refresh_token = tokens.refresh_token;
         s.profile_id = profile;
-        ASSERT_TRUE(cloud::save_session(s).ok());
+        ASSERT_TRUE(store::save_session(s).ok());
     }
 
     FakeCloud fake;

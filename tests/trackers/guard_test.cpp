@@ -6,7 +6,7 @@
 #include "store/vault.h"
 #include "trackers/fixture.h"
 
-namespace brivanta::cloud {
+namespace brivanta::trackers {
 namespace {
 
 class SyncGuard : public testing::TrackerFlow {};
@@ -41,11 +41,11 @@ TEST_F(SyncGuard, TheStoredSessionMustStillNameTheProfile) {
     EXPECT_FALSE(sync_still_current(run, "p-main"));
     run = take_tracker_sync("p-other");
     EXPECT_TRUE(sync_still_current(run, "p-other"));
-    ASSERT_TRUE(std::filesystem::exists(*secure_dir() / "session.vault"));
-    std::ofstream(*secure_dir() / "session.vault") << "garbage";
+    ASSERT_TRUE(std::filesystem::exists(*store::secure_dir() / "session.vault"));
+    std::ofstream(*store::secure_dir() / "session.vault") << "garbage";
     EXPECT_FALSE(sync_still_current(run, "p-other"));
     finish_tracker_sync(run);
 }
 
 }  // namespace
-}  // namespace brivanta::cloud
+}  // namespace brivanta::trackers

@@ -20,10 +20,10 @@ protected:
     void SetUp() override { trackers.add_connection("trakt", "trakt-at", "trakt-rt"); }
 
     Result<bool> pull(const std::string& provider, const std::string& token = "trakt-at") {
-        uint64_t generation = cloud::take_tracker_sync("p-main");
+        uint64_t generation = trackers::take_tracker_sync("p-main");
         auto r = sync_tracker_library(*cloud, provider, token, provider == "simkl" ? "simkl id" : "trakt-cid", "p-main",
                                       generation);
-        cloud::finish_tracker_sync(generation);
+        trackers::finish_tracker_sync(generation);
         return r;
     }
     std::optional<ProfileSync> entry() {
@@ -162,8 +162,8 @@ TEST_F(Pull, SimklReadsItsListsAndPassesOverUnknownScrobbles) {
 }
 
 TEST_F(Pull, AStaleRunAsksNothing) {
-    uint64_t generation = cloud::take_tracker_sync("p-main");
-    cloud::reset_tracker_sync();
+    uint64_t generation = trackers::take_tracker_sync("p-main");
+    trackers::reset_tracker_sync();
     fake.clear_requests();
     auto r = sync_tracker_library(*cloud, "trakt", "trakt-at", "trakt-cid", "p-main", generation);
     ASSERT_TRUE(r.ok());

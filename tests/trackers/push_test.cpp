@@ -137,7 +137,7 @@ TEST_F(Push, AQueueThatCannotBeSavedStopsTheRunInsteadOfSendingAgain) {
 TEST_F(Push, AStaleGenerationOrASignOutStopsTheRun) {
     trackers_fake.add_connection("trakt", "trakt-at", "trakt-rt");
     trackers_fake.peer.on("POST", "/trakt/sync/watchlist", [&](const testing::CloudRequest&) {
-        cloud::reset_tracker_sync();  // a sign-out or profile change meanwhile
+        trackers::reset_tracker_sync();  // a sign-out or profile change meanwhile
         return FakeReply::raw(201, "{}");
     });
     set_queue({action("wl-add", "1"), action("wl-add", "2")});
@@ -146,7 +146,7 @@ TEST_F(Push, AStaleGenerationOrASignOutStopsTheRun) {
     EXPECT_EQ(queue(), std::vector<PendingAction>{action("wl-add", "2")});
     EXPECT_EQ(pushes_waiting(), 0u);
 
-    ASSERT_TRUE(cloud::clear_stored_session().ok());
+    ASSERT_TRUE(store::clear_stored_session().ok());
     push_tracker_actions(*cloud);
     EXPECT_EQ(trackers_fake.peer.count("POST", "/trakt/sync/watchlist"), 1u);
 }

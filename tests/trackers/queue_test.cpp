@@ -106,9 +106,9 @@ TEST_F(Enqueue, NothingIsStoredWithoutATitleOrAProfile) {
     enqueue_tracker_action(*cloud, action("wl-add", ""));
     EXPECT_FALSE(std::filesystem::exists(sync_path()));
 
-    cloud::StoredSession no_token;
+    store::StoredSession no_token;
     no_token.profile_id = "p-main";
-    ASSERT_TRUE(cloud::save_session(no_token).ok());
+    ASSERT_TRUE(store::save_session(no_token).ok());
     enqueue_tracker_action(*cloud, action("wl-add", "1"));
     sign_in("");
     enqueue_tracker_action(*cloud, action("wl-add", "1"));

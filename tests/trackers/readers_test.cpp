@@ -67,7 +67,7 @@ TEST(CloudReaders, WatchlistEntriesAndHistoryRows) {
         EXPECT_EQ(got ? name(*got) : "none", expected) << row;
     }
 
-    cloud::WatchedItem episode;
+    library::WatchedItem episode;
     episode.type = "series";
     episode.tmdb = "1399";
     episode.season = 1;

@@ -189,7 +189,7 @@ TEST_F(ClockedFlow, StartFailuresLeaveThePendingSignInAlone) {
         EXPECT_EQ(run_command("metadata_connect_start", {{"provider", "trakt"}}).error(),
                   kTraktCredentialsMissing);
     }
-    ASSERT_TRUE(cloud::clear_stored_session().ok());
+    ASSERT_TRUE(store::clear_stored_session().ok());
     EXPECT_EQ(run_command("metadata_connect_start", {{"provider", "trakt"}}).error(), "Not signed in");
     EXPECT_TRUE(fake.requests().empty());
 }

@@ -23,7 +23,7 @@ protected:
     testing::FakeTraktSimkl trackers{fake};
     testing::RecordedEvents events;
 
-    bool run() { return run_tracker_sync_task(*cloud, "p-main", cloud::take_tracker_sync("p-main")); }
+    bool run() { return run_tracker_sync_task(*cloud, "p-main", trackers::take_tracker_sync("p-main")); }
     std::vector<json> sync_events() {
         std::vector<json> out;
         for (const auto& e : events.events())
@@ -43,7 +43,7 @@ TEST_F(SyncRun, WithoutAConnectionTheRunOnlyReports) {
     EXPECT_FALSE(run());
     EXPECT_EQ(sync_events(), (std::vector<json>{{{"changed", false}}}));
     EXPECT_TRUE(trackers.peer.requests().empty());
-    EXPECT_FALSE(cloud::tracker_sync_running_profile());
+    EXPECT_FALSE(trackers::tracker_sync_running_profile());
 }
 
 TEST_F(SyncRun, PullsWhenTheActivitiesChangedElsePushesOnly) {
@@ -108,30 +108,30 @@ TEST_F(SyncRun, SimklRefusalsEndTheRun) {
 
 TEST_F(SyncRun, AResetRunStopsAndLeavesTheNewerRunAlone) {
     trackers.add_connection("trakt", "trakt-at", "trakt-rt");
-    uint64_t old_run = cloud::take_tracker_sync("p-main");
-    uint64_t newer = cloud::take_tracker_sync("p-main");
+    uint64_t old_run = trackers::take_tracker_sync("p-main");
+    uint64_t newer = trackers::take_tracker_sync("p-main");
     EXPECT_FALSE(run_tracker_sync_task(*cloud, "p-main", old_run));
-    EXPECT_EQ(cloud::tracker_sync_running_profile(), "p-main");  // the newer run's take stands
+    EXPECT_EQ(trackers::tracker_sync_running_profile(), "p-main");  // the newer run's take stands
     EXPECT_TRUE(trackers.peer.requests().empty());
-    cloud::finish_tracker_sync(newer);
+    trackers::finish_tracker_sync(newer);
 }
 
 TEST_F(SyncRun, KickAnswersIdleBusyOrStarted) {
     trackers.add_connection("trakt", "trakt-at", "trakt-rt");
-    cloud::take_tracker_sync("p-main");
+    trackers::take_tracker_sync("p-main");
     EXPECT_EQ(run_command("tracker_sync_kick")->dump(), R"({"status":"busy"})");
 
-    cloud::reset_tracker_sync();
+    trackers::reset_tracker_sync();
     EXPECT_EQ(run_command("tracker_sync_kick")->dump(), R"({"status":"started"})");
     for (int i = 0; i < 2000 && sync_events().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(sync_events().size(), 1u);
-    EXPECT_FALSE(cloud::tracker_sync_running_profile());
+    EXPECT_FALSE(trackers::tracker_sync_running_profile());
 
     // Signed out: idle, and no run.
-    ASSERT_TRUE(cloud::clear_stored_session().ok());
-    uint64_t generation = cloud::tracker_sync_generation();
+    ASSERT_TRUE(store::clear_stored_session().ok());
+    uint64_t generation = trackers::tracker_sync_generation();
     EXPECT_EQ(run_command("tracker_sync_kick")->dump(), R"({"status":"idle"})");
-    EXPECT_EQ(cloud::tracker_sync_generation(), generation);  // no run was taken
+    EXPECT_EQ(trackers::tracker_sync_generation(), generation);  // no run was taken
 }
 
 }  // namespace

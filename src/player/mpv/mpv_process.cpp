@@ -114,7 +114,7 @@ std::vector<std::string> mpv_arguments(const MpvLaunch& l) {
         "--input-ipc-server=" + l.ipc_path,
     };
     if (l.amplification > 0)
-        a.push_back("--af=volume=volume=" + std::to_string(cloud::clamp_amplification_db(l.amplification)));
+        a.push_back("--af=volume=volume=" + std::to_string(store::clamp_amplification_db(l.amplification)));
     if (l.wid) {
         a.push_back("--wid=" + std::to_string(static_cast<long long>(*l.wid)));
         a.push_back("--force-window=yes");

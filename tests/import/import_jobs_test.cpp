@@ -1,0 +1,255 @@
+// Import jobs end to end against a loopback panel, M3U and guide host: each mode's stages
+// and progress events, the files a run leaves, the ready events, the refusals, failures and
+// their cool-downs.
+#include "import/import_jobs.h"
+
+#include <gtest/gtest.h>
+
+#include "iptv/cache.h"
+#include "iptv/catalog.h"
+#include "import/refresh_settings.h"
+#include "iptv_world.h"
+
+namespace brivanta::import {
+namespace {
+
+using testing::guide_for;
+using testing::IptvWorld;
+
+class ImportJobs : public IptvWorld {
+protected:
+    int64_t now = unix_now();
+
+    void serve_panel() {
+        set_panel("get_live_categories", R"([{"category_id":"1","category_name":"News"}])");
+        set_panel("get_live_streams", R"([{"stream_id":101,"name":"One","epg_channel_id":"one.tv","category_id":"1"},
+                                          {"stream_id":102,"name":"Two","category_id":"1"}])");
+        set_panel("get_vod_streams", R"j([{"stream_id":7,"name":"Dune (2021)","container_extension":"mkv","tmdb_id":"438631"}])j");
+        set_panel("get_vod_categories", "[]");
+        set_panel("get_series", R"([{"series_id":9,"name":"Show"}])");
+        set_panel("get_series_categories", "[]");
+        // The guide files the first channel under its guide id, the second under its stream id.
+        set_file("/xmltv.php", guide_for({"one.tv", "102"}, now));
+    }
+    json entry(int64_t id = 7) {
+        auto map = load_refresh_settings_file();
+        EXPECT_TRUE(map);
+        return map->value(std::to_string(id), json::object());
+    }
+};
+
+TEST_F(ImportJobs, FullXtreamImportFillsEveryCacheAndReportsEachStage) {
+    serve_panel();
+    set_playlists(json::array({xtream_row(7, true, false)}));
+    auto job = run_import(7, "auto");
+    ASSERT_TRUE(job) << job.error();
+    EXPECT_EQ(job->size(), 36u);
+
+    EXPECT_EQ(steps(), (std::vector<std::string>{"1 QUEUED", "15 LIVE_CHANNELS", "30 LIVE_CHANNELS", "45 STREAM_LINKS",
+                                                 "55 VOD_AND_SERIES", "75 VOD_AND_SERIES", "85 EPG", "92 EPG",
+                                                 "100 COMPLETED"}));
+    auto p = progress();
+    EXPECT_EQ(p[0]["mode"], "manual_full");
+    EXPECT_EQ(p[0]["detail"], "Starting full update (Live → links → catalog → EPG)…");
+    EXPECT_EQ(p[7]["detail"], "EPG cached · 2 channels");
+    EXPECT_EQ(p[8]["detail"], "Completed");
+    for (const json& e : p) {
+        EXPECT_EQ(e["jobId"], *job);
+        EXPECT_EQ(e["playlistId"], 7);
+        EXPECT_TRUE(e["ok"].get<bool>());
+        EXPECT_TRUE(e["error"].is_null());
+        EXPECT_EQ(e["done"].get<bool>(), e["stage"] == "COMPLETED");
+        // No credentials in any text the page sees.
+        EXPECT_EQ(e.dump().find("p@ss"), std::string::npos);
+    }
+    EXPECT_EQ(count_events("live-channels-ready"), 1u);
+    EXPECT_EQ(count_events("live-epg-ready"), 1u);
+
+    EXPECT_EQ(iptv::load_live_channels(7)->size(), 2u);
+    EXPECT_EQ(iptv::load_catalog(7, "movie")->entries.size(), 1u);
+    auto guide = iptv::load_epg_cache(7);
+    ASSERT_TRUE(guide);
+    EXPECT_TRUE(guide->channels.count("live:7:101"));
+    EXPECT_TRUE(guide->channels.count("live:7:102"));  // a panel's stream id is a guide id
+    json e = entry();
+    EXPECT_EQ(e["intervalHours"], 24);
+    EXPECT_TRUE(e.contains("lastSuccessAt"));
+    EXPECT_TRUE(e.contains("lastEpgAt"));
+    EXPECT_FALSE(import_running(7));
+}
+
+TEST_F(ImportJobs, InitialRunOverCompleteCachesMakesNoPanelRequest) {
+    serve_panel();
+    set_playlists(json::array({xtream_row(7, true, false)}));
+    ASSERT_TRUE(run_import(7, "manual_full"));
+    size_t before = host.requests().size();
+    ASSERT_TRUE(run_import(7, "initial"));
+    EXPECT_EQ(host.requests().size(), before);
+    auto p = progress();
+    auto all = steps();
+    ASSERT_GE(all.size(), 7u);
+    std::vector<std::string> last(all.end() - 7, all.end());
+    EXPECT_EQ(last, (std::vector<std::string>{"1 QUEUED", "15 LIVE_CHANNELS", "45 STREAM_LINKS", "75 VOD_AND_SERIES",
+                                              "85 EPG", "92 EPG", "100 COMPLETED"}));
+    EXPECT_EQ(p[p.size() - 2]["detail"], "EPG cache already covers 2 channels");
+    EXPECT_EQ(count_events("live-channels-ready"), 2u);
+}
+
+TEST_F(ImportJobs, M3uFullImportDownloadsOnceAndNeverMatchesPositionsAsGuideIds) {
+    // Entry 0 names its guide id; entry 1 has none, and the guide also files programmes under
+    // "1", its position: those must not be taken.
+    set_file("/list.m3u", "#EXTM3U url-tvg=\"" + host.url("/guide.xml") + "\"\n"
+                          "#EXTINF:-1 tvg-id=\"news.tv\" group-title=\"News\",News\nhttp://s/live/1.ts\n"
+                          "#EXTINF:-1 group-title=\"News\",Other\nhttp://s/live/2.ts\n"
+                          "#EXTINF:-1 group-title=\"Movies\",Dune (2021)\nhttp://s/movie/dune.mkv\n");
+    set_file("/guide.xml", guide_for({"news.tv", "1"}, now));
+    set_playlists(json::array({m3u_row(8, "/list.m3u", true, true)}));
+    ASSERT_TRUE(run_import(8, "manual_full"));
+    EXPECT_EQ(file_requests("/list.m3u"), 1u);
+    auto p = progress();
+    EXPECT_EQ(p[3]["detail"], "Stored direct URLs · movie=1 · series=0");
+    EXPECT_EQ(p[4]["detail"], "M3U direct links · movie=1 · series=0");
+    EXPECT_EQ(p[4]["percent"], 80);
+    auto guide = iptv::load_epg_cache(8);
+    ASSERT_TRUE(guide);
+    EXPECT_EQ(guide->channels.size(), 1u);
+    EXPECT_TRUE(guide->channels.count("live:m3u:0"));
+    EXPECT_EQ(iptv::load_epg_url(8), host.url("/guide.xml"));
+    EXPECT_TRUE(iptv::load_link_mark(8));
+}
+
+TEST_F(ImportJobs, ChannelsOnlyAndMediaModesRunTheirOwnStages) {
+    set_file("/list.m3u", "#EXTM3U\n#EXTINF:-1,News\nhttp://s/live/1.ts\n#EXTINF:-1 group-title=\"Movies\",Film\nhttp://s/f.mp4\n");
+    set_playlists(json::array({m3u_row(8, "/list.m3u", true, true)}));
+    ASSERT_TRUE(run_import(8, "channels_only"));
+    EXPECT_EQ(progress()[3]["detail"], "Live channels only");
+    EXPECT_FALSE(iptv::load_catalog(8, "movie"));
+    EXPECT_FALSE(iptv::load_link_mark(8));
+    EXPECT_FALSE(entry(8).contains("lastSuccessAt"));
+
+    // A media refresh builds the catalogues and leaves the channel list alone.
+    ASSERT_TRUE(iptv::save_live_channels(8, {}));
+    ASSERT_TRUE(run_import(8, "media"));
+    EXPECT_EQ(progress().back()["detail"], "Completed");
+    EXPECT_EQ(iptv::load_live_channels(8)->size(), 0u);
+    EXPECT_EQ(iptv::load_catalog(8, "movie")->entries.size(), 1u);
+    EXPECT_EQ(count_events("live-channels-ready"), 1u);  // only the channels-only run
+}
+
+TEST_F(ImportJobs, APageMediaRefreshFetchesAReadyCatalogueAgain) {
+    serve_panel();
+    set_playlists(json::array({xtream_row(7, false, true)}));
+    ASSERT_TRUE(run_import(7, "manual_full"));  // bent to a media run for a media source
+    EXPECT_EQ(progress()[0]["mode"], "manual_media");
+    EXPECT_EQ(progress()[0]["detail"], "Starting catalog update (VOD & Series)…");
+    ASSERT_TRUE(run_import(7, "manual_media"));
+    EXPECT_EQ(panel_requests("get_vod_streams"), 2u);
+    // The background refresh completes a ready catalogue without asking the panel.
+    ASSERT_TRUE(run_import(7, "manual_media", ImportOrigin::scheduler));
+    EXPECT_EQ(panel_requests("get_vod_streams"), 2u);
+    EXPECT_EQ(count_events("live-channels-ready"), 0u);
+}
+
+TEST_F(ImportJobs, RefusalsLeaveNoTrace) {
+    serve_panel();
+    set_playlists(json::array({xtream_row(7, false, true), xtream_row(5, false, false)}));
+    struct Case {
+        int64_t id;
+        const char* mode;
+        const char* error;
+    } cases[] = {
+        {0, "auto", "Invalid playlist id"},
+        {99, "auto", "Playlist id=99 not found"},
+        {5, "auto", "Playlist is not enabled — enable as Secondary or set Primary first"},
+        {7, " Fast ", "Unknown import mode 'fast'"},
+        {7, "light", "Live refresh is only for Primary"},
+        {7, "channels_only", "Live refresh is only for Primary"},
+    };
+    for (const Case& c : cases) {
+        auto r = run_import(c.id, c.mode);
+        ASSERT_FALSE(r) << c.mode;
+        EXPECT_EQ(r.error(), c.error);
+        EXPECT_FALSE(import_running(c.id));
+    }
+    EXPECT_TRUE(progress().empty());
+
+    // A second request while a job is queued is refused; once it ended, one is accepted.
+    std::function<void()> held;
+    ImportTiming hold;
+    hold.spawn = [&](std::function<void()> body) { held = std::move(body); };
+    ASSERT_TRUE(start_playlist_import(client, 7, "media", ImportOrigin::page, hold));
+    auto again = run_import(7, "media");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), "Update already running for this playlist");
+    held();
+    EXPECT_FALSE(import_running(7));
+    EXPECT_TRUE(run_import(7, "media"));
+}
+
+TEST_F(ImportJobs, FailuresReportTheirSentenceAndCoolDown) {
+    serve_panel();
+    set_playlists(json::array({xtream_row(7, true, true)}));
+    std::vector<iptv::LiveChannelDto> saved(1);
+    saved[0].id = "live:7:1";
+    saved[0].name = "Saved";
+    saved[0].url = "http://s/1";
+    ASSERT_TRUE(iptv::save_live_channels(7, saved));
+
+    // A panel that answers no list: the run fails and the saved channels stay.
+    set_panel("get_live_streams", R"({"user_info":{"auth":0}})");
+    ASSERT_TRUE(run_import(7, "channels_only"));
+    json failed = progress().back();
+    EXPECT_EQ(failed["stage"], "FAILED");
+    EXPECT_FALSE(failed["ok"].get<bool>());
+    EXPECT_TRUE(failed["done"].get<bool>());
+    EXPECT_EQ(failed["percent"], 100);
+    EXPECT_EQ(failed["detail"], failed["error"]);
+    EXPECT_EQ(failed["error"], "Could not update \"Panel 7\". Try again later.");
+    EXPECT_EQ(iptv::load_live_channels(7)->front().name, "Saved");
+    int64_t until = entry()["cooldownUntil"].get<int64_t>();
+    EXPECT_GE(until, now + 900);
+    EXPECT_LE(until, unix_now() + 900);
+
+    // Both catalogue kinds failing with a server error: the cool-down is the guide timer.
+    set_panel("get_vod_streams", "down", 503);
+    set_panel("get_series", "down", 503);
+    ASSERT_TRUE(run_import(7, "media"));
+    EXPECT_EQ(progress().back()["error"],
+              "Could not update \"Panel 7\". The playlist server is unavailable. Try again later.");
+    EXPECT_GE(entry()["cooldownUntil"].get<int64_t>(), now + 24 * 3600);
+
+    // A failed forced full run leaves the stored cool-down as it was.
+    json before = entry();
+    ASSERT_TRUE(run_import(7, "manual_full"));
+    EXPECT_EQ(progress().back()["stage"], "FAILED");
+    EXPECT_EQ(entry(), before);
+}
+
+TEST_F(ImportJobs, AJobOverItsTimeLimitFailsAsTimedOut) {
+    serve_panel();
+    set_playlists(json::array({xtream_row(7, true, false)}));
+    ImportTiming timing;
+    timing.job_limit = std::chrono::milliseconds(0);
+    ASSERT_TRUE(run_import(7, "light", ImportOrigin::page, timing));
+    EXPECT_EQ(progress().back()["error"], "Updating \"Panel 7\" took too long. Check the connection and try again.");
+    EXPECT_TRUE(entry().contains("cooldownUntil"));
+    EXPECT_FALSE(import_running(7));
+}
+
+TEST_F(ImportJobs, AScheduledRefreshThatCannotGetItsGuideCoolsDown) {
+    set_file("/list.m3u", "#EXTM3U\n#EXTINF:-1,News\nhttp://s/live/1.ts\n");
+    set_playlists(json::array({m3u_row(8, "/list.m3u", true, false)}));
+    ASSERT_TRUE(iptv::save_catalog(8, "movie", {}));
+    ASSERT_TRUE(iptv::save_catalog(8, "series", {}));
+    ASSERT_TRUE(update_refresh_entry(8, [&](json& e) { e["lastSuccessAt"] = now - 100; }));
+    ASSERT_TRUE(run_import(8, "light", ImportOrigin::scheduler));
+    EXPECT_EQ(progress()[progress().size() - 2]["detail"],
+              "This M3U has no url-tvg header. Playback still uses channel URLs.");
+    EXPECT_FALSE(progress().back()["epgFailed"].get<bool>());
+    // The next pass would ask for the same guide at once: the normal cool-down holds it back.
+    EXPECT_GE(entry(8).value("cooldownUntil", int64_t{0}), now + 900);
+    EXPECT_EQ(entry(8).value("lastSuccessAt", int64_t{0}), now - 100);
+}
+
+}  // namespace
+}  // namespace brivanta::import
