@@ -158,6 +158,21 @@ TEST_F(FakeMpvTest, RefusedStartFormsFallBackAndTheLastRefusalIsTheAnswer) {
     for (const auto& e : PlayerEvents::get().all()) EXPECT_NE(e["event"], "loaded");
 }
 
+TEST_F(FakeMpvTest, TheResumePositionIsWrittenWithAPointUnderACommaDecimalLocale) {
+    CommaDecimalLocale locale;
+    if (!locale.active()) GTEST_SKIP() << "no comma-decimal locale can be had here";
+    auto fake = MpvOnPath::fake("");
+    GuardedEngine engine;
+    LoadRequest request{"http://cdn.example/v.mkv", {}, false, 5.5, std::nullopt};
+    ASSERT_TRUE(run_player_load(engine, std::nullopt, request).ok());
+    std::vector<json> loads;
+    for (const auto& c : fake->commands())
+        if (c[0] == "loadfile") loads.push_back(c);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0], json::parse(R"(["loadfile","http://cdn.example/v.mkv","replace",{"start":"5.500"}])"));
+    stop_mpv_process(*engine.lock());
+}
+
 TEST_F(FakeMpvTest, TheLoadStartsMpvWithTheStoredDeviceSettingsOrTheDefaults) {
     auto argv_of = [](const MpvOnPath& fake) {
         auto argv = fake.records().front()["argv"];
