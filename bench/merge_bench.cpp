@@ -39,22 +39,22 @@ Library make_library(size_t n) {
     return l;
 }
 
-struct Sized {
-    size_t n;
-    Library library;
-    double best = 0;
+double seconds_for(size_t n, int rounds) {
+    Library l = make_library(n);
     size_t outputs = 0;
-};
-
-// One merge of the library, timed.
-double merge_once(Sized& s) {
-    const Library& l = s.library;
-    auto start = std::chrono::steady_clock::now();
-    auto m = merge_tracker_library(l.cloud_watchlist, l.tracker_watchlist, l.cloud_watched, l.tracker_watched,
-                                   l.cloud_progress, l.tracker_progress, l.watching);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    s.outputs = m.cloud_watchlist_adds.size() + m.tracker_history_adds.size() + m.cloud_progress.size();
-    return seconds;
+    double best = 0;
+    // The fastest of several rounds: the machine is shared, and a slow round says more about
+    // the neighbours than about the merge.
+    for (int r = 0; r < rounds; ++r) {
+        auto start = std::chrono::steady_clock::now();
+        auto m = merge_tracker_library(l.cloud_watchlist, l.tracker_watchlist, l.cloud_watched, l.tracker_watched,
+                                       l.cloud_progress, l.tracker_progress, l.watching);
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        outputs = m.cloud_watchlist_adds.size() + m.tracker_history_adds.size() + m.cloud_progress.size();
+        if (r == 0 || s < best) best = s;
+    }
+    std::printf("merge items_per_list=%zu seconds=%.5f (outputs %zu)\n", n, best, outputs);
+    return best;
 }
 
 }  // namespace
@@ -62,21 +62,9 @@ double merge_once(Sized& s) {
 int main(int argc, char** argv) {
     bool small = argc > 1 && std::strcmp(argv[1], "--small") == 0;
     size_t base = small ? 500 : 5000;
-    int rounds = small ? 3 : 15;
-    Sized a{base, make_library(base)};
-    Sized b{base * 10, make_library(base * 10)};
-    // The fastest of several rounds: the machine is shared, and a slow round says more about
-    // the neighbours than about the merge. The two sizes take turns, so a busy spell touches
-    // both, and the small one runs ten times a round (its time is their mean).
-    for (int r = 0; r < rounds; ++r) {
-        double small_total = 0;
-        for (int k = 0; k < 10; ++k) small_total += merge_once(a);
-        double large = merge_once(b);
-        if (r == 0 || small_total / 10 < a.best) a.best = small_total / 10;
-        if (r == 0 || large < b.best) b.best = large;
-    }
-    for (const Sized* s : {&a, &b})
-        std::printf("merge items_per_list=%zu seconds=%.5f (outputs %zu)\n", s->n, s->best, s->outputs);
-    std::printf("merge ratio(10x items)=%.2f (goal <= 11)\n", a.best > 0 ? b.best / a.best : 0.0);
+    int rounds = small ? 3 : 9;
+    double a = seconds_for(base, rounds);
+    double b = seconds_for(base * 10, rounds);
+    std::printf("merge ratio(10x items)=%.2f (goal <= 11)\n", a > 0 ? b / a : 0.0);
     return 0;
 }
