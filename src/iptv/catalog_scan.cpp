@@ -115,13 +115,13 @@ void scan_catalog_entries(std::string_view text, bool hide_adult,
     }
 }
 
-std::optional<ScannedEntry> read_catalog_entry(std::string_view piece, size_t key_at, bool at_text_start,
+std::optional<ScannedEntry> read_catalog_entry(std::string_view bytes, size_t key_at, bool at_text_start,
                                                std::string_view category) {
-    if (piece.empty() || (!at_text_start && piece[0] != '{')) return std::nullopt;
-    if (key_at >= piece.size() || piece.compare(key_at, kCategoryKey.size(), kCategoryKey) != 0) return std::nullopt;
-    auto value = read_json_string_at(piece, key_at + kCategoryKey.size());
-    if (!value || value->second + 1 != piece.size() || trim_space(value->first) != category) return std::nullopt;
-    std::string_view window = piece.substr(0, key_at);
+    if (bytes.empty() || (!at_text_start && bytes[0] != '{')) return std::nullopt;
+    if (key_at >= bytes.size() || bytes.compare(key_at, kCategoryKey.size(), kCategoryKey) != 0) return std::nullopt;
+    auto value = read_json_string_at(bytes, key_at + kCategoryKey.size());
+    if (!value || value->second + 1 != bytes.size() || trim_space(value->first) != category) return std::nullopt;
+    std::string_view window = bytes.substr(0, key_at);
     ScannedEntry entry;
     entry.name = find_json_string_field(window, "name").value_or("");
     read_window(window, entry);

@@ -34,10 +34,10 @@ void scan_catalog_entries(std::string_view text, bool hide_adult,
                           const std::function<bool(ScannedEntry&&, const EntrySpan&)>& visit,
                           std::optional<std::string_view> only = std::nullopt);
 
-// The entry whose bytes `piece` holds (the text from its span's start through the category's
+// The entry that `bytes` holds (the text from its span's start through the category's
 // closing quote, the key at `key_at` within it), read as the scan reads it; none when the
 // bytes are no such entry or its trimmed category is not `category`.
-std::optional<ScannedEntry> read_catalog_entry(std::string_view piece, size_t key_at, bool at_text_start,
+std::optional<ScannedEntry> read_catalog_entry(std::string_view bytes, size_t key_at, bool at_text_start,
                                                std::string_view category);
 
 // "18+", "+18" or "21+" anywhere, or one of the words xxx, porn, porno, adult, hentai,

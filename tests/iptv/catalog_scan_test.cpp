@@ -31,15 +31,15 @@ TEST(CatalogScan, SpansReadBackAsTheSameEntries) {
     std::vector<std::string> categories;
     for (const auto& [e, span] : seen) {
         categories.push_back(e.category);
-        std::string_view piece = std::string_view(text).substr(span.start, span.value_end + 1 - span.start);
-        auto again = read_catalog_entry(piece, span.key_at - span.start, span.start == 0, e.category);
+        std::string_view bytes = std::string_view(text).substr(span.start, span.value_end + 1 - span.start);
+        auto again = read_catalog_entry(bytes, span.key_at - span.start, span.start == 0, e.category);
         ASSERT_TRUE(again) << e.category;
         EXPECT_EQ(again->name, e.name);
         EXPECT_EQ(again->tmdb, e.tmdb);
         EXPECT_EQ(again->id, e.id);
         // Bytes of another category, or cut short, are no such entry.
-        EXPECT_FALSE(read_catalog_entry(piece, span.key_at - span.start, span.start == 0, "Other"));
-        EXPECT_FALSE(read_catalog_entry(piece.substr(0, piece.size() - 1), span.key_at - span.start, span.start == 0,
+        EXPECT_FALSE(read_catalog_entry(bytes, span.key_at - span.start, span.start == 0, "Other"));
+        EXPECT_FALSE(read_catalog_entry(bytes.substr(0, bytes.size() - 1), span.key_at - span.start, span.start == 0,
                                         e.category));
     }
     EXPECT_EQ(categories, (std::vector<std::string>{"Top", "A", "B", "C"}));
