@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 
 #include "core/remote_json.h"
@@ -142,7 +143,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
     // The call is read under the nesting limit before anything copies or walks it: a deeply
     // nested argument is refused instead of exhausting the stack.
     json parsed;
-    if (char* text = jsc_value_to_json(message, 0)) {
+    // The bridge script sends the call as JSON text; any other value is read as JSON too.
+    if (char* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : jsc_value_to_json(message, 0)) {
         auto read = parse_json_within_depth(text);
         g_free(text);
         if (read) parsed = std::move(*read);
@@ -271,6 +273,8 @@ int run_shell(ShellOptions options) {
     g_shell = &state;
     const shell::WindowConfig& wc = state.options.config.windows.front();
 
+    if (state.options.automation && state.options.automation_channel)
+        ::setenv("WEBKIT_INSPECTOR_SERVER", state.options.automation_channel->c_str(), 1);
     WebKitWebContext* context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(context, "brivanta", serve_page_file, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -280,6 +284,7 @@ int run_shell(ShellOptions options) {
         webkit_web_context_set_automation_allowed(context, TRUE);
         g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
     }
+    ::unsetenv("WEBKIT_INSPECTOR_SERVER");
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "brivanta", nullptr);
