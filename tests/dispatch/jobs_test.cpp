@@ -67,9 +67,21 @@ TEST(JobPool, RunsAtMostItsBoundAndTheRestInOrder) {
     gate.open();
     all_done.get_future().wait();
     EXPECT_LE(most.load(), 2);
-    // The two first ran together; the queued ones started in posting order.
-    std::vector<int> tail(order.begin() + 2, order.end());
-    EXPECT_TRUE(std::is_sorted(tail.begin(), tail.end()));
+
+    // One at a time, the queued jobs run in posting order.
+    JobPool single("test", 1);
+    Gate hold;
+    std::vector<int> serial;
+    std::promise<void> serial_done;
+    ASSERT_TRUE(single.post([&] { hold.wait(); }));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(single.post([&, i] {
+            serial.push_back(i);
+            if (serial.size() == 5) serial_done.set_value();
+        }));
+    hold.open();
+    serial_done.get_future().wait();
+    EXPECT_EQ(serial, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 TEST(JobPool, StoppingWakesRunningJobsDropsQueuedOnesAndRefusesNewOnes) {
