@@ -160,10 +160,7 @@ Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolv
             pushed.push(error_group(kAddonKind, label, url.error()));
             continue;
         }
-        net::HttpRequest r;
-        r.url = *url;
-        r.timeout = env.limits.package_timeout;
-        requests.push_back(std::move(r));
+        requests.push_back(addon_resource_request(std::move(*url), env.limits.package_timeout));
         labels.push_back(std::move(label));
     }
 
