@@ -118,6 +118,13 @@ function railTitles(app) {
   );
 }
 
+/** A screenshot at another window size; the window goes back to 1280×800 after it. */
+async function screenshotAt(app, width, height, name) {
+  await app.resize(width, height);
+  await app.screenshot(name);
+  await app.resize(1280, 800);
+}
+
 /** The titles of the cards in the rail (or grid) matching `css`. */
 function cardTitles(app, css) {
   return app.driver.executeScript(
@@ -136,6 +143,7 @@ async function browseJourney(app, shots, watchlisted) {
   assert.deepEqual(await railTitles(app), ["Trending Movies", "Hot TV Shows", "In Theaters", "New Episodes", "Hall of Fame", "Best of TV"]);
   assert.deepEqual(await cardTitles(app, '[data-row-id="provider:trending_tv"]'), ["Dragon Keep"]);
   await app.screenshot(`${shots}-home`);
+  await screenshotAt(app, 1024, 640, `${shots}-home-1024x640`);
 
   await app.click("Dragon Keep");
   await app.waitForUrl("/detail/tmdb%3Atv%3A1399");
@@ -150,6 +158,7 @@ async function browseJourney(app, shots, watchlisted) {
   );
   await app.control("Play S01E01");
   await app.screenshot(`${shots}-detail`);
+  await screenshotAt(app, 1024, 640, `${shots}-detail-1024x640`);
 
   await app.click("Add to Watchlist");
   await app.waitForPageText("Added to Watchlist");

@@ -254,6 +254,71 @@ export class App {
     return { path, png };
   }
 
+  /** Resizes the window to `width` × `height` page pixels (Xvfb draws no frame) and waits for the page to follow. */
+  async resize(width, height) {
+    await this.driver.manage().window().setRect({ x: 0, y: 0, width, height });
+    let seen = [];
+    try {
+      await this.driver.wait(async () => {
+        seen = await this.driver.executeScript("return [innerWidth, innerHeight]");
+        return seen[0] === width && seen[1] === height;
+      }, 5000);
+    } catch (e) {
+      throw new Error(`the page stayed ${seen.join("x")} instead of ${width}x${height}`, { cause: e });
+    }
+    await this.settle();
+  }
+
+  /**
+   * What a person could not reach without scrolling the page: a page that scrolls, and each
+   * visible control (or element matching `css`) that lies partly outside the window. Elements
+   * inside a part of the page that scrolls on its own (a list, the guide) do not count. With
+   * `vertical` false only what lies beside the window counts (a page that is read by scrolling).
+   * Answers a list of texts, empty when everything fits.
+   */
+  async layoutProblems(css = "button, a[href], input, select, [data-testid=video-area]", { vertical = true } = {}) {
+    return this.driver.executeScript(
+      `const css = arguments[0];
+       const vertical = arguments[1];
+       const out = [];
+       const doc = document.scrollingElement || document.documentElement;
+       if (vertical && doc.scrollHeight > innerHeight + 1) out.push("the page scrolls down by " + (doc.scrollHeight - innerHeight) + " px");
+       if (doc.scrollWidth > innerWidth + 1) out.push("the page scrolls sideways by " + (doc.scrollWidth - innerWidth) + " px");
+       const scrollsOnItsOwn = (el) => {
+         for (let p = el.parentElement; p && p !== document.body; p = p.parentElement) {
+           const s = getComputedStyle(p);
+           const y = /(auto|scroll)/.test(s.overflowY) && p.scrollHeight > p.clientHeight + 1;
+           const x = /(auto|scroll)/.test(s.overflowX) && p.scrollWidth > p.clientWidth + 1;
+           if (x || y) return true;
+         }
+         return false;
+       };
+       for (const el of document.querySelectorAll(css)) {
+         if (el.closest("[inert]") || el.getClientRects().length === 0) continue;
+         const s = getComputedStyle(el);
+         if (s.visibility === "hidden" || s.display === "none") continue;
+         if (scrollsOnItsOwn(el)) continue;
+         const r = el.getBoundingClientRect();
+         if (r.width === 0 && r.height === 0) continue;
+         const outside = r.left < -1 || r.right > innerWidth + 1 || (vertical && (r.top < -1 || r.bottom > innerHeight + 1));
+         if (outside) {
+           const name = (el.getAttribute("aria-label") || el.textContent || el.getAttribute("data-testid") || el.tagName).trim().slice(0, 40);
+           out.push(el.tagName.toLowerCase() + " " + JSON.stringify(name) + " at " + [r.left, r.top, r.right, r.bottom].map(Math.round).join(","));
+         }
+       }
+       return out;`,
+      css,
+      vertical,
+    );
+  }
+
+  /** Fails the test when something needs a scroll at the current window size (see layoutProblems). */
+  async assertFits(what, css) {
+    const problems = await this.layoutProblems(css);
+    const [w, h] = await this.driver.executeScript("return [innerWidth, innerHeight]");
+    assert.deepEqual(problems, [], `${what} at ${w}x${h}: ${problems.join("; ")}`);
+  }
+
   async textOf(css) {
     return (await this.driver.findElement(By.css(css))).getText();
   }

@@ -205,4 +205,35 @@ test("live TV: import, channels with now and next, the guide grid, an account fa
   await mkdir(join(REPO_ROOT, "artifacts", "e2e"), { recursive: true });
   await run("import", ["-window", "root", "-crop", "1280x800+0+0", join(REPO_ROOT, "artifacts", "e2e", "live-playing.png")]);
   assert.ok(colours(shot) > 20, "no video inside the live video area");
+
+  // The screen fits its window at both sizes: the sidebar and the guide scroll on their own.
+  await app.assertFits("the live screen");
+  await app.screenshot("live-screen");
+  await app.resize(1024, 640);
+  await app.assertFits("the live screen");
+  await app.screenshot("live-screen-1024x640");
+  await app.resize(1280, 800);
+
+  // F: the video fills the window above the player bar; no header, sidebar or guide.
+  await app.driver.executeScript("document.activeElement && document.activeElement.blur && document.activeElement.blur()");
+  await app.driver.actions().sendKeys("f").perform();
+  await app.waitFor(".live-screen--full");
+  await app.settle();
+  const full = await app.driver.executeScript(`
+    const shows = (css) => [...document.querySelectorAll(css)].some((el) => el.getClientRects().length > 0);
+    const r = document.querySelector("[data-testid=video-area]").getBoundingClientRect();
+    const bar = document.querySelector(".live-player-bar").getBoundingClientRect();
+    return { header: shows(".main-header"), side: shows(".live-side"), guide: shows(".live-guide"),
+      video: [r.left, r.top, r.width, r.bottom].map(Math.round), bar: Math.round(bar.bottom), window: [innerWidth, innerHeight] };`);
+  assert.deepEqual([full.header, full.side, full.guide], [false, false, false], `parts show in full screen: ${JSON.stringify(full)}`);
+  assert.deepEqual(full.video.slice(0, 3), [0, 0, full.window[0]], `the video does not span the window: ${JSON.stringify(full)}`);
+  assert.ok(full.video[3] >= full.window[1] * 0.8 && full.bar <= full.window[1], `the video and the bar do not fill the window: ${JSON.stringify(full)}`);
+  await app.assertFits("the live screen in full screen");
+  await app.screenshot("live-fullscreen");
+  await app.driver.actions().sendKeys("\uE00C").perform();
+  await app.driver.wait(
+    () => app.driver.executeScript('return document.querySelector(".main-header").getClientRects().length > 0'),
+    5000,
+    "Escape leaves the header hidden",
+  );
 });

@@ -1,13 +1,16 @@
 // What the player tests share: a short clip made with ffmpeg served with ranges on loopback,
-// an "mpv" wrapper on PATH that picks the X11 output Xvfb can show, and screen grabs.
+// an "mpv" wrapper on PATH that picks the X11 output Xvfb can show, screen grabs, and display
+// modes added to the Xvfb screen for refresh-rate matching.
 
-import { execFile } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
 import { createReadStream, statSync } from "node:fs";
 import { chmod, mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { createServer } from "node:http";
 import { once } from "node:events";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
 
 export const run = (cmd, args, options = {}) =>
   new Promise((resolve, reject) =>
@@ -68,4 +71,29 @@ export function colours(shot) {
   const seen = new Set();
   for (let j = 0; j < shot.h; j += 2) for (let i = 0; i < shot.w; i += 2) seen.add(shot.at(i, j).join(","));
   return seen.size;
+}
+
+/**
+ * Adds display modes of `width` × `height` at each rate in `rates` to the Xvfb screen for the
+ * rest of the test (tests/e2e/xmodes.py holds them).
+ */
+export async function extraDisplayModes(t, width, height, rates) {
+  const helper = join(dirname(fileURLToPath(import.meta.url)), "xmodes.py");
+  const child = spawn("python3", [helper, String(width), String(height), ...rates.map(String)], { stdio: ["pipe", "pipe", "inherit"] });
+  t.after(() => child.stdin.end());
+  const lines = createInterface({ input: child.stdout })[Symbol.asyncIterator]();
+  const { value } = await lines.next();
+  if (value !== "ready") throw new Error(`xmodes.py did not add the modes (${value})`);
+}
+
+/** The name and rate of the screen's current display mode, as xrandr lists it ("1280x800 0.00"). */
+export async function currentDisplayMode() {
+  const out = (await run("xrandr", ["-q"])).toString();
+  for (const line of out.split("\n")) {
+    const m = line.match(/^\s+(\S+)\s+(.*)$/);
+    if (!m) continue;
+    const rate = m[2].split(/\s+/).find((r) => r.includes("*"));
+    if (rate) return `${m[1]} ${rate.replace(/[*+]/g, "")}`;
+  }
+  return null;
 }

@@ -11,7 +11,7 @@ import { join } from "node:path";
 import { By } from "selenium-webdriver";
 import { startFakeCloud } from "./fake-cloud.mjs";
 import { ARTIFACTS_DIR, sleep, startApp } from "./harness.mjs";
-import { colours, grab, playerFixture, run } from "./media.mjs";
+import { colours, currentDisplayMode, extraDisplayModes, grab, playerFixture, run } from "./media.mjs";
 
 const EMAIL = "ann@example.com";
 const PASSWORD = "correct horse";
@@ -64,6 +64,34 @@ async function shownSeconds(app) {
   return m * 60 + s;
 }
 
+/** Presses a key as the keyboard does, with the focus on no field. */
+async function press(app, key) {
+  await app.driver.executeScript("document.activeElement && document.activeElement.blur && document.activeElement.blur()");
+  await app.driver.actions().sendKeys(key).perform();
+}
+
+/** Where the player screen's parts are, and whether the header and the back bar show. */
+async function playerLayout(app) {
+  return app.driver.executeScript(`
+    const shows = (el) => !!el && el.getClientRects().length > 0 && getComputedStyle(el).visibility !== "hidden";
+    const box = (el) => { const r = el.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom].map(Math.round); };
+    return {
+      header: shows(document.querySelector(".main-header")),
+      back: [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "← Back" && shows(b)),
+      video: box(document.querySelector("[data-testid=video-area]")),
+      controls: box(document.querySelector(".player-controls")),
+      window: [innerWidth, innerHeight],
+      immersive: document.documentElement.classList.contains("immersive") && document.documentElement.getAttribute("data-player-chrome") === "immersive",
+    };`);
+}
+
+async function waitForDisplayMode(app, expected, timeoutMs = 10_000) {
+  let seen = null;
+  await app.driver.wait(async () => (seen = await currentDisplayMode()) === expected, timeoutMs).catch((e) => {
+    throw new Error(`${e.message}: the display mode stayed ${seen} instead of ${expected}`);
+  });
+}
+
 async function waitForSeconds(app, atLeast, timeoutMs = 30_000) {
   await app.driver.wait(async () => (await shownSeconds(app).catch(() => 0)) >= atLeast, timeoutMs).catch(async (e) => {
     throw new Error(`${e.message}: the clock never reached ${atLeast} s; ${await app.pageText()}`);
@@ -100,9 +128,13 @@ test("player screen: Home → detail → Play finds a debrid source, plays, retu
     },
   });
   t.after(() => cloud.stop());
+  // A 48 Hz mode beside the screen's own, for the clip's 24 frames a second.
+  const ownMode = await currentDisplayMode();
+  await extraDisplayModes(t, 1280, 800, [48]);
   const app = await startApp({ name: "plscreen", env: { ...cloud.env, BRIVANTA_TMDB_API_KEY: "e2e-key", PATH: fixture.path } });
   t.after(() => app.close());
   await app.waitForReady();
+  await app.invokeOk("prefs_set", { key: "settings.device.av.v1", value: { v: 1, matchFrameRate: true } });
   await app.signInFromStart(EMAIL, PASSWORD, "Main");
 
   await app.waitForPageText("Hot TV Shows", 20_000);
@@ -131,15 +163,55 @@ test("player screen: Home → detail → Play finds a debrid source, plays, retu
   await app.screenshot("player-screen-playing");
   await run("import", ["-window", "root", "-crop", "1280x800+0+0", join(ARTIFACTS_DIR, "player-screen-with-video.png")]);
   assert.ok(colours(shot) > 20, "no video inside the player's video area");
+
+  // The screen fits its window: the video takes what the header, the title row and the
+  // controls leave, at both sizes, and nothing needs a scroll.
+  await app.assertFits("the player screen");
+  let layout = await playerLayout(app);
+  assert.ok(layout.video[3] <= layout.controls[1], `the video ${layout.video} runs into the controls ${layout.controls}`);
+  await app.resize(1024, 640);
+  await app.assertFits("the player screen");
+  await app.screenshot("player-screen-1024x640");
+  await app.resize(1280, 800);
   // The switch list holds what the progress events brought; choosing the playing link puts it
   // in the route and playback carries on.
   await app.waitForText(".player-switch", (text) => text.includes("Debrid · Hub"));
   await (await app.driver.findElement(By.css(".player-switch .sources-item__button"))).click();
   await app.waitForUrl(/#\/player\?url=/);
 
-  // Home keeps the stream paused under the now-playing bar; "Return" carries on without a reload.
-  await app.click("Home");
+  // F fills the window with the video above one strip of controls: no header, no back bar;
+  // the display follows the clip's frame rate, and leaving full screen gives it back.
+  await waitForSeconds(app, Math.floor(await shownSeconds(app)) + 1, 10_000);
+  await press(app, "f");
+  await app.waitFor(".player-screen--full");
+  await app.settle();
+  layout = await playerLayout(app);
+  const [width, height] = layout.window;
+  assert.equal(layout.header, false, "the header shows in full screen");
+  assert.equal(layout.back, false, "the back bar shows in full screen");
+  assert.equal(layout.immersive, true, "the page is not marked immersive");
+  assert.deepEqual(layout.video.slice(0, 3), [0, 0, width], `the video ${layout.video} does not span the window ${layout.window}`);
+  assert.ok(layout.video[3] >= height * 0.8 && layout.video[3] <= layout.controls[1], `the video ${layout.video} does not fill the window above the controls ${layout.controls}`);
+  await app.assertFits("the player screen in full screen");
+  await waitForDisplayMode(app, "brivanta-e2e-48 48.00");
+  await app.screenshot("player-screen-fullscreen");
+  await press(app, "f");
+  await app.driver.wait(async () => (await playerLayout(app)).header, 5000, "the header stays hidden after full screen");
+  await waitForDisplayMode(app, ownMode);
+  await app.assertFits("the player screen after full screen");
+
+  // Leaving the screen while in full screen gives the display back too (a deep link home).
+  await press(app, "f");
+  await waitForDisplayMode(app, "brivanta-e2e-48 48.00");
+  await app.driver.executeScript('location.hash = "#/"');
   await app.waitForUrl(/#\/$/);
+  await waitForDisplayMode(app, ownMode);
+  const home = await app.driver.executeScript(
+    'const h = document.querySelector(".main-header"); return [document.documentElement.className, document.documentElement.getAttribute("data-player-chrome"), !!h && h.getClientRects().length > 0]',
+  );
+  assert.deepEqual(home, ["", null, true], "Home is still marked immersive or without its header");
+
+  // Home keeps the stream paused under the now-playing bar; "Return" carries on without a reload.
   await app.waitForText(".now-playing .btn--primary", "Play");
   assert.equal(await app.driver.executeScript('return document.querySelector(".now-playing__title").textContent'), "Dragon Keep");
   const paused = await app.invokeOk("player_get_state");
@@ -196,4 +268,9 @@ test("player screen: Home → detail → Play finds a debrid source, plays, retu
   assert.equal(next.get("url"), null);
   await app.waitForText(".player-title", "Dragon Keep · S1 E2");
   await app.screenshot("player-screen-next-episode");
+
+  // The sources screen of the first episode lists the add-on's torrent.
+  await app.driver.executeScript('location.hash = "#/sources/tmdb%3Atv%3A1399?season=1&episode=1"');
+  await app.waitFor(".sources-item__button", 20_000);
+  await app.screenshot("sources-screen");
 });

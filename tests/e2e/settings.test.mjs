@@ -304,3 +304,36 @@ test("a newer build from the update server is offered at start, Later keeps it a
     await rm(dir, { recursive: true, force: true });
   }
 });
+
+// Every settings and media-sources screen, the lab and the sources screen, as a person first
+// sees them at the window's own size: a screenshot each, and nothing cut off at the sides.
+test("every settings, media-sources, lab and sources screen draws inside the window at 1280×800", async () => {
+  const screens = [
+    ["/settings", "settings-hub"],
+    ["/settings/account", "settings-account"],
+    ["/settings/catalogs", "settings-catalogs"],
+    ["/settings/content", "settings-content"],
+    ["/settings/live-tv", "settings-live-tv"],
+    ["/settings/audio-video", "settings-audio-video"],
+    ["/settings/appearance", "settings-appearance"],
+    ["/settings/storage", "settings-storage"],
+    ["/settings/about", "settings-about"],
+    ["/settings/developer", "settings-developer"],
+    ["/settings/profiles", "settings-profiles"],
+    ["/settings/devices", "settings-devices"],
+    ["/media-sources", "media-sources-hub"],
+    ["/media-sources/metadata", "media-sources-metadata"],
+    ["/media-sources/sync", "media-sources-sync"],
+    ["/lab", "lab"],
+    ["/sources/tmdb%3Amovie%3A603?season=1&episode=1", "sources"],
+  ];
+  const problems = [];
+  for (const [route, name] of screens) {
+    await app.driver.executeScript(`location.hash = ${JSON.stringify(route)}`);
+    await app.waitFor("main h1, main h2, main .sources-screen");
+    await app.driver.wait(async () => !/Loading|Checking/.test(await app.pageText()), 10_000).catch(() => undefined);
+    await app.screenshot(name);
+    for (const p of await app.layoutProblems(undefined, { vertical: false })) problems.push(`${route}: ${p}`);
+  }
+  assert.deepEqual(problems, []);
+});

@@ -36,6 +36,11 @@ const NAV: { to: string; label: string; short?: string }[] = [
 
 const SOLID_AFTER_PX = 120;
 
+/** The player and live TV screens fit themselves to the window under the header. */
+function fillsWindow(pathname: string): boolean {
+  return pathname === "/player" || pathname === "/live";
+}
+
 /** Home and detail draw the header over the page until it is scrolled. */
 function overlaysPage(pathname: string): boolean {
   return pathname === "/" || pathname.startsWith("/detail/");
@@ -203,7 +208,7 @@ export function MainLayout() {
           {navLinks("panel")}
         </nav>
       )}
-      <main className="main-layout__content">
+      <main className={`main-layout__content${fillsWindow(location.pathname) ? " main-layout__content--fill" : ""}`}>
         <PlayGateProvider>{loaded ? <Outlet /> : <div className="guard-loading">Loading app…</div>}</PlayGateProvider>
       </main>
     </div>

@@ -182,4 +182,14 @@ describe("openUrl", () => {
     expect(native.callsOf("plugin:opener|open_url").map((c) => c.args)).toEqual([{ url, with: null }]);
     expect(open.mock.calls).toEqual(opened.map((u) => [u, "_blank"]));
   });
+
+  it("opens its fallback with the given window features", async () => {
+    const open = vi.fn();
+    vi.stubGlobal("open", open);
+    native.on("plugin:opener|open_url", () => {
+      throw "no handler";
+    });
+    await openUrl("https://trakt.example/activate", undefined, "noopener,noreferrer");
+    expect(open.mock.calls).toEqual([["https://trakt.example/activate", "_blank", "noopener,noreferrer"]]);
+  });
 });

@@ -127,13 +127,18 @@ export function subscribeEvent<T = unknown>(
 // refused link can never run script or reach a local file through a new browsing context.
 const OPENABLE = /^(https?:|mailto:|tel:)/i;
 
-/** Opens an outside page with the system's handler; falls back to a new browsing context. */
-export async function openUrl(url: string, withApp?: string): Promise<void> {
+/**
+ * Opens an outside page with the system's handler; falls back to a new browsing context, opened
+ * with `windowFeatures` when given (e.g. "noopener,noreferrer").
+ */
+export async function openUrl(url: string, withApp?: string, windowFeatures?: string): Promise<void> {
   try {
     await invokeCommand("plugin:opener|open_url", { url, with: withApp ?? null });
   } catch (e) {
     console.warn("[Brivanta]", "open_url failed", errorText(e));
-    if (OPENABLE.test(url.trim())) globalThis.open?.(url, "_blank");
+    if (!OPENABLE.test(url.trim())) return;
+    if (windowFeatures) globalThis.open?.(url, "_blank", windowFeatures);
+    else globalThis.open?.(url, "_blank");
   }
 }
 

@@ -102,7 +102,9 @@ describe("catalog layout", () => {
   it.each([
     [null, { order: [], hidden: [] }],
     [{ order: "a,b", hidden: [] }, { order: [], hidden: [] }],
-    [{ order: ["a"], hidden: null }, { order: [], hidden: [] }],
+    [{ order: ["a"], hidden: null }, { order: ["a"], hidden: [] }],
+    [{ order: ["provider:b", "provider:a"] }, { order: ["provider:b", "provider:a"], hidden: [] }],
+    [{ hidden: ["addon:x"] }, { order: [], hidden: ["addon:x"] }],
     [{ order: ["a", 3, null, "b"], hidden: [{}, "c"] }, { order: ["a", "b"], hidden: ["c"] }],
   ])("%j reads as %j", (stored, layout) => {
     expect(catalogLayoutOf(stored)).toEqual(layout);

@@ -240,12 +240,13 @@ export async function writeProfileRecord<N extends keyof typeof PROFILE_DEFAULTS
 
 // ---- catalogue layout ----------------------------------------------------------------------
 
-/** A stored layout as the page uses it: both lists, text entries only; anything else is empty. */
+/**
+ * A stored layout as the page uses it: each list on its own, text entries only; a list that is
+ * missing or not a list is empty (a layout holding only an order keeps it).
+ */
 export function catalogLayoutOf(stored: unknown): CatalogLayout {
-  if (!isObject(stored) || !Array.isArray(stored.order) || !Array.isArray(stored.hidden)) {
-    return { order: [], hidden: [] };
-  }
-  const texts = (list: unknown[]) => list.filter((x): x is string => typeof x === "string");
+  const texts = (list: unknown) => (Array.isArray(list) ? list.filter((x): x is string => typeof x === "string") : []);
+  if (!isObject(stored)) return { order: [], hidden: [] };
   return { order: texts(stored.order), hidden: texts(stored.hidden) };
 }
 

@@ -40,7 +40,17 @@ function saveScroll(): void {
   sessionStore.set(sessionKeys.homeScrollY, String(Math.max(0, Math.round(globalThis.scrollY ?? 0))));
 }
 
+/** The home screen in every state, with the now-playing bar of a stream left on the way home. */
 export function HomeScreen() {
+  return (
+    <>
+      <HomeContent />
+      <NowPlayingBar />
+    </>
+  );
+}
+
+function HomeContent() {
   const [rows, setRows] = useState<CatalogRow[]>([]);
   const [loading, setLoading] = useState(true);
   const [refreshing, setRefreshing] = useState(false);
@@ -238,7 +248,6 @@ export function HomeScreen() {
           }}
         />
       )}
-      <NowPlayingBar />
     </div>
   );
 }

@@ -58,6 +58,22 @@ afterEach(() => {
 const cached = (key = "home.v4:p1") => JSON.parse(cache.get(key) ?? "null") as CatalogRow[] | null;
 
 describe("loading Home", () => {
+  it.each([
+    ["rows without items", [{ id: "provider:a", title: "A" }]],
+    ["items that are no list", [{ id: "provider:a", title: "A", items: "x" }]],
+    ["entries that are no rows", [1, "provider:a", null]],
+    ["items that are no cards", [{ id: "provider:a", title: "A", items: [null, 3] }]],
+  ])("a cached entry of %s counts as missing", async (_what, entry) => {
+    cache.set("home.v4:p1", JSON.stringify(entry));
+    native.on("home_fetch", () => {
+      throw "offline";
+    });
+    await expect(loadHome(false)).rejects.toBe(HOME_UNAVAILABLE);
+    native.on("home_fetch", () => ({ rows: [row("provider:a", card("n1"))], partial: false }));
+    const answer = await loadHome(false);
+    expect([answer.fromCache, answer.rows[0].items[0].id]).toEqual([false, "n1"]);
+  });
+
   it("answers a cache with a provider row at once and delivers the fresher fetch later", async () => {
     cache.set("home.v4:p1", JSON.stringify([row("provider:a", card("old1"))]));
     native.on("home_fetch", () => ({ rows: [row("provider:a", card("new1"))], partial: false }));

@@ -75,10 +75,15 @@ function homeKey(session: PageSession | null): string {
   return cacheKeys.home(profileIdOf(session));
 }
 
+const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+
+/** Cached rows, or null when the entry is missing, unreadable or not a list of rows of cards. */
 async function readRows(key: string): Promise<CatalogRow[] | null> {
   try {
     const value = await cacheRead<unknown>(key);
-    return Array.isArray(value) ? (value as CatalogRow[]) : null;
+    if (!Array.isArray(value)) return null;
+    const rows = value.every((r) => isRecord(r) && typeof r.id === "string" && Array.isArray(r.items) && r.items.every(isRecord));
+    return rows ? (value as CatalogRow[]) : null;
   } catch {
     return null;
   }

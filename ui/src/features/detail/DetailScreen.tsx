@@ -18,7 +18,7 @@ import { usePlaybackStart } from "../streams/usePlaybackStart";
 import { useWatchState } from "../browse/useWatchState";
 import { watchedSet } from "../browse/watchState";
 import { loadDetail, loadRecommendations, withSeason, type DetailRecord } from "./detailStore";
-import { episodeCode, episodeProgressOf, minutesLeft, playLabel, resumeTarget, type ProgressFields } from "./resume";
+import { episodeCode, episodeProgressOf, minutesLeft, playLabel, playRuntimeOf, resumeTarget, type ProgressFields } from "./resume";
 import { trailerPage, trailerStill } from "./trailerLinks";
 import { afterMarkedWatched } from "./watchedRecord";
 import { ErrorLine } from "../../shared/components/ErrorLine";
@@ -186,7 +186,7 @@ export function DetailScreen() {
   const titleWatched = type === "series" ? watchedSet.has(record.id) : movieWatched;
 
   const play = (season: number, episode: number) =>
-    void start.play(record, season, episode, progressOf(season, episode), record.runtimeMinutes);
+    void start.play(record, season, episode, progressOf(season, episode), playRuntimeOf(type, record, season, episode));
   const sources = (season: number, episode: number) => {
     setPicked({ season, episode });
     void start.sources(record, season, episode);
@@ -274,7 +274,7 @@ export function DetailScreen() {
               {playText}
             </button>
             {!guest && (
-              <button type="button" className="btn" onClick={() => sources(chosen.season, chosen.episode)}>
+              <button type="button" className="btn" disabled={start.busy} onClick={() => sources(chosen.season, chosen.episode)}>
                 Sources
               </button>
             )}

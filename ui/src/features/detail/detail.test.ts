@@ -5,7 +5,8 @@ import { setSession } from "../../shared/session";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { resetWatchState } from "../browse/watchState";
 import { loadDetail, loadRecommendations, mergeProgress, usableTrailers, type DetailRecord } from "./detailStore";
-import { episodeProgressOf, minutesLeft, playLabel, resumeTarget } from "./resume";
+import { resumeParams } from "../streams/playbackStart";
+import { episodeProgressOf, minutesLeft, playLabel, playRuntimeOf, resumeTarget } from "./resume";
 
 function season(n: number, episodes: number[]): SeasonRecord {
   return {
@@ -44,6 +45,29 @@ describe("resume target", () => {
     const record = { progress: 50, season: 1, episode: 1, episodeProgress: [{ season: 1, episode: 2, progress: 25 }] };
     expect([episodeProgressOf("series", record, 1, 2), episodeProgressOf("series", record, 1, 1), episodeProgressOf("series", record, 1, 3)]).toEqual([25, 50, null]);
     expect([minutesLeft(40, 25), minutesLeft(0, 25), minutesLeft(40, null), minutesLeft(1, 90)]).toEqual([30, null, null, null]);
+  });
+});
+
+describe("the runtime a Play resumes against", () => {
+  const withRuntimes = (runtimes: (number | null)[]): SeasonRecord => ({
+    ...season(1, runtimes.map((_, i) => i + 1)),
+    episodes: runtimes.map((r, i) => ({ episodeNumber: i + 1, name: `E${i + 1}`, overview: null, still: null, runtimeMinutes: r, airDate: null })),
+  });
+  const series = { runtimeMinutes: 60, seasons: [withRuntimes([42, null, 0])] };
+
+  it.each<[string, "movie" | "series", object, number, number, number | null]>([
+    ["a listed episode: its own", "series", series, 1, 1, 42],
+    ["an episode without a runtime: the title's", "series", series, 1, 2, 60],
+    ["an episode of runtime 0: the title's", "series", series, 1, 3, 60],
+    ["an episode its season does not list: the title's", "series", series, 2, 1, 60],
+    ["a movie: the title's", "movie", { runtimeMinutes: 95, seasons: [] }, 1, 1, 95],
+    ["neither: none", "series", { runtimeMinutes: null, seasons: [] }, 1, 1, null],
+  ])("%s", (_, type, record, s, e, expected) => {
+    expect(playRuntimeOf(type, record, s, e)).toBe(expected);
+  });
+
+  it("resumes a 42-minute episode at 80 % inside the episode, not past its end", () => {
+    expect(resumeParams(80, playRuntimeOf("series", series, 1, 1))).toEqual({ resumePct: "80", start: "2016" });
   });
 });
 

@@ -1,5 +1,5 @@
 // Which episode the detail screen's Play button starts and whether it resumes, the progress
-// of one episode, the minutes left, and the button's label.
+// of one episode, the runtime a Play resumes against, the minutes left, and the button's label.
 
 import type { SeasonRecord } from "../browse/catalog";
 import { isResumable, type EpisodeProgress } from "../browse/rows";
@@ -93,6 +93,22 @@ export function episodeProgressOf(
   if (!isResumable(record.progress)) return null;
   if (type === "series" && ((record.season ?? 1) !== season || (record.episode ?? 1) !== episode)) return null;
   return record.progress;
+}
+
+/**
+ * The runtime a Play resumes against: for a series the chosen episode's runtime when its
+ * season lists it, else the title's.
+ */
+export function playRuntimeOf(
+  type: "movie" | "series",
+  record: { runtimeMinutes?: number | null; seasons?: SeasonRecord[] | null },
+  season: number,
+  episode: number,
+): number | null {
+  const title = known(record.runtimeMinutes) && record.runtimeMinutes > 0 ? record.runtimeMinutes : null;
+  if (type !== "series") return title;
+  const ep = (record.seasons ?? []).find((s) => s.seasonNumber === season)?.episodes.find((e) => e.episodeNumber === episode);
+  return known(ep?.runtimeMinutes) && ep.runtimeMinutes > 0 ? ep.runtimeMinutes : title;
 }
 
 /** Whole minutes left of `runtime` after `progress` percent, or null. */

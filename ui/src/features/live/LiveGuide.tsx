@@ -18,6 +18,7 @@ import {
   PAGE_ROWS,
   type OrgView,
 } from "./liveRules";
+import { FavoriteStar } from "./FavoriteStar";
 
 export interface GuideActions {
   tune: (channel: LiveChannel) => void;
@@ -285,15 +286,7 @@ function GuideRow({ channel, row, hidden, favorite, playing, loading, scale, now
           {channel.logo ? <img className="live-logo" src={channel.logo} alt="" /> : <span className="live-logo live-logo--empty" />}
           <span className="live-channel-btn__name">{channel.name}</span>
         </button>
-        <button
-          type="button"
-          className="btn btn--icon"
-          aria-pressed={favorite}
-          aria-label={favorite ? `Unfavorite ${channel.name}` : `Favorite ${channel.name}`}
-          onClick={() => actions.toggleFavorite(channel.id)}
-        >
-          {favorite ? "★" : "☆"}
-        </button>
+        <FavoriteStar name={channel.name} favorite={favorite} onToggle={() => actions.toggleFavorite(channel.id)} />
         <button
           type="button"
           className="btn btn--icon"

@@ -2,8 +2,8 @@
 
 import { useEffect } from "react";
 import { playerController, type ControllerState } from "../player/controller";
-import { trackLabel } from "../player/playerRoute";
 import { SoundDelayControl, VolumeControls } from "../player/SoundControls";
+import { AudioSelect, SubtitleSelect } from "../player/TrackSelects";
 
 interface BarProps {
   state: ControllerState;
@@ -57,29 +57,13 @@ export function LivePlayerBar({ state, fullscreen, onFullscreen, onLeaveFullscre
       {audio.length >= 2 && (
         <label title="[ and ] change audio">
           Audio
-          <select value={String(audio.find((t) => t.selected)?.id ?? "")} onChange={(e) => void controller.setAudioTrack(Number(e.currentTarget.value))}>
-            {audio.map((t) => (
-              <option key={t.id} value={t.id}>
-                {trackLabel(t)}
-              </option>
-            ))}
-          </select>
+          <AudioSelect audio={audio} />
         </label>
       )}
       {subs.length > 0 && (
         <label title="C and V change subtitles">
           Sub
-          <select
-            value={String(subs.find((t) => t.selected)?.id ?? "off")}
-            onChange={(e) => void controller.setSubtitleTrack(e.currentTarget.value === "off" ? null : Number(e.currentTarget.value))}
-          >
-            <option value="off">Off</option>
-            {subs.map((t) => (
-              <option key={t.id} value={t.id}>
-                {trackLabel(t)}
-              </option>
-            ))}
-          </select>
+          <SubtitleSelect subs={subs} offLabel="Off" />
         </label>
       )}
       <VolumeControls state={state} />

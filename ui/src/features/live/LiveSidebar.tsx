@@ -4,6 +4,7 @@
 
 import { useRef } from "react";
 import { clampSidebar, HIDDEN_VIEW, SIDEBAR_MAX, SIDEBAR_MIN, SIDEBAR_STEP, UNGROUPED_VIEW, type CategoryRow, type OrgView, type Sidebar } from "./liveRules";
+import { FavoriteStar } from "./FavoriteStar";
 
 interface SidebarProps {
   sidebar: Sidebar;
@@ -39,15 +40,7 @@ export function LiveSidebar(props: SidebarProps) {
           </button>
         ) : (
           <>
-            <button
-              type="button"
-              className="btn btn--icon"
-              aria-pressed={favorite}
-              aria-label={favorite ? `Unfavorite ${r.name}` : `Favorite ${r.name}`}
-              onClick={() => props.onFavorite(r.name)}
-            >
-              {favorite ? "★" : "☆"}
-            </button>
+            <FavoriteStar name={r.name} favorite={favorite} onToggle={() => props.onFavorite(r.name)} />
             <button type="button" className="btn btn--icon" aria-label={`Hide ${r.name}`} onClick={() => props.onHide(r.name)}>
               Hide
             </button>

@@ -153,13 +153,8 @@ export function MetadataScreen() {
       if (alive.current) setRows(list);
     });
 
-  const openVerification = async (url: string) => {
-    try {
-      await openUrl(url);
-    } catch {
-      window.open(url, "_blank", "noopener,noreferrer");
-    }
-  };
+  // The opener falls back to a new browsing context that cannot reach back into the page.
+  const openVerification = (url: string) => openUrl(url, undefined, "noopener,noreferrer");
 
   const locked = loading || busy || login !== null;
   const active = rows.filter((r) => r.isActive);

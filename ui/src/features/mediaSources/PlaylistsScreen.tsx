@@ -9,7 +9,7 @@ import { rowsOf } from "../../shared/listLoad";
 import { MediaSourcesFrame, ResultLines } from "./MediaSourcesFrame";
 import { PlaylistAddPanel } from "./PlaylistAddPanel";
 import { GuideTimerDialog, PlaylistDetailsDialog, type DetailsState } from "./PlaylistDialogs";
-import { forceUpdatePlaylist, setPlaylistRoles } from "./playlistOps";
+import { forceUpdatePlaylist, runForceUpdate, setPlaylistRoles } from "./playlistOps";
 import {
   canUpdate,
   DEFAULT_GUIDE_HOURS,
@@ -71,7 +71,7 @@ function ActionMenu({ anchor, entries, separatorBefore, onClose }: { anchor: HTM
 
 export function PlaylistsScreen() {
   const { load, reload } = useListLoad<PlaylistRow[]>(playlistsList, []);
-  const { busy, change, fail, error, success, gateDialog, requireAccount } = useChange();
+  const { busy, change, fail, clearError, error, success, gateDialog, requireAccount } = useChange();
   const [rows, setRows] = useState<PlaylistRow[] | null>(null);
   const [updating, setUpdating] = useState<number | null>(null);
   const [menu, setMenu] = useState<{ id: number; anchor: HTMLElement } | null>(null);
@@ -132,15 +132,10 @@ export function PlaylistsScreen() {
   const forceUpdate = async (row: PlaylistRow) => {
     setMenu(null);
     if (!(await requireAccount())) return;
-    setUpdating(row.id);
-    try {
-      await forceUpdatePlaylist(row.id, row.isPrimaryLiveTv);
-    } catch (e) {
-      fail(errorText(e));
-      toastError(errorText(e), "Force Update");
-    } finally {
-      setUpdating(null);
-    }
+    await runForceUpdate(row, {
+      updating: setUpdating,
+      error: (text) => (text === null ? clearError() : fail(text)),
+    });
   };
 
   const showDetails = (row: PlaylistRow) => {

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import type { PlaylistRow } from "../playlists/playlists";
-import { setPlaylistRoles } from "./playlistOps";
+import { currentToasts, resetToasts } from "../../shared/toasts";
+import { runForceUpdate, setPlaylistRoles } from "./playlistOps";
 import {
   createRequestOf,
   FRESH_DRAFT,
@@ -140,5 +141,30 @@ describe("role changes", () => {
       throw "panel down";
     });
     expect(await setPlaylistRoles({ id: 7, enabledAsMediaSource: true })).toEqual(changed);
+  });
+});
+
+describe("force update", () => {
+  it.each<[string, () => Promise<unknown>, string | null]>([
+    ["a finished update", async () => "done", null],
+    ["a failed update", async () => Promise.reject("Panel unreachable"), "Panel unreachable"],
+  ])("clears an earlier error line before it runs; %s", async (_what, outcome, errorAfter) => {
+    resetToasts();
+    let error: string | null = "Earlier failure";
+    const updating: (number | null)[] = [];
+    const seen: { full: boolean; error: string | null }[] = [];
+    await runForceUpdate(
+      { id: 4, isPrimaryLiveTv: true },
+      { updating: (id) => updating.push(id), error: (text) => (error = text) },
+      async (_id, full) => {
+        seen.push({ full, error });
+        return outcome();
+      },
+    );
+    expect(seen).toEqual([{ full: true, error: null }]);
+    expect(error).toBe(errorAfter);
+    expect(updating).toEqual([4, null]);
+    const toasts = currentToasts().map((t) => [t.title, t.message]);
+    expect(toasts).toEqual(errorAfter ? [["Force Update", errorAfter]] : []);
   });
 });

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { setSession } from "../../shared/session";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { rebindProfile } from "../account/rebindProfile";
@@ -32,5 +32,15 @@ describe("media-source check cache", () => {
     expect(await readSourceCheck()).toBeNull();
     stores().cache.set("ms.profile.p1.smoke.v1", "{broken");
     expect(await readSourceCheck("p1")).toBeNull();
+  });
+
+  it("answers the check when the cache cannot be written", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    stores().native.on("media_sources_smoke", () => ({ profileId: "p1", pillars }));
+    stores().native.on("cache_write", () => {
+      throw "disk full";
+    });
+    expect(await runSourceCheck(() => 5)).toEqual({ profileId: "p1", pillars });
+    expect(stores().native.callsOf("cache_write")).toHaveLength(1);
   });
 });

@@ -1,6 +1,7 @@
 // The media-source check and its cache: the last answer is kept per profile and forgotten
 // when the page leaves that profile.
 
+import { errorText } from "../../shared/bridge";
 import { cleanProfileId } from "../../shared/prefs";
 import { currentSession } from "../../shared/session";
 import { cacheRead, cacheWrite } from "../../shared/shell";
@@ -12,11 +13,19 @@ export interface SourceCheckRecord {
   pillars: SmokePillar[];
 }
 
-/** Runs the media-source check and caches its pillars for the profile it ran for. */
+/**
+ * Runs the media-source check and caches its pillars for the profile it ran for. The answer is
+ * returned whether or not the cache write succeeds: a cache that cannot be written only loses
+ * the record of the last run.
+ */
 export async function runSourceCheck(now: () => number = Date.now): Promise<SmokeAnswer> {
   const answer = await mediaSourcesSmoke();
   const id = cleanProfileId(answer?.profileId) ?? cleanProfileId(currentSession()?.profileId);
-  if (id) await cacheWrite(cacheKeys.sourceCheck(id), { at: now(), pillars: answer.pillars });
+  if (id) {
+    await cacheWrite(cacheKeys.sourceCheck(id), { at: now(), pillars: answer.pillars }).catch((e) =>
+      console.warn("[Brivanta]", "source check not cached", errorText(e)),
+    );
+  }
   return answer;
 }
 

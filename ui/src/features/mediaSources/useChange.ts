@@ -30,5 +30,7 @@ export function useChange() {
     setError(text);
   };
 
-  return { busy, change, fail, error, success, setSuccess, gateDialog, requireAccount };
+  const clearError = () => setError(null);
+
+  return { busy, change, fail, clearError, error, success, setSuccess, gateDialog, requireAccount };
 }

@@ -5,7 +5,8 @@ import { errorText } from "../../shared/bridge";
 import { readProfileDeviceRecord } from "../../shared/prefs";
 import { currentSession, profileIdOf } from "../../shared/session";
 import { subtitlesResolve, type SubtitleItem } from "../streams/streams";
-import { languageMatches, playerController, titleKeyOf } from "./controller";
+import { playerController } from "./controller";
+import { languageMatches, titleKeyOf } from "./trackPreferences";
 import type { PlayerParams } from "./playerRoute";
 
 /** Where the account's add-ons are managed; a setting of this build. */

@@ -1,10 +1,11 @@
-// The player's controls, keys and track panel.
+// The player's controls and keys, and its track panel.
 
 import { useEffect, useState } from "react";
 import { playerController, type ControllerState } from "./controller";
-import { clockText, hintLine, trackLabel, type PlayerParams } from "./playerRoute";
+import { clockText, hintLine, type PlayerParams } from "./playerRoute";
 import type { PlayerSession } from "./usePlayerSession";
 import { SoundDelayControl, VolumeControls } from "./SoundControls";
+import { AudioSelect, SubtitleSelect } from "./TrackSelects";
 
 interface Props {
   params: PlayerParams;
@@ -59,8 +60,6 @@ export function PlayerControls({ params, state, live, fullscreen, onFullscreen, 
     return () => document.removeEventListener("keydown", onKey);
   });
 
-  const audio = state.tracks.filter((t) => t.type === "audio");
-  const subs = state.tracks.filter((t) => t.type === "subtitle" || t.type === "sub");
   const max = Math.max(state.duration, 1);
   const shown = scrubbing ?? session.pendingTarget ?? state.position;
   const startAt = params.start;
@@ -128,38 +127,24 @@ export function PlayerControls({ params, state, live, fullscreen, onFullscreen, 
         </button>
       </div>
       <p className="muted player-hint">{hintLine(live, startAt)}</p>
-      {panelOpen && (
-        <div className="player-tracks">
-          <label>
-            {audio.length > 1 ? `Audio (${audio.length})` : "Audio"}
-            {audio.length === 0 ? (
-              <span className="muted"> No audio tracks yet</span>
-            ) : (
-              <select value={String(audio.find((t) => t.selected)?.id ?? "")} onChange={(e) => void controller.setAudioTrack(Number(e.currentTarget.value))}>
-                {audio.map((t) => (
-                  <option key={t.id} value={t.id}>
-                    {trackLabel(t)}
-                  </option>
-                ))}
-              </select>
-            )}
-          </label>
-          <label>
-            {`Subtitle (${subs.length})`}
-            <select
-              value={String(subs.find((t) => t.selected)?.id ?? "off")}
-              onChange={(e) => void controller.setSubtitleTrack(e.currentTarget.value === "off" ? null : Number(e.currentTarget.value))}
-            >
-              <option value="off">{subs.length === 0 ? "No embedded subtitles" : "Off"}</option>
-              {subs.map((t) => (
-                <option key={t.id} value={t.id}>
-                  {trackLabel(t)}
-                </option>
-              ))}
-            </select>
-          </label>
-        </div>
-      )}
+    </div>
+  );
+}
+
+/** The audio and subtitle choice, drawn while the panel is open. */
+export function TrackPanel({ state }: { state: ControllerState }) {
+  const audio = state.tracks.filter((t) => t.type === "audio");
+  const subs = state.tracks.filter((t) => t.type === "subtitle" || t.type === "sub");
+  return (
+    <div className="player-tracks">
+      <label>
+        {audio.length > 1 ? `Audio (${audio.length})` : "Audio"}
+        {audio.length === 0 ? <span className="muted"> No audio tracks yet</span> : <AudioSelect audio={audio} />}
+      </label>
+      <label>
+        {`Subtitle (${subs.length})`}
+        <SubtitleSelect subs={subs} offLabel={subs.length === 0 ? "No embedded subtitles" : "Off"} />
+      </label>
     </div>
   );
 }

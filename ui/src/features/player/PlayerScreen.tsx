@@ -4,18 +4,18 @@
 
 import { useEffect, useMemo, useRef, useState } from "react";
 import { Link, useLocation, useNavigate, useSearchParams } from "react-router-dom";
-import { errorText, setFullscreen } from "../../shared/bridge";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { GATE_ERROR_TITLE } from "../streams/playGate";
 import { usePlayGate } from "../streams/usePlayGate";
 import { WhereToWatch } from "../streams/WhereToWatch";
 import { sourcesPath } from "../streams/playbackStart";
 import { playerController, type ControllerState } from "./controller";
-import { PlayerControls } from "./PlayerControls";
+import { PlayerControls, TrackPanel } from "./PlayerControls";
 import { playerApi } from "./player";
 import { playbackStash, playerHeading, readPlayerParams, routeDescriptor, stashReturnPath, statusLine } from "./playerRoute";
 import { useEarlyPlayback } from "./useEarlyPlayback";
 import { usePlayerSession } from "./usePlayerSession";
+import { useFullscreenMode } from "./useFullscreenMode";
 import { useVideoSurface } from "./useVideoSurface";
 import { SourceSwitcher } from "./SourceSwitcher";
 import { ExternalSubtitles } from "./ExternalSubtitles";
@@ -42,8 +42,10 @@ export function PlayerScreen() {
   const gate = usePlayGate(`${params.url}|${params.series}|${params.season}|${params.episode}`);
   const allowed = gate.kind === "allowed";
   const area = useRef<HTMLDivElement>(null);
-  const [fullscreen, setFs] = useState(false);
   const [panelOpen, setPanelOpen] = useState(true);
+  const full = useFullscreenMode({ onEnter: () => setPanelOpen(false), onLeft: () => setPanelOpen(true) });
+  const { fullscreen } = full;
+  const toggleFullscreen = full.toggle;
   // A return whose stream the controller no longer holds looks the sources up again.
   const [returnHeld] = useState(() => {
     const s = controller.getState();
@@ -102,8 +104,7 @@ export function PlayerScreen() {
       const next = globalThis.location?.hash?.replace(/^#/, "") || "/";
       const s = controller.getState();
       session.leave();
-      void setFullscreen(false).catch(() => undefined);
-      document.documentElement.classList.remove("immersive");
+      full.leaveNow();
       const hadUrl = Boolean(leaving.current.search.get("url") || leaving.current.search.get("resume"));
       if (hadUrl && !s.isLive && next.split("?")[0] === "/" && s.url && !s.ended) {
         playbackStash.write({
@@ -121,36 +122,16 @@ export function PlayerScreen() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
-  const toggleFullscreen = async () => {
-    try {
-      if (!fullscreen) {
-        document.documentElement.classList.add("immersive");
-        setPanelOpen(false);
-        await setFullscreen(true);
-        setFs(true);
-        await playerApi.syncDisplay(true);
-      } else {
-        await playerApi.syncDisplay(false);
-        await setFullscreen(false);
-        setFs(false);
-        setPanelOpen(true);
-        document.documentElement.classList.remove("immersive");
-      }
-    } catch (e) {
-      console.warn("full screen failed", errorText(e));
-    }
-  };
-
   if (gate.kind === "where-to-watch") {
     return (
-      <div className="player-screen">
+      <div className="player-screen player-screen--state">
         <WhereToWatch asPage wording={gate.wording} title={params.title} year={params.year} live={live} onClose={() => navigate(-1)} />
       </div>
     );
   }
   if (gate.kind === "error") {
     return (
-      <div className="player-screen">
+      <div className="player-screen player-screen--state">
         <h2>{GATE_ERROR_TITLE}</h2>
         <ErrorLine>{gate.text}</ErrorLine>
         <button type="button" className="btn" onClick={() => navigate(-1)}>
@@ -169,66 +150,73 @@ export function PlayerScreen() {
   const lookupFailed = early.lookup.status === "empty" || early.lookup.status === "error";
   return (
     <div className={`player-screen${fullscreen ? " player-screen--full" : ""}`} data-screen="player">
-      <div className="player-top">
-        <button
-          type="button"
-          className="btn btn--back"
-          onClick={async () => {
-            if (fullscreen) await toggleFullscreen();
-            navigate(-1);
-          }}
-        >
-          ← Back
-        </button>
-        <h1 className="player-title">{playerHeading(params)}</h1>
-        {params.itemId && (
-          <Link className="btn" to={sourcesPath(params.itemId, params.season, params.episode)}>
-            Sources
-          </Link>
-        )}
-      </div>
-      <div ref={area} className="player-video" data-testid="video-area">
-        {session.plate !== "off" && (session.artwork || session.logo) && (
-          <div className={`player-plate player-plate--${session.plate}`} onTransitionEnd={session.plateFaded}>
-            {session.artwork && <img className="player-plate__art" src={session.artwork} alt="" />}
-            {session.logo && <img className="player-plate__logo" src={session.logo} alt="" />}
-          </div>
-        )}
-        {status && <div className="player-status">{status}</div>}
-      </div>
-      {lookupFailed && !state.url && (
-        <div className="error-box">
-          <ErrorLine>{early.lookup.message || "Could not look up sources."}</ErrorLine>
-          <Link to="/media-sources">Media Sources</Link>
-        </div>
-      )}
-      {state.error && (
-        <div className="error-box">
-          <ErrorLine>{state.errorCode ? `${state.error} (${state.errorCode})` : state.error}</ErrorLine>
-          {state.liveRefresh && (
-            <button type="button" className="btn" onClick={() => void controller.refreshLive()}>
-              Refresh
-            </button>
-          )}
-          {state.suggestOtherSource && params.itemId && !state.liveRefresh && (
+      <div className="player-main">
+        <div className="player-top">
+          <button
+            type="button"
+            className="btn btn--back"
+            onClick={async () => {
+              if (fullscreen) await toggleFullscreen();
+              navigate(-1);
+            }}
+          >
+            ← Back
+          </button>
+          <h1 className="player-title">{playerHeading(params)}</h1>
+          {params.itemId && (
             <Link className="btn" to={sourcesPath(params.itemId, params.season, params.episode)}>
-              Try another source
+              Sources
             </Link>
           )}
         </div>
-      )}
-      <PlayerControls
-        params={params}
-        state={state}
-        live={live || state.isLive}
-        fullscreen={fullscreen}
-        onFullscreen={toggleFullscreen}
-        panelOpen={panelOpen}
-        onPanel={() => setPanelOpen((o) => !o)}
-        session={session}
-      />
-      {!live && (params.imdb || params.tmdb) && <ExternalSubtitles params={params} />}
-      {session.plate === "off" && !live && <SourceSwitcher params={params} earlyItems={params.early ? early.lookup.sources : null} />}
+        <div className="player-stage">
+          <div ref={area} className="player-video" data-testid="video-area">
+            {session.plate !== "off" && (session.artwork || session.logo) && (
+              <div className={`player-plate player-plate--${session.plate}`} onTransitionEnd={session.plateFaded}>
+                {session.artwork && <img className="player-plate__art" src={session.artwork} alt="" />}
+                {session.logo && <img className="player-plate__logo" src={session.logo} alt="" />}
+              </div>
+            )}
+            {status && <div className="player-status">{status}</div>}
+          </div>
+        </div>
+        {lookupFailed && !state.url && (
+          <div className="error-box">
+            <ErrorLine>{early.lookup.message || "Could not look up sources."}</ErrorLine>
+            <Link to="/media-sources">Media Sources</Link>
+          </div>
+        )}
+        {state.error && (
+          <div className="error-box">
+            <ErrorLine>{state.errorCode ? `${state.error} (${state.errorCode})` : state.error}</ErrorLine>
+            {state.liveRefresh && (
+              <button type="button" className="btn" onClick={() => void controller.refreshLive()}>
+                Refresh
+              </button>
+            )}
+            {state.suggestOtherSource && params.itemId && !state.liveRefresh && (
+              <Link className="btn" to={sourcesPath(params.itemId, params.season, params.episode)}>
+                Try another source
+              </Link>
+            )}
+          </div>
+        )}
+        <PlayerControls
+          params={params}
+          state={state}
+          live={live || state.isLive}
+          fullscreen={fullscreen}
+          onFullscreen={toggleFullscreen}
+          panelOpen={panelOpen}
+          onPanel={() => setPanelOpen((o) => !o)}
+          session={session}
+        />
+      </div>
+      <aside className="player-side" aria-label="Tracks and sources">
+        {panelOpen && <TrackPanel state={state} />}
+        {!live && (params.imdb || params.tmdb) && <ExternalSubtitles params={params} />}
+        {session.plate === "off" && !live && <SourceSwitcher params={params} earlyItems={params.early ? early.lookup.sources : null} />}
+      </aside>
     </div>
   );
 }

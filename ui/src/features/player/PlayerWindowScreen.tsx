@@ -4,6 +4,7 @@
 import { useEffect, useState } from "react";
 import { useSearchParams } from "react-router-dom";
 import { errorText, setFullscreen } from "../../shared/bridge";
+import { setImmersive } from "../../shared/immersive";
 import { playerController } from "./controller";
 import { PlayerScreen, useControllerState } from "./PlayerScreen";
 import { trackLabel } from "./playerRoute";
@@ -13,8 +14,8 @@ export function PlayerWindowScreen() {
   const playing = search.get("early") === "1" || Boolean(search.get("url"));
   useEffect(() => {
     if (!playing) return;
-    document.documentElement.classList.add("immersive");
-    return () => document.documentElement.classList.remove("immersive");
+    setImmersive(true);
+    return () => setImmersive(false);
   }, [playing]);
   if (playing) {
     return (

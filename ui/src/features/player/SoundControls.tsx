@@ -6,7 +6,7 @@ import { playerController, type ControllerState } from "./controller";
 export function SoundDelayControl({ state }: { state: ControllerState }) {
   const controller = playerController();
   return (
-    <span title="Shift the sound so it matches the picture. This does not seek.">
+    <span className="sound-delay" title="Shift the sound so it matches the picture. This does not seek.">
       <button type="button" className="btn" onClick={() => void controller.setAudioDelay(state.audioDelay - 0.1)}>
         Sound earlier
       </button>

@@ -2,7 +2,9 @@ import { describe, expect, it } from "vitest";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { setSession } from "../../shared/session";
 import { playableDescriptor, type QueueEntry } from "../streams/sourceRules";
-import { LIVE_STOPPED, PlayerController, attemptShown, formatMemoryKeyOf, readFormatMemory, urlExtension } from "./controller";
+import { PlayerController } from "./controller";
+import { attemptShown, LIVE_STOPPED } from "./controllerState";
+import { formatMemoryKeyOf, readFormatMemory, urlExtension } from "./formatMemory";
 
 const stores = useNativeStores();
 const flush = async () => {

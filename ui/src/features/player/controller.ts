@@ -1,76 +1,19 @@
 // The page's one player controller: turns a playable descriptor into player_load calls,
 // reads the engine's "brivanta://player" events, fails over between format candidates and
 // queued sources until a first frame arrives, restarts or offers a refresh when a live stream
-// drops, applies the audio, subtitle and device preferences, and keeps a state screens subscribe to.
+// drops, and keeps a state screens subscribe to; the track preferences it applies are
+// trackPreferences.ts, the format memory formatMemory.ts.
 
 import { errorText, isFullscreen, onPlayerEvent } from "../../shared/bridge";
-import { cacheRead, cacheWrite, prefsGet } from "../../shared/shell";
-import { prefsKeys, readDeviceRecord, readProfileDeviceRecord, writeDeviceRecord, writeProfileDeviceRecord } from "../../shared/prefs";
-import { currentSession, profileIdOf } from "../../shared/session";
+import { cacheRead, cacheWrite } from "../../shared/shell";
 import { cacheKeys } from "../../shared/storageKeys";
 import { playableDescriptor, type DescriptorInput, type PlayableDescriptor, type PlayKind, type QueueEntry } from "../streams/sourceRules";
-import { playerApi, type MpvTrack, type PlayerEventPayload } from "./player";
-import { urlDigest } from "./urlHash";
+import { attemptShown, INITIAL_STATE, isAudio, isSubtitle, LIVE_STOPPED, trackOf, withSelected, type ControllerState, type Track } from "./controllerState";
+import { formatMemoryKeyOf, orderedCandidates, readFormatMemory, urlExtension } from "./formatMemory";
+import { playerApi, type PlayerEventPayload } from "./player";
+import { TrackPreferences } from "./trackPreferences";
 
-export interface Track {
-  id: number;
-  type: string;
-  title: string | null;
-  lang: string | null;
-  codec: string | null;
-  selected: boolean;
-  forced: boolean;
-}
-
-export interface FailoverAttempt {
-  layer: "source" | "format";
-  index: number;
-  total: number;
-}
-
-export interface ControllerState {
-  url: string | null;
-  position: number;
-  duration: number;
-  paused: boolean;
-  buffering: boolean;
-  volume: number;
-  audioDelay: number;
-  muted: boolean;
-  ended: boolean;
-  error: string | null;
-  errorCode: string | null;
-  suggestOtherSource: boolean;
-  isLive: boolean;
-  kind: PlayKind | null;
-  tracks: Track[];
-  timeToFirstFrameMs: number | null;
-  failoverAttempt: FailoverAttempt | null;
-  liveRefresh: boolean;
-}
-
-export const INITIAL_STATE: ControllerState = {
-  url: null,
-  position: 0,
-  duration: 0,
-  paused: true,
-  buffering: false,
-  volume: 100,
-  audioDelay: 0,
-  muted: false,
-  ended: false,
-  error: null,
-  errorCode: null,
-  suggestOtherSource: false,
-  isLive: false,
-  kind: null,
-  tracks: [],
-  timeToFirstFrameMs: null,
-  failoverAttempt: null,
-  liveRefresh: false,
-};
-
-export const LIVE_STOPPED = "The channel stopped. Press Refresh to load the stream again.";
+export type { ControllerState, FailoverAttempt, Track } from "./controllerState";
 
 interface Slot {
   url: string;
@@ -119,126 +62,17 @@ const defaultDeps = (): ControllerDeps => ({
 
 const LIVE_WINDOW_MS = 15000;
 const EDGE_REARM_MS = 15000;
-const SERIES_CHOICES_KEPT = 80;
-const AUDIO_DELAYS_KEPT = 20;
-
-/** The extension of a URL's last path segment (1 to 8 of a-z0-9), else "bare". */
-export function urlExtension(url: string): string {
-  let path = url;
-  try {
-    path = new URL(url).pathname;
-  } catch {
-    path = url.split(/[?#]/)[0];
-  }
-  const segment = path.slice(path.lastIndexOf("/") + 1);
-  const dot = segment.lastIndexOf(".");
-  if (dot <= 0 || dot === segment.length - 1) return "bare";
-  const ext = segment.slice(dot + 1).toLowerCase();
-  return /^[a-z0-9]{1,8}$/.test(ext) ? ext : "bare";
-}
-
-/**
- * The key a source's working format is remembered under: its given key, else a digest of its URL.
- * A given key that is itself a URL (a remembered playlist link is keyed by its URL) is digested
- * too, so the memory never holds a panel's user name and password.
- */
-export function formatMemoryKeyOf(given: string | null | undefined, url: string): string {
-  const key = (given ?? "").trim();
-  if (key.includes("://")) return urlDigest(key);
-  return key || urlDigest(url);
-}
-
-/**
- * The stored format memory as this controller keys it: an entry an earlier build keyed by a
- * stream URL is re-keyed by its digest, so writing the map back drops the URL.
- */
-export function readFormatMemory(stored: Record<string, unknown>): Record<string, string> {
-  const memory: Record<string, string> = {};
-  for (const [key, ext] of Object.entries(stored)) {
-    if (typeof ext === "string") memory[formatMemoryKeyOf(key, key)] = ext;
-  }
-  return memory;
-}
-
-/** Two language texts match when, lower-cased, they are equal or one starts with the other. */
-export function languageMatches(a: string | null | undefined, b: string | null | undefined): boolean {
-  const x = (a ?? "").trim().toLowerCase();
-  const y = (b ?? "").trim().toLowerCase();
-  if (!x || !y) return false;
-  return x === y || x.startsWith(y) || y.startsWith(x);
-}
-
-/** The per-title key of subtitle choices, or null without ids. */
-export function titleKeyOf(imdb: string | null | undefined, tmdb: string | null | undefined, mediaType: string | null | undefined): string | null {
-  let key: string | null = null;
-  if (imdb) key = `imdb:${imdb}`;
-  else if (tmdb) key = `tmdb:${mediaType === "series" || mediaType === "tv" ? "tv" : "movie"}:${tmdb}`;
-  return key ? key.slice(0, 80) : null;
-}
-
-/** Reads one engine track, whose kind the engine writes under "type". */
-export function trackOf(raw: MpvTrack | Record<string, unknown>): Track {
-  const t = raw as Record<string, unknown>;
-  const str = (v: unknown) => (typeof v === "string" && v ? v : null);
-  return {
-    id: Number(t.id),
-    type: String(t.type ?? ""),
-    title: str(t.title),
-    lang: str(t.lang),
-    codec: str(t.codec),
-    selected: t.selected === true,
-    forced: t.forced === true,
-  };
-}
-
-const isAudio = (t: Track) => t.type === "audio";
-const isSubtitle = (t: Track) => t.type === "subtitle" || t.type === "sub";
 
 function candidateList(slot: Slot, memory: Record<string, string>): string[] {
-  const seen = new Set<string>();
-  const list: string[] = [];
-  for (const raw of [slot.url, ...slot.rawCandidates]) {
-    const c = (raw ?? "").trim();
-    if (!c || seen.has(c.toLowerCase())) continue;
-    seen.add(c.toLowerCase());
-    list.push(c);
-  }
-  const remembered = memory[slot.memoryKey];
-  if (!remembered) return list;
-  return [...list.filter((c) => urlExtension(c) === remembered), ...list.filter((c) => urlExtension(c) !== remembered)];
+  return orderedCandidates(slot.url, slot.rawCandidates, memory[slot.memoryKey]);
 }
 
-/** The attempt shown for a place in the failover. */
-export function attemptShown(sources: number, sourceIndex: number, formats: number, formatIndex: number): FailoverAttempt | null {
-  if (sources > 1 && formatIndex === 0) return { layer: "source", index: sourceIndex + 1, total: sources };
-  if (formats > 1) return { layer: "format", index: formatIndex + 1, total: formats };
-  if (sources > 1) return { layer: "source", index: sourceIndex + 1, total: sources };
-  return null;
-}
-
-interface SubtitleSettings {
-  preferredLang: string | null;
-  secondaryLang: string | null;
-  alwaysOff: boolean;
-  style: Record<string, unknown>;
-  preferredAudioLang: string | null;
-  secondaryAudioLang: string | null;
-  seriesChoices: { key: string; lang: string | null; off: boolean }[];
-}
-
-export function normalisedStyle(style: Record<string, unknown>): Record<string, unknown> {
-  const pct = typeof style.sizePercent === "number" ? style.sizePercent : 100;
-  const sizePercent = Math.min(200, Math.max(50, Math.round(pct / 5) * 5));
-  const size = Math.min(96, Math.max(12, Math.round((55 * sizePercent) / 100)));
-  const background =
-    style.backgroundOn === true ? (typeof style.background === "string" ? style.background : "#00000080") : "#00000000";
-  return { ...style, sizePercent, size, background };
-}
 
 export class PlayerController {
   private state: ControllerState = { ...INITIAL_STATE };
   private readonly listeners = new Set<(s: ControllerState) => void>();
   private readonly deps: ControllerDeps;
+  private readonly prefs: TrackPreferences;
   private gen = 0;
   // A pause asked for while a stream is still loading: the engine starts every load playing,
   // so the pause is sent again once the load has answered.
@@ -249,28 +83,16 @@ export class PlayerController {
   private initialised: Promise<void> | null = null;
   private volumeBeforeMute = 100;
   private formatMemory: Record<string, string> = {};
-  // Preferences
-  private subs: SubtitleSettings = {
-    preferredLang: null,
-    secondaryLang: null,
-    alwaysOff: false,
-    style: {},
-    preferredAudioLang: null,
-    secondaryAudioLang: null,
-    seriesChoices: [],
-  };
-  private audioDelays: { route: string; seconds: number }[] = [];
-  private titleKey: string | null = null;
-  private subtitleLang: string | null = null;
-  private subtitlesOff = false;
-  private titleHasChoice = false;
-  private lastChosenSubtitle: number | null = null;
-  private audioAppliedFor: string | null = null;
-  private subtitleAppliedFor: string | null = null;
-  private holdingForAddOn = false;
 
   constructor(deps: Partial<ControllerDeps> = {}) {
     this.deps = { ...defaultDeps(), ...deps };
+    this.prefs = new TrackPreferences({
+      api: this.deps.api,
+      fullscreen: this.deps.fullscreen,
+      systemLanguage: this.deps.systemLanguage,
+      state: () => this.state,
+      set: (patch) => this.set(patch),
+    });
   }
 
   init(): Promise<void> {
@@ -400,8 +222,7 @@ export class PlayerController {
     const slot = f.sources[f.sourceIndex];
     const url = f.formatCandidates[index];
     const gen = f.gen;
-    this.audioAppliedFor = null;
-    this.subtitleAppliedFor = null;
+    this.prefs.newStream();
     this.set({
       url,
       error: null,
@@ -574,12 +395,7 @@ export class PlayerController {
     } else if (tracks && p.buffering === false && f && !f.gotFrame) {
       this.onFirstFrame();
     }
-    if (tracks) {
-      void this.applyPreferredAudio();
-      void this.applyPreferredSubtitle();
-      const selected = tracks.find((t) => isSubtitle(t) && t.selected);
-      if (selected) this.lastChosenSubtitle = selected.id;
-    }
+    if (tracks) this.prefs.tracksArrived(tracks);
   }
 
   // ---- controls ------------------------------------------------------------------------------
@@ -658,17 +474,13 @@ export class PlayerController {
   }
 
   private selectLocally(kind: (t: Track) => boolean, id: number | null): void {
-    this.set({ tracks: this.state.tracks.map((t) => (kind(t) ? { ...t, selected: t.id === id } : t)) });
+    this.set({ tracks: withSelected(this.state.tracks, kind, id) });
   }
 
   async setAudioTrack(id: number): Promise<void> {
     await this.deps.api.setAudioTrack(id);
     this.selectLocally(isAudio, id);
-    const lang = this.state.tracks.find((t) => isAudio(t) && t.id === id)?.lang;
-    if (lang) {
-      this.subs.preferredAudioLang = lang;
-      await this.writeSubtitleRecord({ preferredAudioLang: lang, audioLangMigrated: true });
-    }
+    await this.prefs.audioChosen(this.state.tracks.find((t) => isAudio(t) && t.id === id)?.lang);
   }
 
   cycleAudioTrack(step: number): Promise<void> {
@@ -682,15 +494,7 @@ export class PlayerController {
   async setSubtitleTrack(id: number | null): Promise<void> {
     await this.deps.api.setSubtitleTrack(id);
     this.selectLocally(isSubtitle, id);
-    if (id === null) {
-      this.subtitlesOff = true;
-    } else {
-      this.lastChosenSubtitle = id;
-      this.subtitlesOff = false;
-      const lang = this.state.tracks.find((t) => t.id === id && isSubtitle(t))?.lang;
-      if (lang) this.subtitleLang = lang;
-    }
-    await this.saveSubtitleChoice();
+    await this.prefs.subtitleChosen(id, id === null ? null : this.state.tracks.find((t) => t.id === id && isSubtitle(t))?.lang);
   }
 
   cycleSubtitleTrack(step: number): Promise<void> {
@@ -705,235 +509,42 @@ export class PlayerController {
   toggleSubtitleVisibility(): Promise<void> {
     const subs = this.state.tracks.filter(isSubtitle);
     if (subs.some((t) => t.selected)) return this.setSubtitleTrack(null);
-    const last = subs.find((t) => t.id === this.lastChosenSubtitle);
-    const pick = last ?? this.bestSubtitle(this.subtitleLang) ?? subs[0];
+    const pick = this.prefs.subtitleToShow();
     return pick ? this.setSubtitleTrack(pick.id) : Promise.resolve();
   }
 
   async addExternalSubtitle(sub: { url: string; title?: string | null; lang?: string | null }): Promise<void> {
     await this.deps.api.addExternalSubtitle(sub.url, sub.title ?? null, sub.lang ?? null);
-    if (sub.lang) this.subtitleLang = sub.lang;
-    this.subtitlesOff = false;
-    this.holdingForAddOn = false;
-    await this.saveSubtitleChoice();
+    await this.prefs.externalAdded(sub.lang);
   }
 
   /** Takes the add-on subtitle list of the current title. */
   async preferAddOnSubtitle(list: { url: string; lang: string | null; title?: string | null; label?: string | null }[]): Promise<void> {
-    if (this.subtitlesOff) return;
-    const match = list.find((s) => s.url && languageMatches(s.lang, this.subtitleLang));
-    if (match) {
-      this.holdingForAddOn = false;
-      await this.addExternalSubtitle({ url: match.url, title: match.label ?? match.title ?? null, lang: match.lang });
-      return;
-    }
-    if (this.holdingForAddOn && this.subs.secondaryLang) {
-      this.holdingForAddOn = false;
-      const best = this.bestSubtitle(this.subs.secondaryLang);
-      if (best && !best.selected) await this.deps.api.setSubtitleTrack(best.id);
-    }
+    const choice = this.prefs.addOnChoice(list);
+    if (!choice) return;
+    if ("add" in choice) await this.addExternalSubtitle(choice.add);
+    else await this.deps.api.setSubtitleTrack(choice.track);
   }
 
   async setAudioDelay(seconds: number): Promise<void> {
     const value = Math.round(Math.min(5, Math.max(-5, seconds)) * 10) / 10;
     await this.deps.api.setAudioDelay(value);
     this.set({ audioDelay: value });
-    try {
-      const route = await this.deps.api.audioRoute();
-      if (typeof route === "string" && route.trim()) {
-        this.audioDelays = [...this.audioDelays.filter((d) => d.route !== route), { route, seconds: value }].slice(-AUDIO_DELAYS_KEPT);
-        const av = await readDeviceRecord("av");
-        await writeDeviceRecord("av", { ...av, audioDelays: this.audioDelays });
-      }
-    } catch {
-      // the route query may fail; the delay stays applied
-    }
-  }
-
-  setTitleContext(imdb: string | null, tmdb: string | null, mediaType: string | null): void {
-    this.titleKey = titleKeyOf(imdb, tmdb, mediaType);
-    this.subtitleLang = this.subs.preferredLang;
-    this.subtitlesOff = this.subs.alwaysOff;
-    const choice = this.titleKey ? this.subs.seriesChoices.find((c) => c.key === this.titleKey) : undefined;
-    this.titleHasChoice = Boolean(choice);
-    if (choice) {
-      this.subtitlesOff = choice.off;
-      this.subtitleLang = choice.off ? null : choice.lang;
-    }
+    await this.prefs.rememberDelay(value);
   }
 
   // ---- preferences -----------------------------------------------------------------------------
 
-  async reloadDeviceSettings(): Promise<void> {
-    try {
-      const key = prefsKeys.device("av");
-      const existing = await prefsGet(key).catch(() => null);
-      let av = await readDeviceRecord("av");
-      if (!existing) {
-        const legacy = await cacheRead<string>(cacheKeys.legacyPreferredAudioLang).catch(() => null);
-        if (typeof legacy === "string" && legacy) {
-          av = { ...av, preferredAudioLang: legacy };
-          await writeDeviceRecord("av", av).catch(() => undefined);
-        }
-      }
-      const delays = (av as Record<string, unknown>).audioDelays;
-      this.audioDelays = Array.isArray(delays) ? (delays as { route: string; seconds: number }[]) : [];
-      const matchFrameRate = av.matchFrameRate === true;
-      await this.deps.api.applyDeviceAv({
-        hwdec: av.hwdec === "off" ? "off" : "auto",
-        downmixStereo: av.downmixStereo === true,
-        amplificationDb: av.amplificationDb,
-        matchFrameRate,
-      });
-      if (await this.deps.fullscreen().catch(() => false)) {
-        await this.deps.api.syncDisplay(matchFrameRate).catch((e) => console.warn("display sync failed", errorText(e)));
-      }
-    } catch (e) {
-      console.warn("device settings not applied", errorText(e));
-    }
+  setTitleContext(imdb: string | null, tmdb: string | null, mediaType: string | null): void {
+    this.prefs.setTitleContext(imdb, tmdb, mediaType);
   }
 
-  private profileId(): string | null {
-    return profileIdOf(currentSession());
+  reloadDeviceSettings(): Promise<void> {
+    return this.prefs.reloadDeviceSettings();
   }
 
-  private async writeSubtitleRecord(patch: Record<string, unknown>): Promise<void> {
-    try {
-      const record = await readProfileDeviceRecord(this.profileId(), "subtitle");
-      await writeProfileDeviceRecord(this.profileId(), "subtitle", { ...record, ...patch });
-    } catch {
-      // a failed write keeps the current values
-    }
-  }
-
-  async reloadSubtitleSettings(): Promise<void> {
-    try {
-      const record = (await readProfileDeviceRecord(this.profileId(), "subtitle")) as Record<string, unknown>;
-      if (record.audioLangMigrated !== true) {
-        const av = await readDeviceRecord("av");
-        if (!record.preferredAudioLang && av.preferredAudioLang) record.preferredAudioLang = av.preferredAudioLang;
-        record.audioLangMigrated = true;
-        await writeProfileDeviceRecord(this.profileId(), "subtitle", record as never).catch(() => undefined);
-      }
-      const str = (v: unknown) => (typeof v === "string" && v ? v : null);
-      this.subs = {
-        preferredLang: str(record.preferredLang),
-        secondaryLang: str(record.secondaryLang),
-        alwaysOff: record.alwaysOff === true,
-        style: (record.style as Record<string, unknown>) ?? {},
-        preferredAudioLang: str(record.preferredAudioLang),
-        secondaryAudioLang: str(record.secondaryAudioLang),
-        seriesChoices: Array.isArray(record.seriesChoices) ? (record.seriesChoices as SubtitleSettings["seriesChoices"]) : [],
-      };
-    } catch {
-      // defaults stay
-    }
-    this.setTitleContextFromKey();
-    await this.deps.api.applySubtitleStyle(normalisedStyle(this.subs.style)).catch(() => undefined);
-  }
-
-  private setTitleContextFromKey(): void {
-    this.subtitleLang = this.subs.preferredLang;
-    this.subtitlesOff = this.subs.alwaysOff;
-    const choice = this.titleKey ? this.subs.seriesChoices.find((c) => c.key === this.titleKey) : undefined;
-    this.titleHasChoice = Boolean(choice);
-    if (choice) {
-      this.subtitlesOff = choice.off;
-      this.subtitleLang = choice.off ? null : choice.lang;
-    }
-  }
-
-  private async saveSubtitleChoice(): Promise<void> {
-    if (this.titleKey) {
-      const choice = { key: this.titleKey, lang: this.subtitlesOff ? null : this.subtitleLang, off: this.subtitlesOff };
-      this.subs.seriesChoices = [...this.subs.seriesChoices.filter((c) => c.key !== choice.key), choice].slice(-SERIES_CHOICES_KEPT);
-      this.titleHasChoice = true;
-      await this.writeSubtitleRecord({ seriesChoices: this.subs.seriesChoices });
-    } else {
-      this.subs.preferredLang = this.subtitleLang;
-      this.subs.alwaysOff = this.subtitlesOff;
-      await this.writeSubtitleRecord({
-        preferredLang: this.subs.preferredLang,
-        secondaryLang: this.subs.secondaryLang,
-        alwaysOff: this.subs.alwaysOff,
-        style: this.subs.style,
-      });
-    }
-  }
-
-  private bestSubtitle(lang: string | null): Track | null {
-    if (!lang) return null;
-    const l = lang.toLowerCase();
-    const matches = this.state.tracks.filter(
-      (t) => isSubtitle(t) && (languageMatches(t.lang, lang) || (t.title ? t.title.toLowerCase().includes(l) || l.includes(t.title.toLowerCase()) : false)),
-    );
-    return matches.find((t) => !t.forced) ?? matches[0] ?? null;
-  }
-
-  private audioLanguage(word: string | null): string | null {
-    if (!word || word === "default") return null;
-    if (word === "system") return this.deps.systemLanguage().slice(0, 2);
-    return word;
-  }
-
-  private async applySavedDelay(): Promise<void> {
-    try {
-      const route = await this.deps.api.audioRoute();
-      const saved = this.audioDelays.find((d) => d.route === route)?.seconds ?? 0;
-      await this.deps.api.setAudioDelay(saved);
-      this.set({ audioDelay: saved });
-    } catch {
-      // route query failures are ignored
-    }
-  }
-
-  private async applyPreferredAudio(): Promise<void> {
-    const url = this.state.url;
-    const audio = this.state.tracks.filter(isAudio);
-    if (!url || audio.length === 0 || this.audioAppliedFor === url) return;
-    this.audioAppliedFor = url;
-    const preferred = this.subs.preferredAudioLang;
-    if (preferred && preferred !== "original") {
-      const find = (lang: string | null) =>
-        lang
-          ? audio.find((t) => languageMatches(t.lang, lang)) ??
-            audio.find((t) => (t.title ?? "").toLowerCase().includes(lang.toLowerCase()))
-          : undefined;
-      const lang = this.audioLanguage(preferred);
-      const selected = audio.find((t) => t.selected);
-      if (lang && !(selected && languageMatches(selected.lang, lang))) {
-        const secondary = this.subs.secondaryAudioLang !== "original" ? this.audioLanguage(this.subs.secondaryAudioLang) : null;
-        const pick = find(lang) ?? find(secondary);
-        if (pick && !pick.selected) {
-          await this.deps.api.setAudioTrack(pick.id).catch(() => undefined);
-          this.selectLocally(isAudio, pick.id);
-        }
-      }
-    }
-    await this.applySavedDelay();
-  }
-
-  private async applyPreferredSubtitle(): Promise<void> {
-    const url = this.state.url;
-    const subs = this.state.tracks.filter(isSubtitle);
-    if (!url || subs.length === 0 || this.subtitleAppliedFor === url) return;
-    this.subtitleAppliedFor = url;
-    const selected = subs.find((t) => t.selected);
-    if (this.subtitlesOff) {
-      if (selected) await this.deps.api.setSubtitleTrack(null).catch(() => undefined);
-      return;
-    }
-    const wanted = this.subtitleLang;
-    const secondary = this.titleHasChoice ? null : this.subs.secondaryLang;
-    if (!wanted && !secondary) return;
-    if (selected && wanted && languageMatches(selected.lang, wanted)) return;
-    const match = this.bestSubtitle(wanted);
-    if (!match && this.titleKey && !this.titleHasChoice) {
-      this.holdingForAddOn = true;
-      return;
-    }
-    const pick = match ?? this.bestSubtitle(secondary);
-    if (pick && !pick.selected) await this.deps.api.setSubtitleTrack(pick.id).catch(() => undefined);
+  reloadSubtitleSettings(): Promise<void> {
+    return this.prefs.reloadSubtitleSettings();
   }
 }
 

@@ -5,7 +5,7 @@ import { postProgress, type ProgressPost } from "../browse/homeFeed";
 import { currentRules } from "../streams/earlyLookup";
 import { rulesFingerprint } from "../streams/sourceRules";
 import { playbackLastLinkPut } from "../streams/streams";
-import type { ControllerState } from "./controller";
+import type { ControllerState } from "./controllerState";
 import { leavingPercent, watchPercent } from "./playerRoute";
 
 export interface ReportTitle {

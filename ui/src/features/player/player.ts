@@ -103,6 +103,14 @@ export function deviceAvArgs(av: DeviceAv): Record<string, unknown> {
   };
 }
 
+// Whether the display was last asked to follow a stream (player_sync_display with true), so
+// whoever leaves full screen can give the display back.
+let displaySynced = false;
+
+export function displaySyncActive(): boolean {
+  return displaySynced;
+}
+
 export const playerApi = {
   load(args: LoadArgs): Promise<void> {
     return invokeCommand("player_load", {
@@ -125,7 +133,10 @@ export const playerApi = {
   setSubtitleTrack: (id: number | null): Promise<void> =>
     invokeCommand("player_set_subtitle_track", { id: id ?? null }),
   applyDeviceAv: (av: DeviceAv): Promise<void> => invokeCommand("player_apply_device_av", deviceAvArgs(av)),
-  syncDisplay: (active: boolean): Promise<void> => invokeCommand("player_sync_display", { active }),
+  syncDisplay: (active: boolean): Promise<void> => {
+    displaySynced = active;
+    return invokeCommand("player_sync_display", { active });
+  },
   applySubtitleStyle: (style: SubtitleStyleArgs): Promise<void> =>
     invokeCommand("player_apply_subtitle_style", { style }),
   addExternalSubtitle(url: string, title?: string | null, lang?: string | null): Promise<void> {

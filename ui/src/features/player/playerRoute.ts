@@ -4,7 +4,7 @@
 
 import { sessionKeys, sessionStore } from "../../shared/storageKeys";
 import { playableDescriptor, type PlayableDescriptor } from "../streams/sourceRules";
-import type { Track } from "./controller";
+import type { Track } from "./controllerState";
 import { urlDigest } from "./urlHash";
 
 export interface PlayerParams {

@@ -3,7 +3,7 @@ import { MemoryStorage } from "../../shared/testing/memoryStorage";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import type { ProgressPost } from "../browse/homeFeed";
 import type { LastLinkPut } from "../streams/streams";
-import { INITIAL_STATE, type ControllerState } from "./controller";
+import { INITIAL_STATE, type ControllerState } from "./controllerState";
 import { nextEpisodeOf } from "./nextEpisode";
 import { ProgressReporter, playsSteadily, rememberLastLink } from "./playbackReports";
 import {

@@ -4,12 +4,11 @@
 import { useEffect, useRef, useState } from "react";
 import { benchmarkPing, errorText, fetchAppInfo, onBridgeReady, ping } from "../../shared/bridge";
 import { SAMPLE_MEDIA } from "../../shared/dataMode";
-import { liveChannels } from "../live/live";
 import { playerController } from "../player/controller";
 import { playerApi } from "../player/player";
 import { sendBounds, useVideoSurface } from "../player/useVideoSurface";
 import { checkPlayGate } from "../streams/playGate";
-import { benchLine, pingLine, runLiveStress } from "./labLines";
+import { benchLine, pingLine, runLiveStress, stressChannels } from "./labLines";
 
 const SAMPLES = [
   { key: "mp4H264", label: "MP4 H.264", url: SAMPLE_MEDIA.mp4 },
@@ -91,7 +90,7 @@ export function LabScreen() {
     try {
       await runLiveStress({
         gate: () => checkPlayGate(),
-        channels: async () => (await liveChannels()).channels,
+        channels: () => stressChannels(),
         load: async (channel) => {
           showSurface();
           await playerController().load(channel.url, null, { kind: "LIVE", isLive: true, title: channel.name });

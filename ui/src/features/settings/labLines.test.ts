@@ -1,5 +1,9 @@
-import { describe, expect, it } from "vitest";
-import { benchLine, LIVE_NEEDS_SOURCE, pingLine, runLiveStress, stressChannel, stressDoneLine, type StressDeps } from "./labLines";
+import { afterEach, describe, expect, it } from "vitest";
+import { setDataMode } from "../../shared/dataMode";
+import { useNativeStores } from "../../shared/testing/nativeStores";
+import { benchLine, LIVE_NEEDS_SOURCE, pingLine, runLiveStress, stressChannel, stressChannels, stressDoneLine, type StressDeps } from "./labLines";
+
+const stores = useNativeStores();
 
 describe("lab lines", () => {
   it("shows times with two decimals", () => {
@@ -74,5 +78,24 @@ describe("live switching run", () => {
     await run.done;
     expect(run.loaded).toHaveLength(3);
     expect(run.lines.at(-1)).toBe("Switch 3/20: One");
+  });
+});
+
+describe("lab stress channels", () => {
+  afterEach(() => setDataMode("api"));
+
+  it("come from the channel loader: the sample channels in mock mode, the answer's otherwise, a failure's text", async () => {
+    const native = stores().native;
+    native.on("live_channels", () => ({ channels: [{ id: "live:1:7", name: "One", streamId: 7, url: "http://h/7.ts" }], source: "primary:P" }));
+    setDataMode("mock");
+    const samples = await stressChannels();
+    expect(samples.length).toBeGreaterThan(0);
+    expect(native.callsOf("live_channels")).toHaveLength(0);
+    setDataMode("api");
+    expect((await stressChannels()).map((c) => c.name)).toEqual(["One"]);
+    native.on("live_channels", () => {
+      throw "Primary playlist unreachable";
+    });
+    await expect(stressChannels()).rejects.toBe("Primary playlist unreachable");
   });
 });

@@ -1,6 +1,7 @@
-// The lines of the lab screen built from measurements.
+// The lines of the lab screen built from measurements, and the live stress run.
 
 import type { PingAnswer, PingBenchmark } from "../../shared/bridge";
+import { ERROR_SOURCE, loadChannelList, type ChannelList, type LiveChannel } from "../live/channelList";
 
 const ms = (value: number) => value.toFixed(2);
 
@@ -13,6 +14,16 @@ export function benchLine(bench: PingBenchmark): string {
 }
 
 export const STRESS_SWITCHES = 20;
+
+/**
+ * The channels a stress run switches through, from the live screen's channel loader (so the
+ * sample channels serve in mock data mode); a failed load fails with its text.
+ */
+export async function stressChannels(load: () => Promise<ChannelList> = loadChannelList): Promise<LiveChannel[]> {
+  const list = await load();
+  if (list.source === ERROR_SOURCE) throw list.message ?? "Could not load channels";
+  return list.channels;
+}
 
 /** The channel of switch n (0-based), cycling through the list. */
 export function stressChannel<T>(channels: readonly T[], n: number): T {

@@ -5,7 +5,7 @@ import type { CatalogLayout, ContentRecord, DeviceAvRecord, PlaybackRecord, Subt
 import type { PageSession } from "../../shared/session";
 import type { AppInfo } from "../../shared/shell";
 import { catalogueRows } from "../browse/rows";
-import { normalisedStyle } from "../player/controller";
+import { normalisedStyle } from "../player/trackPreferences";
 import type { CatalogRow } from "../browse/catalog";
 import type { AddonRow } from "../mediaSources/mediaSources";
 import type { PlaylistRow } from "../playlists/playlists";

@@ -2,6 +2,7 @@
 
 import { useEffect, useState } from "react";
 import { isFullscreen } from "../bridge";
+import { IMMERSIVE_ATTRIBUTE, isImmersive } from "../immersive";
 import { dismissToast, expireOverdueProgressToasts, minimizeProgressToast, subscribeToasts, type Toast } from "../toasts";
 
 const EXPIRY_CHECK_MS = 5000;
@@ -22,7 +23,7 @@ export function ToastHost() {
     let alive = true;
     const root = document.documentElement;
     const check = () => {
-      const immersive = root.getAttribute("data-player-chrome") === "immersive";
+      const immersive = isImmersive(root);
       if (immersive) {
         setHidden(true);
         return;
@@ -34,7 +35,7 @@ export function ToastHost() {
     };
     check();
     const observer = new MutationObserver(check);
-    observer.observe(root, { attributes: true, attributeFilter: ["data-player-chrome"] });
+    observer.observe(root, { attributes: true, attributeFilter: [IMMERSIVE_ATTRIBUTE] });
     addEventListener("resize", check);
     const timer = setInterval(check, VISIBILITY_CHECK_MS);
     return () => {

@@ -1,0 +1,57 @@
+import { describe, expect, it, vi } from "vitest";
+import { useNativeStores } from "../../shared/testing/nativeStores";
+import { PlayerController } from "../player/controller";
+import { adultFilterOf, type LiveChannel } from "./channelList";
+import { tuneChannel } from "./useTunedChannel";
+
+const stores = useNativeStores();
+
+const channel = (id: string, name: string, group?: string): LiveChannel => ({ id, name, streamId: id, url: `http://h/${id}.ts`, group });
+const news = channel("live:1:1", "News 24", "News");
+const adult = channel("live:1:2", "Night XXX", "Late");
+
+function engine() {
+  const native = stores().native;
+  for (const cmd of ["player_load", "player_stop", "player_set_volume", "player_apply_device_av", "player_apply_subtitle_style",
+    "player_surface_set_bounds", "player_surface_hide"]) {
+    native.on(cmd, () => null);
+  }
+  native.on("live_epg", () => ({ now: { title: "Headlines" }, next: null, available: true }));
+  const controller = new PlayerController({ fullscreen: async () => false });
+  const area = { getBoundingClientRect: () => ({ left: 10, top: 20, width: 200, height: 100 }) } as Element;
+  const onNowNext = vi.fn();
+  const tune = (c: LiveChannel, current = () => true) =>
+    tuneChannel(c, { controller, filter: adultFilterOf(true, true), videoArea: async () => area, current, onNowNext });
+  return { native, controller, tune, onNowNext };
+}
+
+describe("tuning a live channel", () => {
+  it("loads a visible channel after hiding the surface at the area's bounds (at least 320 by 180)", async () => {
+    const e = engine();
+    expect(await e.tune(news)).toBe("loaded");
+    expect(e.native.callsOf("player_surface_set_bounds").map((c) => c.args)).toEqual([{ x: 10, y: 20, width: 320, height: 180, visible: false }]);
+    const order = e.native.calls.map((c) => c.cmd).filter((c) => c.startsWith("player_surface") || c === "player_load");
+    expect(order).toEqual(["player_surface_set_bounds", "player_surface_hide", "player_load"]);
+    expect(e.native.callsOf("player_load").map((c) => c.args?.url)).toEqual([news.url]);
+    await vi.waitFor(() => expect(e.onNowNext).toHaveBeenCalledWith("Headlines", null));
+  });
+
+  it("a channel the adult filter hides is not played, and the channel playing before it stops", async () => {
+    const e = engine();
+    await e.tune(news);
+    expect(e.controller.getState().url).toBe(news.url);
+    expect(await e.tune(adult)).toBe("hidden");
+    expect(e.native.callsOf("player_load")).toHaveLength(1);
+    expect(e.native.callsOf("player_stop")).toHaveLength(1);
+    expect(e.native.callsOf("player_surface_hide").length).toBeGreaterThanOrEqual(2);
+    expect(e.controller.getState().url).toBeNull();
+    expect(e.native.callsOf("live_epg").map((c) => c.args?.channelId)).toEqual([news.id]);
+  });
+
+  it("a tune overtaken by a newer one does not load", async () => {
+    const e = engine();
+    expect(await e.tune(news, () => false)).toBe("overtaken");
+    expect(e.native.callsOf("player_load")).toHaveLength(0);
+  });
+
+});

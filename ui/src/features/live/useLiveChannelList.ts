@@ -1,0 +1,55 @@
+// The live TV screen's channel list: loaded on entering (the automatic tune follows the first
+// load), again when the Primary playlist changes other than by an import, when channels become
+// ready while none are listed; a guide that became ready asks the guide to fetch again.
+
+import { useCallback, useRef, useState, type Dispatch, type SetStateAction } from "react";
+import { loadChannelList, type ChannelList } from "./channelList";
+import { onLiveChannelsReady, onLiveEpgReady, onLivePrimaryChanged } from "./liveEvents";
+
+export interface LiveChannelList {
+  list: ChannelList | null;
+  setList: Dispatch<SetStateAction<ChannelList | null>>;
+  loading: boolean;
+  /** Loads and listens; answers the stop of the listeners. */
+  start: () => () => void;
+  /** The token the guide fetches again on. */
+  guideToken: number;
+}
+
+/** `onFirstLoad` runs after the load without a reason when the list has channels and a Primary. */
+export function useLiveChannelList(onFirstLoad: (list: ChannelList) => void): LiveChannelList {
+  const [list, setList] = useState<ChannelList | null>(null);
+  const [loading, setLoading] = useState(false);
+  const [guideToken, setGuideToken] = useState(0);
+  const listRef = useRef(list);
+  listRef.current = list;
+  const firstLoad = useRef(onFirstLoad);
+  firstLoad.current = onFirstLoad;
+
+  const load = useCallback(async (reason?: string) => {
+    setLoading(true);
+    const next = await loadChannelList();
+    setList(next);
+    setLoading(false);
+    if (reason || next.channels.length === 0 || next.noPrimary) return;
+    firstLoad.current(next);
+  }, []);
+
+  const start = useCallback(() => {
+    void load();
+    const offs = [
+      onLivePrimaryChanged((p) => {
+        if (p?.reason !== "import") void load("primary");
+      }),
+      onLiveChannelsReady(() => {
+        if ((listRef.current?.channels.length ?? 0) === 0) void load("ready");
+      }),
+      onLiveEpgReady(() => setGuideToken((t) => t + 1)),
+    ];
+    return () => {
+      for (const off of offs) off();
+    };
+  }, [load]);
+
+  return { list, setList, loading, start, guideToken };
+}

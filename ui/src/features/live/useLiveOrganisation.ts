@@ -1,0 +1,82 @@
+// The live TV screen's organisation: the favourite and hidden lists as shown (the stored view
+// first, then the store's pull unless the user changed something meanwhile), each change shown
+// at once and replaced by the store's answer, the store's note, the category and channel orders
+// from the live sort (A–Z for this visit), and the recent categories.
+
+import { useCallback, useRef, useState } from "react";
+import { change as changeOrg, isEmptyView, pull as pullOrg, readView as readOrgView, subscribeNote } from "./liveOrgStore";
+import { emptyOrgView, HIDDEN_VIEW, recordRecent, UNGROUPED_VIEW, type OrgView, type SortOrder } from "./liveRules";
+import { orderOf, readLiveSort, readRecent, writeRecent } from "./liveSettings";
+
+export interface LiveOrganisation {
+  view: OrgView;
+  changeView: (next: OrgView | null) => void;
+  note: string;
+  categoryOrder: SortOrder;
+  channelOrder: SortOrder;
+  toggleChannelOrder: () => void;
+  recent: string[];
+  remember: (name: string) => void;
+  /** Reads the organisation, the live sort and the recent list, then pulls; answers the stop. */
+  start: () => () => void;
+}
+
+export function useLiveOrganisation(): LiveOrganisation {
+  const [view, setView] = useState<OrgView>(emptyOrgView());
+  const orgChanges = useRef(0);
+  const [note, setNote] = useState("");
+  const [categoryOrder, setCategoryOrder] = useState<SortOrder>("source");
+  const [channelOrder, setChannelOrder] = useState<SortOrder>("source");
+  const azPressed = useRef(false);
+  const [recent, setRecent] = useState<string[]>([]);
+
+  const start = useCallback(() => {
+    let alive = true;
+    const offNote = subscribeNote((n) => alive && setNote(n));
+    const before = orgChanges.current;
+    void (async () => {
+      const [orgView, sort, rec] = await Promise.all([readOrgView().catch(() => null), readLiveSort(), readRecent()]);
+      if (!alive) return;
+      if (orgView && orgChanges.current === before) setView(orgView);
+      if (!azPressed.current) {
+        setCategoryOrder(orderOf(sort.categories));
+        setChannelOrder(orderOf(sort.channels));
+      }
+      setRecent(rec);
+      const pulled = await pullOrg().catch(() => null);
+      if (!alive || !pulled || orgChanges.current !== before) return;
+      setView((current) => (isEmptyView(pulled) && !isEmptyView(current) ? current : pulled));
+    })();
+    return () => {
+      alive = false;
+      offNote();
+    };
+  }, []);
+
+  const remember = useCallback((name: string) => {
+    if (name === HIDDEN_VIEW || name === UNGROUPED_VIEW) return;
+    setRecent((r) => {
+      const next = recordRecent(r, name);
+      writeRecent(next);
+      return next;
+    });
+  }, []);
+
+  const changeView = (next: OrgView | null) => {
+    if (!next) return;
+    const mine = ++orgChanges.current;
+    setView(next);
+    void changeOrg(next)
+      .then((answer) => {
+        if (orgChanges.current === mine) setView(answer);
+      })
+      .catch(() => undefined);
+  };
+
+  const toggleChannelOrder = () => {
+    azPressed.current = true;
+    setChannelOrder((o) => (o === "az" ? "source" : "az"));
+  };
+
+  return { view, changeView, note, categoryOrder, channelOrder, toggleChannelOrder, recent, remember, start };
+}

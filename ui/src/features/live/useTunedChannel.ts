@@ -1,0 +1,231 @@
+// The live TV screen's tuned channel: tuning (the adult filter's refusal, which also stops what
+// played, the now and next titles, the surface hidden before the load, the controller's load
+// of the channel), the wait
+// cover that fades once the picture has run for a moment, the wait and error plates, the
+// diagnostic lines about them, and Refresh.
+
+import { useCallback, useEffect, useMemo, useRef, useState, type Dispatch, type RefObject, type SetStateAction } from "react";
+import { errorText } from "../../shared/bridge";
+import { isMockMode, sampleLiveEpg } from "../../shared/dataMode";
+import type { PlayerController } from "../player/controller";
+import type { ControllerState } from "../player/controllerState";
+import { playerApi } from "../player/player";
+import { playableDescriptor } from "../streams/sourceRules";
+import { hiddenByAdultFilter, type AdultFilter, type ChannelList, type LiveChannel } from "./channelList";
+import { liveEpg, liveLogoTrace } from "./live";
+import { quiet, storeLastChannel } from "./liveSettings";
+
+export type Cover = "on" | "leaving" | "off";
+
+const trace = (line: string) => void liveLogoTrace(line).catch(() => undefined);
+
+interface Inputs {
+  controller: PlayerController;
+  state: ControllerState;
+  list: ChannelList | null;
+  setList: Dispatch<SetStateAction<ChannelList | null>>;
+  filter: AdultFilter;
+  area: RefObject<HTMLDivElement | null>;
+}
+
+export interface TunedChannel {
+  activeId: string | null;
+  active: LiveChannel | null;
+  /** Set once a channel has been tuned, by the user, the URL or the automatic tune. */
+  tunedOnce: RefObject<boolean>;
+  tune: (channel: LiveChannel) => Promise<void>;
+  refresh: () => void;
+  tuneError: string | null;
+  hiddenNotice: boolean;
+  cover: Cover;
+  logoBroken: boolean;
+  markLogoBroken: () => void;
+  waitPlate: boolean;
+  errorPlate: boolean;
+}
+
+interface TuneDeps {
+  controller: Pick<PlayerController, "loadPlayable" | "stop">;
+  filter: AdultFilter;
+  /** The video area once it is drawn, or null. */
+  videoArea: () => Promise<Element | null>;
+  /** Whether this tune is still the latest one. */
+  current: () => boolean;
+  /** The titles of the programmes on now and next, when the guide knows either. */
+  onNowNext: (now: string | null, next: string | null) => void;
+}
+
+export type TuneOutcome = "hidden" | "overtaken" | "loaded" | { error: string };
+
+/**
+ * Tunes a channel: one the adult filter hides is not played, and whatever played before it
+ * stops, so its sound does not carry on under the notice. Otherwise the channel is remembered
+ * as the last one, its now and next titles are asked for, the surface gets the area's bounds
+ * hidden (at least 320 by 180) and is hidden, and the controller loads the channel unless a
+ * newer tune came meanwhile.
+ */
+export async function tuneChannel(channel: LiveChannel, deps: TuneDeps): Promise<TuneOutcome> {
+  if (hiddenByAdultFilter(channel, deps.filter)) {
+    await deps.controller.stop().catch(() => undefined);
+    await quiet(playerApi.surfaceHide());
+    return "hidden";
+  }
+  storeLastChannel(channel.id);
+  const epg = isMockMode() ? Promise.resolve(sampleLiveEpg()) : liveEpg(channel.id);
+  void epg
+    .then((answer) => {
+      if (answer.now?.title || answer.next?.title) deps.onNowNext(answer.now?.title || null, answer.next?.title || null);
+    })
+    .catch(() => undefined);
+  const el = await deps.videoArea();
+  if (el) {
+    const r = el.getBoundingClientRect();
+    await quiet(
+      playerApi.surfaceSetBounds({
+        x: Math.round(r.left),
+        y: Math.round(r.top),
+        width: Math.max(320, Math.round(r.width)),
+        height: Math.max(180, Math.round(r.height)),
+        visible: false,
+      }),
+    );
+  }
+  await quiet(playerApi.surfaceHide());
+  if (!deps.current()) return "overtaken";
+  try {
+    await deps.controller.loadPlayable(
+      playableDescriptor({
+        url: channel.url,
+        candidates: channel.candidates ?? [channel.url],
+        formatMemoryKey: channel.id,
+        kind: "LIVE",
+        isLive: true,
+        title: channel.name,
+      }),
+    );
+    return "loaded";
+  } catch (e) {
+    const text = errorText(e);
+    return { error: text.startsWith("Error") ? text : `Error: ${text}` };
+  }
+}
+
+export function useTunedChannel({ controller, state, list, setList, filter, area }: Inputs): TunedChannel {
+  const [activeId, setActiveId] = useState<string | null>(null);
+  const tunedOnce = useRef(false);
+  const tuneSeq = useRef(0);
+  const [tuneError, setTuneError] = useState<string | null>(null);
+  const [hiddenNotice, setHiddenNotice] = useState(false);
+  const [cover, setCover] = useState<Cover>("on");
+  const [logoBroken, setLogoBroken] = useState(false);
+  // The controller's state counts for the active channel only after its load has reset it.
+  const [fresh, setFresh] = useState(false);
+  const filterRef = useRef(filter);
+  filterRef.current = filter;
+
+  const active = useMemo(() => list?.channels.find((c) => c.id === activeId) ?? null, [list, activeId]);
+
+  const tune = useCallback(
+    async (channel: LiveChannel) => {
+      tunedOnce.current = true;
+      const mine = ++tuneSeq.current;
+      const hidden = hiddenByAdultFilter(channel, filterRef.current);
+      setHiddenNotice(hidden);
+      setActiveId(hidden ? null : channel.id);
+      if (!hidden) {
+        setTuneError(null);
+        setLogoBroken(false);
+        setFresh(false);
+        setCover("on");
+      }
+      const outcome = await tuneChannel(channel, {
+        controller,
+        filter: filterRef.current,
+        videoArea: async () => {
+          // The first tune can come before the video area is drawn; the surface needs its
+          // bounds before the engine loads, so wait a few frames for it.
+          for (let i = 0; i < 30 && !area.current; i++) await new Promise((r) => requestAnimationFrame(() => r(null)));
+          return area.current;
+        },
+        current: () => mine === tuneSeq.current,
+        onNowNext: (now, next) =>
+          setList((l) =>
+            l && {
+              ...l,
+              channels: l.channels.map((c) => {
+                if (c.id !== channel.id) return c;
+                const named: LiveChannel = { ...c };
+                if (now) named.nowPlaying = now;
+                if (next) named.nextPlaying = next;
+                return named;
+              }),
+            },
+          ),
+      });
+      if (typeof outcome === "object") setTuneError(outcome.error);
+    },
+    [controller, setList, area],
+  );
+
+  // The load's reset marks the controller's state as the active channel's.
+  useEffect(() => {
+    if (activeId && !fresh && state.timeToFirstFrameMs === null && !state.liveRefresh) setFresh(true);
+  }, [activeId, fresh, state.timeToFirstFrameMs, state.liveRefresh]);
+
+  // The playing channel falls under the adult filter: it stops.
+  useEffect(() => {
+    if (active && hiddenByAdultFilter(active, filter)) {
+      setActiveId(null);
+      setHiddenNotice(true);
+      void controller.stop();
+    }
+  }, [active, filter, controller]);
+
+  const frame = fresh && state.timeToFirstFrameMs !== null;
+  const failed = Boolean(active) && ((fresh && state.liveRefresh) || tuneError !== null);
+  const retrying = state.failoverAttempt !== null;
+  useEffect(() => {
+    if (cover === "on" && frame && !failed && !retrying) {
+      const t = setTimeout(() => setCover("leaving"), 2500);
+      return () => clearTimeout(t);
+    }
+    if (cover === "leaving") {
+      if (!frame || failed || retrying) {
+        setCover("on");
+        return;
+      }
+      const t = setTimeout(() => setCover("off"), 1200);
+      return () => clearTimeout(t);
+    }
+    return undefined;
+  }, [cover, frame, failed, retrying]);
+
+  const waitPlate = Boolean(active) && !failed && cover !== "off";
+  const errorPlate = Boolean(active) && failed;
+
+  useEffect(() => trace(`cover ${cover}${activeId ? ` ${activeId}` : ""}`), [cover, activeId]);
+  useEffect(() => {
+    if (!waitPlate) return;
+    trace(`wait plate mount${activeId ? ` ${activeId}` : ""}`);
+    return () => trace("wait plate unmount");
+  }, [waitPlate, activeId]);
+  useEffect(() => {
+    if (!errorPlate) return;
+    trace(`error plate mount${activeId ? ` ${activeId}` : ""}`);
+    return () => trace("error plate unmount");
+  }, [errorPlate, activeId]);
+
+  const refresh = () => {
+    setCover("on");
+    setTuneError(null);
+    setFresh(false);
+    void controller.refreshLive();
+  };
+
+  const markLogoBroken = () => {
+    setLogoBroken(true);
+    if (active) trace(`logo broken ${active.id}`);
+  };
+
+  return { activeId, active, tunedOnce, tune, refresh, tuneError, hiddenNotice, cover, logoBroken, markLogoBroken, waitPlate, errorPlate };
+}

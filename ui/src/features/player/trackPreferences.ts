@@ -1,0 +1,341 @@
+// The track preferences the player controller applies: the device's audio and video record
+// (decoding, downmix, amplification, frame-rate matching, the sound delay per audio route),
+// the profile's subtitle record (preferred and secondary languages, always off, style, audio
+// languages) and the per-title subtitle choices; picks the audio and subtitle tracks of each
+// new stream from them and writes the user's choices back.
+
+import { errorText } from "../../shared/bridge";
+import { cacheRead, prefsGet } from "../../shared/shell";
+import { prefsKeys, readDeviceRecord, readProfileDeviceRecord, writeDeviceRecord, writeProfileDeviceRecord } from "../../shared/prefs";
+import { currentSession, profileIdOf } from "../../shared/session";
+import { cacheKeys } from "../../shared/storageKeys";
+import { isAudio, isSubtitle, withSelected, type ControllerState, type Track } from "./controllerState";
+import type { playerApi } from "./player";
+
+const SERIES_CHOICES_KEPT = 80;
+const AUDIO_DELAYS_KEPT = 20;
+
+/** Two language texts match when, lower-cased, they are equal or one starts with the other. */
+export function languageMatches(a: string | null | undefined, b: string | null | undefined): boolean {
+  const x = (a ?? "").trim().toLowerCase();
+  const y = (b ?? "").trim().toLowerCase();
+  if (!x || !y) return false;
+  return x === y || x.startsWith(y) || y.startsWith(x);
+}
+
+/** The per-title key of subtitle choices, or null without ids. */
+export function titleKeyOf(imdb: string | null | undefined, tmdb: string | null | undefined, mediaType: string | null | undefined): string | null {
+  let key: string | null = null;
+  if (imdb) key = `imdb:${imdb}`;
+  else if (tmdb) key = `tmdb:${mediaType === "series" || mediaType === "tv" ? "tv" : "movie"}:${tmdb}`;
+  return key ? key.slice(0, 80) : null;
+}
+
+export function normalisedStyle(style: Record<string, unknown>): Record<string, unknown> {
+  const pct = typeof style.sizePercent === "number" ? style.sizePercent : 100;
+  const sizePercent = Math.min(200, Math.max(50, Math.round(pct / 5) * 5));
+  const size = Math.min(96, Math.max(12, Math.round((55 * sizePercent) / 100)));
+  const background =
+    style.backgroundOn === true ? (typeof style.background === "string" ? style.background : "#00000080") : "#00000000";
+  return { ...style, sizePercent, size, background };
+}
+
+interface SubtitleSettings {
+  preferredLang: string | null;
+  secondaryLang: string | null;
+  alwaysOff: boolean;
+  style: Record<string, unknown>;
+  preferredAudioLang: string | null;
+  secondaryAudioLang: string | null;
+  seriesChoices: { key: string; lang: string | null; off: boolean }[];
+}
+
+/** What the preferences need of the controller they serve. */
+export interface TrackHost {
+  api: typeof playerApi;
+  fullscreen: () => Promise<boolean>;
+  systemLanguage: () => string;
+  state: () => ControllerState;
+  set: (patch: Partial<ControllerState>) => void;
+}
+
+/** An add-on subtitle to add, or an embedded track to select instead. */
+export type AddOnChoice = { add: { url: string; title: string | null; lang: string | null } } | { track: number } | null;
+
+export class TrackPreferences {
+  private subs: SubtitleSettings = {
+    preferredLang: null,
+    secondaryLang: null,
+    alwaysOff: false,
+    style: {},
+    preferredAudioLang: null,
+    secondaryAudioLang: null,
+    seriesChoices: [],
+  };
+  private audioDelays: { route: string; seconds: number }[] = [];
+  private titleKey: string | null = null;
+  private subtitleLang: string | null = null;
+  private subtitlesOff = false;
+  private titleHasChoice = false;
+  private lastChosenSubtitle: number | null = null;
+  private audioAppliedFor: string | null = null;
+  private subtitleAppliedFor: string | null = null;
+  private holdingForAddOn = false;
+
+  constructor(private readonly host: TrackHost) {}
+
+  /** A new link starts loading: its tracks get the preferences again. */
+  newStream(): void {
+    this.audioAppliedFor = null;
+    this.subtitleAppliedFor = null;
+  }
+
+  /** The engine answered a track list for the current link. */
+  tracksArrived(tracks: Track[]): void {
+    void this.applyPreferredAudio();
+    void this.applyPreferredSubtitle();
+    const selected = tracks.find((t) => isSubtitle(t) && t.selected);
+    if (selected) this.lastChosenSubtitle = selected.id;
+  }
+
+  /** The user chose an audio track: its language becomes the preferred one. */
+  async audioChosen(lang: string | null | undefined): Promise<void> {
+    if (!lang) return;
+    this.subs.preferredAudioLang = lang;
+    await this.writeSubtitleRecord({ preferredAudioLang: lang, audioLangMigrated: true });
+  }
+
+  /** The user chose a subtitle track (null: off). */
+  async subtitleChosen(id: number | null, lang: string | null | undefined): Promise<void> {
+    if (id === null) {
+      this.subtitlesOff = true;
+    } else {
+      this.lastChosenSubtitle = id;
+      this.subtitlesOff = false;
+      if (lang) this.subtitleLang = lang;
+    }
+    await this.saveSubtitleChoice();
+  }
+
+  /** The subtitle to show when subtitles are turned back on. */
+  subtitleToShow(): Track | null {
+    const subs = this.host.state().tracks.filter(isSubtitle);
+    const last = subs.find((t) => t.id === this.lastChosenSubtitle);
+    return last ?? this.bestSubtitle(this.subtitleLang) ?? subs[0] ?? null;
+  }
+
+  /** An outside subtitle was added. */
+  async externalAdded(lang: string | null | undefined): Promise<void> {
+    if (lang) this.subtitleLang = lang;
+    this.subtitlesOff = false;
+    this.holdingForAddOn = false;
+    await this.saveSubtitleChoice();
+  }
+
+  /** What to do with the add-on subtitle list of the current title. */
+  addOnChoice(list: { url: string; lang: string | null; title?: string | null; label?: string | null }[]): AddOnChoice {
+    if (this.subtitlesOff) return null;
+    const match = list.find((s) => s.url && languageMatches(s.lang, this.subtitleLang));
+    if (match) {
+      this.holdingForAddOn = false;
+      return { add: { url: match.url, title: match.label ?? match.title ?? null, lang: match.lang } };
+    }
+    if (this.holdingForAddOn && this.subs.secondaryLang) {
+      this.holdingForAddOn = false;
+      const best = this.bestSubtitle(this.subs.secondaryLang);
+      if (best && !best.selected) return { track: best.id };
+    }
+    return null;
+  }
+
+  /** Remembers a sound delay for the current audio route. */
+  async rememberDelay(value: number): Promise<void> {
+    try {
+      const route = await this.host.api.audioRoute();
+      if (typeof route === "string" && route.trim()) {
+        this.audioDelays = [...this.audioDelays.filter((d) => d.route !== route), { route, seconds: value }].slice(-AUDIO_DELAYS_KEPT);
+        const av = await readDeviceRecord("av");
+        await writeDeviceRecord("av", { ...av, audioDelays: this.audioDelays });
+      }
+    } catch {
+      // the route query may fail; the delay stays applied
+    }
+  }
+
+  setTitleContext(imdb: string | null, tmdb: string | null, mediaType: string | null): void {
+    this.titleKey = titleKeyOf(imdb, tmdb, mediaType);
+    this.setTitleContextFromKey();
+  }
+
+  async reloadDeviceSettings(): Promise<void> {
+    try {
+      const key = prefsKeys.device("av");
+      const existing = await prefsGet(key).catch(() => null);
+      let av = await readDeviceRecord("av");
+      if (!existing) {
+        const legacy = await cacheRead<string>(cacheKeys.legacyPreferredAudioLang).catch(() => null);
+        if (typeof legacy === "string" && legacy) {
+          av = { ...av, preferredAudioLang: legacy };
+          await writeDeviceRecord("av", av).catch(() => undefined);
+        }
+      }
+      const delays = (av as Record<string, unknown>).audioDelays;
+      this.audioDelays = Array.isArray(delays) ? (delays as { route: string; seconds: number }[]) : [];
+      const matchFrameRate = av.matchFrameRate === true;
+      await this.host.api.applyDeviceAv({
+        hwdec: av.hwdec === "off" ? "off" : "auto",
+        downmixStereo: av.downmixStereo === true,
+        amplificationDb: av.amplificationDb,
+        matchFrameRate,
+      });
+      if (await this.host.fullscreen().catch(() => false)) {
+        await this.host.api.syncDisplay(matchFrameRate).catch((e) => console.warn("display sync failed", errorText(e)));
+      }
+    } catch (e) {
+      console.warn("device settings not applied", errorText(e));
+    }
+  }
+
+  private profileId(): string | null {
+    return profileIdOf(currentSession());
+  }
+
+  private async writeSubtitleRecord(patch: Record<string, unknown>): Promise<void> {
+    try {
+      const record = await readProfileDeviceRecord(this.profileId(), "subtitle");
+      await writeProfileDeviceRecord(this.profileId(), "subtitle", { ...record, ...patch });
+    } catch {
+      // a failed write keeps the current values
+    }
+  }
+
+  async reloadSubtitleSettings(): Promise<void> {
+    try {
+      const record = (await readProfileDeviceRecord(this.profileId(), "subtitle")) as Record<string, unknown>;
+      if (record.audioLangMigrated !== true) {
+        const av = await readDeviceRecord("av");
+        if (!record.preferredAudioLang && av.preferredAudioLang) record.preferredAudioLang = av.preferredAudioLang;
+        record.audioLangMigrated = true;
+        await writeProfileDeviceRecord(this.profileId(), "subtitle", record as never).catch(() => undefined);
+      }
+      const str = (v: unknown) => (typeof v === "string" && v ? v : null);
+      this.subs = {
+        preferredLang: str(record.preferredLang),
+        secondaryLang: str(record.secondaryLang),
+        alwaysOff: record.alwaysOff === true,
+        style: (record.style as Record<string, unknown>) ?? {},
+        preferredAudioLang: str(record.preferredAudioLang),
+        secondaryAudioLang: str(record.secondaryAudioLang),
+        seriesChoices: Array.isArray(record.seriesChoices) ? (record.seriesChoices as SubtitleSettings["seriesChoices"]) : [],
+      };
+    } catch {
+      // defaults stay
+    }
+    this.setTitleContextFromKey();
+    await this.host.api.applySubtitleStyle(normalisedStyle(this.subs.style)).catch(() => undefined);
+  }
+
+  private setTitleContextFromKey(): void {
+    this.subtitleLang = this.subs.preferredLang;
+    this.subtitlesOff = this.subs.alwaysOff;
+    const choice = this.titleKey ? this.subs.seriesChoices.find((c) => c.key === this.titleKey) : undefined;
+    this.titleHasChoice = Boolean(choice);
+    if (choice) {
+      this.subtitlesOff = choice.off;
+      this.subtitleLang = choice.off ? null : choice.lang;
+    }
+  }
+
+  private async saveSubtitleChoice(): Promise<void> {
+    if (this.titleKey) {
+      const choice = { key: this.titleKey, lang: this.subtitlesOff ? null : this.subtitleLang, off: this.subtitlesOff };
+      this.subs.seriesChoices = [...this.subs.seriesChoices.filter((c) => c.key !== choice.key), choice].slice(-SERIES_CHOICES_KEPT);
+      this.titleHasChoice = true;
+      await this.writeSubtitleRecord({ seriesChoices: this.subs.seriesChoices });
+    } else {
+      this.subs.preferredLang = this.subtitleLang;
+      this.subs.alwaysOff = this.subtitlesOff;
+      await this.writeSubtitleRecord({
+        preferredLang: this.subs.preferredLang,
+        secondaryLang: this.subs.secondaryLang,
+        alwaysOff: this.subs.alwaysOff,
+        style: this.subs.style,
+      });
+    }
+  }
+
+  private bestSubtitle(lang: string | null): Track | null {
+    if (!lang) return null;
+    const l = lang.toLowerCase();
+    const matches = this.host.state().tracks.filter(
+      (t) => isSubtitle(t) && (languageMatches(t.lang, lang) || (t.title ? t.title.toLowerCase().includes(l) || l.includes(t.title.toLowerCase()) : false)),
+    );
+    return matches.find((t) => !t.forced) ?? matches[0] ?? null;
+  }
+
+  private audioLanguage(word: string | null): string | null {
+    if (!word || word === "default") return null;
+    if (word === "system") return this.host.systemLanguage().slice(0, 2);
+    return word;
+  }
+
+  private async applySavedDelay(): Promise<void> {
+    try {
+      const route = await this.host.api.audioRoute();
+      const saved = this.audioDelays.find((d) => d.route === route)?.seconds ?? 0;
+      await this.host.api.setAudioDelay(saved);
+      this.host.set({ audioDelay: saved });
+    } catch {
+      // route query failures are ignored
+    }
+  }
+
+  private async applyPreferredAudio(): Promise<void> {
+    const { url, tracks } = this.host.state();
+    const audio = tracks.filter(isAudio);
+    if (!url || audio.length === 0 || this.audioAppliedFor === url) return;
+    this.audioAppliedFor = url;
+    const preferred = this.subs.preferredAudioLang;
+    if (preferred && preferred !== "original") {
+      const find = (lang: string | null) =>
+        lang
+          ? audio.find((t) => languageMatches(t.lang, lang)) ??
+            audio.find((t) => (t.title ?? "").toLowerCase().includes(lang.toLowerCase()))
+          : undefined;
+      const lang = this.audioLanguage(preferred);
+      const selected = audio.find((t) => t.selected);
+      if (lang && !(selected && languageMatches(selected.lang, lang))) {
+        const secondary = this.subs.secondaryAudioLang !== "original" ? this.audioLanguage(this.subs.secondaryAudioLang) : null;
+        const pick = find(lang) ?? find(secondary);
+        if (pick && !pick.selected) {
+          await this.host.api.setAudioTrack(pick.id).catch(() => undefined);
+          this.host.set({ tracks: withSelected(this.host.state().tracks, isAudio, pick.id) });
+        }
+      }
+    }
+    await this.applySavedDelay();
+  }
+
+  private async applyPreferredSubtitle(): Promise<void> {
+    const { url, tracks } = this.host.state();
+    const subs = tracks.filter(isSubtitle);
+    if (!url || subs.length === 0 || this.subtitleAppliedFor === url) return;
+    this.subtitleAppliedFor = url;
+    const selected = subs.find((t) => t.selected);
+    if (this.subtitlesOff) {
+      if (selected) await this.host.api.setSubtitleTrack(null).catch(() => undefined);
+      return;
+    }
+    const wanted = this.subtitleLang;
+    const secondary = this.titleHasChoice ? null : this.subs.secondaryLang;
+    if (!wanted && !secondary) return;
+    if (selected && wanted && languageMatches(selected.lang, wanted)) return;
+    const match = this.bestSubtitle(wanted);
+    if (!match && this.titleKey && !this.titleHasChoice) {
+      this.holdingForAddOn = true;
+      return;
+    }
+    const pick = match ?? this.bestSubtitle(secondary);
+    if (pick && !pick.selected) await this.host.api.setSubtitleTrack(pick.id).catch(() => undefined);
+  }
+}
