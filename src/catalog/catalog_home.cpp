@@ -286,8 +286,13 @@ Result<json> fetch_addon_json(const cloud::CloudClient& cloud, const std::string
 }
 
 std::vector<Result<json>> fetch_addon_json_all(const cloud::CloudClient& cloud, const std::vector<std::string>& urls) {
+    // The catalogues read together share one limit besides each one's own.
+    auto budget = std::make_shared<net::BodyBudget>(size_t{32} << 20, "The set of add-on catalogues");
     std::vector<net::HttpRequest> requests;
-    for (const auto& u : urls) requests.push_back(addon_request(u));
+    for (const auto& u : urls) {
+        requests.push_back(addon_request(u));
+        requests.back().shared_budget = budget;
+    }
     auto responses = cloud.http->send_all(requests);
     std::vector<Result<json>> out;
     for (const auto& r : responses) out.push_back(read_addon_reply(r));

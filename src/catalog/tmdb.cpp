@@ -13,7 +13,7 @@ namespace brivanta::catalog {
 namespace {
 
 constexpr size_t kErrorBodyBudget = 200;
-// A detail with every appended part is well under a megabyte.
+// A detail with everything appended to it is well under a megabyte.
 constexpr size_t kTmdbAnswerLimit = size_t{8} << 20;
 constexpr size_t kTmdbSetLimit = size_t{32} << 20;
 

@@ -122,6 +122,11 @@ net::HttpRequest addon_resource_request(std::string url, std::chrono::millisecon
     return r;
 }
 
+void share_addon_answer_limit(std::vector<net::HttpRequest>& requests) {
+    auto budget = std::make_shared<net::BodyBudget>(size_t{32} << 20, "The set of add-on answers");
+    for (auto& r : requests) r.shared_budget = budget;
+}
+
 std::string map_session_expired_error(const std::string& text) {
     std::string lower = ascii_lower(text);
     if (lower.find("401") != std::string::npos || lower.find("invalid access token") != std::string::npos)

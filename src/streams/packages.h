@@ -43,6 +43,9 @@ Result<std::string> build_addon_resource_url(const json& row, const SourcesResol
 // The GET of one add-on resource answer (streams or subtitles) under `timeout`, its body held
 // to 8 MB ("Add-on answer is larger than 8 MB"): the longest stream lists with room.
 net::HttpRequest addon_resource_request(std::string url, std::chrono::milliseconds timeout);
+// Puts the add-on requests of one lookup under one limit of 32 MB together besides their own
+// ("The set of add-on answers is larger than 32 MB").
+void share_addon_answer_limit(std::vector<net::HttpRequest>& requests);
 
 // Texts naming "401" or "invalid access token" become `kSessionRevoked`; others unchanged.
 std::string map_session_expired_error(const std::string& text);

@@ -173,6 +173,7 @@ Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolv
     };
 
     // 11. The gathering loop: playlist groups, then finished add-on groups, then the deadline.
+    share_addon_answer_limit(requests);
     if (!requests.empty()) {
         SteadyTime deadline = env.steady_now() + env.limits.gather_deadline;
         bool complete = cloud.http->send_each(

@@ -66,6 +66,20 @@ std::string error_of(const Result<T>& result) {
     return result ? "(no error)" : result.error();
 }
 
+// `update_install` of a newer package served by the peer.
+std::string install_from(HostileWorld& w, net::StallLimit stall = {}) {
+    update::UpdatePackage package;
+    package.version = "9.0.0";
+    package.build = 900;
+    package.url = w.peer.url("/setup");
+    package.target = std::string(update::kTargetKey);
+    update::InstallSettings settings;
+    settings.key_setting = "a key";
+    settings.current_build = 1;
+    settings.stall = stall;
+    return error_of(update::update_install(package, settings));
+}
+
 // One kind of fetch: what it is called, its body limit, the sentence of a body past it, the
 // text of a nesting it refuses, where the nesting sits, and the fetch itself (its error text).
 struct FetchKind {
@@ -115,17 +129,7 @@ const std::vector<FetchKind>& fetch_kinds() {
              return update::update_check(settings).error.value_or("(no error)");
          }},
         {"update download", 256 * kMiB, "Download body: Update download is larger than 256 MB", "", "", "",
-         [](HostileWorld& w) {
-             update::UpdatePackage package;
-             package.version = "9.0.0";
-             package.build = 900;
-             package.url = w.peer.url("/setup");
-             package.target = std::string(update::kTargetKey);
-             update::InstallSettings settings;
-             settings.key_setting = "a key";
-             settings.current_build = 1;
-             return error_of(update::update_install(package, settings));
-         }},
+         [](HostileWorld& w) { return install_from(w); }},
         {"TMDB detail", 8 * kMiB, "TMDB answer is larger than 8 MB", "nested deeper than 128 levels", "", "",
          [](HostileWorld& w) { return error_of(catalog::tmdb_get_json(w.client, "movie/1?api_key=tmdbKEY")); }},
         {"cloud profile list", 16 * kMiB, "Cloud answer is larger than 16 MB",
@@ -188,16 +192,7 @@ TEST(HostileTrickle, LongFetchesEndWhenTheBodyStalls) {
     EXPECT_THAT(error_of(iptv::fetch_live_streams(*world.client.http, world.panel(), {})), HasSubstr(stalled));
     EXPECT_THAT(error_of(iptv::fetch_xmltv_guide(*world.client.http, world.peer.url("/guide.xml"), 900s, {})),
                 HasSubstr(stalled));
-    update::UpdatePackage package;
-    package.version = "9.0.0";
-    package.build = 900;
-    package.url = world.peer.url("/setup");
-    package.target = std::string(update::kTargetKey);
-    update::InstallSettings settings;
-    settings.key_setting = "a key";
-    settings.current_build = 1;
-    settings.stall = {8 * 1024, 1s};
-    EXPECT_EQ(error_of(update::update_install(package, settings)), "Download body: " + stalled);
+    EXPECT_EQ(install_from(world, {8 * 1024, 1s}), "Download body: " + stalled);
 }
 
 }  // namespace
