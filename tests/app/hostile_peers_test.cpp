@@ -153,7 +153,6 @@ class HostileAnswers : public ::testing::TestWithParam<std::tuple<size_t, Hostil
 TEST_P(HostileAnswers, EndWithTheirSentenceWithinABoundedMemory) {
     const FetchKind& kind = fetch_kinds()[std::get<0>(GetParam())];
     Hostility hostility = std::get<1>(GetParam());
-    if (hostility == Hostility::DeepNesting && kind.too_deep.empty()) GTEST_SKIP() << "not read as JSON";
     HostileWorld world;
     world.peer.answer(hostility, kind.prefix, kind.suffix);
     std::string outcome;
@@ -174,11 +173,18 @@ std::string case_name(const ::testing::TestParamInfo<std::tuple<size_t, Hostilit
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFetch, HostileAnswers,
-                         ::testing::Combine(::testing::Range<size_t>(0, fetch_kinds().size()),
-                                            ::testing::Values(Hostility::EndlessBody, Hostility::InflatingBody,
-                                                              Hostility::DeepNesting)),
-                         case_name);
+// Every kind against every hostile body; the nesting only against answers read as JSON.
+std::vector<std::tuple<size_t, Hostility>> every_case() {
+    std::vector<std::tuple<size_t, Hostility>> cases;
+    for (size_t i = 0; i < fetch_kinds().size(); ++i) {
+        cases.emplace_back(i, Hostility::EndlessBody);
+        cases.emplace_back(i, Hostility::InflatingBody);
+        if (!fetch_kinds()[i].too_deep.empty()) cases.emplace_back(i, Hostility::DeepNesting);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFetch, HostileAnswers, ::testing::ValuesIn(every_case()), case_name);
 
 // The fetches the Parts give long whole-request limits (a playlist check of 30 minutes, the
 // live list of two minutes, the guide's reading budget, the installer's ten minutes) end
