@@ -72,8 +72,9 @@ struct HttpRequest {
     // false stops reading and the answer is marked `stopped`.
     std::function<bool(std::string_view)> on_chunk;
     // The largest body accepted, counted after decoding (gzip, deflate, br, zstd alike). A
-    // declared length above it, or a body growing past it, ends the transfer at once and the
-    // request fails with `too_large_text(body_name, max_body_bytes)` (ErrorKind::TooLarge).
+    // body sent as it is with a declared length above it, or any body growing past it, ends
+    // the transfer at once and the request fails with `too_large_text(body_name,
+    // max_body_bytes)` (ErrorKind::TooLarge).
     size_t max_body_bytes = kDefaultBodyLimit;
     std::string body_name = "Answer";
     // A limit shared with other requests, counted besides this one's own.
