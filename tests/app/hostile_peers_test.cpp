@@ -161,9 +161,10 @@ TEST_P(HostileAnswers, EndWithTheirSentenceWithinABoundedMemory) {
         << kind.name << " against " << testing::hostility_name(hostility);
     // A body is held once or twice while it is read and decoded, plus the reader's values.
     const size_t bound = 4 * kind.limit + 64 * kMiB;
-    if (!testing::memory_is_instrumented())
+    if (!testing::memory_is_instrumented()) {
         EXPECT_LE(growth, bound) << kind.name << " against " << testing::hostility_name(hostility) << ": peak grew by "
                                  << growth / kMiB << " MB, the bound is " << bound / kMiB << " MB";
+    }
 }
 
 std::string case_name(const ::testing::TestParamInfo<std::tuple<size_t, Hostility>>& info) {
