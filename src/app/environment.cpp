@@ -50,7 +50,7 @@ std::vector<std::string> filter_webview2_args(std::string_view value) {
     return kept;
 }
 
-Status clean_webview_environment(bool automation) {
+Result<std::optional<std::string>> clean_webview_environment(bool automation) {
     static constexpr const char* kArgs = "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS";
     if (const char* raw = std::getenv(kArgs); raw && is_valid_utf8(raw)) {
         std::string value(raw);
@@ -62,10 +62,12 @@ Status clean_webview_environment(bool automation) {
         if (joined != value && ::setenv(kArgs, joined.c_str(), 1) != 0)
             return fail("cannot write the environment");
     }
-    if ((!automation && ::unsetenv("WEBKIT_INSPECTOR_SERVER") != 0) ||
-        ::unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER") != 0)
+    std::optional<std::string> driver_channel;
+    if (const char* channel = std::getenv("WEBKIT_INSPECTOR_SERVER"); automation && channel)
+        driver_channel = std::string(channel);
+    if (::unsetenv("WEBKIT_INSPECTOR_SERVER") != 0 || ::unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER") != 0)
         return fail("cannot write the environment");
-    return {};
+    return driver_channel;
 }
 
 }  // namespace brivanta::app

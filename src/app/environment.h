@@ -3,6 +3,7 @@
 // nothing outside the program can attach a debugger to its page.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +18,10 @@ namespace brivanta::app {
 std::vector<std::string> filter_webview2_args(std::string_view value);
 
 // Rewrites the variable when the filtered value differs, then removes
-// WEBKIT_INSPECTOR_SERVER and WEBKIT_INSPECTOR_HTTP_SERVER. A start for an automation
-// session (`--automation`, made by WebKitWebDriver) keeps WEBKIT_INSPECTOR_SERVER: it is the
-// channel the driver itself set up to reach the web view.
-Status clean_webview_environment(bool automation = false);
+// WEBKIT_INSPECTOR_SERVER and WEBKIT_INSPECTOR_HTTP_SERVER, whether or not they are set. For
+// a start of an automation session (`--automation`, made by WebKitWebDriver) the value of
+// WEBKIT_INSPECTOR_SERVER, the channel the driver set up to reach the web view, is answered
+// before it goes, so the shell can hand it to WebKit alone while it makes its web context.
+Result<std::optional<std::string>> clean_webview_environment(bool automation = false);
 
 }  // namespace brivanta::app

@@ -25,7 +25,7 @@ Result<ordered_json> get_app_info(const dispatch::CommandCall&) {
     info["mpvSource"] = mpv.source;
     info["mpvPathHint"] = value_or_null(mpv.path_hint);
     info["inAppSurface"] = !player::external_window_enabled();
-    info["playerHost"] = "in-app-window_id";
+    info["playerHost"] = "in-app-hwnd";
     info["engine"] = "mpv";
     return info;
 }

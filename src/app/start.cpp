@@ -16,6 +16,7 @@
 #include "app/file_dialog.h"
 #include "app/player_host.h"
 #include "app/setup.h"
+#include "addons/promotion.h"
 #include "dispatch/state.h"
 #include "cloud/client.h"
 #include "import/refresh_scheduler.h"
@@ -42,6 +43,12 @@ void quiet_standard_streams() {
     if (fd > STDERR_FILENO) ::close(fd);
 }
 
+void register_sources_hooks() {
+    // The sources lookup asks the media-source playlists too.
+    streams::set_playlist_groups_lookup(streams::gather_playlist_groups);
+    streams::set_addon_promotion([](const cloud::CloudClient& cloud) { (void)addons::promote_legacy_addons(cloud, false); });
+}
+
 int run(const std::vector<std::string>& args) {
     const auto started = std::filesystem::file_time_type::clock::now();
     quiet_standard_streams();
@@ -51,12 +58,12 @@ int run(const std::vector<std::string>& args) {
         if (a == "--automation") automation = true;
         else forwarded.push_back(a);
     }
-    if (!clean_webview_environment(automation)) return 101;
+    auto inspector_channel = clean_webview_environment(automation);
+    if (!inspector_channel) return 101;
 
     dispatch::set_command_table(command_table());
     player::set_surface_host(gtk_surface_host());
-    // The sources lookup asks the media-source playlists too.
-    streams::set_playlist_groups_lookup(streams::gather_playlist_groups);
+    register_sources_hooks();
     playlists::set_file_picker(gtk_file_picker());
     dispatch::State& state = dispatch::shared_state();
     state.put(std::make_shared<dispatch::Guarded<player::MpvPlayerEngine>>());
@@ -105,6 +112,7 @@ int run(const std::vector<std::string>& args) {
     shell::ShellOptions options;
     options.config = std::move(config);
     options.automation = automation;
+    options.automation_channel = std::move(*inspector_channel);
     options.setup_hook = run_setup_hook;
     options.exit_callback = on_exit_requested;
     int status = shell::run_shell(std::move(options));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <random>
 
@@ -124,6 +125,29 @@ bool is_atomic_temp_name(std::string_view name) {
     std::string_view hex = name.substr(name.size() - suffix.size() - digits, digits);
     if (name[name.size() - suffix.size() - digits - 1] != '.') return false;
     return std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+Result<fs::path> set_file_aside(const fs::path& path, std::chrono::system_clock::time_point now) {
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm utc{};
+    if (!::gmtime_r(&t, &utc)) return fail("the clock cannot be read");
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = path.filename().string() + ".damaged-" + stamp;
+    for (int n = 1; n < 1000; ++n) {
+        fs::path aside = path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+        // link + unlink never replaces a file that already has the new name.
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            if (::unlink(path.c_str()) != 0) {
+                int error = errno;
+                ::unlink(aside.c_str());
+                return fail(std::strerror(error));
+            }
+            return aside;
+        }
+        if (errno != EEXIST) return fail(std::strerror(errno));
+    }
+    return fail("no free name beside " + path.string());
 }
 
 Status ensure_dir(const fs::path& path, unsigned mode) {

@@ -1,9 +1,9 @@
 // Whole-file reading and atomic replacement.
 #pragma once
 
-#include <functional>
-
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +36,12 @@ Status write_file_atomic(const std::filesystem::path& path, std::string_view byt
 
 // True for a name `write_file_atomic` gives its temporary files: "<name>.<16 hex digits>.tmp".
 bool is_atomic_temp_name(std::string_view file_name);
+
+// Moves a damaged file out of the way without deleting it: renamed beside itself to
+// "<name>.damaged-<YYYYMMDDTHHMMSSZ>" (UTC, from `now`), with "-2", "-3", ... added when that
+// name is taken. Answers the new path; fails with the system's reason.
+Result<std::filesystem::path> set_file_aside(const std::filesystem::path& path,
+                                             std::chrono::system_clock::time_point now);
 
 // Creates a folder and its missing parents (each made with `mode`), then sets the folder's
 // own mode.

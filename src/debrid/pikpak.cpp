@@ -83,12 +83,12 @@ Result<DebridResolveResult> pikpak_resolve(const ProviderJob& job) {
     if (!signed_in) signed_in = pikpak_sign_in(*job.http, job.resolver.api_key);
     BRV_TRY(PikPakAuth auth, std::move(signed_in));
     if (job.resolver.id >= 1 && auth.refresh_token != job.resolver.api_key) {
-        if (auto stored = store_renewal(job, auth.refresh_token); !stored) {
+        // A renewal the account does not take is kept in memory and saved at the next run;
+        // the download goes on with it meanwhile.
+        if (store_renewal(job, auth.refresh_token))
+            set_unsaved_token(credential, std::nullopt);
+        else
             set_unsaved_token(credential, auth.refresh_token);
-            return fail("PikPak renewed its sign-in but it could not be saved to the account: " +
-                        mask_key(stored.error(), auth.refresh_token));
-        }
-        set_unsaved_token(credential, std::nullopt);
     }
     const std::string device = pikpak_device_id(auth.refresh_token);
     auto drive = [&](std::string method, const std::string& path, const std::optional<json>& body = std::nullopt) {

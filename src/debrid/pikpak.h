@@ -4,8 +4,8 @@
 // task's file to the trash unless the account keeps what it adds.
 //
 // A renewed refresh token is never dropped: when storing it fails (after one retry) the flow
-// fails with that sentence and keeps the token for this credential in memory, so the next
-// run signs in with it and stores it again.
+// goes on with it and keeps it for this credential in memory, so the next run signs in with
+// it and stores it again.
 #pragma once
 
 #include <optional>

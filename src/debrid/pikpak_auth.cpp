@@ -116,6 +116,8 @@ Result<PikPakAuth> parse_pikpak_auth_reply(const json& reply, std::string_view p
     PikPakAuth auth;
     auth.access_token = *access;
     auth.refresh_token = non_empty_string(member(reply, "refresh_token")).value_or(std::string(previous_refresh_token));
+    // The refresh token is what the resolver row keeps: an empty one would fail every later use.
+    if (auth.refresh_token.empty()) return fail("PikPak returned no refresh token");
     if (!previous_refresh_token.empty()) remember_pikpak_refresh_token(previous_refresh_token, auth.refresh_token);
     const json* user = member(reply, "sub") ? member(reply, "sub") : member(reply, "user_id");
     if (const std::string* id = as_string(user)) auth.user_id = *id;

@@ -42,6 +42,8 @@ void remember_pikpak_refresh_token(std::string_view credential, std::string_view
 // One POST to the sign-in service, on the first domain that answers: its domain and reply.
 Result<std::pair<std::string, json>> pikpak_auth_request(const net::HttpClient& http, std::string_view path,
                                                          const json& body, std::string_view secret);
+// Reads a sign-in or renewal reply; a reply that leaves no refresh token (none given and no
+// previous one) fails with "PikPak returned no refresh token".
 Result<PikPakAuth> parse_pikpak_auth_reply(const json& reply, std::string_view previous_refresh_token,
                                            std::string_view domain);
 

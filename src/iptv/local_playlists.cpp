@@ -4,6 +4,7 @@
 
 #include "iptv/cache_json.h"
 #include "core/files.h"
+#include "core/notices.h"
 #include "core/text.h"
 #include "platform/folders.h"
 
@@ -77,10 +78,18 @@ std::optional<std::vector<LocalPlaylistRow>> parse_local_playlist_index(std::str
 std::vector<LocalPlaylistRow> load_local_playlist_index() {
     auto dir = local_playlists_dir();
     if (!dir) return {};
-    auto text = read_file(*dir / "index.json");
-    if (!text) return {};
-    auto rows = parse_local_playlist_index(*text);
-    return rows ? std::move(*rows) : std::vector<LocalPlaylistRow>{};
+    const fs::path file = *dir / "index.json";
+    std::error_code ec;
+    if (!fs::exists(file, ec) && !ec) return {};
+    auto text = read_file(file);
+    std::optional<std::vector<LocalPlaylistRow>> rows;
+    if (text) rows = parse_local_playlist_index(*text);
+    if (rows) return std::move(*rows);
+    // Readers go on without the device's rows; the file stays as it is for the user to mend,
+    // and only changes of the index refuse.
+    notice_once("The device's playlist index " + file.string() +
+                " is damaged: its playlists are left out, and changes to them are refused until it is mended");
+    return {};
 }
 
 Result<std::string> read_local_playlist_file(int64_t playlist_id) {

@@ -36,7 +36,8 @@ Result<std::filesystem::path> local_playlist_file_path(int64_t playlist_id);
 // UTF-8 or with a byte-order mark, not a list, a row neither an object with every key nor a
 // list of seven, a key twice, a value of the wrong type or out of range, text after the list.
 std::optional<std::vector<LocalPlaylistRow>> parse_local_playlist_index(std::string_view text);
-// The registry's rows; empty when the folder, the file or its content cannot be read.
+// The registry's rows, for readers; empty when the folder, the file or its content cannot be
+// read. An index that exists but cannot be read or is damaged is said once as a notice.
 std::vector<LocalPlaylistRow> load_local_playlist_index();
 
 // The playlist file's whole text; "Local playlist file is missing" when it cannot be read as

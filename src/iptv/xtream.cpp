@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cloud/request.h"
 #include "core/text.h"
 #include "net/http_status.h"
 
@@ -20,6 +21,19 @@ std::optional<std::chrono::milliseconds> time_left(std::optional<Clock::time_poi
     if (!deadline) return std::nullopt;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
     return std::max(left, std::chrono::milliseconds(0));
+}
+
+// The start of a panel's answer for an error text: secret values masked, cut to 200 bytes.
+std::string body_excerpt(std::string_view body) {
+    return cut_text(cloud::mask_secret_values(utf8_lossy(body)), 200);
+}
+
+// A 2xx answer that is no list: the text keeps the start of the body, so a refused login
+// ({"user_info":{"auth":0}}) can be told apart from a panel that is down.
+Error not_a_list(std::string_view action, std::string_view body) {
+    std::string text = std::string(action) + ": the panel did not answer a list";
+    if (!trim_space(utf8_lossy(body)).empty()) text += ": " + body_excerpt(body);
+    return fail(text);
 }
 
 }  // namespace
@@ -57,7 +71,7 @@ Result<CategoryMap> fetch_live_categories(const net::HttpClient& http, const Pla
     if (response->status < 200 || response->status > 299)
         return fail("get_live_categories HTTP " + net::http_status_text(response->status));
     auto list = PanelList::read(response->body);
-    if (!list) return fail("get_live_categories: the panel did not answer a list");
+    if (!list) return not_a_list("get_live_categories", response->body);
     return category_map(*list);
 }
 
@@ -72,10 +86,10 @@ Result<std::vector<LiveChannelDto>> fetch_live_streams(const net::HttpClient& ht
     if (!response) return response.failure();
     if (response->status < 200 || response->status > 299)
         return fail("get_live_streams HTTP " + net::http_status_text(response->status) + ": " +
-                    cut_text(utf8_lossy(response->body), 200));
+                    body_excerpt(response->body));
     // An error object (a refused login, say) must not pass for an empty channel list.
     auto list = PanelList::read(response->body);
-    if (!list) return fail("get_live_streams: the panel did not answer a list");
+    if (!list) return not_a_list("get_live_streams", response->body);
     return live_channels_from_list(*list, source, categories);
 }
 

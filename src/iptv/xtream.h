@@ -24,6 +24,9 @@ namespace brivanta::iptv {
 CatalogFile finish_xtream_catalog(const PlaylistSource& source, std::string_view kind,
                                   std::vector<CatalogEntry> entries);
 
+// The live categories and streams. A 2xx answer that is no JSON list fails with
+// "{action}: the panel did not answer a list: {start of the body}", secret values masked and
+// cut to 200 bytes, as the body of a status failure is.
 Result<CategoryMap> fetch_live_categories(const net::HttpClient& http, const PlaylistSource& source);
 Result<std::vector<LiveChannelDto>> fetch_live_streams(const net::HttpClient& http, const PlaylistSource& source,
                                                        const CategoryMap& categories);

@@ -98,9 +98,12 @@ std::optional<PendingAction> scrobble_action(const PlaybackInsertRequest& r) {
     if (r.imdb && !r.imdb->empty()) a.imdb = r.imdb;
     a.kind = tracker_kind(r.media_type);
     if (a.kind == "tv") {
-        // A scrobble names one episode; a report of a show without one cannot be delivered.
-        if (!r.season || *r.season < 0 || !r.episode || *r.episode < 1) return std::nullopt;
-        a.season = *r.season;
+        // A scrobble names one episode; a report of a show without one cannot be delivered
+        // and would only push deliverable actions out of the queue. A report without a season
+        // names season 0.
+        int32_t season = r.season.value_or(0);
+        if (season < 0 || !r.episode || *r.episode < 1) return std::nullopt;
+        a.season = season;
         a.episode = *r.episode;
     }
     a.progress = std::clamp(r.progress, 0, 100);

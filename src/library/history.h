@@ -41,7 +41,8 @@ Status post_playback_insert(const cloud::CloudClient& cloud, const std::string& 
                             const PlaybackInsertRequest& request);
 
 // The scrobble queued for a report with a progress of 1 or more; none below that, and none
-// for a "tv" report that names no episode (a show cannot be scrobbled).
+// for a "tv" report that names no episode (a show cannot be scrobbled). A "tv" report with an
+// episode but no season is queued with season 0.
 std::optional<PendingAction> scrobble_action(const PlaybackInsertRequest& request);
 
 // The command's work: "tmdb id required for history" for an empty id; the post under the

@@ -105,8 +105,10 @@ void put_now_next(ordered_json& out, const NowNext& pick) {
     if (pick.next) out["next"] = iptv::live_epg_program_json(*pick.next);
 }
 
-ordered_json epg_answer(const std::vector<LiveEpgProgramDto>* programs, int64_t now, std::string_view message) {
+ordered_json epg_answer(const std::string& channel_id, const std::vector<LiveEpgProgramDto>* programs, int64_t now,
+                        std::string_view message) {
     ordered_json out = ordered_json::object();
+    out["channelId"] = channel_id;
     if (programs && !programs->empty()) {
         put_now_next(out, pick_now_next(*programs, now));
         out["available"] = true;
@@ -125,15 +127,15 @@ Result<ordered_json> live_epg_command(const CommandCall& call) {
     auto stream = parse_live_channel_id(id);
     if (!stream) return fail("Invalid live channel id (expected live:playlist:streamId): " + id);
     BRV_TRY(auto primary, primary_for_call(*cloud));
-    if (!primary) return epg_answer(nullptr, 0, kNoPrimary);
+    if (!primary) return epg_answer(id, nullptr, 0, kNoPrimary);
     if (auto cache = iptv::load_epg_channels(primary->id, {id}); cache && !cache->channels.empty()) {
         if (auto it = cache->channels.find(id); it != cache->channels.end())
-            return epg_answer(&it->second, current_unix_time(), kNoEpg);
+            return epg_answer(id, &it->second, current_unix_time(), kNoEpg);
     }
-    if (is_m3u_playlist_type(primary->playlist_type) || is_m3u_channel_id(id)) return epg_answer(nullptr, 0, kM3uNoEpg);
+    if (is_m3u_playlist_type(primary->playlist_type) || is_m3u_channel_id(id)) return epg_answer(id, nullptr, 0, kM3uNoEpg);
     auto programs = fetch_short_epg(*cloud->http, *primary, *stream, 4);
-    if (!programs) return epg_answer(nullptr, 0, kNoEpg);
-    return epg_answer(&*programs, current_unix_time(), kNoEpg);
+    if (!programs) return epg_answer(id, nullptr, 0, kNoEpg);
+    return epg_answer(id, &*programs, current_unix_time(), kNoEpg);
 }
 
 ordered_json grid_row(const std::string& id, const std::vector<LiveEpgProgramDto>& programs, int64_t now) {

@@ -1,6 +1,6 @@
 #include "player/load.h"
 
-#include <cstdio>
+#include <charconv>
 #include <thread>
 
 #include "dispatch/args.h"
@@ -44,9 +44,12 @@ json build_loadfile_command(const std::string& url, const std::optional<std::str
 }
 
 std::string start_text(double seconds) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.3f", seconds);
-    return buffer;
+    // Written whatever the locale: under a comma-decimal one "%.3f" gives "5,500", which
+    // mpv does not read as a time.
+    char buffer[400];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 3);
+    if (ec != std::errc()) return "0.000";
+    return std::string(buffer, end);
 }
 
 static bool has_visible_text(const std::optional<std::string>& title) {

@@ -278,9 +278,9 @@ ordered_json surface_status(GuardedEngine& engine, GuardedSurface& surface) {
     if (e->surface_window_id) {
         char hex[32];
         std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(*e->surface_window_id));
-        j["window_id"] = hex;
+        j["hwnd"] = hex;
     } else {
-        j["window_id"] = nullptr;
+        j["hwnd"] = nullptr;
     }
     j["visible"] = s->visible;
     return j;

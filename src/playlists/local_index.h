@@ -20,9 +20,11 @@ using iptv::LocalPlaylistRow;
 // the network.
 std::mutex& local_index_lock();
 
-// The rows in file order; a missing file is an empty list, a file that cannot be read or
-// does not follow the format fails with "Local playlist index is damaged" (the file is left
-// as it is, so a later save cannot make the loss permanent).
+// The rows in file order, for a change of the index; a missing file is an empty list, a file
+// that cannot be read or does not follow the format fails with "Local playlist index is
+// damaged" (the file is left as it is, so a later save cannot make the loss permanent).
+// Readers that change nothing use `iptv::load_local_playlist_index`, which goes on without
+// the rows.
 Result<std::vector<LocalPlaylistRow>> read_local_index();
 
 // The file text: an empty list as "[]", rows pretty-printed with two-space indentation and

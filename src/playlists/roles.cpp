@@ -57,8 +57,9 @@ Status disable_secondary_sources(const cloud::CloudClient& cloud, const Records&
     for (const auto& r : records)
         entries.push_back({iptv::playlist_record_id(r), truthy(r, "is_primary_live_tv"),
                            truthy(r, "enabled_as_media_source") && truthy(r, "is_active")});
-    BRV_TRY(auto local, read_local_index());
-    for (const auto& l : local) entries.push_back({l.id, l.is_primary_live_tv, l.enabled_as_media_source && l.is_active});
+    // Local rows are read leniently: a damaged index must not stop a change of account roles.
+    for (const auto& l : iptv::load_local_playlist_index())
+        entries.push_back({l.id, l.is_primary_live_tv, l.enabled_as_media_source && l.is_active});
     for (const Entry& e : entries) {
         if (e.id == 0 || e.id == keep || e.primary || !e.active_source) continue;
         if (e.id > 0) {
@@ -97,7 +98,7 @@ Status apply_account_roles(const cloud::CloudClient& cloud, const PlaylistRolesR
     BRV_TRY(Wanted want, resolve_roles(truthy(*target, "is_primary_live_tv"), truthy(*target, "enabled_as_media_source"), req));
     if (want.source && !want.primary) BRV_CHECK(disable_secondary_sources(cloud, records, req.id));
     if (want.source && want.primary) {
-        BRV_TRY(auto local, read_local_index());
+        const std::vector<LocalPlaylistRow> local = iptv::load_local_playlist_index();
         struct Candidate {
             int64_t id;
             bool primary;
@@ -216,9 +217,8 @@ Status enforce_media_source_limit(const cloud::CloudClient& cloud, int64_t kept_
         if (rid >= 1 && truthy(r, "enabled_as_media_source") && truthy(r, "is_active")) account.push_back(rid);
     }
     std::stable_sort(account.begin(), account.end(), iptv::PrimaryLiveTvFirst(kept_id, records));
-    BRV_TRY(auto local_rows, read_local_index());
     std::vector<LocalPlaylistRow> local;
-    for (const auto& l : local_rows)
+    for (const auto& l : iptv::load_local_playlist_index())
         if (l.is_active && l.enabled_as_media_source) local.push_back(l);
     std::stable_sort(local.begin(), local.end(), iptv::local_media_source_before);
     while (account.size() + local.size() > 2) {

@@ -69,8 +69,8 @@ Result<std::vector<PlaylistRow>> list_playlist_rows(const cloud::CloudClient& cl
         row.catalog_cached = has_catalog(row.id, "movie") || has_catalog(row.id, "series");
         rows.push_back(std::move(row));
     }
-    BRV_TRY(auto local, read_local_index());
-    for (const auto& l : local) {
+    // A damaged local index leaves its rows out; the account's rows are still listed.
+    for (const auto& l : iptv::load_local_playlist_index()) {
         PlaylistRow row{l.id, l.name, "m3u_local", l.is_active, l.enabled_as_media_source, l.is_primary_live_tv, false};
         row.catalog_cached = iptv::read_local_playlist_file(l.id).ok();
         rows.push_back(std::move(row));

@@ -1,7 +1,5 @@
 #include "shell/deep_link.h"
 
-#include <curl/curl.h>
-
 #include <mutex>
 
 #include "shell/config.h"
@@ -22,18 +20,20 @@ std::optional<std::string>& current_link() {
 }  // namespace
 
 std::optional<std::string> url_scheme(const std::string& text) {
-    CURLU* url = curl_url();
-    if (!url) return std::nullopt;
-    std::optional<std::string> scheme;
-    if (curl_url_set(url, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-        char* part = nullptr;
-        if (curl_url_get(url, CURLUPART_SCHEME, &part, 0) == CURLUE_OK && part) {
-            scheme = ascii_lower(part);
-            curl_free(part);
-        }
+    // A scheme is a letter, then letters, digits, "+", "-" or ".", up to the first ":"; what
+    // follows may be anything ("brivanta:detail/x", a raw space in a query). Blanks and
+    // control bytes around the text are ignored, as URL readers do.
+    size_t begin = 0;
+    while (begin < text.size() && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
+    size_t colon = text.find(':', begin);
+    if (colon == std::string::npos || colon == begin) return std::nullopt;
+    auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!alpha(text[begin])) return std::nullopt;
+    for (size_t i = begin + 1; i < colon; ++i) {
+        char c = text[i];
+        if (!alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return std::nullopt;
     }
-    curl_url_cleanup(url);
-    return scheme;
+    return ascii_lower(std::string_view(text).substr(begin, colon - begin));
 }
 
 std::optional<std::string> deep_link_of(const std::vector<std::string>& args) {

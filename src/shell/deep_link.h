@@ -9,7 +9,7 @@
 namespace brivanta::shell {
 
 // The link an argument list carries: exactly two entries, the program path and one text
-// that parses as a URL of the "brivanta" scheme. Anything else carries none.
+// whose scheme is "brivanta". Anything else carries none.
 std::optional<std::string> deep_link_of(const std::vector<std::string>& args);
 
 // For a second start's argument list: makes its link current and emits it to the page.
@@ -21,7 +21,8 @@ void set_current_deep_link(std::optional<std::string> url);
 // The current link as the list the page expects, or null.
 std::optional<std::vector<std::string>> current_deep_link();
 
-// The scheme of a URL, lower-cased, when the text parses as a URL.
+// The scheme of a URL, lower-cased: the text before the first ":" when it is a valid scheme
+// (whatever follows the ":"); none otherwise.
 std::optional<std::string> url_scheme(const std::string& text);
 
 }  // namespace brivanta::shell

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 
 #include "core/remote_json.h"
@@ -261,6 +262,8 @@ int run_shell(ShellOptions options) {
     g_shell = &state;
     const shell::WindowConfig& wc = state.options.config.windows.front();
 
+    if (state.options.automation && state.options.automation_channel)
+        ::setenv("WEBKIT_INSPECTOR_SERVER", state.options.automation_channel->c_str(), 1);
     WebKitWebContext* context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(context, "brivanta", serve_page_file, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -270,6 +273,7 @@ int run_shell(ShellOptions options) {
         webkit_web_context_set_automation_allowed(context, TRUE);
         g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
     }
+    ::unsetenv("WEBKIT_INSPECTOR_SERVER");
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "brivanta", nullptr);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "shell/config.h"
@@ -15,6 +16,10 @@ struct ShellOptions {
     shell::AppConfig config;
     // Started by WebKitWebDriver: accept its automation session and hand it our web view.
     bool automation = false;
+    // The driver's inspector address (WEBKIT_INSPECTOR_SERVER as the driver set it). It is in
+    // the environment only while the web context is made, which is when WebKit reads it, so
+    // no child process and no later code sees it.
+    std::optional<std::string> automation_channel;
     // Runs once on the event-loop thread after the window exists.
     std::function<void()> setup_hook;
     // Runs once, on the first exit request or exit.

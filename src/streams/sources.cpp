@@ -194,7 +194,7 @@ Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolv
     }
     if (!playlists_finished) take_playlists();
 
-    // 12. The cache keeps what answered when something can be played or resolved.
+    // 12. The cache keeps every group, failures included, when something can be played or resolved.
     if (title_key && worth_caching(pushed.groups))
         (void)write_sources_cache(env.cache_root, profile_id, *title_key, pushed.groups, env.unix_now());
 

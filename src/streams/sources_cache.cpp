@@ -30,12 +30,9 @@ Result<SourceFile> read_source_file(std::string_view text) {
 
 Status write_sources_cache(const std::filesystem::path& cache_root, const std::string& profile_id,
                            const std::string& title_key, const std::vector<StreamGroup>& groups, uint64_t now) {
-    std::vector<StreamGroup> answered;
-    for (const auto& g : groups)
-        if (!g.error) answered.push_back(g);
-    if (answered.empty()) return {};
+    if (groups.empty()) return {};
     BRV_TRY(auto dir, profile_cache_dir(cache_root, profile_id, "sources"));
-    return write_file_atomic(dir / title_cache_file_name(title_key), source_file_text(now, answered), 0600);
+    return write_file_atomic(dir / title_cache_file_name(title_key), source_file_text(now, groups), 0600);
 }
 
 std::vector<StreamGroup> read_fresh_sources(const std::filesystem::path& cache_root, const std::string& profile_id,
@@ -51,7 +48,7 @@ std::vector<StreamGroup> read_fresh_sources(const std::filesystem::path& cache_r
     if (age >= kSourcesCacheTtl) return out;
     for (const auto& value : file->groups) {
         auto group = read_stored_group(value);
-        if (group && !group->error) out.push_back(std::move(*group));
+        if (group) out.push_back(std::move(*group));
     }
     return out;
 }

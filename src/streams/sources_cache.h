@@ -1,7 +1,7 @@
 // The day-long sources cache: one record per profile and title in the profile's "sources"
 // folder, {"fetched_at": seconds, "groups": [stored groups]}, written whole (0600) at the end
-// of a lookup and read back for replay. Groups that failed are never stored, so a replay
-// only repeats what answered.
+// of a lookup and read back for replay. Every group is stored, the failed ones and the
+// gather deadline's included, so a replay shows what the live lookup showed.
 #pragma once
 
 #include <cstdint>
@@ -29,13 +29,13 @@ std::string source_file_text(uint64_t fetched_at, const std::vector<StreamGroup>
 // "groups" an array; a key given twice fails.
 Result<SourceFile> read_source_file(std::string_view text);
 
-// Stores the groups without an error under the profile and title key, stamped `now`. An
-// empty list (or one of failures only) touches nothing.
+// Stores every group, in order, under the profile and title key, stamped `now`. An empty
+// list touches nothing.
 Status write_sources_cache(const std::filesystem::path& cache_root, const std::string& profile_id,
                            const std::string& title_key, const std::vector<StreamGroup>& groups, uint64_t now);
 
 // The groups of a record younger than a day by `now` (a stamp in the future counts as age 0)
-// that read as stored groups and carry no error; empty when there is none.
+// that read as stored groups, in file order; empty when there is none.
 std::vector<StreamGroup> read_fresh_sources(const std::filesystem::path& cache_root, const std::string& profile_id,
                                             const std::string& title_key, uint64_t now);
 

@@ -47,6 +47,23 @@ std::optional<std::string> process_env(const char* name) {
 
 }  // namespace
 
+std::string credentials_not_json_text(const fs::path& file) {
+    return "Tracker credentials file is not valid JSON. Expected " + file.string() + ".";
+}
+
+std::string trakt_credentials_missing_text(const fs::path& file) {
+    std::string text = "Trakt app credentials are not on this device. Set BRIVANTA_TRAKT_CLIENT_ID and "
+                       "BRIVANTA_TRAKT_CLIENT_SECRET";
+    if (file.empty()) return text + ".";
+    return text + ", or " + file.string() + " (traktClientId, traktClientSecret).";
+}
+
+std::string simkl_credentials_missing_text(const fs::path& file) {
+    std::string text = "Simkl app credentials are not on this device. Set BRIVANTA_SIMKL_CLIENT_ID";
+    if (file.empty()) return text + ".";
+    return text + ", or " + file.string() + " (simklClientId).";
+}
+
 void read_trackers_json(const fs::path& path, TrackerAppCredentials& credentials) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return;  // follows links; a folder or nothing is skipped
@@ -57,7 +74,7 @@ void read_trackers_json(const fs::path& path, TrackerAppCredentials& credentials
     }
     auto value = parse_remote_json(*text);
     if (!value) {
-        credentials.file_problem = std::string(kCredentialsNotJson);
+        credentials.file_problem = credentials_not_json_text(path);
         return;
     }
     if (!value->is_object()) return;
@@ -75,7 +92,10 @@ TrackerAppCredentials gather_tracker_credentials(const store::AppSecretPayload& 
     credentials.trakt_client_secret = record.trakt_client_secret;
     credentials.simkl_client_id = record.simkl_client_id;
     credentials.simkl_client_secret = record.simkl_client_secret;
-    if (!data_dir.empty()) read_trackers_json(data_dir / "trackers.json", credentials);
+    if (!data_dir.empty()) {
+        credentials.settings_file = data_dir / "trackers.json";
+        read_trackers_json(credentials.settings_file, credentials);
+    }
     for (const Field& field : kFields) {
         auto value = env(field.env);
         if (!value || !is_valid_utf8(*value)) continue;
@@ -90,18 +110,18 @@ TrackerAppCredentials tracker_app_credentials() {
 }
 
 Status require_tracker_credentials(std::string_view provider, const TrackerAppCredentials& credentials) {
-    std::string_view missing;
+    std::string missing;
     if (provider == kTrakt) {
         if (!credentials.trakt_client_id.empty() && !credentials.trakt_client_secret.empty()) return {};
-        missing = kTraktCredentialsMissing;
+        missing = trakt_credentials_missing_text(credentials.settings_file);
     } else if (provider == kSimkl) {
         if (!credentials.simkl_client_id.empty()) return {};
-        missing = kSimklCredentialsMissing;
+        missing = simkl_credentials_missing_text(credentials.settings_file);
     } else {
         missing = kUnknownTracker;
     }
     if (credentials.file_problem) return fail(*credentials.file_problem);
-    return fail(std::string(missing));
+    return fail(std::move(missing));
 }
 
 const std::string& tracker_client_id(std::string_view provider, const TrackerAppCredentials& credentials) {

@@ -24,20 +24,25 @@ inline constexpr std::string_view kSimkl = "simkl";
 
 inline constexpr std::string_view kUnknownTracker = "Unknown tracker.";
 inline constexpr std::string_view kCredentialsUnreadable = "Tracker credentials file could not be read.";
-inline constexpr std::string_view kCredentialsNotJson =
-    "Tracker credentials file is not valid JSON. Expected secrets/trackers.json or the app config trackers.json.";
-inline constexpr std::string_view kTraktCredentialsMissing =
-    "Trakt app credentials are not on this device. Set BRIVANTA_TRAKT_CLIENT_ID and BRIVANTA_TRAKT_CLIENT_SECRET, "
-    "or secrets/trackers.json (traktClientId, traktClientSecret).";
-inline constexpr std::string_view kSimklCredentialsMissing =
-    "Simkl app credentials are not on this device. Set BRIVANTA_SIMKL_CLIENT_ID, or secrets/trackers.json "
-    "(simklClientId).";
+
+// The texts that send the user to the credentials file name the one that is read:
+// "Tracker credentials file is not valid JSON. Expected {file}."
+std::string credentials_not_json_text(const std::filesystem::path& file);
+// "Trakt app credentials are not on this device. Set BRIVANTA_TRAKT_CLIENT_ID and
+// BRIVANTA_TRAKT_CLIENT_SECRET, or {file} (traktClientId, traktClientSecret)."; without a file,
+// the variables alone.
+std::string trakt_credentials_missing_text(const std::filesystem::path& file);
+// "Simkl app credentials are not on this device. Set BRIVANTA_SIMKL_CLIENT_ID, or {file}
+// (simklClientId)."; without a file, the variable alone.
+std::string simkl_credentials_missing_text(const std::filesystem::path& file);
 
 struct TrackerAppCredentials {
     std::string trakt_client_id;
     std::string trakt_client_secret;
     std::string simkl_client_id;
     std::string simkl_client_secret;
+    // The credentials file that was looked for (empty when none was).
+    std::filesystem::path settings_file;
     // The fault of the last credentials file that existed but could not be used.
     std::optional<std::string> file_problem;
 };

@@ -5,6 +5,7 @@
 
 #include "dispatch/args.h"
 #include "core/files.h"
+#include "core/notices.h"
 #include "core/strict_json.h"
 #include "core/text.h"
 #include "platform/folders.h"
@@ -102,10 +103,19 @@ Result<SyncFile> load_unlocked(const fs::path& path) {
     if (!fs::exists(path, ec) && !ec) return SyncFile{};
     auto text = read_file(path);
     if (!text) return fail("tracker-sync.json could not be read: " + text.error());
-    if (!is_valid_utf8(*text)) return fail("tracker-sync.json could not be read: the file is not UTF-8");
-    auto file = read_sync_file(*text);
-    if (!file) return fail("tracker-sync.json could not be read: " + file.error());
-    return file;
+    std::string damage = "the file is not UTF-8";
+    if (is_valid_utf8(*text)) {
+        auto file = read_sync_file(*text);
+        if (file) return file;
+        damage = file.error();
+    }
+    // A damaged file is kept beside the new one, never deleted, and the queue starts afresh:
+    // otherwise every later change would be refused for good.
+    auto aside = set_file_aside(path, std::chrono::system_clock::now());
+    if (!aside) return fail("tracker-sync.json could not be read: " + damage);
+    notice_once("tracker-sync.json could not be read (" + damage + "); it was set aside as " +
+                aside->filename().string() + " and the tracker queue starts empty");
+    return SyncFile{};
 }
 
 }  // namespace

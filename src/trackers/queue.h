@@ -3,7 +3,8 @@
 // identity key of a queued action, and the one way to change the file, `change_sync_file`,
 // which reads, changes and saves it under one process-wide lock. The file is replaced
 // atomically (temporary file, flush, rename), so a crash during a save leaves the previous
-// file whole; a file that cannot be read is reported and never saved over.
+// file whole; a damaged file is never saved over: it is set aside beside itself (with a time
+// stamp) and the queue starts empty.
 #pragma once
 
 #include <filesystem>
@@ -59,8 +60,10 @@ Result<SyncFile> read_sync_file(std::string_view text);
 // "<data>/tracker-sync.json".
 Result<std::filesystem::path> tracker_sync_file_path();
 
-// A missing file is an empty SyncFile; an unreadable or damaged one fails with
-// "tracker-sync.json could not be read: {reason}".
+// A missing file is an empty SyncFile. A damaged one (not UTF-8, or not of the file's form)
+// is renamed to "tracker-sync.json.damaged-{UTC stamp}", said once as a notice, and read as
+// an empty SyncFile. A file that cannot be read, or a damaged one that cannot be moved,
+// fails with "tracker-sync.json could not be read: {reason}".
 Result<SyncFile> load_sync_file(const std::filesystem::path& path);
 // Creates the folder, then replaces the file atomically.
 Status save_sync_file(const std::filesystem::path& path, const SyncFile& file);

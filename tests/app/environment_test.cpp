@@ -46,12 +46,19 @@ TEST(WebviewEnvironment, LeavesUnsetOrInvalidValueAloneAndRemovesInspectorServer
         EXPECT_EQ(std::getenv("WEBKIT_INSPECTOR_HTTP_SERVER"), nullptr);
     }
     {
-        // An automation start keeps the channel its driver set up, and nothing else.
-        ScopedEnv a("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9999");
-        ScopedEnv b("WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:9998");
-        ASSERT_TRUE(clean_webview_environment(/*automation=*/true).ok());
-        EXPECT_STREQ(std::getenv("WEBKIT_INSPECTOR_SERVER"), "127.0.0.1:9999");
-        EXPECT_EQ(std::getenv("WEBKIT_INSPECTOR_HTTP_SERVER"), nullptr);
+        // An automation start removes both as well; the driver's channel is answered for the
+        // shell, which alone hands it to WebKit. Only an automation start answers it.
+        for (bool automation : {true, false}) {
+            ScopedEnv a("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9999");
+            ScopedEnv b("WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:9998");
+            auto channel = clean_webview_environment(automation);
+            ASSERT_TRUE(channel.ok());
+            EXPECT_EQ(*channel, automation ? std::optional<std::string>("127.0.0.1:9999") : std::nullopt);
+            EXPECT_EQ(std::getenv("WEBKIT_INSPECTOR_SERVER"), nullptr);
+            EXPECT_EQ(std::getenv("WEBKIT_INSPECTOR_HTTP_SERVER"), nullptr);
+        }
+        ScopedEnv none("WEBKIT_INSPECTOR_SERVER", nullptr);
+        EXPECT_EQ(*clean_webview_environment(true), std::nullopt);
     }
     {
         const char* invalid = "--remote-debugging-port=1 \xff\xfe";

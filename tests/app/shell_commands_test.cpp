@@ -181,7 +181,7 @@ TEST_F(ShellCommands, AppInfoAndCacheDir) {
         ASSERT_EQ(info.error, "");
         EXPECT_EQ(info.value->dump(),
                   R"({"name":"Brivanta","version":"1.0.0","build":128,"platform":"linux","mpvAvailable":false,)"
-                  R"("mpvSource":"missing","mpvPathHint":null,"inAppSurface":true,"playerHost":"in-app-window_id","engine":"mpv"})");
+                  R"("mpvSource":"missing","mpvPathHint":null,"inAppSurface":true,"playerHost":"in-app-hwnd","engine":"mpv"})");
     }
     touch(bin / "mpv", "#!/bin/sh\n");
     fs::permissions(bin / "mpv", fs::perms::owner_all);

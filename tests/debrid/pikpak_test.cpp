@@ -76,8 +76,11 @@ TEST_F(PikPak, RepliesOfTheSignInService) {
         std::string out;  // the access token, or the error
     };
     std::vector<Case> cases = {
-        {{{"error", "x"}, {"access_token", "a-ok"}}, "a-ok"},
-        {{{"error_code", 0}, {"access_token", "a-zero"}}, "a-zero"},
+        {{{"error", "x"}, {"access_token", "a-ok"}, {"refresh_token", "r"}}, "a-ok"},
+        {{{"error_code", 0}, {"access_token", "a-zero"}, {"refresh_token", "r"}}, "a-zero"},
+        // A sign-in that gives no refresh token is refused: the row could keep nothing.
+        {{{"access_token", "a-only"}}, "PikPak returned no refresh token"},
+        {{{"access_token", "a-only"}, {"refresh_token", ""}}, "PikPak returned no refresh token"},
         {{{"error_code", 16}}, "PikPak error 16"},
         {{{"error_code", 9}, {"error_description", "Invalid captcha token"}}, std::string(kPikPakCaptcha)},
         {{{"error", "invalid_grant"}}, "invalid_grant"},
@@ -230,15 +233,17 @@ TEST_F(PikPak, RenewedCredentialIsSavedOrKeptUntilSaved) {
                              R"("id":12,"is_active":true,"name":"pikpak"})");
     EXPECT_EQ(saved[0].header("Authorization"), "Bearer at-session");
 
-    // The account refuses twice: the flow says so and keeps the renewed token for the next run.
+    // The account refuses twice: the download goes on with the renewed token, which is kept
+    // in memory for the next run.
     fake.cloud.clear_requests();
     fake.reply("POST", "/api/account/resolvers", FakeReply::refused(500, "db down"));
     fake.reply("POST", "/v1/auth/token", ok(tokens("acc-token-1234", "refresh-rotated-2")));
-    EXPECT_EQ(run("refresh-row-old2", 12).error(),
-              "PikPak renewed its sign-in but it could not be saved to the account: HTTP 500 Internal Server Error: "
-              R"({"message":"db down","success":false})");
+    auto unsaved = run("refresh-row-old2", 12);
+    ASSERT_TRUE(unsaved.ok()) << unsaved.error();
     EXPECT_EQ(fake.count("POST", "/api/account/resolvers"), 2u);
-    EXPECT_EQ(fake.count("POST", "/drive/v1/files"), 0u);
+    EXPECT_EQ(fake.count("POST", "/drive/v1/files"), 1u);
+    auto drive = fake.requests("POST", "/drive/v1/files");
+    EXPECT_EQ(drive[0].header("X-Device-Id"), pikpak_device_id("refresh-rotated-2"));
 
     fake.cloud.clear_requests();
     fake.cloud.on("POST", "/api/account/resolvers", [](const testing::CloudRequest& q) { return FakeReply::ok(q.json_body()); });

@@ -33,7 +33,7 @@ test("the page's bounds place the video surface and mpv draws into it; the windo
   const status = await app.invoke("player_surface_status");
   assert.equal(status.ok, true, status.error);
   assert.equal(status.value.embedded, true);
-  assert.match(status.value.window_id, /^0x[0-9a-f]+$/);
+  assert.match(status.value.hwnd, /^0x[0-9a-f]+$/);
 
   const load = await app.invoke("player_load", { url: fixture.url, title: "Clip" });
   assert.equal(load.ok, true, load.error);

@@ -195,7 +195,8 @@ TEST_F(ImportJobs, FailuresReportTheirSentenceAndCoolDown) {
     saved[0].url = "http://s/1";
     ASSERT_TRUE(iptv::save_live_channels(7, saved));
 
-    // A panel that answers no list: the run fails and the saved channels stay.
+    // A panel that refuses the login with an answer that is no list: the run fails with the
+    // sign-in sentence and the saved channels stay.
     set_panel("get_live_streams", R"({"user_info":{"auth":0}})");
     ASSERT_TRUE(run_import(7, "channels_only"));
     json failed = progress().back();
@@ -204,7 +205,7 @@ TEST_F(ImportJobs, FailuresReportTheirSentenceAndCoolDown) {
     EXPECT_TRUE(failed["done"].get<bool>());
     EXPECT_EQ(failed["percent"], 100);
     EXPECT_EQ(failed["detail"], failed["error"]);
-    EXPECT_EQ(failed["error"], "Could not update \"Panel 7\". Try again later.");
+    EXPECT_EQ(failed["error"], "Could not update \"Panel 7\". Check the playlist username and password.");
     EXPECT_EQ(iptv::load_live_channels(7)->front().name, "Saved");
     int64_t until = entry()["cooldownUntil"].get<int64_t>();
     EXPECT_GE(until, now + 900);

@@ -170,12 +170,16 @@ TEST(Xtream, LiveAnswersThatAreNotListsFail) {
         const char* streams_error;
         const char* categories_error;
     } cases[] = {
-        {200, R"({"user_info":{"auth":0}})", "get_live_streams: the panel did not answer a list",
-         "get_live_categories: the panel did not answer a list"},
+        // The start of the body stays in the text, secret values masked.
+        {200, R"({"user_info":{"auth":0}})", R"(get_live_streams: the panel did not answer a list: {"user_info":{"auth":0}})",
+         R"(get_live_categories: the panel did not answer a list: {"user_info":{"auth":0}})"},
+        {200, R"({"user_info":{"username":"j d","password":"p&w","auth":0}})",
+         R"(get_live_streams: the panel did not answer a list: {"user_info":{"username":"j d","password":"•••","auth":0}})",
+         R"(get_live_categories: the panel did not answer a list: {"user_info":{"username":"j d","password":"•••","auth":0}})"},
         {200, "", "get_live_streams: the panel did not answer a list",
          "get_live_categories: the panel did not answer a list"},
-        {200, "<html>", "get_live_streams: the panel did not answer a list",
-         "get_live_categories: the panel did not answer a list"},
+        {200, "<html>", "get_live_streams: the panel did not answer a list: <html>",
+         "get_live_categories: the panel did not answer a list: <html>"},
         {500, "oops", "get_live_streams HTTP 500 Internal Server Error: oops",
          "get_live_categories HTTP 500 Internal Server Error"},
         {403, std::string(300, 'e'), nullptr, "get_live_categories HTTP 403 Forbidden"},

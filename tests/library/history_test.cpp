@@ -48,6 +48,10 @@ TEST_F(History, EntriesAndScrobbles) {
          pending("scrobble-pause", "808", "tv", 1, 4, 20)},
         {req("movie", "809", 30, {{"imdb", "tt9"}, {"season", 4}, {"action", "pause"}}), entry("movie", 30, 4, 1),
          pending("scrobble-pause", "809", "movie", 0, 0, 30, "tt9")},
+        // An episode without a season is scrobbled as season 0.
+        {req("tv", "817", 10, {{"episode", 5}}), entry("tv", 10, 1, 5), pending("scrobble-pause", "817", "tv", 0, 5, 10)},
+        {req("tv", "818", 10, {{"season", nullptr}, {"episode", 6}, {"action", "stop"}}), entry("tv", 10, 1, 6),
+         pending("scrobble-stop", "818", "tv", 0, 6, 10)},
         // A show without an episode is posted but cannot be scrobbled.
         {req("tv", "810", 40), entry("tv", 40), std::nullopt},
         {req("show", "811", 40, {{"season", 2}}), entry("movie", 40, 2, 1), std::nullopt},

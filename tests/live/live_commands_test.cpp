@@ -53,7 +53,8 @@ TEST_F(LiveCommands, NoPrimaryIsAnAnswerNotAnError) {
     EXPECT_EQ(list["partial"], true);
     EXPECT_EQ(list["message"],
               "No Primary Live TV playlist on this account. Set a Primary playlist in Brivanta to use Live.");
-    EXPECT_EQ(answer("live_epg", {{"channelId", "live:7:11"}})["message"], "No Primary Live TV playlist");
+    EXPECT_EQ(answer("live_epg", {{"channelId", "live:7:11"}}).dump(),
+              R"({"channelId":"live:7:11","available":false,"message":"No Primary Live TV playlist"})");
     auto grid = answer("live_epg_grid", {{"channelIds", {"live:7:11"}}});
     EXPECT_EQ(grid["partial"], true);
     EXPECT_EQ(grid["message"], "No Primary Live TV playlist");
@@ -187,19 +188,21 @@ TEST_F(LiveCommands, NowAndNextFromTheCacheOrTheShortGuide) {
                                                        {"end", std::to_string(now + 600)}}})}}
                                    .dump());
     auto fetched = answer("live_epg", {{"channelId", "live:7:11"}});
+    ASSERT_FALSE(fetched.empty());
+    EXPECT_EQ(fetched.begin().key(), "channelId");  // the answer names its channel first
+    EXPECT_EQ(fetched["channelId"], "live:7:11");
     EXPECT_EQ(fetched["available"], true);
     EXPECT_EQ(fetched["now"]["title"], "Now");
     EXPECT_EQ(fetched["next"]["title"], "Later");
     ASSERT_EQ(short_guide_requests(), 1u);
     EXPECT_NE(host.requests().back().target.find("stream_id=11&limit=4"), std::string::npos);
 
-    EXPECT_EQ(answer("live_epg", {{"channelId", "live:m3u:2"}})["message"],
-              "This playlist has no EPG. Playback still uses the channel URL.");
+    EXPECT_EQ(answer("live_epg", {{"channelId", "live:m3u:2"}}).dump(),
+              R"({"channelId":"live:m3u:2","available":false,)"
+              R"("message":"This playlist has no EPG. Playback still uses the channel URL."})");
     set_panel("get_short_epg", "", 404);
     auto missing = answer("live_epg", {{"channelId", "live:7:12"}});
-    EXPECT_EQ(missing["available"], false);
-    EXPECT_EQ(missing["message"], "No EPG available");
-    EXPECT_FALSE(missing.contains("now"));
+    EXPECT_EQ(missing.dump(), R"({"channelId":"live:7:12","available":false,"message":"No EPG available"})");
 
     // An entry with an empty list is kept in the file as written.
     auto path = iptv::epg_cache_path(7);

@@ -36,6 +36,14 @@ bool has_command(const std::vector<json>& commands, const json& wanted) {
     return std::find(commands.begin(), commands.end(), wanted) != commands.end();
 }
 
+// The loadfile requests the fake received, in order.
+std::vector<json> loadfile_commands(const MpvOnPath& fake) {
+    std::vector<json> loads;
+    for (const auto& c : fake.commands())
+        if (c[0] == "loadfile") loads.push_back(c);
+    return loads;
+}
+
 TEST_F(FakeMpvTest, EarlyExitReportsTheStatusAndTheLastFourOutputLines) {
     auto fake = MpvOnPath::fake("exit-early");
     MpvPlayerEngine engine;
@@ -127,9 +135,7 @@ TEST_F(FakeMpvTest, RefusedStartFormsFallBackAndTheLastRefusalIsTheAnswer) {
     GuardedEngine engine;
     LoadRequest request{"http://cdn.example/v.mkv", {{"Referer", "https://a.example/"}}, false, 754.25, std::string(" Film ")};
     ASSERT_TRUE(run_player_load(engine, std::nullopt, request).ok());
-    std::vector<json> loads;
-    for (const auto& c : fake->commands())
-        if (c[0] == "loadfile") loads.push_back(c);
+    std::vector<json> loads = loadfile_commands(*fake);
     ASSERT_EQ(loads.size(), 3u);
     EXPECT_EQ(loads[0], json::parse(R"(["loadfile","http://cdn.example/v.mkv","replace",{"start":"754.250"}])"));
     EXPECT_EQ(loads[1], json::parse(R"(["loadfile","http://cdn.example/v.mkv","replace",-1,{"start":"754.250"}])"));
@@ -156,6 +162,19 @@ TEST_F(FakeMpvTest, RefusedStartFormsFallBackAndTheLastRefusalIsTheAnswer) {
     EXPECT_EQ(other.lock()->url, "http://cdn.example/w.mkv");
     EXPECT_TRUE(other.lock()->buffering);
     for (const auto& e : PlayerEvents::get().all()) EXPECT_NE(e["event"], "loaded");
+}
+
+TEST_F(FakeMpvTest, TheResumePositionIsWrittenWithAPointUnderACommaDecimalLocale) {
+    CommaDecimalLocale locale;
+    if (!locale.active()) GTEST_SKIP() << "no comma-decimal locale can be had here";
+    auto fake = MpvOnPath::fake("");
+    GuardedEngine engine;
+    LoadRequest request{"http://cdn.example/v.mkv", {}, false, 5.5, std::nullopt};
+    ASSERT_TRUE(run_player_load(engine, std::nullopt, request).ok());
+    std::vector<json> loads = loadfile_commands(*fake);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0], json::parse(R"(["loadfile","http://cdn.example/v.mkv","replace",{"start":"5.500"}])"));
+    stop_mpv_process(*engine.lock());
 }
 
 TEST_F(FakeMpvTest, TheLoadStartsMpvWithTheStoredDeviceSettingsOrTheDefaults) {

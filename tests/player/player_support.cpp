@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -97,6 +98,29 @@ static Status run_tool(const std::string& program, const std::vector<std::string
     child->terminate_and_wait();
     return fail(program + " took too long");
 }
+
+CommaDecimalLocale::CommaDecimalLocale() {
+    const char* now = std::setlocale(LC_NUMERIC, nullptr);
+    previous_ = now ? now : "C";
+    auto comma = [] {
+        const char* set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+        return set && std::string_view(std::localeconv()->decimal_point) == ",";
+    };
+    if (comma()) {
+        active_ = true;
+        return;
+    }
+    // Made once per machine under the temporary folder, like the test clip.
+    fs::path dir = fs::temp_directory_path() / "brivanta-test-locales";
+    if (!fs::exists(dir / "de_DE.UTF-8")) {
+        fs::create_directories(dir);
+        if (!run_tool("/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", (dir / "de_DE.UTF-8").string()})) return;
+    }
+    locpath_ = std::make_unique<ScopedEnv>("LOCPATH", dir.c_str());
+    active_ = comma();
+}
+
+CommaDecimalLocale::~CommaDecimalLocale() { std::setlocale(LC_NUMERIC, previous_.c_str()); }
 
 const fs::path& test_clip() {
     static const fs::path clip = [] {

@@ -46,6 +46,23 @@ private:
 // titled "French"), made once per machine with ffmpeg under the temporary folder.
 const std::filesystem::path& test_clip();
 
+// LC_NUMERIC set to a comma-decimal locale (de_DE.UTF-8) for the life of the object, as GTK
+// sets the user's locale at start. When the machine has none installed, one is made with
+// localedef in a private folder named by LOCPATH. `active()` is false when neither worked.
+class CommaDecimalLocale {
+public:
+    CommaDecimalLocale();
+    ~CommaDecimalLocale();
+    CommaDecimalLocale(const CommaDecimalLocale&) = delete;
+    CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
+    bool active() const { return active_; }
+
+private:
+    std::string previous_;
+    bool active_ = false;
+    std::unique_ptr<ScopedEnv> locpath_;
+};
+
 // Serves the clip at /clip.mkv (with ranges) on 127.0.0.1.
 class MediaServer {
 public:

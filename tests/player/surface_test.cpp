@@ -143,7 +143,7 @@ TEST_F(SurfaceTest, TheChildWindowFollowsBoundsAndHideShowRaiseDetach) {
     auto status = call("player_surface_status");
     char hex[32];
     std::snprintf(hex, sizeof hex, "0x%lx", w);
-    EXPECT_EQ(status.value->dump(), std::string(R"({"embedded":true,"externalFallback":false,"window_id":")") + hex + R"(","visible":true})");
+    EXPECT_EQ(status.value->dump(), std::string(R"({"embedded":true,"externalFallback":false,"hwnd":")") + hex + R"(","visible":true})");
 
     // Clipped to the client area; a rectangle outside it hides the window.
     ASSERT_TRUE(call("player_surface_set_bounds", bounds(500, 300, 400, 400)).ok());
@@ -176,7 +176,7 @@ TEST_F(SurfaceTest, TheChildWindowFollowsBoundsAndHideShowRaiseDetach) {
     ASSERT_TRUE(call("player_surface_detach").ok());
     EXPECT_FALSE(surface_geometry(w));
     EXPECT_EQ(call("player_surface_status").value->dump(),
-              R"({"embedded":false,"externalFallback":false,"window_id":null,"visible":false})");
+              R"({"embedded":false,"externalFallback":false,"hwnd":null,"visible":false})");
 
     // The next large enough bounds make a new window.
     ASSERT_TRUE(call("player_surface_set_bounds", bounds(20, 30, 320, 180)).ok());
@@ -198,7 +198,7 @@ TEST_F(SurfaceTest, ExternalWindowModeCreatesNothing) {
     ASSERT_TRUE(call("player_surface_set_bounds", bounds(20, 30, 320, 180)).ok());
     EXPECT_EQ(surface_window(), 0u);
     EXPECT_EQ(call("player_surface_status").value->dump(),
-              R"({"embedded":false,"externalFallback":true,"window_id":null,"visible":false})");
+              R"({"embedded":false,"externalFallback":true,"hwnd":null,"visible":false})");
 }
 
 struct Rgb {

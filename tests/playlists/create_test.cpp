@@ -2,7 +2,9 @@
 // posted record, the roles and event, the id search by name, and texts without secrets.
 #include <gtest/gtest.h>
 
+#include "core/files.h"
 #include "import/iptv_world.h"
+#include "iptv/local_playlists.h"
 #include "playlists/create.h"
 
 namespace brivanta::playlists {
@@ -57,6 +59,18 @@ TEST_F(CreatePlaylist, PrimaryM3uTakesOverTheRole) {
                                                 R"(50:{"enabled_as_media_source":true,"is_primary_live_tv":true})"}));
     EXPECT_TRUE(row->is_primary_live_tv);
     EXPECT_EQ(count_events("live-primary-changed"), 1u);
+}
+
+TEST_F(CreatePlaylist, ADamagedLocalIndexDoesNotStopAPrimaryAccountPlaylist) {
+    set_playlists(json::array({xtream_row(1, true, true)}));
+    const auto index = iptv::local_playlists_dir().value() / "index.json";
+    ASSERT_TRUE(write_file(index, "not a list"));
+    answer_data = json{{"xcapi_id", 50}};
+    auto row = create({"m3u", host.url("/list.m3u"), "", "", std::string("News"), true, true});
+    ASSERT_TRUE(row) << row.error();
+    EXPECT_EQ(row->id, 50);
+    EXPECT_TRUE(row->is_primary_live_tv);
+    EXPECT_EQ(read_file(index).value(), "not a list");
 }
 
 TEST_F(CreatePlaylist, XtreamWithCatalogueFoundByName) {

@@ -2,6 +2,7 @@
 // Media Sources, the "live-primary-changed" event, device-local roles, and deletion.
 #include <gtest/gtest.h>
 
+#include "core/files.h"
 #include "dispatch/dispatcher.h"
 #include "fakes/captured_reply.h"
 #include "import/iptv_world.h"
@@ -67,6 +68,20 @@ TEST_F(PlaylistRoles, PromotionDemotesSecondaryAndOldPrimary) {
     EXPECT_EQ((*reply->value)[0]["id"], 3);
     ASSERT_EQ(primary_events().size(), 1u);
     EXPECT_EQ(primary_events()[0].dump(), R"({"playlistId":3,"reason":"primary"})");
+}
+
+TEST_F(PlaylistRoles, AccountRolesChangeOverADamagedLocalIndexWhichOnlyRefusesItsOwnChanges) {
+    set_playlists(json::array({xtream_row(1, true, true), xtream_row(3, false, false)}));
+    const auto index = iptv::local_playlists_dir().value() / "index.json";
+    const std::string damaged = "[{\"id\":-1";
+    ASSERT_TRUE(write_file(index, damaged));
+    auto reply = call("playlists_set_roles", {{"request", {{"id", 3}, {"isPrimaryLiveTv", true}}}});
+    ASSERT_TRUE(reply->value) << reply->error.value_or("");
+    EXPECT_EQ(writes, (std::vector<std::string>{"1:" + body(false, true), "3:" + body(true, true)}));
+    EXPECT_EQ(reply->value->size(), 2u);
+    EXPECT_EQ(call("playlists_set_roles", {{"request", {{"id", -1}, {"enabledAsMediaSource", true}}}})->error,
+              "Local playlist index is damaged");
+    EXPECT_EQ(read_file(index).value(), damaged);
 }
 
 TEST_F(PlaylistRoles, RuleChecksFailBeforeAnyWrite) {

@@ -1,8 +1,9 @@
 // The playlist list and the device-local index: rows from odd account records, the order,
-// the index file's form, removal, and a damaged index that is reported and left alone.
+// the index file's form, removal, and a damaged index that is left out, said once and kept.
 #include <gtest/gtest.h>
 
 #include "dispatch/dispatcher.h"
+#include "core/notices.h"
 #include "fakes/captured_reply.h"
 #include "import/iptv_world.h"
 #include "playlists/local_index.h"
@@ -74,13 +75,23 @@ TEST_F(PlaylistRows, ListOrdersAccountAndLocalRows) {
     EXPECT_FALSE((*reply->value)[3]["catalogCached"]);  // its file is missing
 }
 
-TEST_F(PlaylistRows, DamagedIndexIsReportedAndKept) {
-    set_playlists(json::array());
+TEST_F(PlaylistRows, ADamagedIndexLeavesItsRowsOutIsSaidOnceAndRefusesChanges) {
+    std::vector<std::string> said;
+    set_notice_sink([&](const std::string& text) { said.push_back(text); });
+    set_playlists(json::array({xtream_row(5, false, true)}));
     const std::string damaged = R"([{"id":-1,"name":"x","entryCount":1,"isActive":true}])";
     ASSERT_TRUE(write_file(index_path(), damaged));
-    EXPECT_EQ(call("playlists_list", json::object())->error, "Local playlist index is damaged");
+    for (int i = 0; i < 2; ++i) {
+        auto reply = call("playlists_list", json::object());
+        ASSERT_TRUE(reply->value) << reply->error.value_or("");
+        ASSERT_EQ(reply->value->size(), 1u);
+        EXPECT_EQ((*reply->value)[0]["id"], 5);
+    }
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(index_path().string()), std::string::npos) << said[0];
     EXPECT_EQ(remove_local_playlist(-1).error(), "Local playlist index is damaged");
     EXPECT_EQ(read_file(index_path()).value(), damaged);
+    set_notice_sink(nullptr);
 }
 
 TEST_F(PlaylistRows, RemoveDropsRowThenFile) {

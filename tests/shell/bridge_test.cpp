@@ -150,6 +150,14 @@ TEST(DeepLink, OnlyOneLinkOfTheSchemeAsTheOnlyArgument) {
         {{"/usr/bin/brivanta", "brivanta://a", "brivanta://b"}, false},
         {{"/usr/bin/brivanta", "https://example.com"}, false},
         {{"/usr/bin/brivanta", "not a url"}, false},
+        // The scheme, a colon, then anything: no "//" needed, raw spaces allowed.
+        {{"/usr/bin/brivanta", "brivanta:detail/tmdb:movie:603"}, true},
+        {{"/usr/bin/brivanta", "brivanta://search?q=blade runner"}, true},
+        {{"/usr/bin/brivanta", "brivanta:"}, true},
+        {{"/usr/bin/brivanta", "brivanta"}, false},
+        {{"/usr/bin/brivanta", "brivantax:detail/1"}, false},
+        {{"/usr/bin/brivanta", "x brivanta:detail/1"}, false},
+        {{"/usr/bin/brivanta", ":brivanta"}, false},
     };
     for (const auto& c : cases) {
         testing::RecordedEvents events;

@@ -174,17 +174,19 @@ TEST(Records, StoredReadingRules) {
     EXPECT_FALSE(read_source_file("{\"fetched_at\":1,\"groups\":[{\"kind\""));
 }
 
-TEST(SourcesCache, WritesOnlyAnsweredGroupsPrivatelyAndReplaysWhileFresh) {
+TEST(SourcesCache, WritesEveryGroupPrivatelyAndReplaysWhileFresh) {
     testing::TempHome home;
     auto root = home.root() / "cache";
     // Nothing to store: no folder is made.
     ASSERT_TRUE(write_sources_cache(root, "p", "movie|tt1|0|0", {}, 100).ok());
-    ASSERT_TRUE(write_sources_cache(root, "p", "movie|tt1|0|0", {{kAddonKind, "B", {}, "HTTP 500"}}, 100).ok());
     EXPECT_FALSE(std::filesystem::exists(root / "playback"));
 
+    // Failed groups and the gather deadline's group are stored and replayed in their place.
     StreamGroup good{kAddonKind, "A", {sample_item()}, std::nullopt};
-    StreamGroup failed{kAddonKind, "Gather", {}, "Sources gather timed out (12s)"};
-    ASSERT_TRUE(write_sources_cache(root, "p", "movie|tt1|0|0", {good, failed}, 1000).ok());
+    StreamGroup down{kAddonKind, "B", {}, "HTTP 500 Internal Server Error: db"};
+    StreamGroup gather{kAddonKind, "Gather", {}, "Sources gather timed out (12s)"};
+    const std::vector<StreamGroup> written{down, good, gather};
+    ASSERT_TRUE(write_sources_cache(root, "p", "movie|tt1|0|0", written, 1000).ok());
     auto path = root / "playback" / "p" / "sources" / title_cache_file_name("movie|tt1|0|0");
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -192,22 +194,17 @@ TEST(SourcesCache, WritesOnlyAnsweredGroupsPrivatelyAndReplaysWhileFresh) {
 
     struct Case {
         uint64_t now;
-        size_t groups;
+        bool fresh;
     };
-    for (const Case& c : std::vector<Case>{{1000 + 86399, 1}, {1000 + 86400, 0}, {10, 1}}) {
+    for (const Case& c : std::vector<Case>{{1000 + 86399, true}, {1000 + 86400, false}, {10, true}}) {
         auto replay = read_fresh_sources(root, "p", "movie|tt1|0|0", c.now);
-        ASSERT_EQ(replay.size(), c.groups) << c.now;
-        if (c.groups) {
-            EXPECT_EQ(replay[0], good);
-        }
+        EXPECT_EQ(replay, c.fresh ? written : std::vector<StreamGroup>{}) << c.now;
     }
-    // An error group written by an older file is not replayed; a broken group is skipped.
-    std::string older = "{\"fetched_at\":1000,\"groups\":[" + group_stored_json(failed).dump() + ",{\"kind\":1}," +
+    // A broken group is skipped; the others keep their order.
+    std::string older = "{\"fetched_at\":1000,\"groups\":[" + group_stored_json(gather).dump() + ",{\"kind\":1}," +
                         group_stored_json(good).dump() + "]}";
     ASSERT_TRUE(write_file(path, older).ok());
-    auto replay = read_fresh_sources(root, "p", "movie|tt1|0|0", 1001);
-    ASSERT_EQ(replay.size(), 1u);
-    EXPECT_EQ(replay[0].label, "A");
+    EXPECT_EQ(read_fresh_sources(root, "p", "movie|tt1|0|0", 1001), (std::vector<StreamGroup>{gather, good}));
 }
 
 }  // namespace

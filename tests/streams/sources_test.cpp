@@ -128,6 +128,12 @@ TEST_F(Sources, SlowAddonsTimeOutAndTheDeadlineEndsTheGathering) {
     ASSERT_EQ(pushed, (std::vector<std::string>{"Quick", "Gather"}));
     EXPECT_EQ(result->groups[1].error, "Sources gather timed out (12s)");
     EXPECT_EQ(result->groups[1].kind, "ADDON");
+    // A replay of the day cache shows the deadline's group as the live lookup did.
+    size_t asked = stuck.targets().size() + late.targets().size() + quick.targets().size();
+    auto replay = gather_sources(e, movie("tt1", "r-again"));
+    ASSERT_TRUE(replay) << replay.error();
+    EXPECT_EQ(replay->groups, result->groups);
+    EXPECT_EQ(stuck.targets().size() + late.targets().size() + quick.targets().size(), asked);
 
     // Without the deadline, a request over its own limit (short here, so the test does not
     // wait 8 s) gets its timeout text.
@@ -211,7 +217,7 @@ TEST_F(Sources, TheMediaSourcePlaylistAnswersItsGroupInsideTheLookup) {
     EXPECT_EQ(result->groups[0].items[0].play_url, "http://panel.invalid/movie/u/p/1.mkv");
 }
 
-TEST_F(Sources, ADayLongCacheReplaysWhatAnsweredWithoutAnyRequest) {
+TEST_F(Sources, ADayLongCacheReplaysEveryGroupWithoutAnyRequest) {
     sign_in();
     FakeAddonServer hub, down;
     hub.set("/stream/movie/tt1.json",
@@ -228,7 +234,7 @@ TEST_F(Sources, ADayLongCacheReplaysWhatAnsweredWithoutAnyRequest) {
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    // A day minus a second later: replayed from disk, the failed group left out.
+    // A day minus a second later: replayed from disk, the failed add-on with its error too.
     now += 86399;
     cloud.clear_requests();
     size_t asked = hub.targets().size();
@@ -239,9 +245,10 @@ TEST_F(Sources, ADayLongCacheReplaysWhatAnsweredWithoutAnyRequest) {
     }
     auto replay = gather_sources(env(), movie("tt1", "r-9"));
     ASSERT_TRUE(replay);
-    EXPECT_EQ(labels(replay->groups), (std::vector<std::string>{"Hub"}));
-    EXPECT_EQ(replay->groups[0], *find(first->groups, "Hub"));
-    EXPECT_EQ(event_labels(), (std::vector<std::string>{"Hub"}));
+    EXPECT_EQ(replay->groups, first->groups);
+    EXPECT_EQ(event_labels(), labels(first->groups));
+    ASSERT_TRUE(find(replay->groups, "Down")->error);
+    EXPECT_EQ(*find(replay->groups, "Down")->error, "HTTP 503 Service Unavailable: down");
     EXPECT_EQ(hub.targets().size(), asked);
     EXPECT_EQ(cloud.count("GET", "/api/v2/sync/thirdparties"), 0u);
 

@@ -74,7 +74,7 @@ TEST_F(Credentials, SourcesOverrideFieldByField) {
         {"an array says nothing and is no problem", {record, "[1,2]", {}}, "rec-tid", "rec-tsec", "rec-sid", "",
          std::nullopt},
         {"a folder of that name is skipped", {record, "<dir>", {}}, "rec-tid", "rec-tsec", "rec-sid", "", std::nullopt},
-        {"broken JSON is noted", {{}, "{nope", {}}, "", "", "", "", std::string(kCredentialsNotJson)},
+        {"broken JSON is noted", {{}, "{nope", {}}, "", "", "", "", credentials_not_json_text(dir / "trackers.json")},
         {"a file that is not UTF-8 cannot be read", {{}, "{\"a\":\"\xff\"}", {}}, "", "", "", "",
          std::string(kCredentialsUnreadable)},
     };
@@ -101,13 +101,13 @@ TEST_F(Credentials, ChecksNameWhatIsMissing) {
                                                      {"BRIVANTA_SIMKL_CLIENT_SECRET", "ss"}};
     const Case cases[] = {
         {"only the Trakt id", {{}, std::nullopt, {{"BRIVANTA_TRAKT_CLIENT_ID", "t"}}},
-         std::string(kTraktCredentialsMissing), std::string(kSimklCredentialsMissing), std::string(kUnknownTracker)},
+         trakt_credentials_missing_text(dir / "trackers.json"), simkl_credentials_missing_text(dir / "trackers.json"), std::string(kUnknownTracker)},
         {"Simkl needs no secret", {{}, std::nullopt, {{"BRIVANTA_SIMKL_CLIENT_ID", "s"}}},
-         std::string(kTraktCredentialsMissing), "ok", std::string(kUnknownTracker)},
+         trakt_credentials_missing_text(dir / "trackers.json"), "ok", std::string(kUnknownTracker)},
         {"a broken file counts only where values are missing", {{}, "{nope", all}, "ok", "ok",
-         std::string(kCredentialsNotJson)},
+         credentials_not_json_text(dir / "trackers.json")},
         {"a broken file and no Trakt secret", {{}, "{nope", {{"BRIVANTA_TRAKT_CLIENT_ID", "t"}}},
-         std::string(kCredentialsNotJson), std::string(kCredentialsNotJson), std::string(kCredentialsNotJson)},
+         credentials_not_json_text(dir / "trackers.json"), credentials_not_json_text(dir / "trackers.json"), credentials_not_json_text(dir / "trackers.json")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,6 +116,24 @@ TEST_F(Credentials, ChecksNameWhatIsMissing) {
         EXPECT_EQ(check("simkl", got), c.simkl);
         EXPECT_EQ(check("plex", got), c.other);
     }
+}
+
+TEST_F(Credentials, TextsNameTheFileThatIsRead) {
+    const std::string file = (dir / "trackers.json").string();
+    auto missing = gather({{}, std::nullopt, {}}, dir);
+    EXPECT_EQ(check("trakt", missing),
+              "Trakt app credentials are not on this device. Set BRIVANTA_TRAKT_CLIENT_ID and "
+              "BRIVANTA_TRAKT_CLIENT_SECRET, or " + file + " (traktClientId, traktClientSecret).");
+    EXPECT_EQ(check("simkl", missing),
+              "Simkl app credentials are not on this device. Set BRIVANTA_SIMKL_CLIENT_ID, or " + file +
+                  " (simklClientId).");
+    EXPECT_EQ(check("trakt", gather({{}, "{nope", {}}, dir)),
+              "Tracker credentials file is not valid JSON. Expected " + file + ".");
+    // Without a settings file only the variables are named.
+    auto none = gather_tracker_credentials({}, {}, [](const char*) { return std::optional<std::string>(); });
+    EXPECT_EQ(check("simkl", none), "Simkl app credentials are not on this device. Set BRIVANTA_SIMKL_CLIENT_ID.");
+    // The process's own gathering reads the application-data folder's file.
+    EXPECT_EQ(tracker_app_credentials().settings_file, platform::app_data_dir() / "trackers.json");
 }
 
 TEST_F(Credentials, ProcessSourcesIgnoreTheWorkingFolder) {

@@ -1,12 +1,14 @@
 // The sync file: its records, the reader and writer, the identity key, the queue rules of the
-// enqueue, and the file's safety (never read as empty and saved over, whole after a kill).
+// enqueue, and the file's safety (a damaged one set aside, never saved over; whole after a kill).
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "cloud/session.h"
 #include "core/files.h"
+#include "core/notices.h"
 #include "library/media_type.h"
 #include "trackers/enqueue.h"
 #include "trackers/queue_fixture.h"
@@ -116,20 +118,55 @@ TEST_F(Enqueue, NothingIsStoredWithoutATitleOrAProfile) {
     EXPECT_EQ(pushes_waiting(), 0u);
 }
 
-TEST_F(Enqueue, ADamagedFileIsReportedAndNeverSavedOver) {
-    ASSERT_TRUE(write_file(sync_path(), R"({"profiles":{"other":{"trakt":{"activities":"{}"}}}})").ok());
-    auto loaded = load_sync_file(sync_path());
-    ASSERT_FALSE(loaded.ok());
-    EXPECT_NE(loaded.error().find("tracker-sync.json could not be read"), std::string::npos);
+TEST_F(Enqueue, ADamagedFileIsSetAsideOnceSaidAndTheQueueStartsAfresh) {
+    std::vector<std::string> said;
+    set_notice_sink([&](const std::string& text) { said.push_back(text); });
+    const std::string damaged = R"({"profiles":{"other":{"trakt":{"activities":"{}"}}}})";
+    auto asides = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(sync_path().parent_path())) {
+            std::string name = e.path().filename().string();
+            if (name.rfind("tracker-sync.json.damaged-", 0) == 0) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ASSERT_TRUE(write_file(sync_path(), damaged).ok());
 
+    // The change goes through on a fresh queue; the damaged content is kept beside it.
     enqueue_tracker_action(*cloud, action("wl-add", "603"));
-    EXPECT_EQ(*read_file(sync_path()), R"({"profiles":{"other":{"trakt":{"activities":"{}"}}}})");
-    EXPECT_EQ(pushes_waiting(), 0u);
+    ASSERT_EQ(queue().size(), 1u);
+    EXPECT_EQ(queue()[0].tmdb, "603");
+    EXPECT_EQ(pushes_waiting(), 1u);
+    auto kept = asides();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(*read_file(sync_path().parent_path() / kept[0]), damaged);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(kept[0]), std::string::npos) << said[0];
+
+    // Later changes find a sound file and say nothing more.
+    enqueue_tracker_action(*cloud, action("wl-add", "604"));
+    EXPECT_EQ(queue().size(), 2u);
+    EXPECT_EQ(said.size(), 1u);
+
+    // A second damage is set aside under its own name; the first stays.
+    ASSERT_TRUE(write_file(sync_path(), "{not json").ok());
+    EXPECT_TRUE(load_sync_file(sync_path())->profiles.empty());
+    EXPECT_EQ(asides().size(), 2u);
+    EXPECT_EQ(said.size(), 2u);
+
+    // A file that cannot be read at all is refused and left where it is.
+    std::filesystem::remove(sync_path());
+    std::filesystem::create_directories(sync_path());
+    EXPECT_NE(load_sync_file(sync_path()).error().find("tracker-sync.json could not be read"), std::string::npos);
     EXPECT_FALSE(change_sync_file(sync_path(), [](SyncFile&) { return true; }).ok());
+    EXPECT_TRUE(std::filesystem::is_directory(sync_path()));
+    EXPECT_EQ(asides().size(), 2u);
 
     // A missing file is an empty one.
     std::filesystem::remove(sync_path());
     EXPECT_TRUE(load_sync_file(sync_path())->profiles.empty());
+    set_notice_sink(nullptr);
 }
 
 TEST_F(Enqueue, AKillDuringSavesLeavesAWholeFile) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/folders.h"
+
 #include "trackers/credentials.h"
 #include "trackers/fixture.h"
 #include "trackers/pending_login.h"
@@ -187,7 +189,7 @@ TEST_F(ClockedFlow, StartFailuresLeaveThePendingSignInAlone) {
     {
         testing::ScopedEnv no_secret("BRIVANTA_TRAKT_CLIENT_SECRET", nullptr);
         EXPECT_EQ(run_command("metadata_connect_start", {{"provider", "trakt"}}).error(),
-                  kTraktCredentialsMissing);
+                  trakt_credentials_missing_text(platform::app_data_dir() / "trackers.json"));
     }
     ASSERT_TRUE(store::clear_stored_session().ok());
     EXPECT_EQ(run_command("metadata_connect_start", {{"provider", "trakt"}}).error(), "Not signed in");

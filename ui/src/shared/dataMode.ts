@@ -134,8 +134,8 @@ export function sampleChannels(): LiveChannelDto[] {
   }));
 }
 
-export function sampleLiveEpg(): LiveEpgResult {
-  return { now: null, next: null, available: false, message: "No EPG available" };
+export function sampleLiveEpg(channelId: string): LiveEpgResult {
+  return { channelId, available: false, message: "No EPG available" };
 }
 
 export function sampleEpgGrid(channelIds: string[], nowSec = Math.floor(Date.now() / 1000)): LiveEpgGridResult {

@@ -32,11 +32,13 @@ export interface LiveEpgProgramDto {
   description: string | null;
 }
 
+// `now`, `next` and `message` are left out of the answer when there is none.
 export interface LiveEpgResult {
-  now: LiveEpgProgramDto | null;
-  next: LiveEpgProgramDto | null;
+  channelId: string;
+  now?: LiveEpgProgramDto;
+  next?: LiveEpgProgramDto;
   available: boolean;
-  message: string | null;
+  message?: string;
 }
 
 export interface LiveEpgGridRow {

@@ -71,7 +71,7 @@ export async function tuneChannel(channel: LiveChannel, deps: TuneDeps): Promise
     return "hidden";
   }
   storeLastChannel(channel.id);
-  const epg = isMockMode() ? Promise.resolve(sampleLiveEpg()) : liveEpg(channel.id);
+  const epg = isMockMode() ? Promise.resolve(sampleLiveEpg(channel.id)) : liveEpg(channel.id);
   void epg
     .then((answer) => {
       if (answer.now?.title || answer.next?.title) deps.onNowNext(answer.now?.title || null, answer.next?.title || null);
