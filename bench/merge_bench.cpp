@@ -65,6 +65,6 @@ int main(int argc, char** argv) {
     int rounds = small ? 3 : 9;
     double a = seconds_for(base, rounds);
     double b = seconds_for(base * 10, rounds);
-    std::printf("merge ratio(10x items)=%.2f (goal <= 12)\n", a > 0 ? b / a : 0.0);
+    std::printf("merge ratio(10x items)=%.2f (goal <= 11)\n", a > 0 ? b / a : 0.0);
     return 0;
 }

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     for (std::string_view name : {"tvg-id", "group-title", "a"})
         if (m3u_attribute(text, name) != literal_attribute(text, name)) __builtin_trap();
-    auto parsed = parse_m3u(text);
+    auto parsed = parse_m3u(std::string(text));
     if (!parsed) return 0;
     size_t lines = 0;
     for (char c : text) lines += c == '\n';
@@ -59,7 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     auto channels = m3u_live_channels(parsed->entries);
     if (channels.size() + movies.size() + series.size() != parsed->entries.size()) __builtin_trap();
-    M3uSplit split = split_m3u_entries(std::move(parsed->entries));
-    if (split.channels != channels || split.movies != movies || split.series != series) __builtin_trap();
+    M3uSplit split = split_m3u_entries(parsed->entries);
+    if (split.channels.size() != channels.size() || split.movies.size() != movies.size() ||
+        split.series.size() != series.size())
+        __builtin_trap();
+    for (size_t i = 0; i < channels.size(); ++i)
+        if (m3u_live_channel(split.channels[i], parsed->entries[split.channels[i]]) != channels[i]) __builtin_trap();
+    // The files an import writes read back as the same records; an import's text is always
+    // UTF-8 (the download makes it so), and the cache readers refuse anything else.
+    if (!brivanta::is_valid_utf8(text)) return 0;
+    auto saved = parse_live_channels(m3u_channels_text(parsed->entries, split.channels));
+    auto saved_movies = parse_catalog(m3u_catalog_text(parsed->entries, split.movies, "movie"));
+    auto saved_series = parse_catalog(m3u_catalog_text(parsed->entries, split.series, "series"));
+    if (!saved || *saved != channels || !saved_movies || saved_movies->entries != movies || !saved_series ||
+        saved_series->entries != series)
+        __builtin_trap();
     return 0;
 }

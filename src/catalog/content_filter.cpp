@@ -1,7 +1,6 @@
 #include "catalog/content_filter.h"
 
 #include <algorithm>
-#include <array>
 
 #include "platform/folders.h"
 #include "store/prefs.h"
@@ -9,6 +8,7 @@
 #include "core/files.h"
 #include "core/remote_json.h"
 #include "core/text.h"
+#include "iptv/catalog_scan.h"
 
 namespace brivanta::catalog {
 
@@ -70,29 +70,6 @@ ContentFilter load_content_filter() {
     return content_filter_from_value(stored, kids);
 }
 
-bool is_adult_category(std::string_view text) {
-    if (text.empty()) return false;
-    std::string lower = ascii_lower(text);
-    if (lower.find("18+") != std::string::npos || lower.find("+18") != std::string::npos ||
-        lower.find("21+") != std::string::npos)
-        return true;
-    static constexpr std::array<std::string_view, 8> kWords = {"xxx",   "porn",   "porno",  "adult",
-                                                               "hentai", "erotic", "erotik", "softcore"};
-    size_t i = 0;
-    while (i < lower.size()) {
-        auto is_word = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
-        if (!is_word(lower[i])) {
-            ++i;
-            continue;
-        }
-        size_t start = i;
-        while (i < lower.size() && is_word(lower[i])) ++i;
-        std::string_view word(lower.data() + start, i - start);
-        if (std::find(kWords.begin(), kWords.end(), word) != kWords.end()) return true;
-    }
-    return false;
-}
-
 bool passes_content_filter(const json& result, std::string_view media, const ContentFilter& filter) {
     if (filter.hide_adult) {
         const json* adult = member(result, "adult");
@@ -102,7 +79,7 @@ bool passes_content_filter(const json& result, std::string_view media, const Con
         const json* title = member(result, "title");
         if (!title) title = member(result, "name");
         const std::string* text = as_string(title);
-        if (text && is_adult_category(*text)) return false;
+        if (text && iptv::is_adult_category(*text)) return false;
     }
     const json* genres = member(result, "genre_ids");
     if (!genres || !genres->is_array() || genres->empty()) return true;

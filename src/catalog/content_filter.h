@@ -36,10 +36,6 @@ ContentFilter content_filter_from_value(const json& stored, bool kids);
 // defaults, the kids rule still applies).
 ContentFilter load_content_filter();
 
-// An adult title or category text: contains "18+", "+18" or "21+", or one of its words (runs
-// of ASCII letters and digits) is xxx, porn, porno, adult, hentai, erotic, erotik or softcore.
-bool is_adult_category(std::string_view text);
-
 // Whether one TMDB result may be shown under `filter`; `media` is "movie", "tv" or another
 // word (which checks both blocked lists).
 bool passes_content_filter(const json& result, std::string_view media, const ContentFilter& filter);

@@ -69,7 +69,7 @@ Result<iptv::ParsedM3u> Run::download_playlist() const {
     limits.total = std::min(limits.total, job_time_left());
     if (limits.total.count() == 0) return fail(std::string(kImportTimedOut));
     BRV_TRY(std::string text, iptv::download_m3u(*r_.cloud.http, source().base_url, limits));
-    return iptv::parse_m3u(text);
+    return iptv::parse_m3u(std::move(text));
 }
 
 Status Run::live_stage() {
@@ -84,7 +84,7 @@ Status Run::live_stage() {
             BRV_TRY(iptv::ParsedM3u parsed, download_playlist());
             BRV_CHECK(check_deadline());
             std::optional<std::string> epg_url = std::move(parsed.epg_url);
-            BRV_TRY(M3uCounts counts, build_m3u_catalog(id(), std::move(parsed.entries), true, stages_.catalogs));
+            BRV_TRY(M3uCounts counts, build_m3u_catalog(id(), parsed.entries, true, stages_.catalogs));
             report("LIVE_CHANNELS", std::to_string(counts.channels) + " channels", 30);
             report("STREAM_LINKS",
                    stages_.catalogs ? "Stored direct URLs · " + counts_text(counts.movies, counts.series)
@@ -153,7 +153,7 @@ Status Run::catalog_stage() {
     }
     BRV_TRY(iptv::ParsedM3u parsed, download_playlist());
     BRV_CHECK(check_deadline());
-    BRV_TRY(M3uCounts counts, build_m3u_catalog(id(), std::move(parsed.entries), false, true));
+    BRV_TRY(M3uCounts counts, build_m3u_catalog(id(), parsed.entries, false, true));
     report("VOD_AND_SERIES", "M3U direct links · " + counts_text(counts.movies, counts.series), 85);
     return {};
 }
@@ -207,16 +207,16 @@ Status Run::execute() {
 
 }  // namespace
 
-Result<M3uCounts> build_m3u_catalog(int64_t playlist_id, std::vector<iptv::M3uEntry> entries, bool save_channels,
+Result<M3uCounts> build_m3u_catalog(int64_t playlist_id, const std::vector<iptv::M3uEntry>& entries, bool save_channels,
                                     bool save_catalogs) {
-    size_t all = entries.size();
-    iptv::M3uSplit split = iptv::split_m3u_entries(std::move(entries));
+    iptv::M3uSplit split = iptv::split_m3u_entries(entries);
     M3uCounts counts{split.channels.size(), split.movies.size(), split.series.size()};
-    if (save_channels) BRV_CHECK(iptv::save_live_channels(playlist_id, split.channels));
+    // Each file's text is made from the entries and written before the next one is made.
+    if (save_channels) BRV_CHECK(iptv::save_live_channels_text(playlist_id, iptv::m3u_channels_text(entries, split.channels)));
     if (!save_catalogs) return counts;
-    BRV_CHECK(iptv::save_catalog(playlist_id, "movie", std::move(split.movies)));
-    BRV_CHECK(iptv::save_catalog(playlist_id, "series", std::move(split.series)));
-    BRV_CHECK(iptv::save_link_mark(playlist_id, all));
+    BRV_CHECK(iptv::save_catalog_text(playlist_id, "movie", iptv::m3u_catalog_text(entries, split.movies, "movie")));
+    BRV_CHECK(iptv::save_catalog_text(playlist_id, "series", iptv::m3u_catalog_text(entries, split.series, "series")));
+    BRV_CHECK(iptv::save_link_mark(playlist_id, entries.size()));
     return counts;
 }
 

@@ -45,8 +45,9 @@ struct M3uCounts {
 
 // Splits the entries into channels, movies and series; saves the channel list when
 // `save_channels`, and the two catalogues and the stream-links marker (count = all entries)
-// when `save_catalogs`. The first failed save is the result.
-Result<M3uCounts> build_m3u_catalog(int64_t playlist_id, std::vector<iptv::M3uEntry> entries, bool save_channels,
+// when `save_catalogs`. The first failed save is the result. The entries' text must outlive
+// the call.
+Result<M3uCounts> build_m3u_catalog(int64_t playlist_id, const std::vector<iptv::M3uEntry>& entries, bool save_channels,
                                     bool save_catalogs);
 
 }  // namespace brivanta::import

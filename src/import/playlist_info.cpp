@@ -62,7 +62,7 @@ Result<PlaylistInfo> local_info(int64_t id) {
     auto it = std::find_if(rows.begin(), rows.end(), [&](const iptv::LocalPlaylistRow& r) { return r.id == id; });
     if (it == rows.end()) return fail("Local playlist id=" + std::to_string(id) + " not found");
     BRV_TRY(std::string text, iptv::read_local_playlist_file(id));
-    BRV_TRY(iptv::ParsedM3u parsed, iptv::parse_m3u(text));
+    BRV_TRY(iptv::ParsedM3u parsed, iptv::parse_m3u(std::move(text)));
     PlaylistInfo info;
     info.id = id;
     info.name = it->name;
@@ -158,7 +158,7 @@ Result<PlaylistInfo> playlist_info(const cloud::CloudClient& cloud, int64_t id) 
             info.error = text.error();
             return info;
         }
-        auto parsed = iptv::parse_m3u(*text);
+        auto parsed = iptv::parse_m3u(std::move(*text));
         if (!parsed) {
             info.error = parsed.error();
             return info;

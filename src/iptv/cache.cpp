@@ -392,16 +392,27 @@ std::optional<std::vector<LiveChannelDto>> load_live_channels(int64_t playlist_i
     return parse_live_channels(*text);
 }
 
-Status save_live_channels(int64_t playlist_id, const std::vector<LiveChannelDto>& channels) {
-    auto path = live_cache_path(playlist_id);
-    if (!path) return path.failure();
-    std::string out = "[";
-    for (size_t i = 0; i < channels.size(); ++i) {
+std::string live_channels_text(size_t count, size_t room, const std::function<const LiveChannelDto&(size_t)>& channel) {
+    std::string out;
+    out.reserve(room);
+    out += '[';
+    for (size_t i = 0; i < count; ++i) {
         if (i) out += ',';
-        serialize_live_channel(channels[i], out);
+        serialize_live_channel(channel(i), out);
     }
     out += ']';
-    return write_cache_file(*path, out);
+    return out;
+}
+
+Status save_live_channels_text(int64_t playlist_id, std::string_view text) {
+    auto path = live_cache_path(playlist_id);
+    if (!path) return path.failure();
+    return write_cache_file(*path, text);
+}
+
+Status save_live_channels(int64_t playlist_id, const std::vector<LiveChannelDto>& channels) {
+    return save_live_channels_text(playlist_id,
+                                   live_channels_text(channels.size(), 0, [&](size_t i) -> const LiveChannelDto& { return channels[i]; }));
 }
 
 std::optional<EpgCacheFile> load_epg_cache(int64_t playlist_id) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -88,6 +89,11 @@ std::optional<EpgCacheFile> parse_epg_channels(std::string_view text, const std:
 
 std::optional<std::vector<LiveChannelDto>> load_live_channels(int64_t playlist_id);
 Status save_live_channels(int64_t playlist_id, const std::vector<LiveChannelDto>& channels);
+// The channel file's text of `count` records that `channel(i)` makes one at a time, so a long
+// list is never held as records all at once (`room` bytes reserved up front); and the save of
+// such a text.
+std::string live_channels_text(size_t count, size_t room, const std::function<const LiveChannelDto&(size_t)>& channel);
+Status save_live_channels_text(int64_t playlist_id, std::string_view text);
 
 std::optional<EpgCacheFile> load_epg_cache(int64_t playlist_id);
 std::optional<EpgCacheFile> load_epg_channels(int64_t playlist_id, const std::vector<std::string>& wanted);

@@ -2,6 +2,7 @@
 
 #include "iptv/cache.h"
 #include "iptv/cache_json.h"
+#include "iptv/catalog_index.h"
 
 namespace brivanta::iptv {
 namespace fs = std::filesystem;
@@ -56,6 +57,58 @@ Result<fs::path> catalog_cache_path(int64_t playlist_id, std::string_view kind) 
     return *dir / (std::to_string(playlist_id) + "_" + std::string(kind) + ".json");
 }
 
+namespace {
+
+void write_entry(std::string& out, const CatalogEntry& e) {
+    out += "{\"id\":";
+    write_int(out, e.id);
+    out += ",\"name\":";
+    write_string(out, e.name);
+    for (const auto& [key, text] : {std::pair{",\"ext\":", &e.ext}, std::pair{",\"tmdb\":", &e.tmdb},
+                                    std::pair{",\"category\":", &e.category}, std::pair{",\"url\":", &e.url}}) {
+        out += key;
+        write_optional(out, *text);
+    }
+    out += ",\"episodes\":[";
+    for (size_t i = 0; i < e.episodes.size(); ++i) {
+        if (i) out += ',';
+        out += "{\"season\":";
+        write_int(out, e.episodes[i].season);
+        out += ",\"episode\":";
+        write_int(out, e.episodes[i].episode);
+        out += ",\"url\":";
+        write_string(out, e.episodes[i].url);
+        out += '}';
+    }
+    out += "],\"links_ready\":";
+    out += e.links_ready ? "true}" : "false}";
+}
+
+}  // namespace
+
+std::string catalog_text(uint64_t fetched_at, std::string_view kind, size_t count,
+                         const std::function<const CatalogEntry&(size_t)>& entry, bool complete, size_t room) {
+    std::string out;
+    out.reserve(room);
+    out += '{';
+    write_key(out, "fetched_at");
+    write_uint(out, fetched_at);
+    out += ',';
+    write_key(out, "kind");
+    write_string(out, kind);
+    out += ',';
+    write_key(out, "entries");
+    out += '[';
+    for (size_t i = 0; i < count; ++i) {
+        if (i) out += ',';
+        write_entry(out, entry(i));
+    }
+    out += "],";
+    write_key(out, "complete");
+    out += complete ? "true}" : "false}";
+    return out;
+}
+
 std::string catalog_to_json(const CatalogFile& catalog) {
     // Room for the whole text up front: a large catalogue is then written without regrowing.
     size_t room = 96 + catalog.kind.size();
@@ -64,51 +117,8 @@ std::string catalog_to_json(const CatalogFile& catalog) {
                 (e.category ? e.category->size() : 0) + (e.url ? e.url->size() : 0);
         for (const CatalogEpisode& episode : e.episodes) room += 64 + episode.url.size();
     }
-    std::string out;
-    out.reserve(room);
-    out += '{';
-    write_key(out, "fetched_at");
-    write_uint(out, catalog.fetched_at);
-    out += ',';
-    write_key(out, "kind");
-    write_string(out, catalog.kind);
-    out += ',';
-    write_key(out, "entries");
-    out += '[';
-    bool first = true;
-    for (const CatalogEntry& e : catalog.entries) {
-        if (!first) out += ',';
-        first = false;
-        out += "{\"id\":";
-        write_int(out, e.id);
-        out += ",\"name\":";
-        write_string(out, e.name);
-        out += ",\"ext\":";
-        write_optional(out, e.ext);
-        out += ",\"tmdb\":";
-        write_optional(out, e.tmdb);
-        out += ",\"category\":";
-        write_optional(out, e.category);
-        out += ",\"url\":";
-        write_optional(out, e.url);
-        out += ",\"episodes\":[";
-        for (size_t i = 0; i < e.episodes.size(); ++i) {
-            if (i) out += ',';
-            out += "{\"season\":";
-            write_int(out, e.episodes[i].season);
-            out += ",\"episode\":";
-            write_int(out, e.episodes[i].episode);
-            out += ",\"url\":";
-            write_string(out, e.episodes[i].url);
-            out += '}';
-        }
-        out += "],\"links_ready\":";
-        out += e.links_ready ? "true}" : "false}";
-    }
-    out += "],";
-    write_key(out, "complete");
-    out += catalog.complete ? "true}" : "false}";
-    return out;
+    return catalog_text(catalog.fetched_at, catalog.kind, catalog.entries.size(),
+                        [&](size_t i) -> const CatalogEntry& { return catalog.entries[i]; }, catalog.complete, room);
 }
 
 std::optional<CatalogFile> parse_catalog(std::string_view text) {
@@ -148,10 +158,28 @@ std::optional<CatalogFile> load_catalog(int64_t playlist_id, std::string_view ki
     return file;
 }
 
+Status write_catalog_text(const fs::path& path, std::string_view text) {
+    BRV_CHECK(write_cache_file(path, text));
+    // The index only spares readers a scan, and they rebuild a missing one: failing to write it
+    // does not fail the save.
+    (void)write_catalog_index(path, text);
+    return {};
+}
+
+Status write_catalog_file(const fs::path& path, const CatalogFile& catalog) {
+    return write_catalog_text(path, catalog_to_json(catalog));
+}
+
 Status write_catalog(int64_t playlist_id, const CatalogFile& catalog) {
     auto path = catalog_cache_path(playlist_id, catalog.kind);
     if (!path) return path.failure();
-    return write_cache_file(*path, catalog_to_json(catalog));
+    return write_catalog_file(*path, catalog);
+}
+
+Status save_catalog_text(int64_t playlist_id, std::string_view kind, std::string_view text) {
+    auto path = catalog_cache_path(playlist_id, kind);
+    if (!path) return path.failure();
+    return write_catalog_text(*path, text);
 }
 
 Status save_catalog(int64_t playlist_id, std::string_view kind, std::vector<CatalogEntry> entries) {

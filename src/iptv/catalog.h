@@ -1,11 +1,13 @@
 // The saved movie and series catalogues of a playlist, "{id}_{kind}.json" in the playlist
 // cache folder: the records, their compact text (keys in a fixed order, absent texts written
 // as null), load, save and the check that every title's play links are stored. Files are
-// written and read as the other playlist cache files are.
+// written and read as the other playlist cache files are; every write also writes the
+// catalogue's index (catalog_index.h).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +52,10 @@ Result<std::filesystem::path> catalog_cache_path(int64_t playlist_id, std::strin
 
 // The compact text of a catalogue.
 std::string catalog_to_json(const CatalogFile& catalog);
+// The same text for `count` entries that `entry(i)` hands over one at a time, so a long list
+// is never held as records all at once; `room` bytes are reserved up front.
+std::string catalog_text(uint64_t fetched_at, std::string_view kind, size_t count,
+                         const std::function<const CatalogEntry&(size_t)>& entry, bool complete, size_t room = 0);
 // Reads a catalogue's text by the cache files' rules (any kind).
 std::optional<CatalogFile> parse_catalog(std::string_view text);
 
@@ -57,8 +63,12 @@ std::optional<CatalogFile> parse_catalog(std::string_view text);
 std::optional<CatalogFile> load_catalog(int64_t playlist_id, std::string_view kind);
 // Writes the entries as a complete catalogue fetched now.
 Status save_catalog(int64_t playlist_id, std::string_view kind, std::vector<CatalogEntry> entries);
-// Writes a catalogue as it stands.
+// Writes a catalogue text as it stands (catalog_text), and its index.
+Status save_catalog_text(int64_t playlist_id, std::string_view kind, std::string_view text);
+Status write_catalog_text(const std::filesystem::path& path, std::string_view text);
+// Writes a catalogue as it stands, and its index beside it.
 Status write_catalog(int64_t playlist_id, const CatalogFile& catalog);
+Status write_catalog_file(const std::filesystem::path& path, const CatalogFile& catalog);
 // Both the movie and the series catalogue are saved and every entry of each is ready.
 bool catalog_links_ready(int64_t playlist_id);
 

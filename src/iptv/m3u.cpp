@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 #include "iptv/records.h"
 #include "core/text.h"
@@ -123,9 +122,11 @@ Result<std::string> download_m3u(const net::HttpClient& http, std::string_view u
     return utf8_lossy(std::move(response->body));
 }
 
-Result<ParsedM3u> parse_m3u(std::string_view text) {
-    if (std::memchr(text.data(), 0, text.size())) return fail("Playlist file is not text");
+Result<ParsedM3u> parse_m3u(std::string owned) {
+    if (std::memchr(owned.data(), 0, owned.size())) return fail("Playlist file is not text");
     ParsedM3u out;
+    out.text = std::make_shared<const std::string>(std::move(owned));
+    std::string_view text = *out.text;
     // Room for a typical list (an entry takes a hundred bytes or more); larger ones grow.
     out.entries.reserve(text.size() / 200 + 16);
     // The pending values of the last info line, as views into the text (an empty title is none).
@@ -163,12 +164,7 @@ Result<ParsedM3u> parse_m3u(std::string_view text) {
         }
 
         if (is_link_line(line)) {
-            M3uEntry& entry = out.entries.emplace_back();
-            if (!title.empty()) entry.title.assign(title);
-            else entry.title.assign("Channel");
-            entry.group.assign(group);
-            entry.url.assign(line);
-            entry.tvg_id.assign(tvg_id);
+            out.entries.push_back({title.empty() ? std::string_view("Channel") : title, group, line, tvg_id});
         } else {
             ++out.skipped;
         }
@@ -218,7 +214,7 @@ M3uEntryKind classify_m3u_entry(const M3uEntry& entry) {
 
     // The title's tests look at it without its blanks: "s0"/"s1" and an "e" anywhere, or "x0".
     // Only a digit 0 or 1 can complete a mark, so only those are looked back from.
-    const std::string& title = entry.title;
+    std::string_view title = entry.title;
     bool season_mark = false;
     for (size_t i = 0; i < title.size(); ++i) {
         char c = title[i];
@@ -230,7 +226,7 @@ M3uEntryKind classify_m3u_entry(const M3uEntry& entry) {
         if (before == 's') season_mark = true;
         else if (before == 'x' && c == '0') return M3uEntryKind::series;
     }
-    if (season_mark && (title.find('e') != std::string::npos || title.find('E') != std::string::npos))
+    if (season_mark && (title.find('e') != std::string_view::npos || title.find('E') != std::string_view::npos))
         return M3uEntryKind::series;
 
     if (in_group("movie") || in_group("vod") || in_group("film") || movie_path || url_has_video_extension(url))
@@ -240,76 +236,95 @@ M3uEntryKind classify_m3u_entry(const M3uEntry& entry) {
 
 namespace {
 
-void fill_catalog_entry(CatalogEntry& e, int64_t id, std::string&& title, std::string&& group, std::string&& url) {
+void fill_catalog_entry(CatalogEntry& e, int64_t id, std::string_view title, std::string_view group,
+                        std::string_view url) {
     e.id = id;
-    e.name = std::move(title);
-    if (!group.empty()) e.category = std::move(group);
-    e.url = std::move(url);
+    e.name.assign(title);
+    if (!group.empty()) e.category.emplace(group);
+    else e.category.reset();
+    e.url.emplace(url);
     e.links_ready = true;
 }
 
-// The channel record of the live entry at `index`, filled in place; given an rvalue, its
-// texts are moved in.
-template <typename Entry>
-void fill_live_channel(LiveChannelDto& c, size_t index, Entry&& e) {
-    auto text = [](auto& field) -> std::string {
-        if constexpr (std::is_rvalue_reference_v<Entry&&>) return std::move(field);
-        else return field;
-    };
+// The channel record of the live entry at `index`, filled in place over whatever `c` held.
+void fill_live_channel(LiveChannelDto& c, size_t index, const M3uEntry& e) {
     char id[32] = "live:m3u:";
     auto r = std::to_chars(id + 9, id + sizeof id, index);
     c.id.assign(id, r.ptr);
     c.stream_id = static_cast<int64_t>(index);
-    c.candidates.emplace_back(e.url);
-    c.name = text(e.title);
-    c.url = text(e.url);
-    if (!e.tvg_id.empty()) c.epg_channel_id = text(e.tvg_id);
+    c.candidates.resize(1);
+    c.candidates[0].assign(e.url);
+    c.name.assign(e.title);
+    c.url.assign(e.url);
+    if (!e.tvg_id.empty()) c.epg_channel_id.emplace(e.tvg_id);
+    else c.epg_channel_id.reset();
     if (!e.group.empty()) {
         c.category_id.emplace(e.group);
-        c.group = text(e.group);
+        c.group.emplace(e.group);
+    } else {
+        c.category_id.reset();
+        c.group.reset();
     }
 }
 
 }  // namespace
 
+LiveChannelDto m3u_live_channel(size_t index, const M3uEntry& entry) {
+    LiveChannelDto c;
+    fill_live_channel(c, index, entry);
+    return c;
+}
+
 std::vector<LiveChannelDto> m3u_live_channels(const std::vector<M3uEntry>& entries) {
     std::vector<LiveChannelDto> out;
-    out.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
         if (classify_m3u_entry(entries[i]) == M3uEntryKind::live) fill_live_channel(out.emplace_back(), i, entries[i]);
     return out;
 }
 
-M3uSplit split_m3u_entries(std::vector<M3uEntry>&& entries) {
+M3uSplit split_m3u_entries(const std::vector<M3uEntry>& entries) {
     M3uSplit out;
-    // Address space only: the pages of the lists are touched as they fill.
-    out.channels.reserve(entries.size());
-    out.movies.reserve(entries.size());
-    out.series.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
-        M3uEntry& e = entries[i];
-        M3uEntryKind kind = classify_m3u_entry(e);
-        switch (kind) {
-        case M3uEntryKind::live:
-            fill_live_channel(out.channels.emplace_back(), i, std::move(e));
-            break;
-        case M3uEntryKind::movie:
-        case M3uEntryKind::series: {
-            auto& list = kind == M3uEntryKind::movie ? out.movies : out.series;
-            auto id = static_cast<int64_t>(list.size());
-            fill_catalog_entry(list.emplace_back(), id, std::move(e.title), std::move(e.group), std::move(e.url));
-            break;
-        }
+        auto at = static_cast<uint32_t>(i);
+        switch (classify_m3u_entry(entries[i])) {
+        case M3uEntryKind::live: out.channels.push_back(at); break;
+        case M3uEntryKind::movie: out.movies.push_back(at); break;
+        case M3uEntryKind::series: out.series.push_back(at); break;
         }
     }
-    entries.clear();
     return out;
+}
+
+std::string m3u_channels_text(const std::vector<M3uEntry>& entries, const std::vector<uint32_t>& positions) {
+    // One record, refilled for every channel: its texts keep their room from one to the next.
+    LiveChannelDto channel;
+    size_t room = 16;
+    for (uint32_t at : positions) {
+        const M3uEntry& e = entries[at];
+        room += 160 + e.title.size() + 2 * e.url.size() + 2 * e.group.size() + e.tvg_id.size();
+    }
+    return live_channels_text(positions.size(), room, [&](size_t i) -> const LiveChannelDto& {
+        fill_live_channel(channel, positions[i], entries[positions[i]]);
+        return channel;
+    });
+}
+
+std::string m3u_catalog_text(const std::vector<M3uEntry>& entries, const std::vector<uint32_t>& positions,
+                             std::string_view kind) {
+    size_t room = 96;
+    for (uint32_t at : positions) room += 128 + entries[at].title.size() + entries[at].group.size() + entries[at].url.size();
+    CatalogEntry entry;
+    return catalog_text(unix_now_seconds(), kind, positions.size(), [&](size_t i) -> const CatalogEntry& {
+        const M3uEntry& e = entries[positions[i]];
+        fill_catalog_entry(entry, static_cast<int64_t>(i), e.title, e.group, e.url);
+        return entry;
+    }, true, room);
 }
 
 CatalogEntry catalog_entry_from_m3u(int64_t id, std::string_view title, std::string_view group,
                                     std::string_view url) {
     CatalogEntry e;
-    fill_catalog_entry(e, id, std::string(title), std::string(group), std::string(url));
+    fill_catalog_entry(e, id, title, group, url);
     return e;
 }
 

@@ -34,8 +34,8 @@ ordered_json error_group(const iptv::PlaylistSource& source, std::string_view er
     return group(source, ordered_json::array(), error);
 }
 
-ordered_json item(const iptv::PlaylistSource& source, std::string id, const std::string& title,
-                  std::string description, const std::string& url, const std::optional<std::string>& file_name,
+ordered_json item(const iptv::PlaylistSource& source, std::string id, std::string_view title,
+                  std::string description, std::string_view url, const std::optional<std::string>& file_name,
                   std::string_view header_url) {
     ordered_json i;
     i["id"] = std::move(id);
@@ -43,7 +43,7 @@ ordered_json item(const iptv::PlaylistSource& source, std::string id, const std:
     i["title"] = title;
     i["description"] = std::move(description);
     i["playUrl"] = url;
-    i["candidates"] = ordered_json::array({url});
+    i["candidates"] = ordered_json::array({std::string(url)});
     if (file_name) i["fileName"] = *file_name;
     i["headers"] = m3u_play_headers(header_url);
     i["provider"] = source.name;
@@ -244,7 +244,7 @@ ordered_json find_playlist_links(const PlaylistLinkQuery& query, const iptv::Pla
         if (!local) return error_group(source, kNoLinks);
         auto text = read_local_playlist_file(source.id);
         if (!text) return error_group(source, text.error());
-        auto parsed = iptv::parse_m3u(*text);
+        auto parsed = iptv::parse_m3u(std::move(*text));
         if (!parsed) return error_group(source, parsed.error());
         return find_m3u_links(source, parsed->entries, query);
     }

@@ -155,7 +155,7 @@ Result<CatalogFile> sync_xtream_catalog(const net::HttpClient& http, const Playl
     }
 
     CatalogFile file = finish_xtream_catalog(source, kind, std::move(entries));
-    if (auto written = write_cache_file(*path, catalog_to_json(file)); !written) return written.failure();
+    if (auto written = write_catalog_file(*path, file); !written) return written.failure();
     return file;
 }
 

@@ -78,7 +78,7 @@ Result<std::vector<LiveChannelDto>> read_playlist_channels(const cloud::CloudCli
         } else {
             BRV_TRY(text, iptv::download_m3u(http, primary.base_url));
         }
-        BRV_TRY(iptv::ParsedM3u parsed, iptv::parse_m3u(text));
+        BRV_TRY(iptv::ParsedM3u parsed, iptv::parse_m3u(std::move(text)));
         return iptv::m3u_live_channels(parsed.entries);
     }
     auto categories = iptv::fetch_live_categories(http, primary);

@@ -20,7 +20,7 @@ Result<PlaylistRow> sync_playlist_catalog(const cloud::CloudClient& cloud, int64
         auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id == playlist_id; });
         if (it == rows.end()) return fail("Local playlist id=" + std::to_string(playlist_id) + " not found");
         BRV_TRY(std::string text, iptv::read_local_playlist_file(playlist_id));
-        BRV_CHECK(iptv::parse_m3u(text));
+        BRV_CHECK(iptv::parse_m3u(std::move(text)));
         return PlaylistRow{playlist_id, it->name, "m3u_local", it->is_active, it->enabled_as_media_source,
                            it->is_primary_live_tv, true};
     }
@@ -34,7 +34,7 @@ Result<PlaylistRow> sync_playlist_catalog(const cloud::CloudClient& cloud, int64
     PlaylistRow row{playlist_id, source->name, source->playlist_type, true, true, source->is_primary_live_tv, true};
     if (iptv::is_generic_m3u(source->playlist_type)) {
         BRV_TRY(std::string text, iptv::download_m3u(*cloud.http, source->base_url));
-        BRV_CHECK(iptv::parse_m3u(text));
+        BRV_CHECK(iptv::parse_m3u(std::move(text)));
         return row;
     }
     auto movies = iptv::sync_xtream_catalog(*cloud.http, *source, "movie", false,

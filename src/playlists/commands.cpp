@@ -100,11 +100,11 @@ Result<ordered_json> vod_categories_command(const CommandCall& call) {
         out["categories"] = ordered_json::array();
         return out;
     }
-    auto saved = load_saved_catalog_text(kind);
-    ordered_json out = vod_head(false, saved ? std::optional<int64_t>(saved->first) : std::nullopt);
-    out["categories"] =
-        saved ? categories_json(count_catalog_categories(saved->second, catalog::load_content_filter().hide_adult))
-              : ordered_json::array();
+    auto reader = SavedCatalogReader::open(kind);
+    auto categories =
+        reader ? reader->categories(catalog::load_content_filter().hide_adult) : std::nullopt;
+    ordered_json out = vod_head(false, categories ? std::optional<int64_t>(reader->playlist_id()) : std::nullopt);
+    out["categories"] = categories ? categories_json(*categories) : ordered_json::array();
     return out;
 }
 
@@ -116,17 +116,17 @@ Result<ordered_json> vod_browse_command(const CommandCall& call) {
         out["items"] = ordered_json::array();
         return out;
     }
-    auto saved = load_saved_catalog_text(kind);
-    ordered_json out = vod_head(false, saved ? std::optional<int64_t>(saved->first) : std::nullopt);
+    auto reader = SavedCatalogReader::open(kind);
+    bool hide_adult = reader && catalog::load_content_filter().hide_adult;
+    auto categories = reader ? reader->categories(hide_adult) : std::nullopt;
+    ordered_json out = vod_head(false, categories ? std::optional<int64_t>(reader->playlist_id()) : std::nullopt);
     out["categories"] = ordered_json::array();
     out["items"] = ordered_json::array();
-    if (!saved) return out;
-    bool hide_adult = catalog::load_content_filter().hide_adult;
-    out["categories"] = categories_json(count_catalog_categories(saved->second, hide_adult));
+    if (!categories) return out;
+    out["categories"] = categories_json(*categories);
     std::string category(trim_space(call.args.opt_text("category").value_or("")));
     if (!category.empty())
-        out["items"] = items_json(
-            scan_catalog_items(saved->second, saved->first, kind, category, 0, kVodBrowseSize, false, hide_adult).items);
+        if (auto page = reader->page(category, 0, kVodBrowseSize, false, hide_adult)) out["items"] = items_json(page->items);
     return out;
 }
 
@@ -136,14 +136,14 @@ Result<ordered_json> vod_page_command(const CommandCall& call) {
     out["hasMore"] = false;
     std::string category(trim_space(call.args.text("category")));
     if (category.empty() || kids_profile()) return out;
-    std::string kind = vod_kind_word(call.args.text("kind"));
-    auto saved = load_saved_catalog_text(kind);
-    if (!saved) return out;
+    auto reader = SavedCatalogReader::open(vod_kind_word(call.args.text("kind")));
+    if (!reader) return out;
     bool sorted = call.args.opt_text("order") == std::optional<std::string>("az");
-    VodPageResult page = scan_catalog_items(saved->second, saved->first, kind, category, call.args.opt_uint32("offset").value_or(0),
-                                            kVodPageSize, sorted, catalog::load_content_filter().hide_adult);
-    out["items"] = items_json(page.items);
-    out["hasMore"] = page.has_more;
+    auto page = reader->page(category, call.args.opt_uint32("offset").value_or(0), kVodPageSize, sorted,
+                             catalog::load_content_filter().hide_adult);
+    if (!page) return out;
+    out["items"] = items_json(page->items);
+    out["hasMore"] = page->has_more;
     return out;
 }
 

@@ -54,13 +54,14 @@ std::string local_m3u_text(const std::vector<iptv::M3uEntry>& entries) {
     std::string out = "#EXTM3U\n";
     for (const auto& e : entries) {
         if (!e.group.empty()) {
-            std::string group = e.group;
+            std::string group(e.group);
             std::erase(group, '"');
-            out += "#EXTINF:-1 group-title=\"" + group + "\"," + without_line_feeds(e.title) + "\n";
+            out += "#EXTINF:-1 group-title=\"" + group + "\"," + without_line_feeds(std::string(e.title)) + "\n";
         } else {
-            out += "#EXTINF:-1," + without_line_feeds(e.title) + "\n";
+            out += "#EXTINF:-1," + without_line_feeds(std::string(e.title)) + "\n";
         }
-        out += e.url + "\n";
+        out += e.url;
+        out += '\n';
     }
     return out;
 }
@@ -129,8 +130,7 @@ Result<LocalImportResult> import_local_playlist(const cloud::CloudClient& cloud,
     }
     BRV_TRY(std::string text, read_chosen_playlist(*chosen));
     BRV_CHECK(check_m3u_text(text));
-    BRV_TRY(iptv::ParsedM3u parsed, iptv::parse_m3u(text));
-    text.clear();
+    BRV_TRY(iptv::ParsedM3u parsed, iptv::parse_m3u(std::move(text)));
     if (parsed.entries.empty())
         return fail("No http or https entries in this file (" + std::to_string(parsed.skipped) + " lines skipped)");
 

@@ -118,7 +118,7 @@ Result<PlaylistValidateResult> check_m3u_playlist(const net::HttpClient& http, s
     BRV_TRY(std::string link, classify_playlist_url(url));
     BRV_TRY(std::string text, iptv::download_m3u(http, link));
     BRV_CHECK(check_m3u_text(text));
-    BRV_TRY(iptv::ParsedM3u parsed, iptv::parse_m3u(text));
+    BRV_TRY(iptv::ParsedM3u parsed, iptv::parse_m3u(std::move(text)));
     if (parsed.entries.empty())
         return fail("No http or https entries (" + std::to_string(parsed.skipped) + " lines skipped)");
     return PlaylistValidateResult{true, "generic_m3u", iptv::playlist_url_hint(link),

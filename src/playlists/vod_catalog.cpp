@@ -4,9 +4,10 @@
 #include <functional>
 #include <map>
 
-#include "catalog/content_filter.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "iptv/catalog_index.h"
+#include "iptv/catalog_scan.h"
 #include "iptv/orderings.h"
 #include "platform/folders.h"
 
@@ -15,112 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ScannedEntry {
-    std::string name;
-    std::string category;
-    std::optional<std::string> tmdb;
-    int64_t id = 0;
-};
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-// The end of the string whose opening quote is at `open` (the closing quote's position), or
-// npos when it never closes.
-size_t string_end(std::string_view text, size_t open) {
-    for (size_t i = open + 1; i < text.size(); ++i) {
-        if (text[i] == '\\') {
-            ++i;
-        } else if (text[i] == '"') {
-            return i;
-        }
-    }
-    return std::string_view::npos;
-}
-
-std::string decode_string(std::string_view raw) {
-    if (raw.find('\\') == std::string_view::npos) return std::string(raw);
-    json decoded = json::parse("\"" + std::string(raw) + "\"", nullptr, false);
-    if (decoded.is_string()) return decoded.get<std::string>();
-    return std::string(raw);
-}
-
-// The string that starts after blanks at `at`, with the position of its closing quote.
-std::optional<std::pair<std::string, size_t>> read_json_string_at(std::string_view text, size_t at) {
-    while (at < text.size() && is_blank(text[at])) ++at;
-    if (at >= text.size() || text[at] != '"') return std::nullopt;
-    size_t end = string_end(text, at);
-    if (end == std::string_view::npos) return std::nullopt;
-    return std::make_pair(decode_string(text.substr(at + 1, end - at - 1)), end);
-}
-
-std::optional<std::string> find_json_string_field(std::string_view window, std::string_view key) {
-    std::string needle = "\"" + std::string(key) + "\":";
-    size_t at = window.find(needle);
-    if (at == std::string_view::npos) return std::nullopt;
-    auto read = read_json_string_at(window, at + needle.size());
-    if (!read) return std::nullopt;
-    return std::move(read->first);
-}
-
-std::optional<int64_t> find_json_integer_field(std::string_view window) {
-    size_t at = window.find("\"id\":");
-    if (at == std::string_view::npos) return std::nullopt;
-    at += 5;
-    while (at < window.size() && is_blank(window[at])) ++at;
-    size_t end = at;
-    while (end < window.size() && (window[end] == '-' || (window[end] >= '0' && window[end] <= '9'))) ++end;
-    return parse_decimal_i64(window.substr(at, end - at));
-}
-
-// Hands every entry with a non-empty category (and, with `hide_adult`, no adult category or
-// name) to `visit` in file order until it answers false. One pass: strings are skipped whole,
-// so the last "{" seen outside a string is the entry's opening brace. With `only`, entries of
-// every other category are passed over before their other fields are read.
-void scan_entries(std::string_view text, bool hide_adult, const std::function<bool(ScannedEntry&&)>& visit,
-                  std::optional<std::string_view> only = std::nullopt) {
-    static constexpr std::string_view kKey = "category";
-    size_t brace = 0;  // the window's start: the text's start until a brace is seen
-    size_t i = 0;
-    while (i < text.size()) {
-        char c = text[i];
-        if (c == '{') {
-            brace = i;
-            ++i;
-            continue;
-        }
-        if (c != '"') {
-            ++i;
-            continue;
-        }
-        size_t end = string_end(text, i);
-        if (end == std::string_view::npos) return;
-        bool is_key = end - i - 1 == kKey.size() && text.substr(i + 1, kKey.size()) == kKey && end + 1 < text.size() &&
-                      text[end + 1] == ':';
-        if (!is_key) {
-            i = end + 1;
-            continue;
-        }
-        size_t key_at = i;
-        auto value = read_json_string_at(text, end + 2);
-        if (!value) {
-            i = end + 2;
-            continue;
-        }
-        i = value->second + 1;
-        std::string category(trim_space(value->first));
-        if (category.empty() || (only && category != *only)) continue;
-        std::string_view window = text.substr(brace, key_at - brace);
-        ScannedEntry entry;
-        entry.name = find_json_string_field(window, "name").value_or("");
-        if (hide_adult && (catalog::is_adult_category(category) || catalog::is_adult_category(entry.name))) continue;
-        if (auto tmdb = find_json_string_field(window, "tmdb");
-            tmdb && !tmdb->empty() && std::all_of(tmdb->begin(), tmdb->end(), [](char d) { return d >= '0' && d <= '9'; }))
-            entry.tmdb = std::move(*tmdb);
-        entry.id = find_json_integer_field(window).value_or(0);
-        entry.category = std::move(category);
-        if (!visit(std::move(entry))) return;
-    }
-}
+using iptv::ScannedEntry;
 
 VodItem make_item(ScannedEntry&& e, int64_t playlist_id, std::string_view kind) {
     return VodItem{"playlist:" + std::to_string(playlist_id) + ":" + std::string(kind) + ":" + std::to_string(e.id),
@@ -178,12 +74,63 @@ std::optional<SavedCatalog> find_saved_catalog(std::string_view kind) {
     return best->catalog;
 }
 
+std::optional<std::string> read_saved_catalog(const SavedCatalog& found) {
+    auto text = read_file(found.path);
+    if (!text || !is_valid_utf8(*text)) return std::nullopt;
+    return std::move(*text);
+}
+
 std::optional<std::pair<int64_t, std::string>> load_saved_catalog_text(std::string_view kind) {
     auto found = find_saved_catalog(kind);
     if (!found) return std::nullopt;
-    auto text = read_file(found->path);
-    if (!text || !is_valid_utf8(*text)) return std::nullopt;
+    auto text = read_saved_catalog(*found);
+    if (!text) return std::nullopt;
     return std::make_pair(found->playlist_id, std::move(*text));
+}
+
+std::optional<SavedCatalogReader> SavedCatalogReader::open(std::string_view kind) {
+    auto found = find_saved_catalog(kind);
+    if (!found) return std::nullopt;
+    return SavedCatalogReader(std::move(*found), std::string(kind));
+}
+
+const std::string* SavedCatalogReader::text() {
+    if (!read_) {
+        read_ = true;
+        text_ = read_saved_catalog(found_);
+        // The next call finds a current index; a failure only means it scans again.
+        if (text_) (void)iptv::write_catalog_index(found_.path, *text_);
+    }
+    return text_ ? &*text_ : nullptr;
+}
+
+std::optional<std::vector<VodCategory>> SavedCatalogReader::categories(bool hide_adult) {
+    if (!read_) {
+        if (auto indexed = iptv::indexed_categories(found_.path, hide_adult)) {
+            std::vector<VodCategory> out;
+            out.reserve(indexed->size());
+            for (auto& c : *indexed) out.push_back({c.name, std::move(c.name), c.count});
+            return out;
+        }
+    }
+    const std::string* all = text();
+    if (!all) return std::nullopt;
+    return count_catalog_categories(*all, hide_adult);
+}
+
+std::optional<VodPageResult> SavedCatalogReader::page(std::string_view category, uint64_t offset, uint64_t limit,
+                                                      bool sorted, bool hide_adult) {
+    if (!read_) {
+        if (auto indexed = iptv::indexed_page(found_.path, category, offset, limit, sorted, hide_adult)) {
+            VodPageResult out;
+            out.has_more = indexed->has_more;
+            for (auto& e : indexed->entries) out.items.push_back(make_item(std::move(e), found_.playlist_id, kind_));
+            return out;
+        }
+    }
+    const std::string* all = text();
+    if (!all) return std::nullopt;
+    return scan_catalog_items(*all, found_.playlist_id, kind_, category, offset, limit, sorted, hide_adult);
 }
 
 VodPageResult scan_catalog_items(std::string_view text, int64_t playlist_id, std::string_view kind,
@@ -192,7 +139,7 @@ VodPageResult scan_catalog_items(std::string_view text, int64_t playlist_id, std
     VodPageResult page;
     if (!sorted) {
         uint64_t seen = 0;
-        scan_entries(text, hide_adult, [&](ScannedEntry&& e) {
+        iptv::scan_catalog_entries(text, hide_adult, [&](ScannedEntry&& e, const iptv::EntrySpan&) {
             if (e.category != category) return true;
             // Counted in 64 bits: an offset near the 32-bit limit plus a page cannot wrap.
             if (seen >= offset + limit) {
@@ -205,7 +152,7 @@ VodPageResult scan_catalog_items(std::string_view text, int64_t playlist_id, std
         return page;
     }
     std::vector<ScannedEntry> matching;
-    scan_entries(text, hide_adult, [&](ScannedEntry&& e) {
+    iptv::scan_catalog_entries(text, hide_adult, [&](ScannedEntry&& e, const iptv::EntrySpan&) {
         if (e.category == category) matching.push_back(std::move(e));
         return true;
     }, category);
@@ -222,7 +169,7 @@ VodPageResult scan_catalog_items(std::string_view text, int64_t playlist_id, std
 
 std::vector<VodCategory> count_catalog_categories(std::string_view text, bool hide_adult) {
     std::map<std::string, uint32_t> counts;
-    scan_entries(text, hide_adult, [&](ScannedEntry&& e) {
+    iptv::scan_catalog_entries(text, hide_adult, [&](ScannedEntry&& e, const iptv::EntrySpan&) {
         ++counts[e.category];
         return true;
     });

@@ -1,9 +1,10 @@
 // The saved on-demand catalogue the movie and series screens read: which saved catalogue
 // file of a kind is shown (a playlist that also has live channels first, then the largest),
-// and the scans over its text that never parse it whole: one category page of items
-// (file order, stopping once the page is full, or A to Z) and the categories with their
-// counts. The scan tracks JSON strings, so a "{" or a key inside a title never moves an
-// entry's bounds.
+// and the queries of the screens: one category page of items (file order or A to Z) and the
+// categories with their counts. A `SavedCatalogReader` answers them from the catalogue's
+// index, reading only the entries a page returns, and scans the text (which never parses it
+// whole) when the index is missing, older than the catalogue or damaged; the scans give the
+// same answers as the index.
 #pragma once
 
 #include <cstdint>
@@ -40,11 +41,36 @@ struct VodPageResult {
     bool has_more = false;
 };
 
+// The chosen catalogue of a kind, answering from its index while that is current; without
+// one it reads the text once and scans it, and writes the index anew for later calls.
+class SavedCatalogReader {
+public:
+    // None when no saved catalogue of the kind exists.
+    static std::optional<SavedCatalogReader> open(std::string_view kind);
+
+    int64_t playlist_id() const { return found_.playlist_id; }
+    // None when the catalogue's text cannot be read.
+    std::optional<std::vector<VodCategory>> categories(bool hide_adult);
+    std::optional<VodPageResult> page(std::string_view category, uint64_t offset, uint64_t limit, bool sorted,
+                                      bool hide_adult);
+
+private:
+    SavedCatalogReader(SavedCatalog found, std::string kind) : found_(std::move(found)), kind_(std::move(kind)) {}
+    const std::string* text();
+
+    SavedCatalog found_;
+    std::string kind_;
+    bool read_ = false;
+    std::optional<std::string> text_;
+};
+
 // "series" for "series" and "tv", else "movie".
 std::string vod_kind_word(std::string_view kind);
 
 // Looks at the playlist cache folder only; never creates it.
 std::optional<SavedCatalog> find_saved_catalog(std::string_view kind);
+// The whole text of a saved catalogue, none when it cannot be read or is not UTF-8.
+std::optional<std::string> read_saved_catalog(const SavedCatalog& found);
 // The chosen catalogue's playlist id and whole text.
 std::optional<std::pair<int64_t, std::string>> load_saved_catalog_text(std::string_view kind);
 

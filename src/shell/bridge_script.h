@@ -32,7 +32,11 @@ inline constexpr std::string_view kBridgeScript = R"JS((function () {
     if (!port) return Promise.reject('Native bridge unavailable');
     var message = { cmd: String(cmd), args: args === undefined ? {} : args };
     if (nestedTooDeep(message)) return Promise.reject('Malformed bridge call');
-    return port.postMessage(message).then(function (text) {
+    // The call crosses as JSON text: a string is copied to the native side as it is, where an
+    // object would be rebuilt there and turned into text again.
+    var text;
+    try { text = JSON.stringify(message); } catch (_) { return Promise.reject('Malformed bridge call'); }
+    return port.postMessage(text).then(function (text) {
       var answer = JSON.parse(text);
       if (Object.prototype.hasOwnProperty.call(answer, 'err')) throw answer.err;
       return answer.ok;

@@ -141,7 +141,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
     // The call is read under the nesting limit before anything copies or walks it: a deeply
     // nested argument is refused instead of exhausting the stack.
     json parsed;
-    if (char* text = jsc_value_to_json(message, 0)) {
+    // The bridge script sends the call as JSON text; any other value is read as JSON too.
+    if (char* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : jsc_value_to_json(message, 0)) {
         auto read = parse_json_within_depth(text);
         g_free(text);
         if (read) parsed = std::move(*read);

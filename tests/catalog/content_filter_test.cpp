@@ -59,13 +59,6 @@ TEST(ContentFilter, LoadsTheSignedInProfilesPreference) {
     EXPECT_EQ(load_content_filter(), (ContentFilter{true, {}, {}, false}));
 }
 
-TEST(ContentFilter, AdultWords) {
-    for (const char* yes : {"XXX Movies", "Adult Swim", "+18 Films", "after 21+", "hot-porn", "EROTIK 2", "Sexy\xC3\xA9xxx"})
-        EXPECT_TRUE(is_adult_category(yes)) << yes;
-    for (const char* no : {"", "Adults", "Pornography", "Family", "18 Again"})
-        EXPECT_FALSE(is_adult_category(no)) << no;
-}
-
 TEST(ContentFilter, PerResultRules) {
     ContentFilter adult{true, {18}, {10765}, false};
     ContentFilter open{false, {}, {}, false};

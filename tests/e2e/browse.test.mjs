@@ -140,7 +140,12 @@ function cardTitles(app, css) {
 async function browseJourney(app, shots, watchlisted) {
   await app.waitForPageText("Hot TV Shows", 20_000);
   await app.waitForText(".featured__kicker", (t) => t.toLowerCase() === "featured");
-  assert.deepEqual(await railTitles(app), ["Trending Movies", "Hot TV Shows", "In Theaters", "New Episodes", "Hall of Fame", "Best of TV"]);
+  // Rails fill in as their rows answer (a placeholder rail already carries its title).
+  const rails = ["Trending Movies", "Hot TV Shows", "In Theaters", "New Episodes", "Hall of Fame", "Best of TV"];
+  await app.driver
+    .wait(async () => JSON.stringify(await railTitles(app)) === JSON.stringify(rails), 20_000)
+    .catch(() => {});
+  assert.deepEqual(await railTitles(app), rails);
   assert.deepEqual(await cardTitles(app, '[data-row-id="provider:trending_tv"]'), ["Dragon Keep"]);
   await app.screenshot(`${shots}-home`);
   await screenshotAt(app, 1024, 640, `${shots}-home-1024x640`);

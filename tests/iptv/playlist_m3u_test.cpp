@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 using testing::FakeIptvServer;
 
 ParsedM3u parse_ok(std::string_view text) {
-    auto r = parse_m3u(text);
+    auto r = parse_m3u(std::string(text));
     EXPECT_TRUE(r) << r.error();
     return r ? std::move(*r) : ParsedM3u{};
 }
@@ -214,13 +214,22 @@ TEST(M3uParse, OnePassSplitGivesTheRecordsMadeOneByOne) {
                                         catalog_entry_from_m3u(1, "Second Film", "", "http://s/movie/u/p/2")};
     std::vector<CatalogEntry> series = {catalog_entry_from_m3u(0, "Show S01E02", "", "http://s/e.mkv"),
                                         catalog_entry_from_m3u(1, "Other Show", "TV Shows", "http://s/o")};
-    M3uSplit split = split_m3u_entries(std::move(entries));
-    EXPECT_EQ(split.channels, channels);
-    ASSERT_EQ(split.channels.size(), 2u);
-    EXPECT_EQ(split.channels[1].id, "live:m3u:4");
-    EXPECT_EQ(split.movies, movies);
-    EXPECT_EQ(split.series, series);
+    M3uSplit split = split_m3u_entries(entries);
+    EXPECT_EQ(split.channels, (std::vector<uint32_t>{1, 4}));
+    EXPECT_EQ(split.movies, (std::vector<uint32_t>{0, 3}));
+    EXPECT_EQ(split.series, (std::vector<uint32_t>{2, 5}));
     EXPECT_TRUE(split_m3u_entries({}).channels.empty());
+    // The files an import writes hold exactly these records.
+    EXPECT_EQ(m3u_channels_text(entries, split.channels),
+              live_channels_text(channels.size(), 0, [&](size_t i) -> const LiveChannelDto& { return channels[i]; }));
+    EXPECT_EQ(parse_live_channels(m3u_channels_text(entries, split.channels)), channels);
+    auto saved_movies = parse_catalog(m3u_catalog_text(entries, split.movies, "movie"));
+    ASSERT_TRUE(saved_movies);
+    EXPECT_EQ(saved_movies->kind, "movie");
+    EXPECT_TRUE(saved_movies->complete);
+    EXPECT_EQ(saved_movies->entries, movies);
+    EXPECT_EQ(parse_catalog(m3u_catalog_text(entries, split.series, "series"))->entries, series);
+    EXPECT_EQ(m3u_live_channel(4, entries[4]), channels[1]);
 }
 
 // ---- the download ----------------------------------------------------------------------

@@ -7,7 +7,9 @@
 #include "iptv/cache.h"
 #include "iptv/catalog.h"
 #include "import/iptv_world.h"
+#include "iptv/catalog_index.h"
 #include "playlists/vod_catalog.h"
+#include "support/test_support.h"
 
 namespace brivanta::playlists {
 namespace {
@@ -65,6 +67,94 @@ TEST(VodScan, PagesAndOrder) {
               (std::vector<std::string>{"Alpha", "alpha", "beta"}));
     EXPECT_EQ(names(scan_catalog_items(abc, 1, "movie", "X", 0, 40, false, false)),
               (std::vector<std::string>{"beta", "Alpha", "alpha"}));
+}
+
+std::string dump(const std::vector<VodCategory>& categories) { return categories_json(categories).dump(); }
+std::string dump(const VodPageResult& page) { return items_json(page.items).dump() + (page.has_more ? "+" : "."); }
+
+// Catalogues that test the scan's reading rules, each answered by the index as by the scan.
+const std::vector<std::pair<const char*, std::string>>& tricky_catalogues() {
+    static const std::vector<std::pair<const char*, std::string>> list = [] {
+        std::vector<std::pair<const char*, std::string>> out;
+        out.push_back({"keys and braces inside names, blanks around categories, null and blank categories",
+                       catalog({entry(1, "A {tricky} \"category\":\"Fake\"", " Action ", "\"603\""),
+                                entry(2, "B", "Action", "\"tt123\""), entry(3, "C", "null"), entry(4, "D", "   "),
+                                "{\"name\":\"E\",\"category\":\"Action\"}", entry(6, "Hentai Collection", "Comedy")})});
+        out.push_back({"A to Z ties keep file order; case and accents; categories differing in case",
+                       catalog({entry(1, "beta", "X"), entry(2, "Alpha", "X"), entry(3, "alpha", "X"),
+                                entry(4, "\xc3\x89" "clair", "X"), entry(5, "\xc3\xa9" "clair", "X"), entry(6, "zed", "x"),
+                                entry(7, "Zed", "X"), entry(8, "", "X")})});
+        out.push_back({"adult categories and adult names among clean ones",
+                       catalog({entry(1, "Night", "XXX Movies"), entry(2, "Day", "Drama"), entry(3, "Porn Star", "Drama"),
+                                entry(4, "Sun", "Drama"), entry(5, "Adult Swim", "Drama"), entry(6, "x", "+18 Films"),
+                                entry(7, "Moon", "Drama")})});
+        out.push_back({"escapes: decoded categories, undecodable ones kept raw",
+                       catalog({R"({"id":1,"name":"a","category":"\u0041ction"})", entry(2, "b", "Action"),
+                                R"({"id":3,"name":"c\\d","category":"Act\qion"})",
+                                R"({"id":4,"name":"tab\tname","category":"\ud800 lone"})",
+                                R"({"id":5,"name":"q\"uote","tmdb":"7\u0030","category":"Action"})"})});
+        out.push_back({"no brace before the first key; nested objects with their own category",
+                       "\"category\":\"Top\",\"name\":\"first\"},{\"id\":2,\"name\":\"n\",\"category\":\"Top\","
+                       "\"episodes\":[{\"season\":1,\"category\":\"Inner\"}]}"});
+        out.push_back({"a string that never closes ends the scan",
+                       catalog({entry(1, "a", "K"), entry(2, "b", "K")}) + "{\"category\":\"K\",\"name\":\"open"});
+        std::vector<std::string> many;
+        for (int i = 0; i < 250; ++i)
+            many.push_back(entry(i, (i % 7 ? "t" : "XXX t") + std::to_string((i * 37) % 101), "C" + std::to_string(i % 4)));
+        out.push_back({"several pages per category", catalog(many)});
+        return out;
+    }();
+    return list;
+}
+
+TEST(VodIndex, AnswersAsTheScan) {
+    testing::TempHome home;
+    auto dir = iptv::playlist_cache_dir().value();
+    auto path = dir / "42_movie.json";
+    for (const auto& [what, text] : tricky_catalogues()) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(write_file(path, text));
+        ASSERT_TRUE(iptv::write_catalog_index(path, text));
+        auto reader = SavedCatalogReader::open("movie");
+        ASSERT_TRUE(reader);
+        std::vector<std::string> categories{"Missing", ""};
+        for (const auto& c : count_catalog_categories(text, false)) categories.push_back(c.name);
+        for (bool hide : {false, true}) {
+            ASSERT_TRUE(iptv::indexed_categories(path, hide)) << "the index answers";
+            EXPECT_EQ(dump(reader->categories(hide).value()), dump(count_catalog_categories(text, hide)));
+            for (const auto& category : categories)
+                for (bool sorted : {false, true})
+                    for (auto [offset, limit] : {std::pair<uint64_t, uint64_t>{0, 40}, {1, 2}, {2, 1}, {0, 1000}, {39, 40},
+                                                 {80, 40}, {4294967295u, 40}}) {
+                        SCOPED_TRACE(category + (sorted ? " A-Z " : " file ") + std::to_string(offset));
+                        ASSERT_TRUE(iptv::indexed_page(path, category, offset, limit, sorted, hide));
+                        EXPECT_EQ(dump(reader->page(category, offset, limit, sorted, hide).value()),
+                                  dump(scan_catalog_items(text, 42, "movie", category, offset, limit, sorted, hide)));
+                    }
+        }
+    }
+}
+
+TEST(VodIndex, ScansAndRebuildsWhenTheIndexIsMissingOrStale) {
+    testing::TempHome home;
+    auto dir = iptv::playlist_cache_dir().value();
+    auto path = dir / "42_movie.json";
+    auto index = iptv::catalog_index_path(path);
+    std::string first = tricky_catalogues()[0].second, second = tricky_catalogues()[2].second;
+    ASSERT_TRUE(write_file(path, first));
+    EXPECT_FALSE(std::filesystem::exists(index));
+    EXPECT_EQ(dump(SavedCatalogReader::open("movie")->categories(false).value()), dump(count_catalog_categories(first, false)));
+    EXPECT_TRUE(iptv::indexed_categories(path, false)) << "the first call wrote the index";
+
+    ASSERT_TRUE(write_file(path, second));  // the catalogue changes under its index
+    EXPECT_FALSE(iptv::indexed_page(path, "Drama", 0, 40, false, true));
+    EXPECT_EQ(dump(SavedCatalogReader::open("movie")->page("Drama", 0, 40, false, true).value()),
+              dump(scan_catalog_items(second, 42, "movie", "Drama", 0, 40, false, true)));
+    EXPECT_TRUE(iptv::indexed_page(path, "Drama", 0, 40, false, true)) << "rebuilt for the new text";
+
+    ASSERT_TRUE(write_file(path, std::string("\xff") + second));  // unreadable as UTF-8: nothing, as today
+    EXPECT_FALSE(SavedCatalogReader::open("movie")->categories(false));
+    EXPECT_FALSE(SavedCatalogReader::open("movie")->page("Drama", 0, 40, false, false));
 }
 
 class VodCommands : public testing::IptvWorld {

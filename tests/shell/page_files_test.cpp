@@ -8,6 +8,8 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,45 @@ TEST(GeneratedPageFiles, AppIconFileAndWindowIconAreTheSourceBytes) {
 
     auto icon = window_icon_png();
     EXPECT_TRUE(std::string(reinterpret_cast<const char*>(icon.data()), icon.size()) == png);
+}
+
+// The script files a script names, from its static imports ("from" or bare "import") or from
+// its dynamic ones (import(`./x.js`)).
+std::set<std::string> imported(const std::string& script, bool dynamic) {
+    static const std::regex static_import(R"re((?:from|import)\s*"\./([A-Za-z0-9_.-]+\.js)")re");
+    static const std::regex dynamic_import(R"re(import\(\s*[`"']\./([A-Za-z0-9_.-]+\.js)[`"']\s*\))re");
+    std::set<std::string> out;
+    const std::regex& r = dynamic ? dynamic_import : static_import;
+    for (auto it = std::sregex_iterator(script.begin(), script.end(), r); it != std::sregex_iterator(); ++it)
+        out.insert((*it)[1].str());
+    return out;
+}
+
+TEST(GeneratedPageFiles, AreasLoadOnFirstUseFromTheTable) {
+    auto index = answer_page_request("/", script_hash_source("x"));
+    ASSERT_TRUE(index.ok()) << index.error();
+    std::smatch entry_src;
+    ASSERT_TRUE(std::regex_search(index->body, entry_src, std::regex(R"re(src="/assets/([A-Za-z0-9_.-]+\.js)")re")));
+    auto script = [](const std::string& name) {
+        auto answer = answer_page_request("/assets/" + name, "");
+        EXPECT_TRUE(answer.ok() && answer->resolved_key == "/assets/" + name) << name << " is not in the table";
+        return answer.ok() ? answer->body : std::string();
+    };
+    const std::string entry = entry_src[1].str();
+    auto areas = imported(script(entry), true);
+    EXPECT_GE(areas.size(), 8u) << "each area of screens is its own file";
+    // What the first script loads before anything is drawn: it and its static imports.
+    std::set<std::string> eager{entry}, open{entry};
+    while (!open.empty()) {
+        std::string name = *open.begin();
+        open.erase(open.begin());
+        for (const auto& dep : imported(script(name), false))
+            if (eager.insert(dep).second) open.insert(dep);
+    }
+    for (const auto& area : areas) {
+        EXPECT_FALSE(eager.count(area)) << area << " loads with the first script";
+        for (const auto& dep : imported(script(area), false)) script(dep);  // every file it needs is served
+    }
 }
 
 }  // namespace

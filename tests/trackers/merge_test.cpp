@@ -124,5 +124,20 @@ TEST(LibraryMerge, ConflictWinnersComeBeforeOneSidedRecords) {
     EXPECT_EQ(got.tracker_progress.front().item.tmdb, "conflict");
 }
 
+TEST(LibraryMerge, LargeLibrariesKeepEveryKeyAsTheirTablesGrow) {
+    // Watched movies far beyond the first size of the watched table, and repeated titles.
+    Library l;
+    for (int i = 0; i < 3000; ++i) l.cloud_watched.push_back(mv(std::to_string(i)));
+    for (int i = 0; i < 6000; ++i) l.tracker_watchlist.push_back(mv(std::to_string(i % 2 ? i : i / 2)));
+    for (int i = 0; i < 3000; ++i) l.tracker_watched.push_back(mv(std::to_string(i * 2)));
+    auto got = run(l);
+    // Odd ids from 3001 up are neither watched nor listed twice.
+    std::vector<std::string> expected;
+    for (int i = 3001; i < 6000; i += 2) expected.push_back("m" + std::to_string(i));
+    EXPECT_EQ(names(got.cloud_watchlist_adds), expected);
+    EXPECT_EQ(got.cloud_watched_adds.size(), 1500u);    // the even ids 3000 to 5998
+    EXPECT_EQ(got.tracker_history_adds.size(), 1500u);  // the odd ids below 3000
+}
+
 }  // namespace
 }  // namespace brivanta::trackers

@@ -1,0 +1,119 @@
+// The index saved beside a catalogue: it answers only for the catalogue it was built from,
+// refuses damaged bytes, and a save writes it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/files.h"
+#include "iptv/cache.h"
+#include "iptv/catalog.h"
+#include "iptv/catalog_index.h"
+#include "support/test_support.h"
+
+namespace brivanta::iptv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string sample_text() {
+    std::string out = R"({"fetched_at":1,"kind":"movie","entries":[)";
+    for (int i = 0; i < 30; ++i) {
+        if (i) out += ',';
+        out += R"({"id":)" + std::to_string(i) + R"(,"name":"t)" + std::to_string(29 - i) + R"(","ext":null,"tmdb":null,"category":")" +
+               (i % 3 ? "Drama" : "Comedy") + R"(","url":null,"episodes":[],"links_ready":true})";
+    }
+    return out + R"(],"complete":true})";
+}
+
+// Flips one byte of a file in place.
+void flip(const fs::path& path, uint64_t at) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(static_cast<std::streamoff>(at));
+    char c = 0;
+    f.get(c);
+    f.seekp(static_cast<std::streamoff>(at));
+    f.put(static_cast<char>(c ^ 0x20));
+}
+
+class CatalogIndex : public ::testing::Test {
+protected:
+    testing::TempHome home;
+    fs::path path = home.root() / "42_movie.json";
+    fs::path index = catalog_index_path(path);
+    std::string text = sample_text();
+
+    void SetUp() override {
+        ASSERT_TRUE(write_file(path, text));
+        ASSERT_TRUE(write_catalog_index(path, text));
+    }
+    bool answers() {
+        return indexed_categories(path, false).has_value() &&
+               indexed_page(path, "Drama", 0, 40, true, false).has_value();
+    }
+};
+
+TEST_F(CatalogIndex, AnswersForItsOwnCatalogueOnly) {
+    EXPECT_EQ(index.filename(), "42_movie.index");
+    ASSERT_TRUE(answers());
+    auto page = indexed_page(path, "Drama", 0, 3, true, false).value();
+    ASSERT_EQ(page.entries.size(), 3u);
+    EXPECT_EQ(page.entries[0].name, "t0");  // A to Z: t0, t1, t10, ...
+    EXPECT_EQ(page.entries[1].name, "t1");
+    EXPECT_TRUE(page.has_more);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"no index", [&] { fs::remove(index); }},
+        {"the catalogue rewritten since", [&] { ASSERT_TRUE(write_file(path, text + " ")); }},
+        {"the catalogue touched since, same size",
+         [&] { fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5)); }},
+        {"an index cut short", [&] { fs::resize_file(index, fs::file_size(index) - 7); }},
+        {"a changed header byte", [&] { flip(index, 9); }},
+        {"a changed category record", [&] { flip(index, 64 + 20); }},
+        {"a changed entry position", [&] { flip(index, fs::file_size(index) - 200); }},
+        {"an index of another catalogue", [&] {
+             fs::path other = home.root() / "7_movie.json";
+             ASSERT_TRUE(write_file(other, text));
+             ASSERT_TRUE(write_catalog_index(other, text));
+             fs::rename(catalog_index_path(other), index);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write_file(path, text));
+        ASSERT_TRUE(write_catalog_index(path, text));
+        ASSERT_TRUE(answers());
+        c.change();
+        EXPECT_FALSE(answers());
+    }
+}
+
+TEST_F(CatalogIndex, TextThatIsNotUtf8GetsNone) {
+    std::string bad = text;
+    bad[bad.find("t1")] = '\xff';
+    ASSERT_TRUE(write_file(path, bad));
+    ASSERT_TRUE(write_catalog_index(path, bad));
+    EXPECT_FALSE(fs::exists(index));
+}
+
+TEST_F(CatalogIndex, EverySaveWritesIt) {
+    CatalogEntry e;
+    e.id = 5;
+    e.name = "Five";
+    e.category = "Docs";
+    ASSERT_TRUE(save_catalog(9, "series", {e}));
+    fs::path saved = catalog_cache_path(9, "series").value();
+    auto categories = indexed_categories(saved, true);
+    ASSERT_TRUE(categories);
+    ASSERT_EQ(categories->size(), 1u);
+    EXPECT_EQ((*categories)[0].name, "Docs");
+    EXPECT_EQ((*categories)[0].count, 1u);
+}
+
+}  // namespace
+}  // namespace brivanta::iptv

@@ -1,0 +1,2 @@
+// The frame around every browsing screen (header, navigation, profile chip).
+export { MainLayout } from "../MainLayout";

@@ -1,0 +1,2 @@
+// The live TV screen.
+export { LiveScreen } from "../../features/live/LiveScreen";
