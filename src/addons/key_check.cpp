@@ -94,9 +94,15 @@ Verdict judge(std::string_view id, const json& body) {
         if (v.ok) v.username = first_text(inner_or_self(body, "data"), {"email", "user", "username"});
         else v.error = first_text(body, {"detail", "error"}).value_or("TorBox rejected key");
     } else if (id == "realdebrid") {
-        v.ok = true;
-        v.username = first_text(body, {"username", "email"});
-        if (const std::string* t = as_string(member(body, "type"))) v.detail = *t;
+        // The account record names the account; any other answer (an error object, a list,
+        // a bare value) proves nothing about the key.
+        v.ok = first_member(body, {"id", "username", "email"}) != nullptr;
+        if (v.ok) {
+            v.username = first_text(body, {"username", "email"});
+            if (const std::string* t = as_string(member(body, "type"))) v.detail = *t;
+        } else {
+            v.error = non_empty_string(member(body, "error")).value_or("Real-Debrid answer is not an account record");
+        }
     } else if (id == "alldebrid") {
         const std::string* status = as_string(member(body, "status"));
         v.ok = status && *status == "success";
@@ -153,6 +159,9 @@ ResolverValidateResult check_http_service(const net::HttpClient& http, const Ser
     if (!url) return refused(provider, url.error());
     net::HttpRequest request;
     request.url = *url;
+    // An account record is a few hundred bytes.
+    request.max_body_bytes = size_t{1} << 20;
+    request.body_name = std::string(service.label) + " answer";
     if (service.place == KeyPlace::Bearer) {
         std::string value = "Bearer " + key;
         if (!cloud::is_valid_header_value(value)) return refused(provider, std::string(cloud::kHeaderValueError));

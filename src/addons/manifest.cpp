@@ -92,6 +92,9 @@ Result<json> fetch_manifest(const cloud::CloudClient& cloud, const std::string& 
     net::HttpRequest request;
     request.url = url;
     request.headers.emplace_back("Accept", "application/json");
+    // Manifests are tens of kilobytes; the largest, with long catalogue lists, fit many times.
+    request.max_body_bytes = size_t{4} << 20;
+    request.body_name = "Add-on manifest";
     return read_manifest_reply(cloud.http->send(request));
 }
 

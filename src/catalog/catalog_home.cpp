@@ -75,18 +75,18 @@ net::HttpRequest addon_request(const std::string& url) {
     r.url = url;
     r.headers = {{"Accept", "application/json"}};
     r.timeout = kAddonTimeout;
-    r.max_body_bytes = kAddonBodyLimit + 1;
+    r.max_body_bytes = kAddonBodyLimit;
     return r;
 }
 
 Result<json> read_addon_reply(const Result<net::HttpResponse>& response) {
-    if (!response) return fail(response.error_kind() == ErrorKind::Timeout ? "timeout" : response.error());
-    if (response->status < 200 || response->status > 299) return fail("HTTP " + std::to_string(response->status));
-    if (auto length = response->header("content-length")) {
-        auto announced = parse_decimal_u64(*length);
-        if (announced && *announced > kAddonBodyLimit) return fail("too large");
+    if (!response) {
+        if (response.error_kind() == ErrorKind::Timeout) return fail("timeout");
+        // The client refuses a declared length or a body past the limit before reading it all.
+        if (response.error_kind() == ErrorKind::TooLarge) return fail("too large");
+        return fail(response.error());
     }
-    if (response->truncated || response->body.size() > kAddonBodyLimit) return fail("too large");
+    if (response->status < 200 || response->status > 299) return fail("HTTP " + std::to_string(response->status));
     return parse_remote_json(response->body);
 }
 
@@ -286,8 +286,13 @@ Result<json> fetch_addon_json(const cloud::CloudClient& cloud, const std::string
 }
 
 std::vector<Result<json>> fetch_addon_json_all(const cloud::CloudClient& cloud, const std::vector<std::string>& urls) {
+    // The catalogues read together share one limit besides each one's own.
+    auto budget = std::make_shared<net::BodyBudget>(size_t{32} << 20, "The set of add-on catalogues");
     std::vector<net::HttpRequest> requests;
-    for (const auto& u : urls) requests.push_back(addon_request(u));
+    for (const auto& u : urls) {
+        requests.push_back(addon_request(u));
+        requests.back().shared_budget = budget;
+    }
     auto responses = cloud.http->send_all(requests);
     std::vector<Result<json>> out;
     for (const auto& r : responses) out.push_back(read_addon_reply(r));

@@ -13,6 +13,9 @@ namespace brivanta::catalog {
 namespace {
 
 constexpr size_t kErrorBodyBudget = 200;
+// A detail with everything appended to it is well under a megabyte.
+constexpr size_t kTmdbAnswerLimit = size_t{8} << 20;
+constexpr size_t kTmdbSetLimit = size_t{32} << 20;
 
 struct Attempt {
     enum Kind { Answer, Retry, Stop } kind;
@@ -22,6 +25,8 @@ struct Attempt {
 // Reads one base's answer: a parsed reply, a failure that lets the next base try, or a
 // failure that ends the call.
 Attempt read_attempt(const std::string& base, const Result<net::HttpResponse>& response) {
+    // A body past its limit was read from this base: the call ends with that sentence.
+    if (!response && response.error_kind() == ErrorKind::TooLarge) return {Attempt::Stop, fail(response.failure())};
     if (!response) return {Attempt::Retry, fail("TMDB connect (" + base + "): " + response.error())};
     std::string body = to_valid_utf8(response->body);
     if (response->status >= 200 && response->status <= 299) {
@@ -62,10 +67,19 @@ std::vector<Result<json>> tmdb_get_json_all(const cloud::CloudClient& cloud, con
     std::vector<size_t> pending;
     for (size_t i = 0; i < paths.size(); ++i) pending.push_back(i);
     cloud::Endpoints ep = cloud::endpoints();
+    // The answers of one call (a home page's rails, a row of titles) share one limit besides
+    // each answer's own.
+    auto budget = std::make_shared<net::BodyBudget>(kTmdbSetLimit, "The set of TMDB answers");
     for (const std::string& base : {ep.tmdb_api_base, ep.tmdb_api_alt_base}) {
         if (pending.empty()) break;
         std::vector<net::HttpRequest> requests;
-        for (size_t i : pending) requests.push_back({.url = base + "/" + paths[i]});
+        for (size_t i : pending) {
+            net::HttpRequest r{.url = base + "/" + paths[i]};
+            r.max_body_bytes = kTmdbAnswerLimit;
+            r.body_name = "TMDB answer";
+            r.shared_budget = budget;
+            requests.push_back(std::move(r));
+        }
         auto responses = cloud.http->send_all(requests);
         std::vector<size_t> still;
         for (size_t k = 0; k < pending.size(); ++k) {

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <set>
 
+#include "core/remote_json.h"
 #include "core/result.h"
 
 namespace brivanta::cloud {
@@ -122,6 +123,12 @@ private:
     }
 
     bool open(json&& v) {
+        // A container inside 128 others is refused where it opens, so no deeper value is
+        // ever built (walking, copying or printing one would exhaust the stack).
+        if (stack_.size() >= kMaxJsonDepth) {
+            error = at("JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels", body_, *count_);
+            return false;
+        }
         json* p;
         if (stack_.empty()) {
             root = std::move(v);
@@ -213,9 +220,9 @@ Result<Envelope> read_envelope(std::string_view body, const RecordShape* shape, 
                 RecordView view(v, b.data_members, m.end, body);
                 BRV_CHECK((*read)(view));
             }
-            env.data = v;
+            env.data = std::move(b.root[m.key]);
         } else if (m.key == "last_check") {
-            if (!v.is_null()) env.last_check = v;
+            if (!v.is_null()) env.last_check = std::move(b.root[m.key]);
         }
     }
     if (!has_success) return fail(at("missing field `success`", body, b.root_end));

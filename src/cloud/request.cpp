@@ -183,12 +183,14 @@ Result<json> get_cloud_data(const CloudClient& cloud, const std::string& token, 
 }
 
 Result<net::HttpResponse> send_cloud(const CloudClient& cloud, std::string method, std::string url, Headers headers,
-                                     std::string body) {
+                                     std::string body, AnswerLimit limit) {
     net::HttpRequest request;
     request.method = std::move(method);
     request.url = std::move(url);
     request.headers = std::move(headers);
     request.body = std::move(body);
+    request.max_body_bytes = limit.bytes;
+    request.body_name = std::string(limit.what);
     return cloud.http->send(request);
 }
 

@@ -79,9 +79,17 @@ template <typename T>
 Result<T> read_cloud_data(const net::HttpResponse& response, const RecordShape& shape,
                           Result<T> (*read)(const RecordView&));
 
+// The body limit of an answer sent through `send_cloud`, and what its sentence calls it
+// ("Cloud answer is larger than 16 MB"); the cloud's largest lists (histories, libraries,
+// playlists) fit many times over.
+struct AnswerLimit {
+    size_t bytes = size_t{16} << 20;
+    std::string_view what = "Cloud answer";
+};
+
 // Sends one request through the shared client; a transport failure answers its error text.
 Result<net::HttpResponse> send_cloud(const CloudClient& cloud, std::string method, std::string url,
-                                     Headers headers, std::string body = {});
+                                     Headers headers, std::string body = {}, AnswerLimit limit = {});
 
 // GET `url` with `cloud_headers(token, with_version)`: the envelope's data when the answer is
 // 2xx, an envelope, success true and data present. Texts: the URL's or the client's,

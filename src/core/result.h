@@ -18,6 +18,7 @@ enum class ErrorKind {
     Transport,      // no answer: the connection or the transfer failed
     HttpStatus,     // a peer answered with a status that is not success
     Tampered,       // authenticated data did not open: another key, or changed bytes
+    TooLarge,       // an answer's body passed its size limit
     Cancelled,      // the work was asked to stop (its stop token) before it finished
 };
 

@@ -90,7 +90,9 @@ Status check_header_values(std::string_view value) {
 Result<json> provider_request(const net::HttpClient& http, const net::HttpRequest& request, std::string_view label,
                               std::string_view key) {
     for (const auto& header : request.headers) BRV_CHECK(check_header_values(header.second));
-    auto sent = http.send(request);
+    net::HttpRequest named = request;
+    named.body_name = std::string(label) + " answer";
+    auto sent = http.send(named);
     if (!sent) return fail(mask_key(sent.error(), key));
     return read_provider_reply(*sent, label, key);
 }
@@ -130,27 +132,31 @@ std::pair<std::string, std::string> bearer(std::string_view key) {
     return {"Authorization", "Bearer " + std::string(key)};
 }
 
-net::HttpRequest form_post(std::string url, const std::vector<std::pair<std::string, std::string>>& fields) {
+net::HttpRequest debrid_request(std::string method, std::string url) {
     net::HttpRequest r;
-    r.method = "POST";
+    r.method = std::move(method);
     r.url = std::move(url);
+    r.max_body_bytes = size_t{8} << 20;
+    r.body_name = "Debrid answer";
+    return r;
+}
+
+net::HttpRequest form_post(std::string url, const std::vector<std::pair<std::string, std::string>>& fields) {
+    net::HttpRequest r = debrid_request("POST", std::move(url));
     r.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     r.body = net::form_encode(fields);
     return r;
 }
 
 net::HttpRequest json_post(std::string url, const json& body) {
-    net::HttpRequest r;
-    r.method = "POST";
-    r.url = std::move(url);
+    net::HttpRequest r = debrid_request("POST", std::move(url));
     r.headers.emplace_back("Content-Type", "application/json");
     r.body = body.dump();
     return r;
 }
 
 net::HttpRequest get_with_query(std::string url, const std::vector<std::pair<std::string, std::string>>& query) {
-    net::HttpRequest r;
-    r.url = std::move(url);
+    net::HttpRequest r = debrid_request("GET", std::move(url));
     if (!query.empty()) r.url += (r.url.find('?') == std::string::npos ? "?" : "&") + net::form_encode(query);
     return r;
 }

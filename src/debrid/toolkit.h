@@ -134,6 +134,7 @@ std::string clip_debrid_text(std::string_view text, size_t budget);
 //   empty body                  null for 2xx, else "{label} HTTP {status}"
 //   body not JSON               "{label} HTTP {status}: {body, masked then cut to 160 bytes}"
 //   status outside 200-299      "{label} HTTP {status}: {provider_error_message or cut body}"
+//   body past its limit         "{label} answer is larger than {limit}"
 // The status reads "404 Not Found".
 Result<json> provider_request(const net::HttpClient& http, const net::HttpRequest& request, std::string_view label,
                               std::string_view key);
@@ -148,8 +149,11 @@ Status check_header_values(std::string_view value);
 // "detail", "message", "error" holding a non-empty text, or an object with a text "message".
 std::optional<std::string> provider_error_message(const json& value);
 
-// Request helpers: "Authorization: Bearer {key}"; a form body; a JSON body; query pairs.
+// Request helpers: "Authorization: Bearer {key}"; a bare request of `method` whose answer is
+// held to 8 MB ("Debrid answer is larger than 8 MB", room for the longest torrent and file
+// lists), which the builders of a form body, a JSON body and query pairs start from.
 std::pair<std::string, std::string> bearer(std::string_view key);
+net::HttpRequest debrid_request(std::string method, std::string url);
 net::HttpRequest form_post(std::string url, const std::vector<std::pair<std::string, std::string>>& fields);
 net::HttpRequest json_post(std::string url, const json& body);
 net::HttpRequest get_with_query(std::string url, const std::vector<std::pair<std::string, std::string>>& query);

@@ -66,9 +66,7 @@ std::string multipart_boundary() {
 
 Result<int64_t> torbox_create_torrent(const ProviderJob& job, const std::string& magnet, bool only_if_cached) {
     std::string boundary = multipart_boundary();
-    net::HttpRequest request;
-    request.method = "POST";
-    request.url = base() + "/v1/api/torrents/createtorrent";
+    net::HttpRequest request = debrid_request("POST", base() + "/v1/api/torrents/createtorrent");
     request.headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
     const std::pair<const char*, std::string> parts[] = {
         {"magnet", magnet}, {"add_only_if_cached", only_if_cached ? "true" : "false"}, {"seed", "1"}};

@@ -172,6 +172,9 @@ Result<PlaylistInfo> playlist_info(const cloud::CloudClient& cloud, int64_t id) 
     net::HttpRequest request;
     request.url = base + "/player_api.php?username=" + iptv::percent_encode(source.username) +
                   "&password=" + iptv::percent_encode(source.password);
+    // The account information is a few hundred bytes.
+    request.max_body_bytes = size_t{1} << 20;
+    request.body_name = "Panel answer";
     BRV_TRY(net::HttpResponse response, cloud.http->send(request));
     if (response.status < 200 || response.status > 299) {
         info.error = "player_api HTTP " + std::to_string(response.status);

@@ -1,11 +1,12 @@
 #include "iptv/json_pull.h"
 
+#include "core/remote_json.h"
 
 namespace brivanta::iptv {
 
 namespace {
 
-constexpr int kMaxDepth = 256;
+constexpr int kMaxDepth = static_cast<int>(kMaxJsonDepth);
 
 inline int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';

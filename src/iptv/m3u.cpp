@@ -97,49 +97,29 @@ Result<std::string> download_m3u(const net::HttpClient& http, std::string_view u
     if (!valid) return valid.failure();
     const std::string& url = *valid;
 
-    std::string body;
-    bool too_large = false;
     net::HttpRequest request;
     request.url = url;
     request.headers = {{"Accept", "*/*"}};
     request.timeout = limits.total;
     request.first_byte_timeout = limits.first_byte;
-    request.on_head = [&](const net::HttpResponse& head) {
-        if (head.status < 200 || head.status > 299) return false;
-        // A declared length above the limit is refused before any body byte is read.
-        if (auto length = head.header("content-length")) {
-            auto n = parse_decimal_u64(*length);
-            if (n && *n > limits.max_bytes) {
-                too_large = true;
-                return false;
-            }
-        }
-        return true;
-    };
-    request.on_chunk = [&](std::string_view chunk) {
-        size_t total = chunk.size() > std::numeric_limits<size_t>::max() - body.size()
-                           ? std::numeric_limits<size_t>::max()
-                           : body.size() + chunk.size();
-        if (total > limits.max_bytes) {
-            too_large = true;
-            return false;
-        }
-        body.append(chunk);
-        return true;
-    };
+    // The client refuses a declared length above the limit before any body byte is read,
+    // and otherwise stops as soon as the next chunk would pass it.
+    request.max_body_bytes = limits.max_bytes;
+    request.body_name = "Playlist";
+    request.on_head = [](const net::HttpResponse& head) { return head.status >= 200 && head.status <= 299; };
     auto response = http.send(request);
     if (!response) {
         if (response.error_kind() == ErrorKind::FirstByteTimeout)
             return fail(ErrorKind::FirstByteTimeout,
                         "Playlist timed out waiting for the first byte (" + playlist_url_hint(url) + ")");
+        if (response.error_kind() == ErrorKind::TooLarge) return fail(ErrorKind::TooLarge, "Playlist is larger than 32 MB");
         return fail(response.error_kind(), mask_playlist_url(response.error(), url));
     }
     if (response->status < 200 || response->status > 299)
         return fail(ErrorKind::HttpStatus,
                     "Playlist HTTP " + net::http_status_text(response->status) + " (" + playlist_url_hint(url) + ")",
                     response->status);
-    if (too_large) return fail("Playlist is larger than 32 MB");
-    return utf8_lossy(std::move(body));
+    return utf8_lossy(std::move(response->body));
 }
 
 Result<ParsedM3u> parse_m3u(std::string owned) {

@@ -319,6 +319,10 @@ Result<XmltvGuide> fetch_xmltv_guide(const net::HttpClient& http, std::string_vi
     // ends a transfer that stalls past the reader's stop.
     request.first_byte_timeout = limits.first_byte;
     request.timeout = limits.first_byte + budget + std::chrono::milliseconds(5000);
+    // The reader stops itself past its size; the transport's limit lies one chunk and more
+    // beyond, so it only ends a transfer the reader could not stop.
+    request.max_body_bytes = limits.max_bytes + (size_t{1} << 20);
+    request.body_name = "Programme guide";
     request.on_head = [&](const net::HttpResponse& head) {
         if (head.status < 200 || head.status > 299) return false;
         fetched_at = static_cast<int64_t>(unix_now_seconds());

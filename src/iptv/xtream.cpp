@@ -12,6 +12,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// Body limits, with room over the largest panels seen: category lists are small, a live list
+// of 50,000 channels takes about 20 MB, and a catalogue of 150,000 titles about 80 MB.
+constexpr size_t kCategoryListLimit = size_t{8} << 20;
+
 // The time left to a deadline, or none without one.
 std::optional<std::chrono::milliseconds> time_left(std::optional<Clock::time_point> deadline) {
     if (!deadline) return std::nullopt;
@@ -60,6 +64,8 @@ Result<CategoryMap> fetch_live_categories(const net::HttpClient& http, const Pla
     net::HttpRequest request;
     request.url = xtream_api_url(source, "get_live_categories");
     request.timeout = std::chrono::seconds(30);
+    request.max_body_bytes = kCategoryListLimit;
+    request.body_name = "Category list";
     auto response = http.send(request);
     if (!response) return response.failure();
     if (response->status < 200 || response->status > 299)
@@ -74,6 +80,8 @@ Result<std::vector<LiveChannelDto>> fetch_live_streams(const net::HttpClient& ht
     net::HttpRequest request;
     request.url = xtream_api_url(source, "get_live_streams");
     request.timeout = std::chrono::seconds(120);
+    request.max_body_bytes = size_t{64} << 20;
+    request.body_name = "Channel list";
     auto response = http.send(request);
     if (!response) return response.failure();
     if (response->status < 200 || response->status > 299)
@@ -105,6 +113,8 @@ Result<CatalogFile> sync_xtream_catalog(const net::HttpClient& http, const Playl
         net::HttpRequest main;
         main.url = xtream_api_url(source, series ? "get_series" : "get_vod_streams");
         main.first_byte_timeout = std::chrono::seconds(90);
+        main.max_body_bytes = size_t{128} << 20;
+        main.body_name = "Catalogue";
         if (left) {
             main.timeout = *left;
             main.first_byte_timeout = std::min<std::chrono::milliseconds>(*main.first_byte_timeout, *left);
@@ -129,6 +139,8 @@ Result<CatalogFile> sync_xtream_catalog(const net::HttpClient& http, const Playl
         net::HttpRequest names;
         names.url = xtream_api_url(source, series ? "get_series_categories" : "get_vod_categories");
         names.first_byte_timeout = std::chrono::seconds(30);
+        names.max_body_bytes = kCategoryListLimit;
+        names.body_name = "Category list";
         left = time_left(deadline);
         if (left) {
             names.timeout = std::min(*left, http.options().timeout);

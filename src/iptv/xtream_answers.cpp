@@ -6,6 +6,7 @@
 #include "iptv/json_pull.h"
 #include "iptv/xtream_urls.h"
 #include "core/json.h"
+#include "core/remote_json.h"
 #include "core/text.h"
 
 namespace brivanta::iptv {
@@ -109,6 +110,9 @@ Result<PanelList> PanelList::read(std::string_view body) { return read_text(body
 Result<PanelList> PanelList::read_text(std::string_view body, bool copy) {
     PanelList list;
     list.parser_ = std::make_unique<simdjson::dom::parser>();
+    // A panel's answer is nested no deeper than any other outside JSON may be.
+    if (auto code = list.parser_->allocate(std::max<size_t>(body.size(), 1), kMaxJsonDepth))
+        return fail(std::string(simdjson::error_message(code)));
     element root;
     auto code = list.parser_->parse(body.data(), body.size(), copy).get(root);
     std::string decoded;

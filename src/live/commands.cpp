@@ -37,6 +37,7 @@ constexpr std::string_view kNoEpg = "No EPG available";
 constexpr std::string_view kM3uNoEpg = "This playlist has no EPG. Playback still uses the channel URL.";
 constexpr size_t kGridMaxIds = 40;
 constexpr size_t kGridBatch = 4;
+constexpr size_t kGridBodyLimit = size_t{8} << 20;
 
 // The host of the account web site, where the user manages the account's playlists.
 std::string account_site_host() {
@@ -192,11 +193,13 @@ Result<ordered_json> live_epg_grid_command(const CommandCall& call) {
     std::vector<std::pair<std::string, ordered_json>> rows;
     size_t failed = 0;
     std::shared_ptr<net::HttpClient> http = cloud->http;
+    // The guides of the whole grid share one limit besides each answer's own.
+    auto budget = std::make_shared<net::BodyBudget>(kGridBodyLimit, "The set of guide answers");
     for (size_t begin = 0; begin < ids.size(); begin += kGridBatch) {
         std::vector<std::future<Result<std::vector<LiveEpgProgramDto>>>> batch;
         for (size_t i = begin; i < std::min(ids.size(), begin + kGridBatch); ++i)
-            batch.push_back(std::async(std::launch::async, [http, source = *primary, id = ids[i]] {
-                return fetch_short_epg(*http, source, *parse_live_channel_id(id), 8);
+            batch.push_back(std::async(std::launch::async, [http, budget, source = *primary, id = ids[i]] {
+                return fetch_short_epg(*http, source, *parse_live_channel_id(id), 8, budget);
             }));
         for (size_t i = 0; i < batch.size(); ++i) {
             auto result = batch[i].get();

@@ -7,7 +7,7 @@
 #include "cloud/envelope.h"
 #include "cloud/request.h"
 #include "cloud/session.h"
-#include "core/strict_json.h"
+#include "core/remote_json.h"
 #include "core/text.h"
 #include "dispatch/args.h"
 #include "iptv/cache.h"
@@ -103,11 +103,9 @@ Result<LiveOrgContext> fetch_playlist_sync(const cloud::CloudClient& cloud, cons
         if (!envelope->success) return fail(cloud::cloud_refusal_text(*envelope, "Could not read favorites."));
         context.record = envelope->data.value_or(json());
     } else {
-        try {
-            context.record = json::parse(text);
-        } catch (const std::exception& e) {
-            return fail("Bad sync response: " + json_error_text(e));
-        }
+        auto record = parse_json_within_depth(text);
+        if (!record) return fail("Bad sync response: " + record.error());
+        context.record = std::move(*record);
     }
     BRV_TRY(primary, fetch_primary_playlist_record(cloud, token));
     return context;

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "core/base64.h"
-#include "core/strict_json.h"
+#include "cloud/envelope.h"
 #include "core/text.h"
 #include "live/guide_rules.h"
 #include "net/http_status.h"
@@ -72,20 +72,21 @@ std::string short_epg_url(const iptv::PlaylistSource& source, int64_t stream_id,
 
 Result<std::vector<iptv::LiveEpgProgramDto>> fetch_short_epg(const net::HttpClient& http,
                                                               const iptv::PlaylistSource& source,
-                                                              int64_t stream_id, int32_t limit) {
+                                                              int64_t stream_id, int32_t limit,
+                                                              std::shared_ptr<net::BodyBudget> shared) {
     net::HttpRequest request;
     request.url = short_epg_url(source, stream_id, limit);
     request.timeout = std::chrono::seconds(20);
+    // Twelve listings take a few kilobytes.
+    request.max_body_bytes = size_t{1} << 20;
+    request.body_name = "Short guide answer";
+    request.shared_budget = std::move(shared);
     BRV_TRY(net::HttpResponse response, http.send(request));
     if (response.status < 200 || response.status > 299)
         return fail("get_short_epg HTTP " + net::http_status_text(response.status) + ": " +
                     cut_text(to_valid_utf8(response.body), 160));
-    json answer;
-    try {
-        answer = json::parse(response.body);
-    } catch (const json::parse_error& e) {
-        return fail(json_error_text(e));
-    }
+    // Nesting, numbers out of range and every other fault become one positioned sentence.
+    BRV_TRY(json answer, cloud::parse_cloud_json(response.body));
     const json* listings = nullptr;
     if (answer.is_array()) listings = &answer;
     else if (answer.is_object()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,9 +26,12 @@ std::optional<iptv::LiveEpgProgramDto> parse_short_epg_listing(const json& listi
 // The request URL; the limit is clamped to 1-12.
 std::string short_epg_url(const iptv::PlaylistSource& source, int64_t stream_id, int32_t limit);
 // Fails with the HTTP client's text, "get_short_epg HTTP {status}: {body, cut to 160 bytes}"
-// or the JSON reader's text; an answer of another shape is an empty list.
+// or the JSON reader's text ("{fault} at line {l} column {c}"); an answer of another shape is
+// an empty list. The answer is held to 1 MB ("Short guide answer is larger than 1 MB"), and
+// to `shared` besides when the guides of several channels are read together.
 Result<std::vector<iptv::LiveEpgProgramDto>> fetch_short_epg(const net::HttpClient& http,
                                                               const iptv::PlaylistSource& source,
-                                                              int64_t stream_id, int32_t limit);
+                                                              int64_t stream_id, int32_t limit,
+                                                              std::shared_ptr<net::BodyBudget> shared = {});
 
 }  // namespace brivanta::live

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/stop_scope.h"
@@ -25,12 +26,39 @@ struct Transfer {
     HttpResponse* response;
     CURL* curl;
     Clock::time_point start;
+    StallLimit stall;
     size_t received = 0;
     bool head_done = false;
     bool first_byte_expired = false;
+    // The body passed `max_body_bytes` (or declared a larger length): the text says which.
+    std::optional<std::string> too_large;
+    bool stalled = false;
+    // The stall rule's current window: its start and the bytes received before it.
+    std::optional<Clock::time_point> window_start;
+    curl_off_t window_bytes = 0;
     // The request's own token, else the calling work's (see HttpRequest::stop).
     std::stop_token stop;
 };
+
+bool refuse_as_too_large(Transfer* t, std::string_view what, size_t limit) {
+    t->too_large = too_large_text(what, limit);
+    return false;
+}
+
+// Counts `n` more decoded bytes against the request's own limit and its shared one; false
+// when either is passed.
+bool count_body(Transfer* t, size_t n) {
+    const HttpRequest& r = *t->request;
+    if (n > r.max_body_bytes - std::min(t->received, r.max_body_bytes))
+        return refuse_as_too_large(t, r.body_name, r.max_body_bytes);
+    t->received += n;
+    if (BodyBudget* shared = r.shared_budget.get()) {
+        size_t before = shared->used.fetch_add(n);
+        if (before + n > shared->limit || before + n < before)
+            return refuse_as_too_large(t, shared->what, shared->limit);
+    }
+    return true;
+}
 
 // Marks the final answer's head as complete and hands it to the caller; false stops.
 bool finish_head(Transfer* t) {
@@ -40,6 +68,16 @@ bool finish_head(Transfer* t) {
         t->response->stopped = true;
         return false;
     }
+    // A body the caller wants is refused by a declared length above the limit before any of it
+    // is read. An encoded body's length is not what it decodes to (and a HEAD answer has no
+    // body): those are counted as they arrive.
+    auto encoding = t->response->header("content-encoding");
+    bool plain = !encoding || encoding->empty() || ascii_lower(*encoding) == "identity";
+    if (auto length = t->response->header("content-length"); length && plain && t->request->method != "HEAD") {
+        auto declared = parse_decimal_u64(*length);
+        if (declared && *declared > t->request->max_body_bytes)
+            return refuse_as_too_large(t, t->request->body_name, t->request->max_body_bytes);
+    }
     return true;
 }
 
@@ -47,13 +85,9 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
     if (!finish_head(t)) return 0;
+    // libcurl hands over decoded bytes, so an inflating body is counted as it inflates.
+    if (!count_body(t, n)) return 0;  // stops the transfer
     std::string_view chunk(data, n);
-    bool cut = false;
-    if (t->request->max_body_bytes && t->received + n > t->request->max_body_bytes) {
-        chunk = chunk.substr(0, t->request->max_body_bytes - t->received);
-        cut = true;
-    }
-    t->received += chunk.size();
     if (t->request->on_chunk) {
         if (!chunk.empty() && !t->request->on_chunk(chunk)) {
             t->response->stopped = true;
@@ -61,10 +95,6 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
         }
     } else {
         t->response->body.append(chunk);
-    }
-    if (cut) {
-        t->response->truncated = true;
-        return 0;  // stops the transfer
     }
     return n;
 }
@@ -96,13 +126,32 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+// True when the body, once begun, brought fewer than the stall rule's bytes in a whole window.
+bool body_stalled(Transfer* t, Clock::time_point now, curl_off_t downloaded) {
+    if (!t->head_done || t->stall.window.count() <= 0) return false;
+    if (!t->window_start) {
+        t->window_start = now;
+        t->window_bytes = downloaded;
+        return false;
+    }
+    if (now - *t->window_start < t->stall.window) return false;
+    if (downloaded - t->window_bytes < static_cast<curl_off_t>(t->stall.min_bytes)) return true;
+    t->window_start = now;
+    t->window_bytes = downloaded;
+    return false;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(user);
     if (t->stop.stop_requested()) return 1;  // aborts the transfer; `finish` reports the stop
-    if (t->request->first_byte_timeout && !t->head_done &&
-        Clock::now() - t->start >= *t->request->first_byte_timeout) {
+    auto now = Clock::now();
+    if (!t->head_done && t->request->first_byte_timeout && now - t->start >= *t->request->first_byte_timeout) {
         t->first_byte_expired = true;
         return 1;  // aborts the transfer
+    }
+    if (body_stalled(t, now, downloaded)) {
+        t->stalled = true;
+        return 1;
     }
     return 0;
 }
@@ -141,6 +190,14 @@ void global_init() {
 }  // namespace
 
 
+std::string too_large_text(std::string_view what, size_t limit) {
+    constexpr size_t kKiB = 1024, kMiB = kKiB * 1024;
+    std::string size = limit % kMiB == 0   ? std::to_string(limit / kMiB) + " MB"
+                       : limit % kKiB == 0 ? std::to_string(limit / kKiB) + " KB"
+                                           : std::to_string(limit) + " bytes";
+    return std::string(what) + " is larger than " + size;
+}
+
 HttpClient::HttpClient(Options options) : options_(std::move(options)) { global_init(); }
 
 // One transfer's easy handle, its header list and where its answer goes.
@@ -163,7 +220,7 @@ bool HttpClient::prepare(Exchange& x, const HttpRequest& request) const {
     x.curl = curl_easy_init();
     if (!x.curl) return false;
     CURL* curl = x.curl;
-    x.transfer = Transfer{&request, &x.response, curl, Clock::now()};
+    x.transfer = Transfer{&request, &x.response, curl, Clock::now(), options_.stall};
     x.transfer.stop = request.stop.stop_possible() ? request.stop : current_stop_token();
     bool has_accept = false;
     for (const auto& [k, v] : request.headers) {
@@ -174,7 +231,8 @@ bool HttpClient::prepare(Exchange& x, const HttpRequest& request) const {
     // libcurl adds "Expect: 100-continue" to large bodies; peers rarely need it.
     x.headers = curl_slist_append(x.headers, "Expect:");
 
-    auto timeout = request.timeout.value_or(options_.timeout);
+    // libcurl reads a limit of 0 as none: every request keeps one.
+    auto timeout = std::max(request.timeout.value_or(options_.timeout), std::chrono::milliseconds(1));
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, options_.user_agent.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, x.headers);
@@ -193,11 +251,10 @@ bool HttpClient::prepare(Exchange& x, const HttpRequest& request) const {
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &x.transfer);
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    if (request.first_byte_timeout || x.transfer.stop.stop_possible()) {
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &x.transfer);
-    }
+    // The progress callback keeps the first-byte limit, the stall rule and the stop token.
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &x.transfer);
     if (request.method == "GET") {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else if (request.method == "HEAD") {
@@ -219,7 +276,9 @@ Result<HttpResponse> HttpClient::finish(Exchange& x, int code) {
     if (x.transfer.first_byte_expired ||
         (request.first_byte_timeout && !x.transfer.head_done && rc == CURLE_OPERATION_TIMEDOUT))
         return fail(ErrorKind::FirstByteTimeout, std::string(kFirstByteTimeoutError));
-    if (rc == CURLE_WRITE_ERROR && (x.response.truncated || x.response.stopped)) return std::move(x.response);
+    if (x.transfer.too_large) return fail(ErrorKind::TooLarge, *x.transfer.too_large);
+    if (x.transfer.stalled) return fail(ErrorKind::Timeout, std::string(kStalledError));
+    if (rc == CURLE_WRITE_ERROR && x.response.stopped) return std::move(x.response);
     if (rc == CURLE_OPERATION_TIMEDOUT) return fail(ErrorKind::Timeout, curl_easy_strerror(rc));
     if (rc != CURLE_OK) return fail(ErrorKind::Transport, curl_easy_strerror(rc));
     return std::move(x.response);

@@ -2,8 +2,11 @@
 // on each whole request that a per-request limit replaces, proxies from the environment,
 // TLS verification on, redirects followed for http and https only. A request can also set a
 // limit on the wait for the answer to begin and take the answer's head and body as they arrive.
+// Every answer is bounded: its body (counted after decoding) by a limit of its own, and a body
+// that stalls once it has begun ends the transfer.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -20,8 +23,36 @@ namespace brivanta::net {
 
 struct HttpResponse;
 
+// Once an answer's head has arrived, fewer than `min_bytes` received (as sent, before
+// decoding) within any `window` ends the transfer with kStalledError (ErrorKind::Timeout), so
+// a peer that trickles its body cannot hold a request for its whole time limit. A zero window
+// turns the rule off.
+struct StallLimit {
+    size_t min_bytes = 8 * 1024;
+    std::chrono::milliseconds window{30000};
+};
+
 // The error text of a request whose answer did not begin within its `first_byte_timeout`.
 inline constexpr std::string_view kFirstByteTimeoutError = "No response within the time limit";
+// The error text of a transfer whose body stalled (see `StallLimit`).
+inline constexpr std::string_view kStalledError = "Timeout was reached: the answer stalled";
+
+// The body limit of a request that sets none.
+inline constexpr size_t kDefaultBodyLimit = size_t{16} << 20;
+
+// "{what} is larger than {limit}", the limit in MB when it is whole megabytes (1 MB = 2^20
+// bytes), else in KB or bytes: "Playlist is larger than 32 MB".
+std::string too_large_text(std::string_view what, size_t limit);
+
+// A limit that the bodies of several requests share (the answers of one fan-out): every
+// decoded byte of each counts toward it, and the request whose byte passes it fails with
+// `too_large_text(what, limit)`.
+struct BodyBudget {
+    BodyBudget(size_t limit, std::string what) : limit(limit), what(std::move(what)) {}
+    const size_t limit;
+    const std::string what;
+    std::atomic<size_t> used{0};
+};
 
 struct HttpRequest {
     std::string method = "GET";
@@ -31,9 +62,6 @@ struct HttpRequest {
     // Replaces the client's whole-request limit for this request.
     std::optional<std::chrono::milliseconds> timeout;
     bool follow_redirects = true;
-    // Stop reading once the body grows past this many bytes (0: no cap); the answer is then
-    // marked `truncated`.
-    size_t max_body_bytes = 0;
     // The status line and headers of the final answer (after redirects) must have arrived
     // within this time from the start, else the request fails with kFirstByteTimeoutError
     // (also when the whole-request limit runs out first).
@@ -44,6 +72,14 @@ struct HttpRequest {
     // When set, receives the body chunk by chunk in place of `HttpResponse::body`; returning
     // false stops reading and the answer is marked `stopped`.
     std::function<bool(std::string_view)> on_chunk;
+    // The largest body accepted, counted after decoding (gzip, deflate, br, zstd alike). A
+    // body sent as it is with a declared length above it, or any body growing past it, ends
+    // the transfer at once and the request fails with `too_large_text(body_name,
+    // max_body_bytes)` (ErrorKind::TooLarge).
+    size_t max_body_bytes = kDefaultBodyLimit;
+    std::string body_name = "Answer";
+    // A limit shared with other requests, counted besides this one's own.
+    std::shared_ptr<BodyBudget> shared_budget;
     // Once stop is requested, the transfer ends at once and fails with ErrorKind::Cancelled
     // (`kStoppedText`). A token that can never stop means the stop token of the work running
     // on the calling thread (core/stop_scope.h).
@@ -54,7 +90,6 @@ struct HttpResponse {
     long status = 0;
     std::vector<std::pair<std::string, std::string>> headers;  // names lower-cased
     std::string body;
-    bool truncated = false;
     // The caller's `on_head` or `on_chunk` ended the transfer early.
     bool stopped = false;
 
@@ -69,6 +104,7 @@ public:
         // A PEM bundle of the authorities to trust in place of the system's (tests use it to
         // trust their loopback TLS peers); empty: the system's.
         std::string ca_file;
+        StallLimit stall;
     };
     explicit HttpClient(Options options);
 

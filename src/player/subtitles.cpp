@@ -91,14 +91,14 @@ Status add_external_subtitle(GuardedEngine& engine, const std::string& url, cons
     BRV_TRY(auto client, net::make_http_client({cloud::user_agent(), std::chrono::seconds(30)}));
     net::HttpRequest request;
     request.url = url;
-    request.max_body_bytes = kSubtitleMaxBytes + 1;
-    BRV_TRY(net::HttpResponse response, client->send(request));
+    request.max_body_bytes = kSubtitleMaxBytes;
+    auto sent = client->send(request);
+    if (!sent && sent.error_kind() == ErrorKind::TooLarge) return fail("Subtitle download is too large (over 16 MB)");
+    BRV_TRY(net::HttpResponse response, std::move(sent));
     std::string content_type;
     if (auto ct = response.header("content-type"); ct && visible_ascii(*ct)) content_type = ascii_lower(*ct);
     if (response.status < 200 || response.status > 299)
         return fail("Subtitle download HTTP " + net::http_status_text(response.status));
-    if (response.truncated || response.body.size() > kSubtitleMaxBytes)
-        return fail("Subtitle download is too large (over 16 MB)");
     const std::string& body = response.body;
     if (body.empty()) return fail("Empty subtitle download");
     if (body.size() >= 2 && static_cast<unsigned char>(body[0]) == 0x1F && static_cast<unsigned char>(body[1]) == 0x8B)

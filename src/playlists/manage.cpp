@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/remote_json.h"
 #include "core/text.h"
 #include "iptv/m3u.h"
 #include "iptv/records.h"
@@ -139,15 +140,18 @@ Result<PlaylistValidateResult> check_xtream_login(const net::HttpClient& http, s
                           "&password=" + iptv::percent_encode(pass);
     // The download's texts name the panel by its hint only, never by this address.
     BRV_TRY(std::string body, iptv::download_m3u(http, request));
-    json answer = json::parse(body, nullptr, false);
-    if (answer.is_discarded()) return fail("Xtream response is not JSON: " + cut_text(body, 80));
+    auto parsed = parse_json_within_depth(body);
+    if (!parsed) return fail("Xtream response is not JSON: " + cut_text(body, 80));
+    const json& answer = *parsed;
     std::string status = "ok";
     if (answer.is_object()) {
         auto info = answer.find("user_info");
         if (info != answer.end() && info->is_object()) {
+            // Panels send the refusal as 0, false or the text "0".
             auto auth = info->find("auth");
             if (auth != info->end() &&
-                ((auth->is_number_integer() && auth->get<int64_t>() == 0) || (auth->is_boolean() && !auth->get<bool>())))
+                ((auth->is_number_integer() && auth->get<int64_t>() == 0) || (auth->is_boolean() && !auth->get<bool>()) ||
+                 (auth->is_string() && auth->get_ref<const std::string&>() == "0")))
                 return fail("Xtream auth failed (check user/password)");
             auto st = info->find("status");
             if (st != info->end() && st->is_string()) status = st->get<std::string>();

@@ -113,6 +113,20 @@ Result<std::string> build_addon_resource_url(const json& row, const SourcesResol
     return url;
 }
 
+net::HttpRequest addon_resource_request(std::string url, std::chrono::milliseconds timeout) {
+    net::HttpRequest r;
+    r.url = std::move(url);
+    r.timeout = timeout;
+    r.max_body_bytes = size_t{8} << 20;
+    r.body_name = "Add-on answer";
+    return r;
+}
+
+void share_addon_answer_limit(std::vector<net::HttpRequest>& requests) {
+    auto budget = std::make_shared<net::BodyBudget>(size_t{32} << 20, "The set of add-on answers");
+    for (auto& r : requests) r.shared_budget = budget;
+}
+
 std::string map_session_expired_error(const std::string& text) {
     std::string lower = ascii_lower(text);
     if (lower.find("401") != std::string::npos || lower.find("invalid access token") != std::string::npos)

@@ -3,6 +3,7 @@
 // one package's resource for one title, and the small texts the gatherers share.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "cloud/client.h"
 #include "core/json.h"
 #include "core/result.h"
+#include "net/http_client.h"
 #include "streams/records.h"
 
 namespace brivanta::streams {
@@ -37,6 +39,13 @@ std::string addon_package_label(const json& row);
 // media word, filled with the id its "keywords" prefer, the season and the episode.
 Result<std::string> build_addon_resource_url(const json& row, const SourcesResolveRequest& request,
                                              std::string_view media_word, std::string_view resource);
+
+// The GET of one add-on resource answer (streams or subtitles) under `timeout`, its body held
+// to 8 MB ("Add-on answer is larger than 8 MB"): the longest stream lists with room.
+net::HttpRequest addon_resource_request(std::string url, std::chrono::milliseconds timeout);
+// Puts the add-on requests of one lookup under one limit of 32 MB together besides their own
+// ("The set of add-on answers is larger than 32 MB").
+void share_addon_answer_limit(std::vector<net::HttpRequest>& requests);
 
 // Texts naming "401" or "invalid access token" become `kSessionRevoked`; others unchanged.
 std::string map_session_expired_error(const std::string& text);

@@ -160,10 +160,7 @@ Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolv
             pushed.push(error_group(kAddonKind, label, url.error()));
             continue;
         }
-        net::HttpRequest r;
-        r.url = *url;
-        r.timeout = env.limits.package_timeout;
-        requests.push_back(std::move(r));
+        requests.push_back(addon_resource_request(std::move(*url), env.limits.package_timeout));
         labels.push_back(std::move(label));
     }
 
@@ -176,6 +173,7 @@ Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolv
     };
 
     // 11. The gathering loop: playlist groups, then finished add-on groups, then the deadline.
+    share_addon_answer_limit(requests);
     if (!requests.empty()) {
         SteadyTime deadline = env.steady_now() + env.limits.gather_deadline;
         bool complete = cloud.http->send_each(

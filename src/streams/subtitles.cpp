@@ -124,12 +124,10 @@ Result<SubtitlesResolveResult> gather_subtitles(const StreamsEnv& env, const Sou
             result.groups.push_back(error_group(label, url.error()));
             continue;
         }
-        net::HttpRequest r;
-        r.url = *url;
-        r.timeout = env.limits.package_timeout;
-        requests.push_back(std::move(r));
+        requests.push_back(addon_resource_request(std::move(*url), env.limits.package_timeout));
         labels.push_back(std::move(label));
     }
+    share_addon_answer_limit(requests);
     if (!requests.empty()) {
         auto deadline = env.steady_now() + env.limits.gather_deadline;
         std::vector<std::optional<SubtitleGroup>> answered(requests.size());

@@ -74,8 +74,10 @@ Result<net::HttpResponse> send_tracker_request(const cloud::CloudClient& cloud, 
                                                std::string_view unreachable) {
     for (const auto& header : headers)
         if (!cloud::is_valid_header_value(header.second)) return fail(std::string(unreachable));
-    auto response = cloud::send_cloud(cloud, std::move(method), std::move(url), std::move(headers), std::move(body));
-    if (!response) return fail(std::string(unreachable));
+    // A tracker's whole library (Simkl's "all items") can run to megabytes.
+    auto response = cloud::send_cloud(cloud, std::move(method), std::move(url), std::move(headers), std::move(body),
+                                      {size_t{32} << 20, "Tracker answer"});
+    if (!response && response.error_kind() != ErrorKind::TooLarge) return fail(std::string(unreachable));
     return response;
 }
 

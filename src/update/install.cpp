@@ -83,11 +83,14 @@ Status update_install(const UpdatePackage& package, const InstallSettings& setti
     std::string url(trim_space(package.url));
     if (!is_http_url(url)) return fail("Download failed: the update URL must be http or https");
 
-    auto client = net::make_http_client({"", settings.timeout});
+    auto client = net::make_http_client({"", settings.timeout, "", settings.stall});
     if (!client) return fail(client.error());
     bool head_arrived = false;
     net::HttpRequest request;
     request.url = url;
+    // The installer is held in memory to be verified; real ones are a few tens of megabytes.
+    request.max_body_bytes = size_t{256} << 20;
+    request.body_name = "Update download";
     request.on_head = [&head_arrived](const net::HttpResponse& head) {
         head_arrived = true;
         return head.status >= 200 && head.status <= 299;

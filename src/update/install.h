@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "net/http_client.h"
 #include "update/manifest.h"
 
 namespace brivanta::update {
@@ -32,6 +33,7 @@ struct InstallSettings {
     std::string key_setting;  // the updater public key
     int32_t current_build = 0;
     std::chrono::milliseconds timeout{600000};  // the whole download
+    net::StallLimit stall;                       // a download that stalls ends before its limit
     LaunchSettings launch;
 };
 

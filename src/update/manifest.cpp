@@ -226,6 +226,9 @@ UpdateCheckResult update_check(const CheckSettings& settings) {
     bool head_arrived = false;
     net::HttpRequest request;
     request.url = settings.manifest_url;
+    // A manifest names a handful of packages in a few kilobytes.
+    request.max_body_bytes = size_t{1} << 20;
+    request.body_name = "Update manifest";
     request.on_head = [&head_arrived](const net::HttpResponse& head) {
         head_arrived = true;
         return head.status >= 200 && head.status <= 299;

@@ -36,6 +36,12 @@ TEST_F(KeyCheck, EachProvidersAnswers) {
         {"torbox", 200, R"({"success":false,"detail":"Bad token"})", false, {}, {}, "Bad token"},
         {"torbox", 200, R"({"success":false,"detail":3,"error":"e"})", false, {}, {}, "TorBox rejected key"},
         {"realdebrid", 200, R"({"username":"rd-user","type":"premium"})", true, "rd-user", "premium", {}},
+        {"realdebrid", 200, R"({"id":5,"email":3})", true, {}, {}, {}},
+        // An answer that is no account record proves nothing about the key.
+        {"realdebrid", 200, R"({"error":"bad_token","error_code":8})", false, {}, {}, "bad_token"},
+        {"realdebrid", 200, R"({"type":"premium"})", false, {}, {}, "Real-Debrid answer is not an account record"},
+        {"realdebrid", 200, R"([{"username":"rd-user"}])", false, {}, {}, "Real-Debrid answer is not an account record"},
+        {"realdebrid", 200, "null", false, {}, {}, "Real-Debrid answer is not an account record"},
         {"alldebrid", 200, R"({"status":"success","data":{"user":{"username":"ad"}}})", true, "ad", {}, {}},
         {"alldebrid", 200, R"({"status":"error","error":{}})", false, {}, {}, "AllDebrid rejected key"},
         {"alldebrid", 200, R"({"status":"error","error":{"message":"expired"}})", false, {}, {}, "expired"},

@@ -39,6 +39,14 @@ TEST(Envelope, StrictReadingTable) {
         {R"([{"success":true}])", "invalid type: sequence, expected struct Envelope"},
         {"\xEF\xBB\xBF{\"success\":true}", "expected value"},
         {R"({"success":tru})", "invalid literal at line 1 column 15"},
+        // The envelope and its data are 128 containers deep at most: the 129th is refused
+        // where it opens, however deep the rest goes (a profile list of 200,000 nested
+        // arrays once overflowed the stack when its value was copied).
+        {R"({"success":true,"data":)" + std::string(127, '[') + std::string(127, ']') + "}", ""},
+        {R"({"success":true,"data":)" + std::string(128, '[') + std::string(128, ']') + "}",
+         "JSON nested deeper than 128 levels at line 1 column 151"},
+        {R"({"success":true,"message":"","data":)" + std::string(200000, '[') + std::string(200000, ']') + "}",
+         "JSON nested deeper than 128 levels at line 1 column 164"},
     };
     for (const auto& c : cases) {
         auto e = parse_envelope(c.body);

@@ -230,6 +230,10 @@ TEST_F(LiveCommands, GridFromShortGuidesSortedAndCounted) {
             res.status = 500;
             return true;
         }
+        if (stream == "14") {  // a number past the double range
+            res.set_content(R"([{"title":"S14","start":1e400}])", "application/json");
+            return true;
+        }
         res.set_content(json::array({json{{"title", "S" + stream}, {"start", now - 10}, {"end", now + 10}}}).dump(),
                         "application/json");
         return true;
@@ -246,6 +250,12 @@ TEST_F(LiveCommands, GridFromShortGuidesSortedAndCounted) {
     EXPECT_EQ(grid["rows"][0]["now"]["title"], "S10");
     EXPECT_EQ(grid["rows"][1]["available"], false);
     EXPECT_NE(host.requests().back().target.find("limit=8"), std::string::npos);
+
+    // An answer the reader refuses fails its own channel only.
+    auto unreadable = answer("live_epg_grid", {{"channelIds", {"live:7:14", "live:7:10"}}});
+    EXPECT_EQ(unreadable["message"], "1 channel(s) had no EPG");
+    EXPECT_EQ(unreadable["rows"][0]["now"]["title"], "S10");
+    EXPECT_EQ(unreadable["rows"][1]["available"], false);
 
     json many = json::array();
     for (int i = 100; i < 145; ++i) many.push_back("live:7:" + std::to_string(i));

@@ -109,6 +109,14 @@ TEST_F(ShortGuidePanel, FailuresQuoteTheStatusAndACutBody) {
     auto bad = fetch();
     ASSERT_FALSE(bad.ok());
     EXPECT_NE(bad.error().find(" at line "), std::string::npos) << bad.error();
+    // A number past the double range and a nesting past 128 levels are faults of the answer
+    // like any other, told in the same form.
+    body = R"([{"title":"A","start":1e400}])";
+    EXPECT_EQ(fetch().error(), "number out of range at line 1 column 27");
+    body = std::string(129, '[') + std::string(129, ']');
+    EXPECT_EQ(fetch().error(), "JSON nested deeper than 128 levels at line 1 column 129");
+    body = std::string(128, '[') + std::string(128, ']');
+    EXPECT_TRUE(fetch().ok());
 }
 
 }  // namespace

@@ -64,9 +64,8 @@ TEST(HttpClient, FollowsRedirectsOnlyToWebSchemesAndCapsBodies) {
     HttpRequest capped{.url = peer.url("/ok")};
     capped.max_body_bytes = 100;
     auto cut = client.send(capped);
-    ASSERT_TRUE(cut.ok()) << cut.error();
-    EXPECT_TRUE(cut->truncated);
-    EXPECT_EQ(cut->body.size(), 100u);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error(), "Answer is larger than 100 bytes");
 }
 
 }  // namespace
@@ -86,7 +85,7 @@ TEST(HttpClient, SendAllAnswersEveryRequestInOrder) {
     for (int i = 0; i < 5; ++i) requests.push_back({.url = peer.url("/n/" + std::to_string(i))});
     requests.push_back({.url = "http://127.0.0.1:1/refused"});
     HttpRequest capped{.url = peer.url("/n/3")};
-    capped.max_body_bytes = 0;
+    capped.max_body_bytes = 1;
     requests.push_back(capped);
     auto answers = client.send_all(requests);
     ASSERT_EQ(answers.size(), requests.size());

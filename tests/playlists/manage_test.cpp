@@ -91,7 +91,8 @@ TEST_F(PlaylistChecks, XtreamAnswers) {
     const Case cases[] = {
         {R"({"user_info":{"auth":0}})", "Xtream auth failed (check user/password)"},
         {R"({"user_info":{"auth":false}})", "Xtream auth failed (check user/password)"},
-        {R"({"user_info":{"auth":"0"}})", "auth ok \u00b7 status=ok"},
+        {R"({"user_info":{"auth":"0"}})", "Xtream auth failed (check user/password)"},
+        {R"({"user_info":{"auth":"1"}})", "auth ok \u00b7 status=ok"},
         {R"({"user_info":{"auth":0.0}})", "auth ok \u00b7 status=ok"},
         {R"([1,2])", "auth ok \u00b7 status=ok"},
         {R"({"user_info":{"auth":1,"status":"Active"}})", "auth ok \u00b7 status=Active"},
