@@ -17,11 +17,6 @@ std::string api_base(const PlaylistSource& source) { return trim_trailing_slashe
 // The base of stream addresses: trimmed, then trailing "/" removed.
 std::string stream_base(const PlaylistSource& source) { return trim_trailing_slashes(trim_space(source.base_url)); }
 
-std::string api_url(const PlaylistSource& source, std::string_view action) {
-    return api_base(source) + "/player_api.php?username=" + percent_encode(source.username) +
-           "&password=" + percent_encode(source.password) + "&action=" + std::string(action);
-}
-
 // An extension trimmed and stripped of leading dots; empty when nothing remains.
 std::string clean_extension(std::string_view ext) {
     ext = trim_space(ext);
@@ -31,16 +26,6 @@ std::string clean_extension(std::string_view ext) {
 
 bool equal_nocase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && starts_with_ascii_nocase(a, b);
-}
-
-std::string movie_url_prefix(const PlaylistSource& source) {
-    return stream_base(source) + "/movie/" + source.username + "/" + source.password + "/";
-}
-
-// The extension of the first play URL of a movie: its own, else "mp4".
-std::string first_movie_extension(const CatalogEntry& entry) {
-    std::string ext = entry.ext ? clean_extension(*entry.ext) : std::string();
-    return ext.empty() ? "mp4" : ext;
 }
 
 void add_unique(std::vector<std::string>& list, std::string value) {
@@ -68,7 +53,10 @@ std::string percent_encode(std::string_view text) {
     return out;
 }
 
-std::string xtream_api_url(const PlaylistSource& source, std::string_view action) { return api_url(source, action); }
+std::string xtream_api_url(const PlaylistSource& source, std::string_view action) {
+    return api_base(source) + "/player_api.php?username=" + percent_encode(source.username) +
+           "&password=" + percent_encode(source.password) + "&action=" + std::string(action);
+}
 
 std::string xtream_live_prefix(const PlaylistSource& source) {
     return stream_base(source) + "/live/" + source.username + "/" + source.password + "/";
@@ -83,12 +71,17 @@ std::vector<std::string> xtream_live_candidates(const std::string& url, std::str
     return candidates;
 }
 
-std::string xtream_movie_prefix(const PlaylistSource& source) { return movie_url_prefix(source); }
+std::string xtream_movie_prefix(const PlaylistSource& source) {
+    return stream_base(source) + "/movie/" + source.username + "/" + source.password + "/";
+}
 
-std::string xtream_movie_extension(const CatalogEntry& entry) { return first_movie_extension(entry); }
+std::string xtream_movie_extension(const CatalogEntry& entry) {
+    std::string ext = entry.ext ? clean_extension(*entry.ext) : std::string();
+    return ext.empty() ? "mp4" : ext;
+}
 
 std::vector<std::string> xtream_movie_urls(const PlaylistSource& source, const CatalogEntry& entry) {
-    std::string prefix = movie_url_prefix(source) + std::to_string(entry.id);
+    std::string prefix = xtream_movie_prefix(source) + std::to_string(entry.id);
     std::vector<std::string> extensions;
     if (entry.ext) {
         std::string ext = clean_extension(*entry.ext);
