@@ -86,7 +86,9 @@ async function startUp(binary, browserName, ready) {
   const t0 = performance.now();
   const app = await startApp({ name: `bench-${browserName}`, binary, browserName });
   try {
-    await app.driver.wait(ready, 20_000);
+    // Polled every 5 ms: the driver's default step of 200 ms would round both start-ups up
+    // to its own step rather than to the moment the page was ready.
+    await app.driver.wait(ready, 20_000, undefined, 5);
     return { ms: performance.now() - t0, app };
   } catch (e) {
     await app.close();

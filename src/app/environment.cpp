@@ -70,4 +70,8 @@ Result<std::optional<std::string>> clean_webview_environment(bool automation) {
     return driver_channel;
 }
 
+void choose_page_painting(bool gpu) {
+    if (!gpu) ::setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+}
+
 }  // namespace brivanta::app

@@ -24,4 +24,10 @@ std::vector<std::string> filter_webview2_args(std::string_view value);
 // before it goes, so the shell can hand it to WebKit alone while it makes its web context.
 Result<std::optional<std::string>> clean_webview_environment(bool automation = false);
 
+// Without a graphics processor (`gpu` false), WebKit's GPU painting runs on the software GL
+// rasteriser: no faster than its CPU painting, and about 40 MB more in the web process. Such
+// a machine gets CPU painting (WEBKIT_SKIA_ENABLE_CPU_RENDERING=1) for the web processes the
+// program starts; a value the user set is kept.
+void choose_page_painting(bool gpu);
+
 }  // namespace brivanta::app

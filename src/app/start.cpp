@@ -23,6 +23,7 @@
 #include "cloud/client.h"
 #include "import/refresh_scheduler.h"
 #include "platform/folders.h"
+#include "platform/graphics.h"
 #include "player/state.h"
 #include "streams/environment.h"
 #include "streams/playlist_groups.h"
@@ -68,6 +69,7 @@ int run(const std::vector<std::string>& args) {
     }
     auto inspector_channel = clean_webview_environment(automation);
     if (!inspector_channel) return 101;
+    choose_page_painting(platform::gpu_rendering_available());
 
     dispatch::set_command_table(command_table());
     player::set_surface_host(gtk_surface_host());

@@ -1,5 +1,6 @@
 #include "platform/protect.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <libsecret/secret.h>
 #include <openssl/crypto.h>
@@ -79,21 +80,47 @@ std::optional<std::string> base64_key(std::string_view text) {
     return out;
 }
 
+// The three calls of libsecret this module makes. The library is opened when the key is first
+// asked for, not linked: linked, it and the libraries it pulls in would be bound at every
+// start, before the window opens, also when the key file serves.
+struct SecretCalls {
+    gchar* (*lookup_sync)(const SecretSchema*, GCancellable*, GError**, ...) = nullptr;
+    gboolean (*store_sync)(const SecretSchema*, const gchar*, const gchar*, const gchar*, GCancellable*,
+                           GError**, ...) = nullptr;
+    void (*free_password)(gchar*) = nullptr;
+};
+
+// The calls, or none when the library is missing.
+const SecretCalls* secret_calls() {
+    static const std::optional<SecretCalls> calls = []() -> std::optional<SecretCalls> {
+        void* library = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return std::nullopt;
+        SecretCalls c;
+        c.lookup_sync = reinterpret_cast<decltype(c.lookup_sync)>(::dlsym(library, "secret_password_lookup_sync"));
+        c.store_sync = reinterpret_cast<decltype(c.store_sync)>(::dlsym(library, "secret_password_store_sync"));
+        c.free_password = reinterpret_cast<decltype(c.free_password)>(::dlsym(library, "secret_password_free"));
+        if (!c.lookup_sync || !c.store_sync || !c.free_password) return std::nullopt;
+        return c;  // the library stays loaded for the process
+    }();
+    return calls ? &*calls : nullptr;
+}
+
 // The key held by the Secret Service, created there when missing; none when no service
 // answers or it refuses to store one. Cached for the process once found.
 std::optional<std::string> secret_service_key(bool create) {
     static std::optional<std::string> cached;
     if (cached) return cached;
+    const SecretCalls* secret = secret_calls();
+    if (!secret) return std::nullopt;
     GError* error = nullptr;
-    gchar* found = secret_password_lookup_sync(key_schema(), nullptr, &error, "purpose",
-                                               "master-key", nullptr);
+    gchar* found = secret->lookup_sync(key_schema(), nullptr, &error, "purpose", "master-key", nullptr);
     if (error) {
         g_error_free(error);
         return std::nullopt;
     }
     if (found) {
         auto key = base64_key(found);
-        secret_password_free(found);
+        secret->free_password(found);
         if (key) cached = std::move(key);
         return cached;
     }
@@ -101,9 +128,8 @@ std::optional<std::string> secret_service_key(bool create) {
     std::string fresh(kKeySize, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(fresh.data()), kKeySize) != 1) return std::nullopt;
     std::string encoded = base64_encode(fresh);
-    gboolean stored = secret_password_store_sync(key_schema(), SECRET_COLLECTION_DEFAULT,
-                                                 "Brivanta data protection key", encoded.c_str(),
-                                                 nullptr, &error, "purpose", "master-key", nullptr);
+    gboolean stored = secret->store_sync(key_schema(), SECRET_COLLECTION_DEFAULT, "Brivanta data protection key",
+                                         encoded.c_str(), nullptr, &error, "purpose", "master-key", nullptr);
     OPENSSL_cleanse(encoded.data(), encoded.size());
     if (error) g_error_free(error);
     if (!stored) return std::nullopt;

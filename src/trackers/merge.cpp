@@ -71,12 +71,23 @@ public:
         return slots_[at].index ? &entries_[slots_[at].index - 1].value : nullptr;
     }
     bool contains(const HashedKey& k) const { return find(k) != nullptr; }
-    // Asks for the key's first slot (`stage` 0), or, once that slot is near, for the entry its
-    // tag points to (`stage` 1), where a lookup that finds the key compares it.
+    // Asks for the key's first slot (`stage` 0); once that slot is near, for the entry its tag
+    // points to (`stage` 1); once the entry is near, for the texts its key points into (`stage`
+    // 2), which a lookup that finds the key compares.
     void prefetch(const HashedKey& k, int stage) const {
         const Slot& s = slots_[k.hash & (slots_.size() - 1)];
-        if (stage == 0) __builtin_prefetch(&s);
-        else if (s.index && s.tag == tag_of(k.hash)) __builtin_prefetch(&entries_[s.index - 1]);
+        if (stage == 0) {
+            __builtin_prefetch(&s);
+            return;
+        }
+        if (!s.index || s.tag != tag_of(k.hash)) return;
+        const Entry& e = entries_[s.index - 1];
+        if (stage == 1) {
+            __builtin_prefetch(&e);
+        } else if (e.key.hash == k.hash) {
+            __builtin_prefetch(e.key.key.tmdb.data());
+            __builtin_prefetch(e.key.key.kind.data());
+        }
     }
 
 private:
@@ -124,9 +135,11 @@ private:
 
 using KeySet = KeyTable<>;
 
-// How far ahead of its lookup an item's slot, and then its entry, are asked for.
+// How far ahead of its lookup an item's slot, then its entry, then the entry's texts are
+// asked for.
 constexpr size_t kAhead = 16;
 constexpr size_t kAheadEntry = 8;
+constexpr size_t kAheadText = 4;
 
 bool is_movie(const TrackerItem& item) { return item.kind == "movie"; }
 
@@ -166,12 +179,14 @@ std::vector<const TrackerItem*> pointers(const std::vector<TrackerItem>& list) {
 }
 
 // Calls `visit(i)` for every position of `list` in order, after `ahead(j, stage)` has asked
-// for what the later items will need: their slots (stage 0) and then their entries (stage 1).
+// for what the later items will need: their slots (stage 0), their entries (stage 1) and the
+// entries' texts (stage 2).
 template <typename List, typename Ahead, typename Visit>
 void each_ahead(const List& list, Ahead ahead, Visit visit) {
     for (size_t i = 0; i < list.size(); ++i) {
         if (i + kAhead < list.size()) ahead(i + kAhead, 0);
         if (i + kAheadEntry < list.size()) ahead(i + kAheadEntry, 1);
+        if (i + kAheadText < list.size()) ahead(i + kAheadText, 2);
         visit(i);
     }
 }
@@ -302,7 +317,7 @@ std::vector<TrackerItem> missing_from(const std::vector<const TrackerItem*>& fro
     std::vector<TrackerItem> out;
     out.reserve(std::min(from_keys.size(), limit));
     for (size_t i = 0; i < from_keys.size() && out.size() < limit; ++i) {
-        for (auto [j, stage] : {std::pair{i + kAhead, 0}, std::pair{i + kAheadEntry, 1}})
+        for (auto [j, stage] : {std::pair{i + kAhead, 0}, std::pair{i + kAheadEntry, 1}, std::pair{i + kAheadText, 2}})
             if (j < from_keys.size() && from_keys[j].key) {
                 other_set.prefetch(*from_keys[j].key, stage);
                 taken.prefetch(*from_keys[j].key, stage);
@@ -384,6 +399,7 @@ LibraryMergeResult merge_tracker_library(const std::vector<TrackerItem>& cloud_w
     for (size_t i = 0; i < tracker_order.size(); ++i) {
         if (i + kAhead < tracker_order.size()) cloud_map.by_key.prefetch(tracker_order[i + kAhead].first, 0);
         if (i + kAheadEntry < tracker_order.size()) cloud_map.by_key.prefetch(tracker_order[i + kAheadEntry].first, 1);
+        if (i + kAheadText < tracker_order.size()) cloud_map.by_key.prefetch(tracker_order[i + kAheadText].first, 2);
         const ProgressItem* tracker = tracker_order[i].second;
         const ProgressItem* cloud = cloud_map.find(tracker_order[i].first);
         if (!cloud) {

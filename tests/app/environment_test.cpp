@@ -68,5 +68,21 @@ TEST(WebviewEnvironment, LeavesUnsetOrInvalidValueAloneAndRemovesInspectorServer
     }
 }
 
+TEST(PagePainting, CpuWithoutAGpuAndTheUsersValueKept) {
+    struct Case {
+        bool gpu;
+        const char* before;  // nullptr: unset
+        const char* after;
+    };
+    const Case cases[] = {{false, nullptr, "1"}, {true, nullptr, nullptr}, {false, "0", "0"}, {true, "1", "1"}};
+    for (const auto& c : cases) {
+        ScopedEnv env("WEBKIT_SKIA_ENABLE_CPU_RENDERING", c.before);
+        choose_page_painting(c.gpu);
+        const char* now = std::getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING");
+        if (c.after) EXPECT_STREQ(now, c.after) << "gpu " << c.gpu;
+        else EXPECT_EQ(now, nullptr) << "gpu " << c.gpu;
+    }
+}
+
 }  // namespace
 }  // namespace brivanta::app

@@ -2,7 +2,7 @@
 // arriving while it runs (also from a second start). A route that cannot open yet waits in
 // the pending store until a profile is chosen.
 
-import { useEffect, useRef } from "react";
+import { useLayoutEffect, useRef } from "react";
 import { useNavigate, type NavigateFunction } from "react-router-dom";
 import { errorText, getCurrentDeepLinks, listenEvent, type UnlistenFn } from "../bridge";
 import {
@@ -26,7 +26,9 @@ export function DeepLinkHandler({ onListening }: { onListening?: () => void }) {
   const listeningRef = useRef(onListening);
   listeningRef.current = onListening;
 
-  useEffect(() => {
+  // Listening starts as the handler mounts, not after the first paint: a link handed over
+  // while the program starts is taken in without waiting for the first screen to be drawn.
+  useLayoutEffect(() => {
     let disposed = false;
     let unlisten: UnlistenFn | null = null;
     // Addresses are handled one after the other, in the order they came.
