@@ -39,22 +39,12 @@ Library make_library(size_t n) {
     return l;
 }
 
-double seconds_for(size_t n, int rounds) {
-    Library l = make_library(n);
-    size_t outputs = 0;
-    double best = 0;
-    // The fastest of several rounds: the machine is shared, and a slow round says more about
-    // the neighbours than about the merge.
-    for (int r = 0; r < rounds; ++r) {
-        auto start = std::chrono::steady_clock::now();
-        auto m = merge_tracker_library(l.cloud_watchlist, l.tracker_watchlist, l.cloud_watched, l.tracker_watched,
-                                       l.cloud_progress, l.tracker_progress, l.watching);
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        outputs = m.cloud_watchlist_adds.size() + m.tracker_history_adds.size() + m.cloud_progress.size();
-        if (r == 0 || s < best) best = s;
-    }
-    std::printf("merge items_per_list=%zu seconds=%.5f (outputs %zu)\n", n, best, outputs);
-    return best;
+double seconds_of(const Library& l, size_t& outputs) {
+    auto start = std::chrono::steady_clock::now();
+    auto m = merge_tracker_library(l.cloud_watchlist, l.tracker_watchlist, l.cloud_watched, l.tracker_watched,
+                                   l.cloud_progress, l.tracker_progress, l.watching);
+    outputs = m.cloud_watchlist_adds.size() + m.tracker_history_adds.size() + m.cloud_progress.size();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -63,8 +53,20 @@ int main(int argc, char** argv) {
     bool small = argc > 1 && std::strcmp(argv[1], "--small") == 0;
     size_t base = small ? 500 : 5000;
     int rounds = small ? 3 : 9;
-    double a = seconds_for(base, rounds);
-    double b = seconds_for(base * 10, rounds);
-    std::printf("merge ratio(10x items)=%.2f (goal <= 11)\n", a > 0 ? b / a : 0.0);
+    Library a = make_library(base), b = make_library(base * 10);
+    // The fastest of several rounds of each size: the machine is shared, and a slow round says
+    // more about the neighbours than about the merge. The sizes take turns, round by round, so
+    // both see the same machine: a process placed on a busy core slows both alike.
+    double best_a = 0, best_b = 0;
+    size_t out_a = 0, out_b = 0;
+    for (int r = 0; r < rounds; ++r) {
+        double s = seconds_of(a, out_a);
+        if (r == 0 || s < best_a) best_a = s;
+        s = seconds_of(b, out_b);
+        if (r == 0 || s < best_b) best_b = s;
+    }
+    std::printf("merge items_per_list=%zu seconds=%.5f (outputs %zu)\n", base, best_a, out_a);
+    std::printf("merge items_per_list=%zu seconds=%.5f (outputs %zu)\n", base * 10, best_b, out_b);
+    std::printf("merge ratio(10x items)=%.2f (goal <= 11)\n", best_a > 0 ? best_b / best_a : 0.0);
     return 0;
 }
