@@ -149,6 +149,16 @@ async function browseJourney(app, shots, watchlisted) {
   assert.deepEqual(await cardTitles(app, '[data-row-id="provider:trending_tv"]'), ["Dragon Keep"]);
   await app.screenshot(`${shots}-home`);
   await screenshotAt(app, 1024, 640, `${shots}-home-1024x640`);
+  // The fake serves no pictures: every slide of the carousel shows the error picture, not the
+  // engine's broken-image mark, also after the slide changed under the same image.
+  for (const slide of ["Slide 2", "Slide 1"]) {
+    await app.click(slide);
+    await app.driver.wait(
+      async () => /picture_error\.png$/.test(await app.driver.executeScript('return document.querySelector(".featured__art")?.currentSrc ?? ""')),
+      10_000,
+      `the featured picture of ${slide} is not the error picture`,
+    );
+  }
 
   await app.click("Dragon Keep");
   await app.waitForUrl("/detail/tmdb%3Atv%3A1399");

@@ -1,5 +1,7 @@
 // A poster or backdrop image: TMDB images at the w1280 size with their offered sizes, and the
-// shared load-error rule (the error picture once, never again for the same element).
+// shared load-error rule (the error picture once, never again for the same element). Each
+// address gets an element of its own: where one element is given a new address (the featured
+// carousel's next slide), a failure of that address shows the error picture too.
 
 import { artworkSources } from "./rows";
 import { handlePictureError } from "../../shared/brand";
@@ -9,6 +11,7 @@ export function Artwork({ url, className, alt = "", sizes }: { url: string | nul
   if (!sources) return <div className={`artwork artwork--empty ${className ?? ""}`} aria-hidden="true" />;
   return (
     <img
+      key={sources.src}
       className={`artwork ${className ?? ""}`}
       src={sources.src}
       srcSet={sources.srcSet}
@@ -23,5 +26,5 @@ export function Artwork({ url, className, alt = "", sizes }: { url: string | nul
 /** A poster image as the image host serves it, with the same load-error rule. */
 export function PosterImage({ url, alt = "" }: { url: string | null | undefined; alt?: string }) {
   if (!url) return <div className="artwork artwork--empty" aria-hidden="true" />;
-  return <img className="artwork" src={url} alt={alt} loading="lazy" onError={(e) => handlePictureError(e.currentTarget)} />;
+  return <img key={url} className="artwork" src={url} alt={alt} loading="lazy" onError={(e) => handlePictureError(e.currentTarget)} />;
 }
