@@ -1,6 +1,7 @@
 #include "trackers/merge.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -135,8 +136,8 @@ private:
 
 using KeySet = KeyTable<>;
 
-// How far ahead of its lookup an item's slot, then its entry, then the entry's texts are
-// asked for.
+// How far ahead of its visit an item's key is made and its slot asked for, then its entry,
+// then the entry's texts.
 constexpr size_t kAhead = 16;
 constexpr size_t kAheadEntry = 8;
 constexpr size_t kAheadText = 4;
@@ -154,40 +155,29 @@ std::optional<Key> episode_key(const TrackerItem& item) {
     return Key{trimmed_tmdb(item), item.kind, item.season, item.episode};
 }
 
-// One item of a list with its hashed key, or no key.
-struct Keyed {
-    const TrackerItem* item;
-    std::optional<HashedKey> key;
-};
-
-template <typename KeyOf>
-std::vector<Keyed> keyed(const std::vector<const TrackerItem*>& items, KeyOf key_of) {
-    std::vector<Keyed> out;
-    out.reserve(items.size());
-    for (const TrackerItem* item : items) {
-        std::optional<Key> key = key_of(*item);
-        out.push_back({item, key ? std::optional<HashedKey>(hashed(*key)) : std::nullopt});
-    }
-    return out;
+std::optional<HashedKey> hashed(const std::optional<Key>& k) {
+    return k ? std::optional<HashedKey>(hashed(*k)) : std::nullopt;
 }
 
-std::vector<const TrackerItem*> pointers(const std::vector<TrackerItem>& list) {
-    std::vector<const TrackerItem*> out;
-    out.reserve(list.size());
-    for (const auto& item : list) out.push_back(&item);
-    return out;
-}
-
-// Calls `visit(i)` for every position of `list` in order, after `ahead(j, stage)` has asked
-// for what the later items will need: their slots (stage 0), their entries (stage 1) and the
-// entries' texts (stage 2).
-template <typename List, typename Ahead, typename Visit>
-void each_ahead(const List& list, Ahead ahead, Visit visit) {
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (i + kAhead < list.size()) ahead(i + kAhead, 0);
-        if (i + kAheadEntry < list.size()) ahead(i + kAheadEntry, 1);
-        if (i + kAheadText < list.size()) ahead(i + kAheadText, 2);
-        visit(i);
+// Visits positions 0 to `count` - 1 in order, each with what `make(i)` answers for it (its
+// keys), until `visit(i, made)` answers false. Each position's keys are made once, `kAhead`
+// positions before its visit, into a small ring, so no list of keys is ever held; `ahead(j,
+// made, stage)` asks, on the way, for what the visit of position j will touch: its slots
+// (stage 0), its entries (stage 1) and the entries' texts (stage 2).
+template <typename Make, typename Ahead, typename Visit>
+void each_ahead(size_t count, Make make, Ahead ahead, Visit visit) {
+    using Made = decltype(make(size_t{0}));
+    constexpr size_t kRing = 32;
+    static_assert(kAhead < kRing && (kRing & (kRing - 1)) == 0);
+    std::array<Made, kRing> ring{};
+    auto at = [&](size_t j) -> const Made& { return ring[j & (kRing - 1)]; };
+    size_t made = 0;
+    for (size_t i = 0; i < count; ++i) {
+        for (; made < count && made <= i + kAhead; ++made) ring[made & (kRing - 1)] = make(made);
+        if (i + kAhead < count) ahead(i + kAhead, at(i + kAhead), 0);
+        if (i + kAheadEntry < count) ahead(i + kAheadEntry, at(i + kAheadEntry), 1);
+        if (i + kAheadText < count) ahead(i + kAheadText, at(i + kAheadText), 2);
+        if (!visit(i, at(i))) return;
     }
 }
 
@@ -215,37 +205,43 @@ struct WatchedSets {
     void add(const std::vector<TrackerItem>& list) {
         // A movie's title key, or a show's title and episode keys; nothing for the others.
         struct Keys {
-            bool movie;
-            HashedKey title;
+            bool movie = false;
+            std::optional<HashedKey> title;
             std::optional<HashedKey> episode;
         };
-        std::vector<Keys> keys;
-        keys.reserve(list.size());
-        for (const auto& item : list) {
-            if (trimmed_tmdb(item).empty()) continue;
-            if (is_movie(item)) {
-                keys.push_back({true, hashed(title_key(item)), std::nullopt});
-            } else if (auto key = episode_key(item)) {
-                keys.push_back({false, hashed(title_key(item)), hashed(*key)});
-            }
-        }
         each_ahead(
-            keys,
-            [&](size_t i, int stage) {
-                if (keys[i].movie) {
-                    movies.prefetch(keys[i].title, stage);
+            list.size(),
+            [&](size_t i) {
+                const TrackerItem& item = list[i];
+                Keys keys;
+                if (trimmed_tmdb(item).empty()) return keys;
+                keys.movie = is_movie(item);
+                if (keys.movie) {
+                    keys.title = hashed(title_key(item));
+                } else if (auto episode = hashed(episode_key(item))) {
+                    keys.title = hashed(title_key(item));
+                    keys.episode = episode;
+                }
+                return keys;
+            },
+            [&](size_t, const Keys& keys, int stage) {
+                if (!keys.title) return;
+                if (keys.movie) {
+                    movies.prefetch(*keys.title, stage);
                 } else {
-                    shows.prefetch(keys[i].title, stage);
-                    episodes.prefetch(*keys[i].episode, stage);
+                    shows.prefetch(*keys.title, stage);
+                    episodes.prefetch(*keys.episode, stage);
                 }
             },
-            [&](size_t i) {
-                if (keys[i].movie) {
-                    movies.insert(keys[i].title);
+            [&](size_t, const Keys& keys) {
+                if (!keys.title) return true;
+                if (keys.movie) {
+                    movies.insert(*keys.title);
                 } else {
-                    shows.insert(keys[i].title);
-                    episodes.insert(*keys[i].episode);
+                    shows.insert(*keys.title);
+                    episodes.insert(*keys.episode);
                 }
+                return true;
             });
     }
 };
@@ -254,78 +250,83 @@ struct WatchedSets {
 std::optional<HashedKey> watched_key(const ProgressItem& p) {
     if (trimmed_tmdb(p.item).empty()) return std::nullopt;
     if (is_movie(p.item)) return hashed(title_key(p.item));
-    auto key = episode_key(p.item);
-    return key ? std::optional<HashedKey>(hashed(*key)) : std::nullopt;
+    return hashed(episode_key(p.item));
 }
 
+// Drops the records whose movie or episode is watched, keeping the order of the others.
 void drop_watched(std::vector<const ProgressItem*>& list, const WatchedSets& watched) {
-    std::vector<std::optional<HashedKey>> keys;
-    keys.reserve(list.size());
-    for (const ProgressItem* p : list) keys.push_back(watched_key(*p));
+    // A record's table is read from the list before the kept records are moved down over it:
+    // they only ever move to positions already visited.
     auto table = [&](size_t i) -> const KeySet& { return is_movie(list[i]->item) ? watched.movies : watched.episodes; };
-    std::vector<bool> drop(list.size());
-    each_ahead(
-        keys, [&](size_t i, int stage) { if (keys[i]) table(i).prefetch(*keys[i], stage); },
-        [&](size_t i) { drop[i] = keys[i] && table(i).contains(*keys[i]); });
     size_t kept = 0;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (!drop[i]) list[kept++] = list[i];
+    each_ahead(
+        list.size(), [&](size_t i) { return watched_key(*list[i]); },
+        [&](size_t j, const std::optional<HashedKey>& key, int stage) { if (key) table(j).prefetch(*key, stage); },
+        [&](size_t i, const std::optional<HashedKey>& key) {
+            if (!key || !table(i).contains(*key)) list[kept++] = list[i];
+            return true;
+        });
     list.resize(kept);
 }
 
 std::vector<const TrackerItem*> filter_watchlist(const std::vector<TrackerItem>& list, const WatchedSets& watched,
                                                  const KeySet& movies_in_progress, const KeySet& active_shows) {
-    std::vector<const TrackerItem*> listed;
-    listed.reserve(list.size());
-    for (const auto& item : list)
-        if (!trimmed_tmdb(item).empty()) listed.push_back(&item);
-    auto keys = keyed(listed, [](const TrackerItem& item) -> std::optional<Key> { return title_key(item); });
     std::vector<const TrackerItem*> out;
-    out.reserve(keys.size());
+    out.reserve(list.size());
     each_ahead(
-        keys,
-        [&](size_t i, int stage) {
-            const HashedKey& k = *keys[i].key;
-            if (is_movie(*keys[i].item)) {
-                watched.movies.prefetch(k, stage);
-                movies_in_progress.prefetch(k, stage);
+        list.size(),
+        [&](size_t i) {
+            return trimmed_tmdb(list[i]).empty() ? std::nullopt : std::optional<HashedKey>(hashed(title_key(list[i])));
+        },
+        [&](size_t j, const std::optional<HashedKey>& key, int stage) {
+            if (!key) return;
+            if (is_movie(list[j])) {
+                watched.movies.prefetch(*key, stage);
+                movies_in_progress.prefetch(*key, stage);
             } else {
-                active_shows.prefetch(k, stage);
-                watched.shows.prefetch(k, stage);
+                active_shows.prefetch(*key, stage);
+                watched.shows.prefetch(*key, stage);
             }
         },
-        [&](size_t i) {
-            const HashedKey& k = *keys[i].key;
-            bool known = is_movie(*keys[i].item) ? watched.movies.contains(k) || movies_in_progress.contains(k)
-                                                 : active_shows.contains(k) || watched.shows.contains(k);
-            if (!known) out.push_back(keys[i].item);
+        [&](size_t i, const std::optional<HashedKey>& key) {
+            if (!key) return true;
+            bool known = is_movie(list[i]) ? watched.movies.contains(*key) || movies_in_progress.contains(*key)
+                                           : active_shows.contains(*key) || watched.shows.contains(*key);
+            if (!known) out.push_back(&list[i]);
+            return true;
         });
     return out;
 }
 
+// The item at a position of a list of items or of pointers to items.
+const TrackerItem& item_at(const std::vector<TrackerItem>& list, size_t i) { return list[i]; }
+const TrackerItem& item_at(const std::vector<const TrackerItem*>& list, size_t i) { return *list[i]; }
+
 // The entries of `from` whose key `other` lacks, the first of each key, at most `limit`.
-template <typename KeyOf>
-std::vector<TrackerItem> missing_from(const std::vector<const TrackerItem*>& from,
-                                      const std::vector<const TrackerItem*>& other, KeyOf key_of, size_t limit) {
-    auto other_keys = keyed(other, key_of);
-    KeySet other_set(other_keys.size());
+template <typename From, typename Other, typename KeyOf>
+std::vector<TrackerItem> missing_from(const From& from, const Other& other, KeyOf key_of, size_t limit) {
+    KeySet other_set(other.size());
     each_ahead(
-        other_keys, [&](size_t i, int stage) { if (other_keys[i].key) other_set.prefetch(*other_keys[i].key, stage); },
-        [&](size_t i) { if (other_keys[i].key) other_set.insert(*other_keys[i].key); });
-    auto from_keys = keyed(from, key_of);
-    KeySet taken(from_keys.size());
+        other.size(), [&](size_t i) { return hashed(key_of(item_at(other, i))); },
+        [&](size_t, const std::optional<HashedKey>& key, int stage) { if (key) other_set.prefetch(*key, stage); },
+        [&](size_t, const std::optional<HashedKey>& key) {
+            if (key) other_set.insert(*key);
+            return true;
+        });
+    KeySet taken(from.size());
     std::vector<TrackerItem> out;
-    out.reserve(std::min(from_keys.size(), limit));
-    for (size_t i = 0; i < from_keys.size() && out.size() < limit; ++i) {
-        for (auto [j, stage] : {std::pair{i + kAhead, 0}, std::pair{i + kAheadEntry, 1}, std::pair{i + kAheadText, 2}})
-            if (j < from_keys.size() && from_keys[j].key) {
-                other_set.prefetch(*from_keys[j].key, stage);
-                taken.prefetch(*from_keys[j].key, stage);
-            }
-        const auto& key = from_keys[i].key;
-        if (!key || other_set.contains(*key)) continue;
-        if (taken.insert(*key).second) out.push_back(*from_keys[i].item);
-    }
+    if (limit == 0) return out;
+    each_ahead(
+        from.size(), [&](size_t i) { return hashed(key_of(item_at(from, i))); },
+        [&](size_t, const std::optional<HashedKey>& key, int stage) {
+            if (!key) return;
+            other_set.prefetch(*key, stage);
+            taken.prefetch(*key, stage);
+        },
+        [&](size_t i, const std::optional<HashedKey>& key) {
+            if (key && !other_set.contains(*key) && taken.insert(*key).second) out.push_back(item_at(from, i));
+            return out.size() < limit;
+        });
     return out;
 }
 
@@ -335,15 +336,13 @@ struct ProgressMap {
     KeyTable<const ProgressItem*> by_key;
 
     explicit ProgressMap(const std::vector<const ProgressItem*>& list) : by_key(list.size()) {
-        std::vector<std::pair<HashedKey, const ProgressItem*>> keys;
-        keys.reserve(list.size());
-        for (const ProgressItem* p : list)
-            if (auto key = episode_key(p->item)) keys.emplace_back(hashed(*key), p);
-        order.reserve(keys.size());
+        order.reserve(list.size());
         each_ahead(
-            keys, [&](size_t i, int stage) { by_key.prefetch(keys[i].first, stage); },
-            [&](size_t i) {
-                if (by_key.insert(keys[i].first, keys[i].second).second) order.push_back(keys[i]);
+            list.size(), [&](size_t i) { return hashed(episode_key(list[i]->item)); },
+            [&](size_t, const std::optional<HashedKey>& key, int stage) { if (key) by_key.prefetch(*key, stage); },
+            [&](size_t i, const std::optional<HashedKey>& key) {
+                if (key && by_key.insert(*key, list[i]).second) order.emplace_back(*key, list[i]);
+                return true;
             });
     }
     const ProgressItem* find(const HashedKey& key) const {
@@ -351,6 +350,22 @@ struct ProgressMap {
         return found ? *found : nullptr;
     }
 };
+
+// Adds the title of every record to the movies in progress or the active shows.
+void add_titles_in_progress(const std::vector<const ProgressItem*>& list, KeySet& movies, KeySet& shows) {
+    auto table = [&](size_t i) -> KeySet& { return is_movie(list[i]->item) ? movies : shows; };
+    each_ahead(
+        list.size(),
+        [&](size_t i) {
+            const TrackerItem& item = list[i]->item;
+            return trimmed_tmdb(item).empty() ? std::nullopt : std::optional<HashedKey>(hashed(title_key(item)));
+        },
+        [&](size_t j, const std::optional<HashedKey>& key, int stage) { if (key) table(j).prefetch(*key, stage); },
+        [&](size_t i, const std::optional<HashedKey>& key) {
+            if (key) table(i).insert(*key);
+            return true;
+        });
+}
 
 }  // namespace
 
@@ -375,11 +390,8 @@ LibraryMergeResult merge_tracker_library(const std::vector<TrackerItem>& cloud_w
     KeySet active_shows(progress_items / 4 + tracker_watching.size());
     for (const auto& item : tracker_watching)
         if (!is_movie(item) && !trimmed_tmdb(item).empty()) active_shows.insert(hashed(title_key(item)));
-    for (const auto* list : {&cloud_candidates, &tracker_candidates})
-        for (const ProgressItem* p : *list) {
-            if (trimmed_tmdb(p->item).empty()) continue;
-            (is_movie(p->item) ? movies_in_progress : active_shows).insert(hashed(title_key(p->item)));
-        }
+    add_titles_in_progress(cloud_candidates, movies_in_progress, active_shows);
+    add_titles_in_progress(tracker_candidates, movies_in_progress, active_shows);
 
     auto cloud_list = filter_watchlist(cloud_watchlist, watched, movies_in_progress, active_shows);
     auto tracker_list = filter_watchlist(tracker_watchlist, watched, movies_in_progress, active_shows);
@@ -388,11 +400,8 @@ LibraryMergeResult merge_tracker_library(const std::vector<TrackerItem>& cloud_w
     result.tracker_watchlist_adds = missing_from(cloud_list, tracker_list, by_title, kMaxTrackerWatchlistAdds);
 
     auto by_episode = [](const TrackerItem& item) { return episode_key(item); };
-    auto cloud_watched_items = pointers(cloud_watched);
-    auto tracker_watched_items = pointers(tracker_watched);
-    result.cloud_watched_adds = missing_from(tracker_watched_items, cloud_watched_items, by_episode, SIZE_MAX);
-    result.tracker_history_adds = missing_from(cloud_watched_items, tracker_watched_items, by_episode, SIZE_MAX);
-
+    result.cloud_watched_adds = missing_from(tracker_watched, cloud_watched, by_episode, SIZE_MAX);
+    result.tracker_history_adds = missing_from(cloud_watched, tracker_watched, by_episode, SIZE_MAX);
     ProgressMap cloud_map(cloud_candidates);
     ProgressMap tracker_map(tracker_candidates);
     const auto& tracker_order = tracker_map.order;
