@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -142,17 +144,32 @@ constexpr size_t kAhead = 16;
 constexpr size_t kAheadEntry = 8;
 constexpr size_t kAheadText = 4;
 
-bool is_movie(const TrackerItem& item) { return item.kind == "movie"; }
+// What a share holds of an entry: its TMDB id (trimmed) and kind, copied into the share's
+// text, and where the entry sits in its input list.
+struct Item {
+    std::string_view tmdb;
+    std::string_view kind;
+    int32_t season = 0;
+    int32_t episode = 0;
+    uint32_t position = 0;
+};
 
-std::string_view trimmed_tmdb(const TrackerItem& item) { return trim_space(item.tmdb); }
+// A progress record as a share holds it.
+struct Record {
+    Item item;
+    int64_t updated_at = 0;
+    int32_t progress = 0;
+};
 
-Key title_key(const TrackerItem& item) { return Key{trimmed_tmdb(item), item.kind, 0, 0}; }
+bool is_movie(const Item& item) { return item.kind == "movie"; }
 
-std::optional<Key> episode_key(const TrackerItem& item) {
-    if (trimmed_tmdb(item).empty()) return std::nullopt;
+Key title_key(const Item& item) { return Key{item.tmdb, item.kind, 0, 0}; }
+
+std::optional<Key> episode_key(const Item& item) {
+    if (item.tmdb.empty()) return std::nullopt;
     if (is_movie(item)) return title_key(item);
     if (item.season < 1 || item.episode < 1) return std::nullopt;
-    return Key{trimmed_tmdb(item), item.kind, item.season, item.episode};
+    return Key{item.tmdb, item.kind, item.season, item.episode};
 }
 
 std::optional<HashedKey> hashed(const std::optional<Key>& k) {
@@ -160,7 +177,7 @@ std::optional<HashedKey> hashed(const std::optional<Key>& k) {
 }
 
 // Visits positions 0 to `count` - 1 in order, each with what `make(i)` answers for it (its
-// keys), until `visit(i, made)` answers false. Each position's keys are made once, `kAhead`
+// keys). Each position's keys are made once, `kAhead`
 // positions before its visit, into a small ring, so no list of keys is ever held; `ahead(j,
 // made, stage)` asks, on the way, for what the visit of position j will touch: its slots
 // (stage 0), its entries (stage 1) and the entries' texts (stage 2).
@@ -177,16 +194,19 @@ void each_ahead(size_t count, Make make, Ahead ahead, Visit visit) {
         if (i + kAhead < count) ahead(i + kAhead, at(i + kAhead), 0);
         if (i + kAheadEntry < count) ahead(i + kAheadEntry, at(i + kAheadEntry), 1);
         if (i + kAheadText < count) ahead(i + kAheadText, at(i + kAheadText), 2);
-        if (!visit(i, at(i))) return;
+        visit(i, at(i));
     }
 }
 
-// The records that take part in the merge (progress 2 to 90), as pointers into the input.
-std::vector<const ProgressItem*> candidates(const std::vector<ProgressItem>& list) {
-    std::vector<const ProgressItem*> out;
+using Items = std::vector<Item>;
+using Records = std::vector<Record>;
+
+// The records that take part in the merge (progress 2 to 90).
+Records candidates(const Records& list) {
+    Records out;
     out.reserve(list.size());
-    for (const auto& p : list)
-        if (p.progress >= 2 && p.progress <= 90) out.push_back(&p);
+    for (const Record& p : list)
+        if (p.progress >= 2 && p.progress <= 90) out.push_back(p);
     return out;
 }
 
@@ -197,12 +217,12 @@ struct WatchedSets {
 
     // Sized for a quarter of the items: episodes share their show, and a table grows when it
     // must.
-    WatchedSets(const std::vector<TrackerItem>& a, const std::vector<TrackerItem>& b)
+    WatchedSets(const Items& a, const Items& b)
         : movies((a.size() + b.size()) / 4), shows((a.size() + b.size()) / 4), episodes(a.size() + b.size()) {
         add(a);
         add(b);
     }
-    void add(const std::vector<TrackerItem>& list) {
+    void add(const Items& list) {
         // A movie's title key, or a show's title and episode keys; nothing for the others.
         struct Keys {
             bool movie = false;
@@ -212,9 +232,9 @@ struct WatchedSets {
         each_ahead(
             list.size(),
             [&](size_t i) {
-                const TrackerItem& item = list[i];
+                const Item& item = list[i];
                 Keys keys;
-                if (trimmed_tmdb(item).empty()) return keys;
+                if (item.tmdb.empty()) return keys;
                 keys.movie = is_movie(item);
                 if (keys.movie) {
                     keys.title = hashed(title_key(item));
@@ -234,49 +254,47 @@ struct WatchedSets {
                 }
             },
             [&](size_t, const Keys& keys) {
-                if (!keys.title) return true;
+                if (!keys.title) return;
                 if (keys.movie) {
                     movies.insert(*keys.title);
                 } else {
                     shows.insert(*keys.title);
                     episodes.insert(*keys.episode);
                 }
-                return true;
             });
     }
 };
 
 // The record's key for the watched test: a movie's title, a show's episode; none without one.
-std::optional<HashedKey> watched_key(const ProgressItem& p) {
-    if (trimmed_tmdb(p.item).empty()) return std::nullopt;
+std::optional<HashedKey> watched_key(const Record& p) {
+    if (p.item.tmdb.empty()) return std::nullopt;
     if (is_movie(p.item)) return hashed(title_key(p.item));
     return hashed(episode_key(p.item));
 }
 
 // Drops the records whose movie or episode is watched, keeping the order of the others.
-void drop_watched(std::vector<const ProgressItem*>& list, const WatchedSets& watched) {
+void drop_watched(Records& list, const WatchedSets& watched) {
     // A record's table is read from the list before the kept records are moved down over it:
     // they only ever move to positions already visited.
-    auto table = [&](size_t i) -> const KeySet& { return is_movie(list[i]->item) ? watched.movies : watched.episodes; };
+    auto table = [&](size_t i) -> const KeySet& { return is_movie(list[i].item) ? watched.movies : watched.episodes; };
     size_t kept = 0;
     each_ahead(
-        list.size(), [&](size_t i) { return watched_key(*list[i]); },
+        list.size(), [&](size_t i) { return watched_key(list[i]); },
         [&](size_t j, const std::optional<HashedKey>& key, int stage) { if (key) table(j).prefetch(*key, stage); },
         [&](size_t i, const std::optional<HashedKey>& key) {
             if (!key || !table(i).contains(*key)) list[kept++] = list[i];
-            return true;
         });
     list.resize(kept);
 }
 
-std::vector<const TrackerItem*> filter_watchlist(const std::vector<TrackerItem>& list, const WatchedSets& watched,
-                                                 const KeySet& movies_in_progress, const KeySet& active_shows) {
-    std::vector<const TrackerItem*> out;
+Items filter_watchlist(const Items& list, const WatchedSets& watched, const KeySet& movies_in_progress,
+                       const KeySet& active_shows) {
+    Items out;
     out.reserve(list.size());
     each_ahead(
         list.size(),
         [&](size_t i) {
-            return trimmed_tmdb(list[i]).empty() ? std::nullopt : std::optional<HashedKey>(hashed(title_key(list[i])));
+            return list[i].tmdb.empty() ? std::nullopt : std::optional<HashedKey>(hashed(title_key(list[i])));
         },
         [&](size_t j, const std::optional<HashedKey>& key, int stage) {
             if (!key) return;
@@ -289,82 +307,207 @@ std::vector<const TrackerItem*> filter_watchlist(const std::vector<TrackerItem>&
             }
         },
         [&](size_t i, const std::optional<HashedKey>& key) {
-            if (!key) return true;
+            if (!key) return;
             bool known = is_movie(list[i]) ? watched.movies.contains(*key) || movies_in_progress.contains(*key)
-                                           : active_shows.contains(*key) || watched.shows.contains(*key);
-            if (!known) out.push_back(&list[i]);
-            return true;
+                                          : active_shows.contains(*key) || watched.shows.contains(*key);
+            if (!known) out.push_back(list[i]);
         });
     return out;
 }
 
-// The item at a position of a list of items or of pointers to items.
-const TrackerItem& item_at(const std::vector<TrackerItem>& list, size_t i) { return list[i]; }
-const TrackerItem& item_at(const std::vector<const TrackerItem*>& list, size_t i) { return *list[i]; }
-
-// The entries of `from` whose key `other` lacks, the first of each key, at most `limit`.
-template <typename From, typename Other, typename KeyOf>
-std::vector<TrackerItem> missing_from(const From& from, const Other& other, KeyOf key_of, size_t limit) {
+// Calls `found(entry)` for each entry of `from` whose key `other` lacks, the first of each key.
+template <typename KeyOf, typename Found>
+void missing_from(const Items& from, const Items& other, KeyOf key_of, Found found) {
     KeySet other_set(other.size());
     each_ahead(
-        other.size(), [&](size_t i) { return hashed(key_of(item_at(other, i))); },
+        other.size(), [&](size_t i) { return hashed(key_of(other[i])); },
         [&](size_t, const std::optional<HashedKey>& key, int stage) { if (key) other_set.prefetch(*key, stage); },
         [&](size_t, const std::optional<HashedKey>& key) {
             if (key) other_set.insert(*key);
-            return true;
         });
     KeySet taken(from.size());
-    std::vector<TrackerItem> out;
-    if (limit == 0) return out;
     each_ahead(
-        from.size(), [&](size_t i) { return hashed(key_of(item_at(from, i))); },
+        from.size(), [&](size_t i) { return hashed(key_of(from[i])); },
         [&](size_t, const std::optional<HashedKey>& key, int stage) {
             if (!key) return;
             other_set.prefetch(*key, stage);
             taken.prefetch(*key, stage);
         },
         [&](size_t i, const std::optional<HashedKey>& key) {
-            if (key && !other_set.contains(*key) && taken.insert(*key).second) out.push_back(item_at(from, i));
-            return out.size() < limit;
+            if (key && !other_set.contains(*key) && taken.insert(*key).second) found(from[i]);
         });
-    return out;
 }
 
 // Each side's records by episode key, the first record of a key kept, in first-seen order.
 struct ProgressMap {
-    std::vector<std::pair<HashedKey, const ProgressItem*>> order;
-    KeyTable<const ProgressItem*> by_key;
+    std::vector<std::pair<HashedKey, const Record*>> order;
+    KeyTable<const Record*> by_key;
 
-    explicit ProgressMap(const std::vector<const ProgressItem*>& list) : by_key(list.size()) {
+    explicit ProgressMap(const Records& list) : by_key(list.size()) {
         order.reserve(list.size());
         each_ahead(
-            list.size(), [&](size_t i) { return hashed(episode_key(list[i]->item)); },
+            list.size(), [&](size_t i) { return hashed(episode_key(list[i].item)); },
             [&](size_t, const std::optional<HashedKey>& key, int stage) { if (key) by_key.prefetch(*key, stage); },
             [&](size_t i, const std::optional<HashedKey>& key) {
-                if (key && by_key.insert(*key, list[i]).second) order.emplace_back(*key, list[i]);
-                return true;
+                if (key && by_key.insert(*key, &list[i]).second) order.emplace_back(*key, &list[i]);
             });
     }
-    const ProgressItem* find(const HashedKey& key) const {
+    const Record* find(const HashedKey& key) const {
         auto found = by_key.find(key);
         return found ? *found : nullptr;
     }
 };
 
 // Adds the title of every record to the movies in progress or the active shows.
-void add_titles_in_progress(const std::vector<const ProgressItem*>& list, KeySet& movies, KeySet& shows) {
-    auto table = [&](size_t i) -> KeySet& { return is_movie(list[i]->item) ? movies : shows; };
+void add_titles_in_progress(const Records& list, KeySet& movies, KeySet& shows) {
+    auto table = [&](size_t i) -> KeySet& { return is_movie(list[i].item) ? movies : shows; };
     each_ahead(
         list.size(),
         [&](size_t i) {
-            const TrackerItem& item = list[i]->item;
-            return trimmed_tmdb(item).empty() ? std::nullopt : std::optional<HashedKey>(hashed(title_key(item)));
+            const Item& item = list[i].item;
+            return item.tmdb.empty() ? std::nullopt : std::optional<HashedKey>(hashed(title_key(item)));
         },
         [&](size_t j, const std::optional<HashedKey>& key, int stage) { if (key) table(j).prefetch(*key, stage); },
         [&](size_t i, const std::optional<HashedKey>& key) {
             if (key) table(i).insert(*key);
-            return true;
         });
+}
+
+// The entries of one share of the library: those whose TMDB id falls in the share, copied
+// with their texts. Every key holds its entry's TMDB id, so each decision of the merge is
+// taken within one share, and a share, small, is merged without leaving the caches.
+struct Share {
+    Items cloud_watchlist, tracker_watchlist, cloud_watched, tracker_watched, watching;
+    Records cloud_progress, tracker_progress;
+
+    // Copies an entry's trimmed TMDB id and kind into the share's text, which grows by whole
+    // blocks so that the views already handed out stay valid.
+    Item copy(const TrackerItem& item, std::string_view tmdb, uint32_t position) {
+        size_t size = tmdb.size() + item.kind.size();
+        if (blocks_.empty() || used_ + size > kBlock) {
+            blocks_.push_back(std::make_unique<char[]>(std::max(kBlock, size)));
+            used_ = 0;
+        }
+        char* at = blocks_.back().get() + used_;
+        std::memcpy(at, tmdb.data(), tmdb.size());
+        std::memcpy(at + tmdb.size(), item.kind.data(), item.kind.size());
+        used_ += size;
+        return Item{std::string_view(at, tmdb.size()), std::string_view(at + tmdb.size(), item.kind.size()), item.season,
+                    item.episode, position};
+    }
+
+private:
+    static constexpr size_t kBlock = 16 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t used_ = 0;
+};
+
+// What the merge decided, by the position of each entry in its input list; the answer lists
+// are then read off in input order.
+struct Decisions {
+    // What a tracker record's key (its first record) brings: nothing, the record itself to
+    // the account, or the account's record of the key to the tracker.
+    enum Progress : uint8_t { kNone, kToCloud, kToTracker };
+
+    std::vector<uint8_t> cloud_watchlist_adds;    // by tracker watchlist entry
+    std::vector<uint8_t> tracker_watchlist_adds;  // by account watchlist entry
+    std::vector<uint8_t> cloud_watched_adds;      // by tracker watched entry
+    std::vector<uint8_t> tracker_history_adds;    // by account watched entry
+    std::vector<uint8_t> tracker_progress;        // by tracker record
+    std::vector<uint32_t> cloud_counterpart;      // by tracker record, for kToTracker
+    std::vector<uint8_t> cloud_only;              // by account record
+};
+
+void merge_share(const Share& in, Decisions& out) {
+    auto cloud_candidates = candidates(in.cloud_progress);
+    auto tracker_candidates = candidates(in.tracker_progress);
+
+    WatchedSets watched(in.cloud_watched, in.tracker_watched);
+    drop_watched(cloud_candidates, watched);
+    drop_watched(tracker_candidates, watched);
+
+    size_t progress_items = cloud_candidates.size() + tracker_candidates.size();
+    KeySet movies_in_progress(progress_items);
+    KeySet active_shows(progress_items / 4 + in.watching.size());
+    for (const Item& item : in.watching)
+        if (!is_movie(item) && !item.tmdb.empty()) active_shows.insert(hashed(title_key(item)));
+    add_titles_in_progress(cloud_candidates, movies_in_progress, active_shows);
+    add_titles_in_progress(tracker_candidates, movies_in_progress, active_shows);
+
+    auto cloud_list = filter_watchlist(in.cloud_watchlist, watched, movies_in_progress, active_shows);
+    auto tracker_list = filter_watchlist(in.tracker_watchlist, watched, movies_in_progress, active_shows);
+    auto by_title = [](const Item& item) -> std::optional<Key> { return title_key(item); };
+    missing_from(tracker_list, cloud_list, by_title, [&](const Item& e) { out.cloud_watchlist_adds[e.position] = 1; });
+    missing_from(cloud_list, tracker_list, by_title, [&](const Item& e) { out.tracker_watchlist_adds[e.position] = 1; });
+
+    auto by_episode = [](const Item& item) { return episode_key(item); };
+    missing_from(in.tracker_watched, in.cloud_watched, by_episode,
+                 [&](const Item& e) { out.cloud_watched_adds[e.position] = 1; });
+    missing_from(in.cloud_watched, in.tracker_watched, by_episode,
+                 [&](const Item& e) { out.tracker_history_adds[e.position] = 1; });
+
+    ProgressMap cloud_map(cloud_candidates);
+    ProgressMap tracker_map(tracker_candidates);
+    const auto& tracker_order = tracker_map.order;
+    for (size_t i = 0; i < tracker_order.size(); ++i) {
+        if (i + kAhead < tracker_order.size()) cloud_map.by_key.prefetch(tracker_order[i + kAhead].first, 0);
+        if (i + kAheadEntry < tracker_order.size()) cloud_map.by_key.prefetch(tracker_order[i + kAheadEntry].first, 1);
+        if (i + kAheadText < tracker_order.size()) cloud_map.by_key.prefetch(tracker_order[i + kAheadText].first, 2);
+        const Record* tracker = tracker_order[i].second;
+        const Record* cloud = cloud_map.find(tracker_order[i].first);
+        uint32_t at = tracker->item.position;
+        auto to_tracker = [&] {
+            out.tracker_progress[at] = Decisions::kToTracker;
+            out.cloud_counterpart[at] = cloud->item.position;
+        };
+        if (!cloud) {
+            out.tracker_progress[at] = Decisions::kToCloud;
+        } else if (tracker->updated_at > 0 && cloud->updated_at > 0 && tracker->updated_at != cloud->updated_at) {
+            if (tracker->updated_at > cloud->updated_at)
+                out.tracker_progress[at] = Decisions::kToCloud;
+            else
+                to_tracker();
+        } else {
+            int64_t diff = static_cast<int64_t>(tracker->progress) - cloud->progress;
+            if (diff >= 5)
+                out.tracker_progress[at] = Decisions::kToCloud;
+            else if (diff <= -5)
+                to_tracker();
+        }
+    }
+    for (const auto& [key, cloud] : cloud_map.order)
+        if (!tracker_map.find(key)) out.cloud_only[cloud->item.position] = 1;
+}
+
+// About how many entries a share holds: few enough that the share, its texts and its tables
+// stay in the processor's caches while it is merged, so that a library ten times larger costs
+// about ten times as much.
+constexpr size_t kShareItems = 32768;
+
+// Splits the library into `count` shares (a power of two) by the hash of each entry's trimmed
+// TMDB id, in input order, in one pass over the input.
+std::vector<Share> split_library(size_t count, const std::vector<TrackerItem>* const (&lists)[5],
+                                 Items Share::* const (&items_of)[5], const std::vector<ProgressItem>* const (&records)[2],
+                                 Records Share::* const (&records_of)[2]) {
+    std::vector<Share> shares(count);
+    auto share_of = [&](std::string_view tmdb) -> Share& {
+        return shares[mix(std::hash<std::string_view>()(tmdb)) & (count - 1)];
+    };
+    for (size_t l = 0; l < 5; ++l)
+        for (size_t i = 0; i < lists[l]->size(); ++i) {
+            const TrackerItem& item = (*lists[l])[i];
+            std::string_view tmdb = trim_space(item.tmdb);
+            Share& share = share_of(tmdb);
+            (share.*items_of[l]).push_back(share.copy(item, tmdb, static_cast<uint32_t>(i)));
+        }
+    for (size_t r = 0; r < 2; ++r)
+        for (size_t i = 0; i < records[r]->size(); ++i) {
+            const ProgressItem& p = (*records[r])[i];
+            std::string_view tmdb = trim_space(p.item.tmdb);
+            Share& share = share_of(tmdb);
+            (share.*records_of[r]).push_back(Record{share.copy(p.item, tmdb, static_cast<uint32_t>(i)), p.updated_at, p.progress});
+        }
+    return shares;
 }
 
 }  // namespace
@@ -376,61 +519,50 @@ LibraryMergeResult merge_tracker_library(const std::vector<TrackerItem>& cloud_w
                                          const std::vector<ProgressItem>& cloud_progress,
                                          const std::vector<ProgressItem>& tracker_progress,
                                          const std::vector<TrackerItem>& tracker_watching) {
+    Decisions d;
+    d.cloud_watchlist_adds.resize(tracker_watchlist.size());
+    d.tracker_watchlist_adds.resize(cloud_watchlist.size());
+    d.cloud_watched_adds.resize(tracker_watched.size());
+    d.tracker_history_adds.resize(cloud_watched.size());
+    d.tracker_progress.resize(tracker_progress.size());
+    d.cloud_counterpart.resize(tracker_progress.size());
+    d.cloud_only.resize(cloud_progress.size());
+
+    size_t total = cloud_watchlist.size() + tracker_watchlist.size() + cloud_watched.size() + tracker_watched.size() +
+                   cloud_progress.size() + tracker_progress.size() + tracker_watching.size();
+    size_t count = 1;
+    while (count * kShareItems < total) count *= 2;
+    const std::vector<TrackerItem>* const lists[5] = {&cloud_watchlist, &tracker_watchlist, &cloud_watched,
+                                                      &tracker_watched, &tracker_watching};
+    Items Share::* const items_of[5] = {&Share::cloud_watchlist, &Share::tracker_watchlist, &Share::cloud_watched,
+                                        &Share::tracker_watched, &Share::watching};
+    const std::vector<ProgressItem>* const records[2] = {&cloud_progress, &tracker_progress};
+    Records Share::* const records_of[2] = {&Share::cloud_progress, &Share::tracker_progress};
+    for (auto& share : split_library(count, lists, items_of, records, records_of)) {
+        merge_share(share, d);
+        share = Share{};  // its memory goes back before the next share is merged
+    }
+
     LibraryMergeResult result;
-
-    auto cloud_candidates = candidates(cloud_progress);
-    auto tracker_candidates = candidates(tracker_progress);
-
-    WatchedSets watched(cloud_watched, tracker_watched);
-    drop_watched(cloud_candidates, watched);
-    drop_watched(tracker_candidates, watched);
-
-    size_t progress_items = cloud_candidates.size() + tracker_candidates.size();
-    KeySet movies_in_progress(progress_items);
-    KeySet active_shows(progress_items / 4 + tracker_watching.size());
-    for (const auto& item : tracker_watching)
-        if (!is_movie(item) && !trimmed_tmdb(item).empty()) active_shows.insert(hashed(title_key(item)));
-    add_titles_in_progress(cloud_candidates, movies_in_progress, active_shows);
-    add_titles_in_progress(tracker_candidates, movies_in_progress, active_shows);
-
-    auto cloud_list = filter_watchlist(cloud_watchlist, watched, movies_in_progress, active_shows);
-    auto tracker_list = filter_watchlist(tracker_watchlist, watched, movies_in_progress, active_shows);
-    auto by_title = [](const TrackerItem& item) -> std::optional<Key> { return title_key(item); };
-    result.cloud_watchlist_adds = missing_from(tracker_list, cloud_list, by_title, SIZE_MAX);
-    result.tracker_watchlist_adds = missing_from(cloud_list, tracker_list, by_title, kMaxTrackerWatchlistAdds);
-
-    auto by_episode = [](const TrackerItem& item) { return episode_key(item); };
-    result.cloud_watched_adds = missing_from(tracker_watched, cloud_watched, by_episode, SIZE_MAX);
-    result.tracker_history_adds = missing_from(cloud_watched, tracker_watched, by_episode, SIZE_MAX);
-    ProgressMap cloud_map(cloud_candidates);
-    ProgressMap tracker_map(tracker_candidates);
-    const auto& tracker_order = tracker_map.order;
-    for (size_t i = 0; i < tracker_order.size(); ++i) {
-        if (i + kAhead < tracker_order.size()) cloud_map.by_key.prefetch(tracker_order[i + kAhead].first, 0);
-        if (i + kAheadEntry < tracker_order.size()) cloud_map.by_key.prefetch(tracker_order[i + kAheadEntry].first, 1);
-        if (i + kAheadText < tracker_order.size()) cloud_map.by_key.prefetch(tracker_order[i + kAheadText].first, 2);
-        const ProgressItem* tracker = tracker_order[i].second;
-        const ProgressItem* cloud = cloud_map.find(tracker_order[i].first);
-        if (!cloud) {
-            result.cloud_progress.push_back(*tracker);
-        } else if (tracker->updated_at > 0 && cloud->updated_at > 0 && tracker->updated_at != cloud->updated_at) {
-            if (tracker->updated_at > cloud->updated_at)
-                result.cloud_progress.push_back(*tracker);
-            else
-                result.tracker_progress.push_back(*cloud);
-        } else {
-            int64_t diff = static_cast<int64_t>(tracker->progress) - cloud->progress;
-            if (diff >= 5)
-                result.cloud_progress.push_back(*tracker);
-            else if (diff <= -5)
-                result.tracker_progress.push_back(*cloud);
-        }
+    auto read_off = [](const std::vector<TrackerItem>& list, const std::vector<uint8_t>& marks, size_t limit) {
+        std::vector<TrackerItem> out;
+        for (size_t i = 0; i < list.size() && out.size() < limit; ++i)
+            if (marks[i]) out.push_back(list[i]);
+        return out;
+    };
+    result.cloud_watchlist_adds = read_off(tracker_watchlist, d.cloud_watchlist_adds, SIZE_MAX);
+    result.tracker_watchlist_adds = read_off(cloud_watchlist, d.tracker_watchlist_adds, kMaxTrackerWatchlistAdds);
+    result.cloud_watched_adds = read_off(tracker_watched, d.cloud_watched_adds, SIZE_MAX);
+    result.tracker_history_adds = read_off(cloud_watched, d.tracker_history_adds, SIZE_MAX);
+    for (size_t i = 0; i < tracker_progress.size(); ++i) {
+        if (d.tracker_progress[i] == Decisions::kToCloud)
+            result.cloud_progress.push_back(tracker_progress[i]);
+        else if (d.tracker_progress[i] == Decisions::kToTracker)
+            result.tracker_progress.push_back(cloud_progress[d.cloud_counterpart[i]]);
     }
     // Only the first records go to the tracker; later ones would be cut below anyway.
-    for (const auto& [key, cloud] : cloud_map.order) {
-        if (result.tracker_progress.size() >= kMaxTrackerProgress) break;
-        if (!tracker_map.find(key)) result.tracker_progress.push_back(*cloud);
-    }
+    for (size_t i = 0; i < cloud_progress.size() && result.tracker_progress.size() < kMaxTrackerProgress; ++i)
+        if (d.cloud_only[i]) result.tracker_progress.push_back(cloud_progress[i]);
     if (result.tracker_progress.size() > kMaxTrackerProgress) result.tracker_progress.resize(kMaxTrackerProgress);
     return result;
 }

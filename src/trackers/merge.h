@@ -5,8 +5,9 @@
 //
 // Keys: a title by its trimmed TMDB id and kind; an episode by TMDB id, kind, season and
 // episode, only for a show item with season and episode both above 0 (a movie's episode key
-// is its title with season and episode 0). Every membership test is a hash lookup, so the
-// merge stays linear in the sizes of its lists.
+// is its title with season and episode 0). Every membership test is a hash lookup, and a large
+// library is merged in shares by TMDB id, each small enough to stay in the processor's caches,
+// so the merge stays linear in the sizes of its lists.
 #pragma once
 
 #include <cstdint>
