@@ -383,17 +383,22 @@ struct Share {
     // Copies an entry's trimmed TMDB id and kind into the share's text, which grows by whole
     // blocks so that the views already handed out stay valid.
     Item copy(const TrackerItem& item, std::string_view tmdb, uint32_t position) {
-        size_t size = tmdb.size() + item.kind.size();
+        // The two kinds nearly every entry has need no copy.
+        static constexpr std::string_view kMovie = "movie", kTv = "tv";
+        std::string_view kind = item.kind == kMovie ? kMovie : item.kind == kTv ? kTv : std::string_view{};
+        size_t size = tmdb.size() + (kind.data() ? 0 : item.kind.size());
         if (blocks_.empty() || used_ + size > kBlock) {
             blocks_.push_back(std::make_unique<char[]>(std::max(kBlock, size)));
             used_ = 0;
         }
         char* at = blocks_.back().get() + used_;
         std::memcpy(at, tmdb.data(), tmdb.size());
-        std::memcpy(at + tmdb.size(), item.kind.data(), item.kind.size());
+        if (!kind.data()) {
+            std::memcpy(at + tmdb.size(), item.kind.data(), item.kind.size());
+            kind = std::string_view(at + tmdb.size(), item.kind.size());
+        }
         used_ += size;
-        return Item{std::string_view(at, tmdb.size()), std::string_view(at + tmdb.size(), item.kind.size()), item.season,
-                    item.episode, position};
+        return Item{std::string_view(at, tmdb.size()), kind, item.season, item.episode, position};
     }
 
 private:
