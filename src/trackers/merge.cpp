@@ -489,32 +489,6 @@ void merge_share(const Share& in, Decisions& out) {
 // about ten times as much.
 constexpr size_t kShareItems = 32768;
 
-// Splits the library into `count` shares (a power of two) by the hash of each entry's trimmed
-// TMDB id, in input order, in one pass over the input.
-std::vector<Share> split_library(size_t count, const std::vector<TrackerItem>* const (&lists)[5],
-                                 Items Share::* const (&items_of)[5], const std::vector<ProgressItem>* const (&records)[2],
-                                 Records Share::* const (&records_of)[2]) {
-    std::vector<Share> shares(count);
-    auto share_of = [&](std::string_view tmdb) -> Share& {
-        return shares[mix(std::hash<std::string_view>()(tmdb)) & (count - 1)];
-    };
-    for (size_t l = 0; l < 5; ++l)
-        for (size_t i = 0; i < lists[l]->size(); ++i) {
-            const TrackerItem& item = (*lists[l])[i];
-            std::string_view tmdb = trim_space(item.tmdb);
-            Share& share = share_of(tmdb);
-            (share.*items_of[l]).push_back(share.copy(item, tmdb, static_cast<uint32_t>(i)));
-        }
-    for (size_t r = 0; r < 2; ++r)
-        for (size_t i = 0; i < records[r]->size(); ++i) {
-            const ProgressItem& p = (*records[r])[i];
-            std::string_view tmdb = trim_space(p.item.tmdb);
-            Share& share = share_of(tmdb);
-            (share.*records_of[r]).push_back(Record{share.copy(p.item, tmdb, static_cast<uint32_t>(i)), p.updated_at, p.progress});
-        }
-    return shares;
-}
-
 }  // namespace
 
 LibraryMergeResult merge_tracker_library(const std::vector<TrackerItem>& cloud_watchlist,
@@ -537,13 +511,35 @@ LibraryMergeResult merge_tracker_library(const std::vector<TrackerItem>& cloud_w
                    cloud_progress.size() + tracker_progress.size() + tracker_watching.size();
     size_t count = 1;
     while (count * kShareItems < total) count *= 2;
-    const std::vector<TrackerItem>* const lists[5] = {&cloud_watchlist, &tracker_watchlist, &cloud_watched,
-                                                      &tracker_watched, &tracker_watching};
-    Items Share::* const items_of[5] = {&Share::cloud_watchlist, &Share::tracker_watchlist, &Share::cloud_watched,
-                                        &Share::tracker_watched, &Share::watching};
-    const std::vector<ProgressItem>* const records[2] = {&cloud_progress, &tracker_progress};
-    Records Share::* const records_of[2] = {&Share::cloud_progress, &Share::tracker_progress};
-    for (auto& share : split_library(count, lists, items_of, records, records_of)) {
+    // Each entry goes to the share of its trimmed TMDB id's hash, in input order, in one pass
+    // over the input.
+    std::vector<Share> shares(count);
+    auto share_of = [&](std::string_view tmdb) -> Share& {
+        return shares[mix(std::hash<std::string_view>()(tmdb)) & (count - 1)];
+    };
+    auto split = [&](const std::vector<TrackerItem>& list, Items Share::*to) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            std::string_view tmdb = trim_space(list[i].tmdb);
+            Share& share = share_of(tmdb);
+            (share.*to).push_back(share.copy(list[i], tmdb, static_cast<uint32_t>(i)));
+        }
+    };
+    auto split_records = [&](const std::vector<ProgressItem>& list, Records Share::*to) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            std::string_view tmdb = trim_space(list[i].item.tmdb);
+            Share& share = share_of(tmdb);
+            (share.*to).push_back(
+                Record{share.copy(list[i].item, tmdb, static_cast<uint32_t>(i)), list[i].updated_at, list[i].progress});
+        }
+    };
+    split(cloud_watchlist, &Share::cloud_watchlist);
+    split(tracker_watchlist, &Share::tracker_watchlist);
+    split(cloud_watched, &Share::cloud_watched);
+    split(tracker_watched, &Share::tracker_watched);
+    split(tracker_watching, &Share::watching);
+    split_records(cloud_progress, &Share::cloud_progress);
+    split_records(tracker_progress, &Share::tracker_progress);
+    for (auto& share : shares) {
         merge_share(share, d);
         share = Share{};  // its memory goes back before the next share is merged
     }
