@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/arena.h"
 #include "core/text.h"
 
 namespace brivanta::trackers {
@@ -55,7 +56,7 @@ struct NoValue {};
 template <typename Value = NoValue>
 class KeyTable {
 public:
-    explicit KeyTable(size_t expected) {
+    KeyTable(size_t expected, std::pmr::memory_resource* memory) : slots_(memory), entries_(memory) {
         rehash(capacity_for(expected));
         entries_.reserve(expected);
     }
@@ -132,8 +133,8 @@ private:
         }
     }
 
-    std::vector<Slot> slots_;
-    std::vector<Entry> entries_;
+    std::pmr::vector<Slot> slots_;
+    std::pmr::vector<Entry> entries_;
 };
 
 using KeySet = KeyTable<>;
@@ -145,14 +146,20 @@ constexpr size_t kAheadEntry = 8;
 constexpr size_t kAheadText = 4;
 
 // What a share holds of an entry: its TMDB id (trimmed) and kind, copied into the share's
-// text, and where the entry sits in its input list.
+// text, and where the entry sits in its input list. Kept small, since a share holds every
+// entry of its part of the library at once.
 struct Item {
-    std::string_view tmdb;
-    std::string_view kind;
+    const char* tmdb = nullptr;
+    uint32_t tmdb_size = 0;
+    uint32_t kind = 0;  // kMovie, kTv, or the size of the kind's text, which follows the id's
     int32_t season = 0;
     int32_t episode = 0;
     uint32_t position = 0;
 };
+
+// The two kinds nearly every entry has, which are not copied.
+constexpr uint32_t kMovie = UINT32_MAX;
+constexpr uint32_t kTv = UINT32_MAX - 1;
 
 // A progress record as a share holds it.
 struct Record {
@@ -161,15 +168,22 @@ struct Record {
     int32_t progress = 0;
 };
 
-bool is_movie(const Item& item) { return item.kind == "movie"; }
+bool is_movie(const Item& item) { return item.kind == kMovie; }
+bool has_tmdb(const Item& item) { return item.tmdb_size > 0; }
 
-Key title_key(const Item& item) { return Key{item.tmdb, item.kind, 0, 0}; }
+std::string_view kind_of(const Item& item) {
+    if (item.kind == kMovie) return "movie";
+    if (item.kind == kTv) return "tv";
+    return std::string_view(item.tmdb + item.tmdb_size, item.kind);
+}
+
+Key title_key(const Item& item) { return Key{std::string_view(item.tmdb, item.tmdb_size), kind_of(item), 0, 0}; }
 
 std::optional<Key> episode_key(const Item& item) {
-    if (item.tmdb.empty()) return std::nullopt;
+    if (!has_tmdb(item)) return std::nullopt;
     if (is_movie(item)) return title_key(item);
     if (item.season < 1 || item.episode < 1) return std::nullopt;
-    return Key{item.tmdb, item.kind, item.season, item.episode};
+    return Key{std::string_view(item.tmdb, item.tmdb_size), kind_of(item), item.season, item.episode};
 }
 
 std::optional<HashedKey> hashed(const std::optional<Key>& k) {
@@ -198,12 +212,13 @@ void each_ahead(size_t count, Make make, Ahead ahead, Visit visit) {
     }
 }
 
-using Items = std::vector<Item>;
-using Records = std::vector<Record>;
+// A share's lists, and all a share's merge builds, live in arenas that are given back whole.
+using Items = std::pmr::vector<Item>;
+using Records = std::pmr::vector<Record>;
 
 // The records that take part in the merge (progress 2 to 90).
-Records candidates(const Records& list) {
-    Records out;
+Records candidates(const Records& list, std::pmr::memory_resource* memory) {
+    Records out(memory);
     out.reserve(list.size());
     for (const Record& p : list)
         if (p.progress >= 2 && p.progress <= 90) out.push_back(p);
@@ -217,8 +232,10 @@ struct WatchedSets {
 
     // Sized for a quarter of the items: episodes share their show, and a table grows when it
     // must.
-    WatchedSets(const Items& a, const Items& b)
-        : movies((a.size() + b.size()) / 4), shows((a.size() + b.size()) / 4), episodes(a.size() + b.size()) {
+    WatchedSets(const Items& a, const Items& b, std::pmr::memory_resource* memory)
+        : movies((a.size() + b.size()) / 4, memory),
+          shows((a.size() + b.size()) / 4, memory),
+          episodes(a.size() + b.size(), memory) {
         add(a);
         add(b);
     }
@@ -234,7 +251,7 @@ struct WatchedSets {
             [&](size_t i) {
                 const Item& item = list[i];
                 Keys keys;
-                if (item.tmdb.empty()) return keys;
+                if (!has_tmdb(item)) return keys;
                 keys.movie = is_movie(item);
                 if (keys.movie) {
                     keys.title = hashed(title_key(item));
@@ -267,7 +284,7 @@ struct WatchedSets {
 
 // The record's key for the watched test: a movie's title, a show's episode; none without one.
 std::optional<HashedKey> watched_key(const Record& p) {
-    if (p.item.tmdb.empty()) return std::nullopt;
+    if (!has_tmdb(p.item)) return std::nullopt;
     if (is_movie(p.item)) return hashed(title_key(p.item));
     return hashed(episode_key(p.item));
 }
@@ -288,13 +305,13 @@ void drop_watched(Records& list, const WatchedSets& watched) {
 }
 
 Items filter_watchlist(const Items& list, const WatchedSets& watched, const KeySet& movies_in_progress,
-                       const KeySet& active_shows) {
-    Items out;
+                       const KeySet& active_shows, std::pmr::memory_resource* memory) {
+    Items out(memory);
     out.reserve(list.size());
     each_ahead(
         list.size(),
         [&](size_t i) {
-            return list[i].tmdb.empty() ? std::nullopt : std::optional<HashedKey>(hashed(title_key(list[i])));
+            return !has_tmdb(list[i]) ? std::nullopt : std::optional<HashedKey>(hashed(title_key(list[i])));
         },
         [&](size_t j, const std::optional<HashedKey>& key, int stage) {
             if (!key) return;
@@ -317,15 +334,16 @@ Items filter_watchlist(const Items& list, const WatchedSets& watched, const KeyS
 
 // Calls `found(entry)` for each entry of `from` whose key `other` lacks, the first of each key.
 template <typename KeyOf, typename Found>
-void missing_from(const Items& from, const Items& other, KeyOf key_of, Found found) {
-    KeySet other_set(other.size());
+void missing_from(const Items& from, const Items& other, KeyOf key_of, Found found,
+                  std::pmr::memory_resource* memory) {
+    KeySet other_set(other.size(), memory);
     each_ahead(
         other.size(), [&](size_t i) { return hashed(key_of(other[i])); },
         [&](size_t, const std::optional<HashedKey>& key, int stage) { if (key) other_set.prefetch(*key, stage); },
         [&](size_t, const std::optional<HashedKey>& key) {
             if (key) other_set.insert(*key);
         });
-    KeySet taken(from.size());
+    KeySet taken(from.size(), memory);
     each_ahead(
         from.size(), [&](size_t i) { return hashed(key_of(from[i])); },
         [&](size_t, const std::optional<HashedKey>& key, int stage) {
@@ -340,10 +358,10 @@ void missing_from(const Items& from, const Items& other, KeyOf key_of, Found fou
 
 // Each side's records by episode key, the first record of a key kept, in first-seen order.
 struct ProgressMap {
-    std::vector<std::pair<HashedKey, const Record*>> order;
+    std::pmr::vector<std::pair<HashedKey, const Record*>> order;
     KeyTable<const Record*> by_key;
 
-    explicit ProgressMap(const Records& list) : by_key(list.size()) {
+    ProgressMap(const Records& list, std::pmr::memory_resource* memory) : order(memory), by_key(list.size(), memory) {
         order.reserve(list.size());
         each_ahead(
             list.size(), [&](size_t i) { return hashed(episode_key(list[i].item)); },
@@ -365,7 +383,7 @@ void add_titles_in_progress(const Records& list, KeySet& movies, KeySet& shows) 
         list.size(),
         [&](size_t i) {
             const Item& item = list[i].item;
-            return item.tmdb.empty() ? std::nullopt : std::optional<HashedKey>(hashed(title_key(item)));
+            return !has_tmdb(item) ? std::nullopt : std::optional<HashedKey>(hashed(title_key(item)));
         },
         [&](size_t j, const std::optional<HashedKey>& key, int stage) { if (key) table(j).prefetch(*key, stage); },
         [&](size_t i, const std::optional<HashedKey>& key) {
@@ -380,31 +398,39 @@ struct Share {
     Items cloud_watchlist, tracker_watchlist, cloud_watched, tracker_watched, watching;
     Records cloud_progress, tracker_progress;
 
+    explicit Share(std::pmr::memory_resource* memory)
+        : cloud_watchlist(memory),
+          tracker_watchlist(memory),
+          cloud_watched(memory),
+          tracker_watched(memory),
+          watching(memory),
+          cloud_progress(memory),
+          tracker_progress(memory),
+          memory_(memory) {}
+
     // Copies an entry's trimmed TMDB id and kind into the share's text, which grows by whole
     // blocks so that the views already handed out stay valid.
     Item copy(const TrackerItem& item, std::string_view tmdb, uint32_t position) {
-        // The two kinds nearly every entry has need no copy.
-        static constexpr std::string_view kMovie = "movie", kTv = "tv";
-        std::string_view kind = item.kind == kMovie ? kMovie : item.kind == kTv ? kTv : std::string_view{};
-        size_t size = tmdb.size() + (kind.data() ? 0 : item.kind.size());
-        if (blocks_.empty() || used_ + size > kBlock) {
-            blocks_.push_back(std::make_unique<char[]>(std::max(kBlock, size)));
-            used_ = 0;
+        uint32_t kind = item.kind == "movie" ? kMovie : item.kind == "tv" ? kTv : static_cast<uint32_t>(item.kind.size());
+        size_t size = tmdb.size() + (kind == kMovie || kind == kTv ? 0 : kind);
+        if (!text_ || size > room_) {
+            size_t block = std::max(kBlock, size);
+            text_ = static_cast<char*>(memory_->allocate(block, 1));
+            room_ = block;
         }
-        char* at = blocks_.back().get() + used_;
+        char* at = text_;
         std::memcpy(at, tmdb.data(), tmdb.size());
-        if (!kind.data()) {
-            std::memcpy(at + tmdb.size(), item.kind.data(), item.kind.size());
-            kind = std::string_view(at + tmdb.size(), item.kind.size());
-        }
-        used_ += size;
-        return Item{std::string_view(at, tmdb.size()), kind, item.season, item.episode, position};
+        if (kind != kMovie && kind != kTv) std::memcpy(at + tmdb.size(), item.kind.data(), item.kind.size());
+        text_ += size;
+        room_ -= size;
+        return Item{at, static_cast<uint32_t>(tmdb.size()), kind, item.season, item.episode, position};
     }
 
 private:
     static constexpr size_t kBlock = 16 * 1024;
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    size_t used_ = 0;
+    std::pmr::memory_resource* memory_;
+    char* text_ = nullptr;
+    size_t room_ = 0;
 };
 
 // What the merge decided, by the position of each entry in its input list; the answer lists
@@ -423,36 +449,41 @@ struct Decisions {
     std::vector<uint8_t> cloud_only;              // by account record
 };
 
-void merge_share(const Share& in, Decisions& out) {
-    auto cloud_candidates = candidates(in.cloud_progress);
-    auto tracker_candidates = candidates(in.tracker_progress);
+// Merges one share; what it builds on the way is taken from `memory`.
+void merge_share(const Share& in, Decisions& out, std::pmr::memory_resource* memory) {
+    auto cloud_candidates = candidates(in.cloud_progress, memory);
+    auto tracker_candidates = candidates(in.tracker_progress, memory);
 
-    WatchedSets watched(in.cloud_watched, in.tracker_watched);
+    WatchedSets watched(in.cloud_watched, in.tracker_watched, memory);
     drop_watched(cloud_candidates, watched);
     drop_watched(tracker_candidates, watched);
 
     size_t progress_items = cloud_candidates.size() + tracker_candidates.size();
-    KeySet movies_in_progress(progress_items);
-    KeySet active_shows(progress_items / 4 + in.watching.size());
+    KeySet movies_in_progress(progress_items, memory);
+    KeySet active_shows(progress_items / 4 + in.watching.size(), memory);
     for (const Item& item : in.watching)
-        if (!is_movie(item) && !item.tmdb.empty()) active_shows.insert(hashed(title_key(item)));
+        if (!is_movie(item) && has_tmdb(item)) active_shows.insert(hashed(title_key(item)));
     add_titles_in_progress(cloud_candidates, movies_in_progress, active_shows);
     add_titles_in_progress(tracker_candidates, movies_in_progress, active_shows);
 
-    auto cloud_list = filter_watchlist(in.cloud_watchlist, watched, movies_in_progress, active_shows);
-    auto tracker_list = filter_watchlist(in.tracker_watchlist, watched, movies_in_progress, active_shows);
+    auto cloud_list = filter_watchlist(in.cloud_watchlist, watched, movies_in_progress, active_shows, memory);
+    auto tracker_list = filter_watchlist(in.tracker_watchlist, watched, movies_in_progress, active_shows, memory);
     auto by_title = [](const Item& item) -> std::optional<Key> { return title_key(item); };
-    missing_from(tracker_list, cloud_list, by_title, [&](const Item& e) { out.cloud_watchlist_adds[e.position] = 1; });
-    missing_from(cloud_list, tracker_list, by_title, [&](const Item& e) { out.tracker_watchlist_adds[e.position] = 1; });
+    missing_from(
+        tracker_list, cloud_list, by_title, [&](const Item& e) { out.cloud_watchlist_adds[e.position] = 1; }, memory);
+    missing_from(
+        cloud_list, tracker_list, by_title, [&](const Item& e) { out.tracker_watchlist_adds[e.position] = 1; }, memory);
 
     auto by_episode = [](const Item& item) { return episode_key(item); };
-    missing_from(in.tracker_watched, in.cloud_watched, by_episode,
-                 [&](const Item& e) { out.cloud_watched_adds[e.position] = 1; });
-    missing_from(in.cloud_watched, in.tracker_watched, by_episode,
-                 [&](const Item& e) { out.tracker_history_adds[e.position] = 1; });
+    missing_from(
+        in.tracker_watched, in.cloud_watched, by_episode, [&](const Item& e) { out.cloud_watched_adds[e.position] = 1; },
+        memory);
+    missing_from(
+        in.cloud_watched, in.tracker_watched, by_episode,
+        [&](const Item& e) { out.tracker_history_adds[e.position] = 1; }, memory);
 
-    ProgressMap cloud_map(cloud_candidates);
-    ProgressMap tracker_map(tracker_candidates);
+    ProgressMap cloud_map(cloud_candidates, memory);
+    ProgressMap tracker_map(tracker_candidates, memory);
     const auto& tracker_order = tracker_map.order;
     for (size_t i = 0; i < tracker_order.size(); ++i) {
         if (i + kAhead < tracker_order.size()) cloud_map.by_key.prefetch(tracker_order[i + kAhead].first, 0);
@@ -511,13 +542,30 @@ LibraryMergeResult merge_tracker_library(const std::vector<TrackerItem>& cloud_w
                    cloud_progress.size() + tracker_progress.size() + tracker_watching.size();
     size_t count = 1;
     while (count * kShareItems < total) count *= 2;
+    // The shares' lists and texts, and what each share's merge builds, which the next share's
+    // merge builds again in the same memory. Both are sized from the library (the second from
+    // a first guess, grown when a share needs more), so that a large library is held in a few
+    // blocks of huge pages, faulted in 2 MB at a time, rather than mapped and given back to the
+    // system 4 KB at a time on every merge.
+    Arena share_memory(total * (sizeof(Record) + 8) + count * 32 * 1024);
+    Arena merge_memory(total / count * 128);
+
     // Each entry goes to the share of its trimmed TMDB id's hash, in input order, in one pass
     // over the input.
-    std::vector<Share> shares(count);
+    std::vector<Share> shares;
+    shares.reserve(count);
+    for (size_t i = 0; i < count; ++i) shares.emplace_back(&share_memory);
     auto share_of = [&](std::string_view tmdb) -> Share& {
         return shares[mix(std::hash<std::string_view>()(tmdb)) & (count - 1)];
     };
+    // A share's list is reserved for its part of the list and a little over, as the ids do
+    // not spread quite evenly; memory outgrown in an arena is not reused.
+    auto reserve = [&](size_t size, auto Share::*to) {
+        size_t expected = count == 1 ? size : size / count + size / count / 8 + 16;
+        for (Share& share : shares) (share.*to).reserve(expected);
+    };
     auto split = [&](const std::vector<TrackerItem>& list, Items Share::*to) {
+        reserve(list.size(), to);
         for (size_t i = 0; i < list.size(); ++i) {
             std::string_view tmdb = trim_space(list[i].tmdb);
             Share& share = share_of(tmdb);
@@ -525,6 +573,7 @@ LibraryMergeResult merge_tracker_library(const std::vector<TrackerItem>& cloud_w
         }
     };
     auto split_records = [&](const std::vector<ProgressItem>& list, Records Share::*to) {
+        reserve(list.size(), to);
         for (size_t i = 0; i < list.size(); ++i) {
             std::string_view tmdb = trim_space(list[i].item.tmdb);
             Share& share = share_of(tmdb);
@@ -539,14 +588,15 @@ LibraryMergeResult merge_tracker_library(const std::vector<TrackerItem>& cloud_w
     split(tracker_watching, &Share::watching);
     split_records(cloud_progress, &Share::cloud_progress);
     split_records(tracker_progress, &Share::tracker_progress);
-    for (auto& share : shares) {
-        merge_share(share, d);
-        share = Share{};  // its memory goes back before the next share is merged
+    for (const Share& share : shares) {
+        merge_memory.rewind();
+        merge_share(share, d, &merge_memory);
     }
 
     LibraryMergeResult result;
     auto read_off = [](const std::vector<TrackerItem>& list, const std::vector<uint8_t>& marks, size_t limit) {
         std::vector<TrackerItem> out;
+        out.reserve(std::min<size_t>(std::count(marks.begin(), marks.end(), 1), limit));
         for (size_t i = 0; i < list.size() && out.size() < limit; ++i)
             if (marks[i]) out.push_back(list[i]);
         return out;
@@ -555,6 +605,7 @@ LibraryMergeResult merge_tracker_library(const std::vector<TrackerItem>& cloud_w
     result.tracker_watchlist_adds = read_off(cloud_watchlist, d.tracker_watchlist_adds, kMaxTrackerWatchlistAdds);
     result.cloud_watched_adds = read_off(tracker_watched, d.cloud_watched_adds, SIZE_MAX);
     result.tracker_history_adds = read_off(cloud_watched, d.tracker_history_adds, SIZE_MAX);
+    result.cloud_progress.reserve(std::count(d.tracker_progress.begin(), d.tracker_progress.end(), Decisions::kToCloud));
     for (size_t i = 0; i < tracker_progress.size(); ++i) {
         if (d.tracker_progress[i] == Decisions::kToCloud)
             result.cloud_progress.push_back(tracker_progress[i]);
