@@ -13,7 +13,17 @@ namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kSmallestBlock = size_t{64} << 10;
 
+// Smaller buffers gain little from huge pages, and the heap may later hand their memory out
+// again in small pieces, which a huge page would then hold whole.
+constexpr size_t kLargeBuffer = size_t{8} << 20;
+
 size_t round_up(size_t n, size_t to) { return (n + to - 1) / to * to; }
+
+// The range must be whole 2 MB pages. Only a request: where it is refused the memory works the
+// same, a 4 KB page at a time.
+void advise_huge_pages(uintptr_t first, uintptr_t end) {
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
 
 // `size` bytes (a multiple of 2 MB) at a 2 MB boundary, which huge pages need: a larger
 // mapping is cut down to the aligned part.
@@ -25,12 +35,17 @@ char* map_aligned(size_t size) {
     if (aligned > start) munmap(raw, aligned - start);
     size_t tail = start + size + kHugePage - (aligned + size);
     if (tail) munmap(reinterpret_cast<void*>(aligned + size), tail);
-    // Only a request: without huge pages the block works the same, a 4 KB page at a time.
-    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    advise_huge_pages(aligned, aligned + size);
     return reinterpret_cast<char*>(aligned);
 }
 
 }  // namespace
+
+void prefer_huge_pages(void* data, size_t size) {
+    if (size < kLargeBuffer) return;
+    auto start = reinterpret_cast<uintptr_t>(data);
+    advise_huge_pages(round_up(start, kHugePage), (start + size) / kHugePage * kHugePage);
+}
 
 Arena::Arena(size_t first_block) : next_size_(std::max(first_block, kSmallestBlock)) {}
 

@@ -1,8 +1,9 @@
-// Memory for a large piece of work that is built up and then dropped as a whole: handed out
-// in order from a few large blocks and given back all at once. Blocks of 2 MB or more are
-// mapped on their own and asked to be backed by huge pages, so filling tens of megabytes
-// costs a page fault every 2 MB rather than every 4 KB; smaller ones come from the heap.
-// Not thread-safe: one arena serves one thread.
+// Memory for large work: an arena for a piece of work that is built up and dropped as a
+// whole (handed out in order from a few large blocks and given back all at once), and a
+// request for huge pages under a large buffer. Arena blocks of 2 MB or more are mapped on
+// their own and asked to be backed by huge pages, so filling tens of megabytes costs a page
+// fault every 2 MB rather than every 4 KB; smaller ones come from the heap. An arena is not
+// thread-safe: one arena serves one thread.
 #pragma once
 
 #include <cstddef>
@@ -41,5 +42,11 @@ private:
     size_t used_ = 0;     // bytes of it handed out
     size_t next_size_;
 };
+
+// Asks that the whole 2 MB pages within `size` bytes at `data` be backed by huge pages when
+// first touched, so that filling a large buffer faults once every 2 MB rather than every
+// 4 KB. Only a request, best made before the buffer is filled; buffers under 8 MB are left as
+// they are.
+void prefer_huge_pages(void* data, size_t size);
 
 }  // namespace brivanta

@@ -1,5 +1,7 @@
 #include "core/files.h"
 
+#include "core/arena.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@ Result<std::string> read_file(const fs::path& path) {
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         // Room for the size and one more block, so finding the end copies nothing.
         out.reserve(static_cast<size_t>(st.st_size) + 16384);
+        prefer_huge_pages(out.data(), out.capacity());
         out.resize(static_cast<size_t>(st.st_size));
     }
     size_t filled = 0;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "iptv/records.h"
+#include "core/arena.h"
 #include "core/text.h"
 #include "net/http_status.h"
 
@@ -129,6 +130,7 @@ Result<ParsedM3u> parse_m3u(std::string owned) {
     std::string_view text = *out.text;
     // Room for a typical list (an entry takes a hundred bytes or more); larger ones grow.
     out.entries.reserve(text.size() / 200 + 16);
+    prefer_huge_pages(out.entries.data(), out.entries.capacity() * sizeof(M3uEntry));
     // The pending values of the last info line, as views into the text (an empty title is none).
     std::string_view title, group, tvg_id;
     size_t lines = 0;
