@@ -6,6 +6,7 @@
 
 #include "iptv/cache.h"
 #include "iptv/catalog.h"
+#include "iptv/m3u_download.h"
 #include "iptv/xtream.h"
 #include "dispatch/events.h"
 #include "import/guide_stage.h"

@@ -3,6 +3,7 @@
 #include "dispatch/args.h"
 
 #include "iptv/m3u.h"
+#include "iptv/m3u_download.h"
 #include "iptv/records.h"
 #include "iptv/xtream.h"
 #include "core/remote_json.h"

@@ -1,10 +1,9 @@
-// The M3U reader: downloads a list within fixed time and size limits, reads its text into
-// entries (title, group, URL, tvg id) and the guide URL of its header, sorts each entry into
-// live channel, movie or series by word tests, and derives the channel and catalogue records
-// the caches hold.
+// The M3U reader: reads a list's text into entries (title, group, URL, tvg id) and the guide
+// URL of its header, sorts each entry into live channel, movie or series by word tests, and
+// derives the channel and catalogue records the caches hold. Downloading a list is
+// iptv/m3u_download.h.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,7 +14,6 @@
 #include "iptv/cache.h"
 #include "iptv/catalog.h"
 #include "core/result.h"
-#include "net/http_client.h"
 
 namespace brivanta::iptv {
 
@@ -39,19 +37,7 @@ struct ParsedM3u {
     std::shared_ptr<const std::string> text;  // the list's text, shared by every copy
 };
 
-inline constexpr size_t kM3uMaxBytes = 33554432;  // 32 MiB; exactly this size is accepted
 inline constexpr size_t kM3uMaxLines = 200000;
-
-struct M3uDownloadLimits {
-    std::chrono::milliseconds first_byte{30000};  // for the answer to begin
-    std::chrono::milliseconds total{1800000};     // the whole request, body included
-    size_t max_bytes = kM3uMaxBytes;
-};
-
-// The list's text (invalid UTF-8 replaced by U+FFFD), or an error text that never carries
-// the URL's credentials, path or query.
-Result<std::string> download_m3u(const net::HttpClient& http, std::string_view url,
-                                 const M3uDownloadLimits& limits = {});
 
 // Takes the text over; fails with "Playlist file is not text" or "Playlist has more than
 // 200000 lines".

@@ -11,6 +11,7 @@
 #include "import/import_jobs.h"
 #include "iptv/local_playlists.h"
 #include "iptv/m3u.h"
+#include "iptv/m3u_download.h"
 #include "iptv/xtream.h"
 #include "live/guide_rules.h"
 #include "live/playlist_sync.h"

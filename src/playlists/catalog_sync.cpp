@@ -4,6 +4,7 @@
 
 #include "cloud/session.h"
 #include "iptv/m3u.h"
+#include "iptv/m3u_download.h"
 #include "iptv/media_source_lookup.h"
 #include "iptv/xtream.h"
 #include "playlists/local_index.h"

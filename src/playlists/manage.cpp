@@ -5,6 +5,7 @@
 #include "core/remote_json.h"
 #include "core/text.h"
 #include "iptv/m3u.h"
+#include "iptv/m3u_download.h"
 #include "iptv/records.h"
 #include "iptv/xtream.h"
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "iptv/m3u.h"
+#include "iptv/m3u_download.h"
 #include "fakes/iptv_server.h"
 
 namespace brivanta::iptv {
