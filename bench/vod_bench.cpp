@@ -98,6 +98,9 @@ int main(int argc, char** argv) {
     };
     std::printf("on-demand queries over %d runs each\n", runs);
     for (const Query& q : queries) {
+        // One untimed run first: the first query after the files were written also pays for
+        // the process's first look at them, which no later command does.
+        q.run();
         std::vector<double> times;
         for (int i = 0; i < runs; ++i) times.push_back(seconds(q.run));
         report(q.name, times, whole, q.goal);
