@@ -14,7 +14,7 @@ constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kSmallestBlock = size_t{64} << 10;
 
 // Smaller buffers gain little from huge pages, and the heap may later hand their memory out
-// again in small pieces, which a huge page would then hold whole.
+// again in small blocks, which a huge page would then hold whole.
 constexpr size_t kLargeBuffer = size_t{8} << 20;
 
 size_t round_up(size_t n, size_t to) { return (n + to - 1) / to * to; }

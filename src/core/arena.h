@@ -1,4 +1,4 @@
-// Memory for large work: an arena for a piece of work that is built up and dropped as a
+// Memory for large work: an arena for work that is built up and dropped as a
 // whole (handed out in order from a few large blocks and given back all at once), and a
 // request for huge pages under a large buffer. Arena blocks of 2 MB or more are mapped on
 // their own and asked to be backed by huge pages, so filling tens of megabytes costs a page
