@@ -408,8 +408,8 @@ struct Share {
           tracker_progress(memory),
           memory_(memory) {}
 
-    // Copies an entry's trimmed TMDB id and kind into the share's text, which grows by whole
-    // blocks so that the views already handed out stay valid.
+    // Copies an entry's trimmed TMDB id and kind into the share's text, which takes blocks of
+    // its own from the arena, so that a share's texts lie together while it is merged.
     Item copy(const TrackerItem& item, std::string_view tmdb, uint32_t position) {
         uint32_t kind = item.kind == "movie" ? kMovie : item.kind == "tv" ? kTv : static_cast<uint32_t>(item.kind.size());
         size_t size = tmdb.size() + (kind == kMovie || kind == kTv ? 0 : kind);
