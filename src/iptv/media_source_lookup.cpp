@@ -236,9 +236,13 @@ ordered_json find_playlist_links(const PlaylistLinkQuery& query, const iptv::Pla
     bool local = ascii_lower(source.playlist_type) == "m3u_local";
     if (iptv::is_generic_m3u(source.playlist_type) || local) {
         if (auto catalog = load_catalog_of_kind(source.id, kind)) {
+            // The entries are views into the catalogue's own records, which `catalog` keeps
+            // until the search is done; a missing category is an empty view, never a temporary.
             std::vector<iptv::M3uEntry> entries;
             for (const auto& e : catalog->entries)
-                if (e.url && !e.url->empty()) entries.push_back({e.name, e.category.value_or(""), *e.url, ""});
+                if (e.url && !e.url->empty())
+                    entries.push_back({e.name, e.category ? std::string_view(*e.category) : std::string_view(),
+                                       *e.url, std::string_view()});
             return find_m3u_links(source, entries, query);
         }
         if (!local) return error_group(source, kNoLinks);

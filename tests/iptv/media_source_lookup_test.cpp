@@ -150,6 +150,34 @@ TEST_F(Lookup, M3uSearchYearsEpisodesAndLocalFiles) {
     EXPECT_EQ(titles(find_playlist_links(q, local)), (std::vector<std::string>{"Matrix (1999)"}));
 }
 
+// A list's saved catalogue is searched through its records' own texts: the groups decide the
+// kind of ".ts" links, and groups longer than a short string's inline buffer live on the heap.
+TEST_F(Lookup, SavedM3uCatalogueGroupsDecideTheKind) {
+    PlaylistSource list{"List", "http://lists.example/get.m3u", "", "", "generic_m3u", 9, false};
+    auto entry = [](int64_t id, std::string name, std::optional<std::string> group, std::string url) {
+        CatalogEntry e = movie(id, std::move(name), {}, std::move(url));
+        e.category = std::move(group);
+        return e;
+    };
+    const std::string long_vod = "VOD | Premium Movies Collection, every film in full HD quality";
+    const std::string long_series = "Premium Series Collection, every season and every episode";
+    ASSERT_TRUE(iptv::save_catalog(9, "movie", {entry(1, "Heat (1995)", "VOD", "http://s/1.ts"),
+                                                entry(2, "Heat 1995 Live", "News", "http://s/2.ts"),
+                                                entry(3, "Heat (1995) HD", long_vod, "http://s/3.ts"),
+                                                entry(4, "Heat (1995) Ungrouped", std::nullopt, "http://s/4.ts")}));
+    EXPECT_EQ(titles(find_playlist_links(query("movie", "heat", 1995), list)),
+              (std::vector<std::string>{"Heat (1995)", "Heat (1995) HD"}));
+
+    ASSERT_TRUE(iptv::save_catalog(9, "series", {entry(5, "Dark 1x2", long_series, "http://s/5.ts"),
+                                                 entry(6, "Dark 1x2", "Live", "http://s/6.ts")}));
+    auto q = query("series", "dark");
+    q.season = 1;
+    q.episode = 2;
+    auto group = find_playlist_links(q, list);
+    ASSERT_EQ(titles(group), (std::vector<std::string>{"Dark 1x2"}));
+    EXPECT_EQ(group["items"][0]["playUrl"], "http://s/5.ts");
+}
+
 TEST(LookupText, HeadersAndNormalForms) {
     json h = m3u_play_headers(" https://name:secret@cdn.example:8443/live/1.ts ");
     EXPECT_EQ(h["Referer"], "https://cdn.example:8443");
