@@ -209,7 +209,7 @@ Result<json> MpvConnection::request(const json& request, std::chrono::millisecon
     auto slot = std::make_shared<Slot>();
     std::shared_ptr<Link> link;
     {
-        std::unique_lock<std::timed_mutex> io(io_mutex_, deadline);
+        std::unique_lock<DeadlineLock> io(io_mutex_, deadline);
         if (!io.owns_lock()) return fail("IPC write failed: timed out");
         BRV_TRY(link, live_link(deadline));
         {
@@ -242,7 +242,7 @@ void MpvConnection::close() {
     }
     if (link) break_link(*link, "IPC read failed: connection closed");
     // Once the lock is ours no request writes to the socket any more.
-    std::lock_guard<std::timed_mutex> io(io_mutex_);
+    std::lock_guard<DeadlineLock> io(io_mutex_);
     {
         std::lock_guard<std::mutex> g(mutex_);
         link = std::move(link_);

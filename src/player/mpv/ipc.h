@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "core/deadline_lock.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -58,7 +59,7 @@ private:
     std::string path_;
     // Held while a connection is made and while a request is queued and written, so that the
     // queue and the stream keep the same order.
-    std::timed_mutex io_mutex_;
+    DeadlineLock io_mutex_;
     // Guards `link_`, each link's queue and broken flag, and `closed_`.
     std::mutex mutex_;
     std::condition_variable answered_;
