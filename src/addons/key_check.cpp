@@ -79,6 +79,16 @@ const json& inner_or_self(const json& outer, std::string_view key) {
 }
 
 bool is_false(const json* v) { return v && v->is_boolean() && !v->get<bool>(); }
+bool is_true(const json* v) { return v && v->is_boolean() && v->get<bool>(); }
+
+// Real-Debrid's account record names the account by a text username or e-mail, or by an
+// integer id; any other answer (an error object, a list, a bare value, those keys holding
+// other kinds) proves nothing about the key.
+bool is_real_debrid_account(const json& body) {
+    const json* id = member(body, "id");
+    return as_string(member(body, "username")) || as_string(member(body, "email")) ||
+           (id && id->is_number_integer());
+}
 
 struct Verdict {
     bool ok = false;
@@ -90,13 +100,12 @@ struct Verdict {
 Verdict judge(std::string_view id, const json& body) {
     Verdict v;
     if (id == "torbox") {
-        v.ok = !is_false(member(body, "success"));
+        // TorBox's answers all say "success"; only the boolean true accepts the key.
+        v.ok = is_true(member(body, "success"));
         if (v.ok) v.username = first_text(inner_or_self(body, "data"), {"email", "user", "username"});
         else v.error = first_text(body, {"detail", "error"}).value_or("TorBox rejected key");
     } else if (id == "realdebrid") {
-        // The account record names the account; any other answer (an error object, a list,
-        // a bare value) proves nothing about the key.
-        v.ok = first_member(body, {"id", "username", "email"}) != nullptr;
+        v.ok = is_real_debrid_account(body);
         if (v.ok) {
             v.username = first_text(body, {"username", "email"});
             if (const std::string* t = as_string(member(body, "type"))) v.detail = *t;

@@ -63,6 +63,28 @@ std::optional<size_t> link_index(const json& files, size_t position) {
     return rank;
 }
 
+// The file to play among `files`, each with its position as its id. After this run selected a
+// file, it is that file, found by Real-Debrid's id, even where the pick by position would take
+// another (a file index that is one of Real-Debrid's ids but no position); a selected file gone
+// from the list has no link to play. Ids that tell no file apart (missing or repeated) leave it
+// to the pick by position, as for a torrent whose files were chosen before this run.
+Result<ProviderFile> file_to_play(const json& files, const std::optional<std::string>& selected_id,
+                                  const DebridResolveRequest& request) {
+    std::vector<ProviderFile> by_position = candidates(files, true);
+    if (selected_id && !by_position.empty()) {
+        size_t matches = 0;
+        size_t at = 0;
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (std::to_string(json_int_or_zero(member(files[i], "id"))) != *selected_id) continue;
+            ++matches;
+            at = i;
+        }
+        if (matches == 0) return fail("Real-Debrid link missing");
+        if (matches == 1) return by_position[at];
+    }
+    return pick_torrent_file(by_position, request.file_idx, request.file_name);
+}
+
 }  // namespace
 
 Result<DebridResolveResult> realdebrid_resolve(const ProviderJob& job) {
@@ -73,6 +95,7 @@ Result<DebridResolveResult> realdebrid_resolve(const ProviderJob& job) {
     const std::string torrent_id = *id_text;
     PollDeadline deadline(job.pace());
     bool selected = false;
+    std::optional<std::string> selected_id;  // Real-Debrid's id of the file this run selected
 
     BRV_TRY(std::string info_url, rd.torrent_url("{}/rest/1.0/torrents/info/{}", torrent_id));
     json info;
@@ -91,6 +114,7 @@ Result<DebridResolveResult> realdebrid_resolve(const ProviderJob& job) {
             BRV_TRY(json ignored, rd.send(form_post(select_url, {{"files", chosen.id}}), "Real-Debrid select"));
             (void)ignored;
             selected = true;
+            selected_id = chosen.id;
             continue;
         }
         if (deadline.expired_or_wait()) return fail("Real-Debrid timed out (status=" + status + ")");
@@ -98,8 +122,7 @@ Result<DebridResolveResult> realdebrid_resolve(const ProviderJob& job) {
 
     const json& files = array_or_empty(info, "files");
     const json& links = array_or_empty(info, "links");
-    BRV_TRY(ProviderFile chosen, pick_torrent_file(candidates(files, true), job.request.file_idx,
-                                                   job.request.file_name));
+    BRV_TRY(ProviderFile chosen, file_to_play(files, selected_id, job.request));
     auto index = link_index(files, static_cast<size_t>(std::stoull(chosen.id)));
     if (!index) return fail("Real-Debrid link missing");
     const json& link = *index < links.size() ? links[*index] : links[0];

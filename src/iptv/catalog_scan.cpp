@@ -5,6 +5,7 @@
 
 #include "core/json.h"
 #include "core/text.h"
+#include "iptv/unicode_text.h"
 
 namespace brivanta::iptv {
 
@@ -131,7 +132,8 @@ std::optional<ScannedEntry> read_catalog_entry(std::string_view bytes, size_t ke
 
 bool is_adult_category(std::string_view text) {
     if (text.empty()) return false;
-    std::string lower = ascii_lower(text);
+    // Lower-cased as Unicode: a capital like the Kelvin sign becomes an ASCII letter of a word.
+    std::string lower = unicode_lower(text);
     if (lower.find("18+") != std::string::npos || lower.find("+18") != std::string::npos ||
         lower.find("21+") != std::string::npos)
         return true;

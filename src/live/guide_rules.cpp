@@ -44,11 +44,14 @@ namespace {
 
 bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A field of `width` characters: digits, or a leading "+" or "-" then digits.
-std::optional<int32_t> fixed_field(std::string_view text) {
+// Which leading sign a field at fixed positions may carry: the year either, the others "+".
+enum class FieldSign { PlusOnly, PlusOrMinus };
+
+// A field at fixed positions: digits, or a leading sign that `signs` allows then digits.
+std::optional<int32_t> fixed_field(std::string_view text, FieldSign signs = FieldSign::PlusOnly) {
     int32_t sign = 1;
     size_t i = 0;
-    if (text[0] == '+' || text[0] == '-') {
+    if (text[0] == '+' || (signs == FieldSign::PlusOrMinus && text[0] == '-')) {
         sign = text[0] == '-' ? -1 : 1;
         i = 1;
     }
@@ -71,7 +74,7 @@ std::optional<int64_t> parse_epg_timestamp(const std::optional<std::string>& raw
     std::replace(text.begin(), text.end(), ' ', 'T');
     if (text.size() < 19) return std::nullopt;
     std::string_view v(text);
-    auto year = fixed_field(v.substr(0, 4));
+    auto year = fixed_field(v.substr(0, 4), FieldSign::PlusOrMinus);
     auto month = fixed_field(v.substr(5, 2));
     auto day = fixed_field(v.substr(8, 2));
     auto hour = fixed_field(v.substr(11, 2));

@@ -31,7 +31,7 @@ TEST_F(KeyCheck, EachProvidersAnswers) {
     };
     const Case cases[] = {
         {"torbox", 200, R"({"success":true,"data":{"email":7,"username":"u"}})", true, {}, {}, {}},
-        {"torbox", 200, R"({"data":{"user":"tb"}})", true, "tb", {}, {}},
+        {"torbox", 200, R"({"success":true,"data":{"user":"tb"}})", true, "tb", {}, {}},
         {"torbox", 200, R"({"success":false})", false, {}, {}, "TorBox rejected key"},
         {"torbox", 200, R"({"success":false,"detail":"Bad token"})", false, {}, {}, "Bad token"},
         {"torbox", 200, R"({"success":false,"detail":3,"error":"e"})", false, {}, {}, "TorBox rejected key"},
@@ -74,6 +74,48 @@ TEST_F(KeyCheck, EachProvidersAnswers) {
         auto r = check(p, 200, "<html>");
         EXPECT_FALSE(r.ok) << p;
         EXPECT_TRUE(r.error && !r.error->empty()) << p;
+    }
+}
+
+// A 2xx answer proves a key only when it has the shape of the provider's account record:
+// Real-Debrid's names the account by a text username or e-mail or an integer id, TorBox's
+// says "success" with the boolean true.
+TEST_F(KeyCheck, AnswersOfTheWrongShapeRefuseTheKey) {
+    struct Case {
+        const char* provider;
+        const char* body;
+        bool ok;
+        std::optional<std::string> username;
+        std::optional<std::string> error;
+    };
+    constexpr const char* kNoRecord = "Real-Debrid answer is not an account record";
+    const Case cases[] = {
+        {"realdebrid", R"({"username":5,"type":"premium"})", false, {}, kNoRecord},
+        {"realdebrid", R"({"username":null,"email":false})", false, {}, kNoRecord},
+        {"realdebrid", R"({"email":["a@b.c"]})", false, {}, kNoRecord},
+        {"realdebrid", R"({"id":"42"})", false, {}, kNoRecord},
+        {"realdebrid", R"({"id":4.5})", false, {}, kNoRecord},
+        {"realdebrid", R"({"id":true,"username":{}})", false, {}, kNoRecord},
+        {"realdebrid", R"({"username":5,"error":"bad_token"})", false, {}, "bad_token"},
+        {"realdebrid", R"({"email":"a@b.c"})", true, "a@b.c", {}},
+        {"realdebrid", R"({"id":42})", true, {}, {}},
+        // Valid by its e-mail; the user name is the first present of the two, which is no text.
+        {"realdebrid", R"({"username":5,"email":"a@b.c"})", true, {}, {}},
+        {"torbox", R"({"success":"yes","error":5})", false, {}, "TorBox rejected key"},
+        {"torbox", R"({"success":"yes","error":"no plan"})", false, {}, "no plan"},
+        {"torbox", R"({"success":1,"data":{"email":"e@x"}})", false, {}, "TorBox rejected key"},
+        {"torbox", R"({"success":null,"data":{"email":"e@x"}})", false, {}, "TorBox rejected key"},
+        {"torbox", R"({"data":{"email":"e@x"}})", false, {}, "TorBox rejected key"},
+        {"torbox", R"([{"success":true}])", false, {}, "TorBox rejected key"},
+        {"torbox", R"({"success":true,"data":{"email":"e@x"}})", true, "e@x", {}},
+    };
+    for (const auto& c : cases) {
+        auto r = check(c.provider, 200, c.body);
+        SCOPED_TRACE(std::string(c.provider) + " " + c.body);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.username, c.username);
+        EXPECT_EQ(r.detail, std::nullopt);
+        EXPECT_EQ(r.error, c.error);
     }
 }
 

@@ -90,6 +90,64 @@ TEST_F(RealDebrid, ChosenFileMapsToItsLinkAmongTheSelectedOnes) {
     EXPECT_FALSE(r->cached);  // status not "downloaded" and no selection made
 }
 
+// fileIdx 3 is no position among three files but Real-Debrid's id of the third: that file is
+// selected, and its link is the one played, with or without selection marks in the answer.
+TEST_F(RealDebrid, PlaysTheFileThisRunSelected) {
+    json by_size = files();
+    for (size_t i = 0; i < by_size.size(); ++i) by_size[i]["bytes"] = 300 - 100 * static_cast<int>(i);
+    json marked = by_size;
+    for (size_t i = 0; i < marked.size(); ++i) marked[i]["selected"] = i == 2 ? 1 : 0;
+    json reordered = json::array({by_size[2], by_size[0], by_size[1]});
+    struct Case {
+        const char* what;
+        json files_after;
+        json links;
+    };
+    const Case cases[] = {
+        {"marked", marked, {"https://rd/l3"}},
+        {"unmarked", by_size, {"https://rd/l1", "https://rd/l2", "https://rd/l3"}},
+        {"reordered", reordered, {"https://rd/l3", "https://rd/l1", "https://rd/l2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.replies("GET", kInfo,
+                     {ok({{"status", "waiting_files_selection"}, {"files", by_size}}),
+                      ok({{"status", "downloaded"}, {"files", c.files_after}, {"links", c.links}})});
+        auto j = job("realdebrid");
+        j.request.file_idx = 3;
+        auto r = run(j);
+        ASSERT_TRUE(r.ok()) << r.error();
+        auto selected = fake.requests("POST", "/rest/1.0/torrents/selectFiles/T1");
+        ASSERT_FALSE(selected.empty());
+        EXPECT_EQ(selected.back().query.at("files"), "3");
+        EXPECT_EQ(unrestricted_link(), "https://rd/l3");
+        EXPECT_EQ(r->file_name, "/Show.E03.mkv");
+    }
+
+    // The selected file is gone from the answer: no other file is played.
+    json without_it = json::array({by_size[0], by_size[1]});
+    fake.replies("GET", kInfo,
+                 {ok({{"status", "waiting_files_selection"}, {"files", by_size}}),
+                  ok({{"status", "downloaded"}, {"files", without_it},
+                      {"links", {"https://rd/l1", "https://rd/l2"}}})});
+    auto j = job("realdebrid");
+    j.request.file_idx = 3;
+    EXPECT_EQ(run(j).error(), "Real-Debrid link missing");
+
+    // Files without ids are told apart by position alone: fileIdx 1 plays the second.
+    json no_ids = by_size;
+    for (auto& f : no_ids) f.erase("id");
+    fake.replies("GET", kInfo,
+                 {ok({{"status", "waiting_files_selection"}, {"files", no_ids}}),
+                  ok({{"status", "downloaded"},
+                      {"files", no_ids},
+                      {"links", {"https://rd/l1", "https://rd/l2", "https://rd/l3"}}})});
+    j.request.file_idx = 1;
+    auto r = run(j);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(unrestricted_link(), "https://rd/l2");
+}
+
 TEST_F(RealDebrid, PollsThenTimesOutWithTheLastStatus) {
     fake.replies("GET", kInfo, {ok({{"status", "queued"}}), ok({{"status", "downloading"}})});
     auto r = run(job("realdebrid", false));

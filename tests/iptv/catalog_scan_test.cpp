@@ -16,6 +16,23 @@ TEST(CatalogScan, AdultWords) {
         EXPECT_FALSE(is_adult_category(no)) << no;
 }
 
+// Words are matched after Unicode lower-casing: a capital whose lower-case form is an ASCII
+// letter completes a word, while other non-ASCII letters still separate words.
+TEST(CatalogScan, AdultWordsAfterUnicodeLowerCasing) {
+    struct Case {
+        const char* text;
+        bool adult;
+    };
+    const Case cases[] = {
+        {"EROTI\xE2\x84\xAA", true},                    // the Kelvin sign lower-cases to "k"
+        {"HENTA\xC4\xB0 Films", true},                   // capital I with dot: "i" and a combining dot
+        {"\xEF\xBC\xB8\xEF\xBC\xB8\xEF\xBC\xB8", false},  // full-width XXX stays full-width
+        {"\xC3\x80" "DULT", false},                      // the accented letter separates: "dult"
+        {"PORN\xC3\x93", true},                          // "porn", then a separating letter
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_adult_category(c.text), c.adult) << c.text;
+}
+
 TEST(CatalogScan, SpansReadBackAsTheSameEntries) {
     // A first entry without a brace before it, one whose name holds a brace and a key, and one
     // nested inside another entry's object.

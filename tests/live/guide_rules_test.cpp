@@ -61,6 +61,30 @@ TEST(ProgrammeTimes, TextsReadAsUnixSeconds) {
     for (const auto& c : cases) EXPECT_EQ(parse_epg_timestamp(c.text), c.time) << c.text.value_or("<none>");
 }
 
+// The year may carry either sign before three digits; month, day, hour, minute and second
+// take a "+" before one digit but never a "-".
+TEST(ProgrammeTimes, OnlyTheYearTakesAMinusSign) {
+    const int64_t moment = 1714593600;  // 2024-05-01 20:00:00 UTC
+    struct Case {
+        const char* text;
+        std::optional<int64_t> time;
+    };
+    const Case cases[] = {
+        {"2024--5-01 20:00:00", std::nullopt},
+        {"2024-05--1 20:00:00", std::nullopt},
+        {"2024-05-01 -1:00:00", std::nullopt},
+        {"2024-05-01 20:-1:00", std::nullopt},
+        {"2024-05-01 20:00:-1", std::nullopt},
+        {"2024-05-01 20:00:-0", std::nullopt},
+        {"2024-05-01 20:00:+-", std::nullopt},
+        {"2024-+5-01 20:00:00", moment},
+        {"2024-05-+1 +8:+0:+0", 1714550400},  // 2024-05-01 08:00:00
+        {"-024-01-01 00:00:00", -62924601600},
+        {"+024-01-01 00:00:00", -61409836800},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_epg_timestamp(std::string(c.text)), c.time) << c.text;
+}
+
 TEST(ProgrammeTimes, CivilDays) {
     EXPECT_EQ(days_from_civil(1970, 1, 1), 0);
     EXPECT_EQ(days_from_civil(2000, 3, 1), 11017);
