@@ -3,6 +3,7 @@
 #include "app/file_dialog.h"
 
 #include <memory>
+#include <string>
 
 #include "shell/main_thread.h"
 
@@ -30,10 +31,7 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 void show_dialog(playlists::PickAnswer answer) {
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(playlists::kPickerTitle, nullptr,
                                                                GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, playlists::kPickerFilterName);
-    for (const char* pattern : {"*.m3u", "*.m3u8", "*.M3U", "*.M3U8"}) gtk_file_filter_add_pattern(filter, pattern);
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), new_playlist_filter());
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), FALSE);
     auto* pending = new PendingPick{std::move(answer)};
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
@@ -41,6 +39,13 @@ void show_dialog(playlists::PickAnswer answer) {
 }
 
 }  // namespace
+
+GtkFileFilter* new_playlist_filter() {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, playlists::kPickerFilterName);
+    for (const std::string& pattern : playlists::picker_patterns()) gtk_file_filter_add_pattern(filter, pattern.c_str());
+    return filter;
+}
 
 playlists::FilePicker gtk_file_picker() {
     playlists::FilePicker picker;

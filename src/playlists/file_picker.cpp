@@ -1,5 +1,6 @@
 #include "playlists/file_picker.h"
 
+#include <cctype>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,26 @@ struct Sender {
 };
 
 }  // namespace
+
+std::vector<std::string> picker_patterns() {
+    std::vector<std::string> patterns;
+    for (std::string_view extension : kPlaylistExtensions) {
+        std::string pattern = "*.";
+        for (char c : extension) {
+            auto byte = static_cast<unsigned char>(c);
+            if (std::isalpha(byte)) {
+                pattern += '[';
+                pattern += static_cast<char>(std::tolower(byte));
+                pattern += static_cast<char>(std::toupper(byte));
+                pattern += ']';
+            } else {
+                pattern += c;
+            }
+        }
+        patterns.push_back(std::move(pattern));
+    }
+    return patterns;
+}
 
 void set_file_picker(FilePicker picker) {
     std::lock_guard<std::mutex> g(picker_lock());

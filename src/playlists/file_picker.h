@@ -4,9 +4,13 @@
 // answer without a time limit.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/result.h"
 
@@ -21,6 +25,13 @@ struct FilePicker {
 
 inline constexpr const char* kPickerTitle = "Choose an M3U playlist";
 inline constexpr const char* kPickerFilterName = "Playlist";
+
+// The extensions the local import reads, whatever their capitals.
+inline constexpr std::array<std::string_view, 2> kPlaylistExtensions{"m3u", "m3u8"};
+
+// The "Playlist" filter's name patterns, one per extension: the chooser compares names with
+// their capitals, so each letter is a bracket of both ("*.[mM]3[uU]").
+std::vector<std::string> picker_patterns();
 
 void set_file_picker(FilePicker picker);
 

@@ -70,7 +70,8 @@ Result<std::string> read_chosen_playlist(const fs::path& path) {
     std::string file = path.filename().string();
     size_t dot = file.rfind('.');
     std::string ext = dot == std::string::npos || dot == 0 ? "" : ascii_lower(file.substr(dot + 1));
-    if (ext != "m3u" && ext != "m3u8") return fail("Choose a .m3u or .m3u8 file");
+    if (std::find(kPlaylistExtensions.begin(), kPlaylistExtensions.end(), ext) == kPlaylistExtensions.end())
+        return fail("Choose a .m3u or .m3u8 file");
     // Opened without blocking and checked on the open descriptor: a FIFO, a device or a link
     // to one is refused before anything is read, and the file cannot be swapped in between.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

@@ -7,12 +7,14 @@
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { By } from "selenium-webdriver";
 import { startFakeCloud } from "./fake-cloud.mjs";
 import { ARTIFACTS_DIR, sleep, startApp } from "./harness.mjs";
 import { colours, currentDisplayMode, extraDisplayModes, grab, playerFixture, run } from "./media.mjs";
 
+const E2E_DIR = dirname(fileURLToPath(import.meta.url));
 const EMAIL = "ann@example.com";
 const PASSWORD = "correct horse";
 const IMDB = "tt0944947";
@@ -80,9 +82,25 @@ async function playerLayout(app) {
       back: [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "← Back" && shows(b)),
       video: box(document.querySelector("[data-testid=video-area]")),
       controls: box(document.querySelector(".player-controls")),
+      controlsShown: shows(document.querySelector(".player-controls")),
+      pointer: getComputedStyle(document.querySelector("[data-testid=video-area]")).cursor,
       window: [innerWidth, innerHeight],
       immersive: document.documentElement.classList.contains("immersive") && document.documentElement.getAttribute("data-player-chrome") === "immersive",
     };`);
+}
+
+/** Moves the X pointer as a mouse does: the page gets the movement through the window under it. */
+const movePointer = (x, y) => run("python3", [join(E2E_DIR, "xpointer.py"), "move", String(x), String(y)]);
+/** Whether the X pointer shows (its image has a visible pixel). */
+const pointerShows = async () => (await run("python3", [join(E2E_DIR, "xpointer.py"), "shows"])).toString().trim() === "true";
+
+/** The video surface window's place on the screen (xwininfo), in screen pixels. */
+async function surfaceGeometry(app) {
+  const status = await app.invokeOk("player_surface_status");
+  if (!status.hwnd) return null;
+  const info = (await run("xwininfo", ["-id", String(status.hwnd)])).toString();
+  const read = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)?.[1]);
+  return { visible: status.visible, box: [read("Absolute upper-left X"), read("Absolute upper-left Y"), read("Width"), read("Height")] };
 }
 
 async function waitForDisplayMode(app, expected, timeoutMs = 10_000) {
@@ -195,6 +213,40 @@ test("player screen: Home → detail → Play finds a debrid source, plays, retu
   await app.assertFits("the player screen in full screen");
   await waitForDisplayMode(app, "brivanta-e2e-48 48.00");
   await app.screenshot("player-screen-fullscreen");
+  assert.equal(layout.controlsShown, true, "the controls are hidden at once in full screen");
+
+  // Left alone for 3 s, the strip and the pointer step aside: the video, and the surface the
+  // clip plays in, span the whole window. A pointer movement over the picture brings the strip
+  // back (a real one, through the X server, which the surface must let through to the page).
+  await movePointer(Math.round(width / 2), Math.round(height / 3));
+  await app.driver.wait(async () => !(await playerLayout(app)).controlsShown, 8000, "the controls stay in full screen when left alone");
+  await app.settle();
+  layout = await playerLayout(app);
+  assert.deepEqual(layout.video, [0, 0, width, height], `the video ${layout.video} does not span the window ${layout.window} with the controls hidden`);
+  assert.equal(layout.pointer, "none", "the pointer shows over the video with the controls hidden");
+  let surface = null;
+  await app.driver.wait(async () => {
+    surface = await surfaceGeometry(app);
+    return surface?.visible && surface.box.join() === [0, 0, width, height].join();
+  }, 5000).catch(() => {
+    throw new Error(`the video surface ${JSON.stringify(surface)} does not cover the window ${width}x${height}`);
+  });
+  await app.screenshot("player-screen-fullscreen-idle");
+  await run("import", ["-window", "root", "-crop", `${width}x${height}+0+0`, join(ARTIFACTS_DIR, "player-screen-fullscreen-idle-with-video.png")]);
+  const bottom = await grab(Math.round(width / 2) - 160, height - 40, 320, 30);
+  assert.ok(colours(bottom) > 20, "no picture where the controls were");
+  assert.equal(await pointerShows(), false, "the pointer shows over the picture with the controls hidden");
+  await movePointer(Math.round(width / 2) + 40, Math.round(height / 3) + 20);
+  await app.driver.wait(async () => (await playerLayout(app)).controlsShown, 5000, "a pointer movement over the picture does not bring the controls back");
+  await app.driver.wait(pointerShows, 2000, "the pointer stays hidden after a movement");
+  await app.settle();
+  layout = await playerLayout(app);
+  assert.ok(layout.video[3] <= layout.controls[1], `the video ${layout.video} runs into the controls ${layout.controls} once they are back`);
+  assert.notEqual(layout.pointer, "none", "the pointer stays hidden after a movement");
+  await app.driver.wait(async () => (surface = await surfaceGeometry(app))?.box[3] <= layout.controls[1], 5000).catch(() => {
+    throw new Error(`the video surface ${JSON.stringify(surface)} still covers the controls at ${layout.controls}`);
+  });
+  await app.screenshot("player-screen-fullscreen-controls-back");
   await press(app, "f");
   await app.driver.wait(async () => (await playerLayout(app)).header, 5000, "the header stays hidden after full screen");
   await waitForDisplayMode(app, ownMode);
@@ -267,6 +319,10 @@ test("player screen: Home → detail → Play finds a debrid source, plays, retu
   assert.equal(next.get("season"), "1");
   assert.equal(next.get("url"), null);
   await app.waitForText(".player-title", "Dragon Keep · S1 E2");
+  // The next episode starts clean: none of the first episode's clock or progress shows while
+  // its sources are looked up (the add-on has none for it).
+  assert.equal(await app.textOf(".player-time"), "0:00 / 0:00", "the next episode shows the last one's clock");
+  assert.equal(await app.driver.executeScript('return document.querySelector(".player-scrub").value'), "0");
   await app.screenshot("player-screen-next-episode");
 
   // The sources screen of the first episode lists the add-on's torrent.

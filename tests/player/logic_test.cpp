@@ -2,6 +2,7 @@
 // kinds, subtitle files, surface geometry, refresh-rate choice, load checks and style reading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -29,7 +30,8 @@ TEST(MpvCommandLine, EmbeddedExternalAndAmplification) {
         "--idle=yes", "--keep-open=yes", "--osc=no", "--osd-level=1", "--hwdec=auto-safe", "--sub-ass=yes",
         "--embeddedfonts=yes", "--sub-ass-override=no", "--sub-font=Segoe UI", "--sub-bold=no",
         "--sub-visibility=yes", "--audio-channels=auto", "--video-sync=audio", "--title=Brivanta",
-        "--input-ipc-server=/run/x.sock", "--wid=4194313", "--force-window=yes", "--load-scripts=no", "--ytdl=no"};
+        "--input-ipc-server=/run/x.sock", "--wid=4194313", "--force-window=yes", "--input-cursor=no",
+        "--load-scripts=no", "--ytdl=no"};
     EXPECT_EQ(a, expected);
 
     MpvLaunch external{"no", true, true, 3, "/run/y.sock", std::nullopt};
@@ -41,6 +43,8 @@ TEST(MpvCommandLine, EmbeddedExternalAndAmplification) {
               (std::vector<std::string>{"--af=volume=volume=3", "--force-window=yes", "--geometry=960x540",
                                         "--autofit-larger=70%x70%", "--load-scripts=no", "--ytdl=no"}));
     for (const auto& arg : b) EXPECT_EQ(arg.find("--wid"), std::string::npos);
+    // mpv's own window keeps its pointer input; only the embedded picture leaves it to the page.
+    EXPECT_EQ(std::find(b.begin(), b.end(), "--input-cursor=no"), b.end());
 }
 
 TEST(MpvCommandLine, ExternalWindowSwitchIsExact) {

@@ -118,6 +118,10 @@ std::vector<std::string> mpv_arguments(const MpvLaunch& l) {
     if (l.wid) {
         a.push_back("--wid=" + std::to_string(static_cast<long long>(*l.wid)));
         a.push_back("--force-window=yes");
+        // Inside the main window the page owns the pointer: mpv selects no pointer events on
+        // its window, so a movement over the picture reaches the page (which shows its hidden
+        // full-screen controls again) and the page's pointer applies over the picture too.
+        a.push_back("--input-cursor=no");
     } else {
         a.push_back("--force-window=yes");
         a.push_back("--geometry=960x540");

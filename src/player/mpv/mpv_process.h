@@ -50,7 +50,7 @@ struct MpvLaunch {
 };
 
 // The arguments after the executable, in their fixed order. mpv never loads user scripts or
-// youtube-dl.
+// youtube-dl; embedded, it takes no pointer input (the page gets the pointer over the picture).
 std::vector<std::string> mpv_arguments(const MpvLaunch& launch);
 
 // The start of one mpv's output. Lines end at "\r" or "\n"; each line is capped, and lines

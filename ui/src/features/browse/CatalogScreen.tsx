@@ -45,6 +45,7 @@ async function browsePage(rowId: string, page: number): Promise<PageAnswer<Catal
   return {
     items: answer.items ?? [],
     hasMore: answer.hasMore === true,
+    page: answer.page,
     meta: { title: answer.title, mediaType: answer.mediaType ?? null, orderLabel: answer.orderLabel ?? null, totalResults: answer.totalResults ?? null },
   };
 }

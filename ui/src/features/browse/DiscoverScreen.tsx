@@ -106,7 +106,7 @@ export function DiscoverScreen() {
   const key = sortBy === null || tmdbWaits ? null : JSON.stringify([mediaType, sortBy, genreId, bounds, minRating]);
   const paged = usePagedTitles(key, async (page) => {
     const answer = await discoverFetch({ mediaType, page, sortBy, genreId, ...bounds, voteAverageMin: minRating });
-    return { items: answer.items ?? [], hasMore: answer.page < answer.totalPages, meta: null };
+    return { items: answer.items ?? [], hasMore: answer.page < answer.totalPages, meta: null, page: answer.page };
   });
 
   const switchType = (next: "movie" | "tv") => {

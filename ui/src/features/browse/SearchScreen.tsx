@@ -67,7 +67,7 @@ export function SearchScreen() {
 
   const paged = usePagedTitles<SearchPage>(JSON.stringify([applied, filter, attempt]), async (page) => {
     const answer = await searchQuery(applied, page, filter);
-    return { items: answer.items ?? [], hasMore: !answer.suggestions && answer.page < answer.totalPages, meta: answer };
+    return { items: answer.items ?? [], hasMore: !answer.suggestions && answer.page < answer.totalPages, meta: answer, page: answer.page };
   });
 
   const answer = paged.meta;

@@ -1,28 +1,14 @@
-// A list of titles loaded page by page: a new key starts over at page 1 (answers for an
-// older key are dropped), "Load more" appends only titles whose ids are new.
+// A list of titles loaded page by page (the paging itself is titlePager.ts): a new key starts
+// over at page 1, "Load more" continues after the page the last answer ended on.
 
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import type { TitleCard } from "./catalog";
-import { errorText } from "../../shared/bridge";
-import { appendNew } from "./rows";
 import { ErrorLine } from "../../shared/components/ErrorLine";
+import { NO_PAGES, TitlePager, type PageAnswer, type PagedState } from "./titlePager";
 
-export interface PageAnswer<M> {
-  items: TitleCard[];
-  hasMore: boolean;
-  meta: M;
-}
+export type { PageAnswer } from "./titlePager";
 
-export interface PagedTitles<M> {
-  items: TitleCard[];
-  meta: M | null;
-  loading: boolean;
-  loadingMore: boolean;
-  /** The failure of the first page (nothing loaded). */
-  error: string | null;
-  /** The failure of a later page, shown above "Load more". */
-  moreError: string | null;
-  hasMore: boolean;
+export interface PagedTitles<M> extends PagedState<M> {
   loadMore: () => void;
   retry: () => void;
   setItems: (update: (items: TitleCard[]) => TitleCard[]) => void;
@@ -37,85 +23,25 @@ export function usePagedTitles<M>(
   fetchPage: (page: number) => Promise<PageAnswer<M>>,
   stopWhenNoNew = false,
 ): PagedTitles<M> {
-  const [items, setItemsState] = useState<TitleCard[]>([]);
-  const [meta, setMeta] = useState<M | null>(null);
-  const [loading, setLoading] = useState(false);
-  const [loadingMore, setLoadingMore] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [moreError, setMoreError] = useState<string | null>(null);
-  const [hasMore, setHasMore] = useState(false);
+  const [state, setState] = useState<PagedState<M>>(NO_PAGES);
   const [attempt, setAttempt] = useState(0);
-  const request = useRef(0);
-  const page = useRef(1);
   const fetchRef = useRef(fetchPage);
   fetchRef.current = fetchPage;
-  const itemsRef = useRef<TitleCard[]>([]);
-  itemsRef.current = items;
+  const pager = useRef<TitlePager<M> | null>(null);
+  if (!pager.current) pager.current = new TitlePager<M>((page) => fetchRef.current(page), setState);
+  pager.current.stopWhenNoNew = stopWhenNoNew;
 
   useEffect(() => {
-    const mine = ++request.current;
-    setItemsState([]);
-    setMeta(null);
-    setError(null);
-    setMoreError(null);
-    setHasMore(false);
-    if (key === null) {
-      setLoading(false);
-      return;
-    }
-    setLoading(true);
-    page.current = 1;
-    fetchRef.current(1).then(
-      (answer) => {
-        if (mine !== request.current) return;
-        setItemsState(appendNew([], answer.items ?? []).items);
-        setMeta(answer.meta);
-        setHasMore(answer.hasMore);
-        setLoading(false);
-      },
-      (e) => {
-        if (mine !== request.current) return;
-        setError(errorText(e));
-        setLoading(false);
-      },
-    );
+    const p = pager.current;
+    void p?.start(key !== null);
+    return () => p?.drop();
   }, [key, attempt]);
 
-  const loadMore = useCallback(() => {
-    if (loadingMore || !hasMore) return;
-    const mine = request.current;
-    const next = page.current + 1;
-    setLoadingMore(true);
-    setMoreError(null);
-    fetchRef.current(next).then(
-      (answer) => {
-        if (mine !== request.current) return;
-        const { items: merged, added } = appendNew(itemsRef.current, answer.items ?? []);
-        page.current = next;
-        setItemsState(merged);
-        setMeta(answer.meta);
-        setHasMore(answer.hasMore && !(stopWhenNoNew && added === 0));
-        setLoadingMore(false);
-      },
-      (e) => {
-        if (mine !== request.current) return;
-        setMoreError(errorText(e));
-        setLoadingMore(false);
-      },
-    );
-  }, [hasMore, loadingMore, stopWhenNoNew]);
-
   return {
-    items,
-    meta,
-    loading,
-    loadingMore,
-    error,
-    moreError,
-    hasMore,
-    loadMore,
+    ...state,
+    loadMore: () => void pager.current?.loadMore(),
     retry: () => setAttempt((n) => n + 1),
-    setItems: (update) => setItemsState((list) => update(list)),
+    setItems: (update) => pager.current?.setItems(update),
   };
 }
 

@@ -192,7 +192,7 @@ function LiveScreenBody() {
   const hold = !active || waitPlate || errorPlate || (loading && !list) || noPrimary || !list;
 
   const drawnWidth = sidebarWidth(storedWidth, collapsed, layoutWidth);
-  useVideoSurface(area, allowed && !hold, allowed && (waitPlate || errorPlate), `${fullscreen}|${drawnWidth}|${collapsed}`);
+  useVideoSurface(area, allowed && !hold, allowed && (waitPlate || errorPlate), `${fullscreen}|${drawnWidth}|${collapsed}|${full.controlsHidden}`);
   useEffect(() => {
     if (hold) void quiet(playerApi.surfaceHide());
   }, [hold, state]);
@@ -243,7 +243,7 @@ function LiveScreenBody() {
   const guideList = guideChannels(shown, view, { tab, addMode, category, search, order: org.channelOrder });
   const favorite = active ? view.favoriteChannelIds.includes(active.id) : false;
   return (
-    <div ref={screen} className={`live-screen${fullscreen ? " live-screen--full" : ""}`} data-screen="live">
+    <div ref={screen} className={`live-screen${fullscreen ? " live-screen--full" : ""}${full.controlsHidden ? " live-screen--idle" : ""}`} data-screen="live">
       {!collapsed && (
         <div ref={sideRef} className="live-side-wrap">
           <LiveSidebar

@@ -16,7 +16,7 @@ import {
   type ManifestPreview,
 } from "./mediaSources";
 import { MediaSourcesFrame, ResultLines } from "./MediaSourcesFrame";
-import { addonRowLine, installedLine, previewLine, repairLine, splitAddons } from "./mediaSourcesTexts";
+import { addonRowKeys, addonRowLine, installedLine, previewLine, repairLine, splitAddons } from "./mediaSourcesTexts";
 import { useChange } from "./useChange";
 import { useListLoad } from "./useListLoad";
 
@@ -35,6 +35,8 @@ export function AddonsScreen() {
   const loading = load.status === "loading";
   const loadError = load.status === "failed" ? load.error : null;
   const { sync, account } = splitAddons(rowsOf(load));
+  const syncKeys = addonRowKeys(sync);
+  const accountKeys = addonRowKeys(account);
   const syncEmpty = loadedEmpty(load) || (load.status === "ready" && sync.length === 0);
 
   const runPreview = () =>
@@ -83,8 +85,8 @@ export function AddonsScreen() {
       return repairLine(answer);
     });
 
-  const rowView = (row: AddonRow) => (
-    <li key={`${row.source}:${row.id}`} className="item-row">
+  const rowView = (row: AddonRow, key: string) => (
+    <li key={key} className="item-row">
       <span className="item-row__text">
         <span>
           <BrandIcon name={row.name} /> {row.name}
@@ -156,11 +158,11 @@ export function AddonsScreen() {
       <ResultLines error={loadError ?? error} success={loadError ? null : success} />
       <h2>Stream packages (Play)</h2>
       {syncEmpty && <p className="muted">No sync packages yet — install a stream add-on above.</p>}
-      <ul className="item-list">{sync.map(rowView)}</ul>
+      <ul className="item-list">{sync.map((row, i) => rowView(row, syncKeys[i]))}</ul>
       {account.length > 0 && (
         <>
           <h2>Account (catalog)</h2>
-          <ul className="item-list">{account.map(rowView)}</ul>
+          <ul className="item-list">{account.map((row, i) => rowView(row, accountKeys[i]))}</ul>
         </>
       )}
       {gateDialog}

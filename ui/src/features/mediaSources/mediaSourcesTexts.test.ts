@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { AddonRow, ManifestPreview } from "./mediaSources";
 import {
+  addonRowKeys,
   addonRowLine,
   installedPlace,
   isOkLine,
@@ -82,5 +83,29 @@ describe("add-on lines", () => {
       "Repair sync: moved 1 (sync total 4)",
     );
     expect(repairLine({ promotedPackages: 0, deletedAccountRows: 0, syncTotal: 4, skipped: true, detail: "nothing to do" })).toBe("nothing to do");
+  });
+});
+
+describe("add-on row keys", () => {
+  const stream = addon({ id: 0, packageUrl: "https://a.example/manifest.json", kind: "stream" });
+  const subtitles = addon({ id: 0, packageUrl: "https://a.example/manifest.json", kind: "subtitles" });
+  const other = addon({ id: 0, packageUrl: "https://b.example/manifest.json", kind: "stream", isActive: false });
+  const catalog = addon({ id: 7, source: "account", kind: "catalog" });
+
+  it("tell apart synchronised packages that share the id 0, by package URL and kind", () => {
+    const keys = addonRowKeys([stream, subtitles, other, catalog]);
+    expect(new Set(keys).size).toBe(4);
+  });
+
+  it("follow the package, not its place, when a reload drops or reorders rows", () => {
+    const [keyStream, , keyOther] = addonRowKeys([stream, subtitles, other]);
+    expect(addonRowKeys([other, stream])).toEqual([keyOther, keyStream]);
+  });
+
+  it("use the id of a row without a package URL, and number repeats of one package", () => {
+    expect(addonRowKeys([catalog, addon({ id: 8, source: "account", kind: "catalog" })])).toHaveLength(2);
+    const [first, second] = addonRowKeys([stream, { ...stream }]);
+    expect(first).not.toBe(second);
+    expect(addonRowKeys([stream])).toEqual([first]);
   });
 });

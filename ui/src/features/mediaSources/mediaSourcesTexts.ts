@@ -1,4 +1,4 @@
-// The lines the media-sources screens build from native answers.
+// The lines (and the add-on rows' keys) the media-sources screens build from native answers.
 
 import type { AddonRow, ManifestPreview, RepairSyncAnswer, ResolverRow, ResolverValidation, SmokePillar } from "./mediaSources";
 
@@ -62,6 +62,21 @@ export function addonRowLine(row: AddonRow): string {
 export function splitAddons(rows: readonly AddonRow[]): { sync: AddonRow[]; account: AddonRow[] } {
   const listed = rows.filter((r) => r.kind !== "orion");
   return { sync: listed.filter((r) => r.source === "sync"), account: listed.filter((r) => r.source !== "sync") };
+}
+
+/**
+ * Each row's key in its list: its source, package URL and kind (the id stands in for a row
+ * without a package URL). Synchronised packages nearly all carry the id 0, so the id alone
+ * would give many rows one key; a row repeating all three gets its place among the repeats.
+ */
+export function addonRowKeys(rows: readonly AddonRow[]): string[] {
+  const seen = new Map<string, number>();
+  return rows.map((r) => {
+    const base = JSON.stringify([r.source, r.packageUrl ?? null, r.kind, r.packageUrl ? null : r.id]);
+    const repeats = seen.get(base) ?? 0;
+    seen.set(base, repeats + 1);
+    return repeats === 0 ? base : `${base}#${repeats}`;
+  });
 }
 
 export function orionRowOf(rows: readonly AddonRow[]): AddonRow | null {

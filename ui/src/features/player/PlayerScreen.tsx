@@ -54,7 +54,7 @@ export function PlayerScreen() {
   const early = useEarlyPlayback(params, allowed && !params.url && (params.early || (Boolean(params.resume) && !returnHeld)), area);
   const session = usePlayerSession(params, state, early.lookup.status, allowed, area);
 
-  useVideoSurface(area, allowed && session.plate === "off", session.plate !== "off" && gate.kind !== "error", `${fullscreen}|${panelOpen}`);
+  useVideoSurface(area, allowed && session.plate === "off", session.plate !== "off" && gate.kind !== "error", `${fullscreen}|${panelOpen}|${full.controlsHidden}`);
 
   // A url: load it, or carry on when the controller is already playing it.
   useEffect(() => {
@@ -149,7 +149,7 @@ export function PlayerScreen() {
   });
   const lookupFailed = early.lookup.status === "empty" || early.lookup.status === "error";
   return (
-    <div className={`player-screen${fullscreen ? " player-screen--full" : ""}`} data-screen="player">
+    <div className={`player-screen${fullscreen ? " player-screen--full" : ""}${full.controlsHidden ? " player-screen--idle" : ""}`} data-screen="player">
       <div className="player-main">
         <div className="player-top">
           <button

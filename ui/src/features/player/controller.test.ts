@@ -78,6 +78,39 @@ describe("player controller: engine events", () => {
   });
 });
 
+describe("player controller: the next item starts clean", () => {
+  /** An episode played to its end: 0:30 / 0:30, its first frame seen. */
+  async function playedToTheEnd() {
+    const e = engine();
+    await e.controller.loadPlayable(playableDescriptor({ url: "http://h/e1.mp4" }));
+    e.emit({ event: "position", position: 30, duration: 30, buffering: false, paused: false, tracks: null });
+    e.emit({ event: "ended", position: 30, duration: 30, buffering: false, paused: true, tracks: null });
+    expect(e.controller.getState()).toMatchObject({ position: 30, duration: 30, ended: true });
+    expect(e.controller.getState().timeToFirstFrameMs).not.toBeNull();
+    return e;
+  }
+  const clean = { position: 0, duration: 0, ended: false, timeToFirstFrameMs: null };
+
+  it("a stop clears the clock, the end and the first frame at once, before the engine answers", async () => {
+    const e = await playedToTheEnd();
+    let answer: () => void = () => {};
+    e.native.on("player_stop", () => new Promise<null>((r) => (answer = () => r(null))));
+    const stopping = e.controller.stop();
+    expect(e.controller.getState()).toMatchObject({ ...clean, url: null });
+    answer();
+    await stopping;
+    expect(e.controller.getState()).toMatchObject({ ...clean, url: null });
+  });
+
+  it("loading the next item shows no length of the one before while the engine loads it", async () => {
+    const e = await playedToTheEnd();
+    e.native.on("player_load", () => new Promise<null>(() => {}));
+    void e.controller.loadPlayable(playableDescriptor({ url: "http://h/e2.mp4" }));
+    await flush();
+    expect(e.controller.getState()).toMatchObject({ ...clean, url: "http://h/e2.mp4" });
+  });
+});
+
 describe("player controller: pause while loading", () => {
   it("a pause asked for before the load answers holds once the stream has started", async () => {
     const e = engine();

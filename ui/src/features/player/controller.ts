@@ -172,6 +172,7 @@ export class PlayerController {
       ended: false,
       buffering: true,
       position: 0,
+      duration: 0,
       timeToFirstFrameMs: null,
       isLive: descriptor.isLive,
       kind: slots[start].kind,
@@ -229,6 +230,7 @@ export class PlayerController {
       buffering: true,
       paused: true,
       position: 0,
+      duration: 0,
       tracks: [],
       timeToFirstFrameMs: null,
       kind: slot.kind,
@@ -416,12 +418,12 @@ export class PlayerController {
     return this.state.paused ? this.play() : this.pause();
   }
 
+  /** Clears the item at once (no screen shows its clock, end or first frame while the engine stops), then stops the engine. */
   async stop(): Promise<void> {
     this.gen++;
     this.failover = null;
     this.firstFrameClock = null;
     this.stopRearm();
-    await this.deps.api.stop().catch(() => undefined);
     this.set({
       paused: true,
       position: 0,
@@ -439,6 +441,7 @@ export class PlayerController {
       timeToFirstFrameMs: null,
       failoverAttempt: null,
     });
+    await this.deps.api.stop().catch(() => undefined);
   }
 
   async seek(seconds: number): Promise<void> {

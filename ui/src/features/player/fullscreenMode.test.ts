@@ -1,8 +1,8 @@
-import { describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { isImmersive, setImmersive } from "../../shared/immersive";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { playerApi } from "./player";
-import { leaveFullscreenMode } from "./useFullscreenMode";
+import { CONTROLS_IDLE_MS, ControlsIdle, leaveFullscreenMode, type SeenEvent } from "./useFullscreenMode";
 
 const stores = useNativeStores();
 
@@ -60,5 +60,83 @@ describe("leaving full screen with the screen", () => {
     });
     await leaveFullscreenMode();
     expect(w.steps().slice(2)).toEqual(["display true", "display false", "fullscreen false"]);
+  });
+});
+
+describe("controls in full screen", () => {
+  const select = { tagName: "SELECT" };
+  const slider = { tagName: "INPUT" };
+  const video = { tagName: "DIV" };
+  const move = (x: number, y = 300): SeenEvent => ({ type: "pointermove", target: video, screenX: x, screenY: y });
+  afterEach(() => vi.useRealTimers());
+
+  /** A watch under fake timers; `shown()` says whether the strip shows now. */
+  function watch() {
+    vi.useFakeTimers();
+    const changes: boolean[] = [];
+    const idle = new ControlsIdle((hidden) => changes.push(hidden));
+    idle.start();
+    return {
+      idle,
+      changes,
+      shown: () => changes.at(-1) !== true,
+      wait: (ms: number) => vi.advanceTimersByTime(ms),
+    };
+  }
+
+  it("hide after 3 s left alone and come back with a pointer movement, a key or a focus change", () => {
+    const w = watch();
+    w.wait(CONTROLS_IDLE_MS - 1);
+    expect(w.shown()).toBe(true);
+    w.wait(1);
+    expect(w.shown()).toBe(false);
+    for (const back of [move(10), { type: "keydown", target: video, key: "m" }, { type: "focusin", target: slider }, { type: "wheel", target: video }]) {
+      w.idle.seen(back);
+      expect(w.shown(), back.type).toBe(true);
+      w.wait(CONTROLS_IDLE_MS - 1);
+      expect(w.shown(), back.type).toBe(true);
+      w.wait(1);
+      expect(w.shown(), back.type).toBe(false);
+    }
+  });
+
+  it("stay hidden when the pointer has not moved or a hidden control only loses its focus", () => {
+    const w = watch();
+    w.idle.seen(move(40));
+    w.wait(CONTROLS_IDLE_MS);
+    expect(w.shown()).toBe(false);
+    w.idle.seen(move(40));
+    w.idle.seen({ type: "focusout", target: slider });
+    expect(w.shown()).toBe(false);
+    w.idle.seen(move(41));
+    expect(w.shown()).toBe(true);
+  });
+
+  it.each<[string, SeenEvent, SeenEvent]>([
+    ["a slider being dragged", { type: "pointerdown", target: slider }, { type: "pointerup", target: slider }],
+    ["a menu opened with the pointer, until a choice", { type: "pointerdown", target: select }, { type: "change", target: select }],
+    ["a menu opened with a key, until Escape", { type: "keydown", target: select, key: " " }, { type: "keydown", target: select, key: "Escape" }],
+    ["a menu opened, until the focus leaves it", { type: "pointerdown", target: select }, { type: "focusout", target: select }],
+  ])("stay shown while %s, then hide 3 s later", (_, begins, ends) => {
+    const w = watch();
+    w.idle.seen(begins);
+    if (begins.type === "pointerdown" && begins.target === select) w.idle.seen({ type: "pointerup", target: select });
+    w.wait(CONTROLS_IDLE_MS * 5);
+    expect(w.shown()).toBe(true);
+    w.idle.seen(ends);
+    w.wait(CONTROLS_IDLE_MS - 1);
+    expect(w.shown()).toBe(true);
+    w.wait(1);
+    expect(w.shown()).toBe(false);
+  });
+
+  it("show again when full screen ends, and hide no more", () => {
+    const w = watch();
+    w.wait(CONTROLS_IDLE_MS);
+    expect(w.shown()).toBe(false);
+    w.idle.stop();
+    expect(w.shown()).toBe(true);
+    w.wait(CONTROLS_IDLE_MS * 2);
+    expect(w.changes).toEqual([true, false]);
   });
 });

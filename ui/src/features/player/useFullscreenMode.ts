@@ -2,11 +2,116 @@
 // window full screen and then asks the display to follow the stream's frame rate; leaving
 // gives the display back first, then leaves full screen and drops the mark. Leaving the screen
 // gives the display back whenever it was asked to follow. Failures are logged only.
+//
+// In full screen the strip of controls steps aside once the user leaves it alone: after 3 s
+// without a pointer movement, a key or a change of focus the strip and the pointer hide and
+// the picture takes the whole window; any of them brings the strip back. A menu or slider in
+// use holds the strip: while a pointer button is down (a slider being dragged) and while a
+// menu opened on a select has not been closed by a choice, Escape, Tab or the focus leaving.
 
-import { useCallback, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { errorText, setFullscreen } from "../../shared/bridge";
 import { setImmersive } from "../../shared/immersive";
 import { displaySyncActive, playerApi } from "./player";
+
+export const CONTROLS_IDLE_MS = 3000;
+
+/** The events of the page the watch reads, in the capture phase. */
+export const WATCHED_EVENTS = ["pointermove", "pointerdown", "pointerup", "pointercancel", "keydown", "focusin", "focusout", "wheel", "change"] as const;
+
+/** What the watch reads of one event. */
+export interface SeenEvent {
+  type: string;
+  /** An element of the page (only its tag is read). */
+  target: { tagName?: string } | EventTarget | null;
+  key?: string;
+  screenX?: number;
+  screenY?: number;
+}
+
+function isMenu(target: SeenEvent["target"]): boolean {
+  return (target as { tagName?: unknown } | null)?.tagName === "SELECT";
+}
+
+export class ControlsIdle {
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private idle = false;
+  private pressed = false;
+  private menuOpen = false;
+  private lastPoint: string | null = null;
+
+  constructor(private readonly onIdle: (idle: boolean) => void) {}
+
+  /** Starts watching with the strip shown. */
+  start(): void {
+    this.show();
+    this.arm();
+  }
+
+  /** Ends the watch and shows the strip again. */
+  stop(): void {
+    this.clear();
+    this.pressed = false;
+    this.menuOpen = false;
+    this.show();
+  }
+
+  seen(e: SeenEvent): void {
+    const onMenu = isMenu(e.target);
+    switch (e.type) {
+      case "pointermove": {
+        // The same place again is no movement: a layout change under a resting pointer.
+        const point = `${e.screenX},${e.screenY}`;
+        if (point === this.lastPoint) return;
+        this.lastPoint = point;
+        break;
+      }
+      case "pointerdown":
+        this.pressed = true;
+        this.menuOpen = onMenu;
+        break;
+      case "pointerup":
+      case "pointercancel":
+        this.pressed = false;
+        break;
+      case "keydown":
+        if (onMenu) this.menuOpen = e.key !== "Escape" && e.key !== "Tab";
+        break;
+      case "change":
+        if (onMenu) this.menuOpen = false;
+        break;
+      case "focusout":
+        // Not a change of focus by itself: a focused control the hidden strip takes along
+        // loses its focus too, and that must not bring the strip back.
+        if (onMenu) this.menuOpen = false;
+        if (!this.idle) this.arm();
+        return;
+    }
+    this.show();
+    this.arm();
+  }
+
+  private show(): void {
+    if (!this.idle) return;
+    this.idle = false;
+    this.onIdle(false);
+  }
+
+  private arm(): void {
+    this.clear();
+    if (this.pressed || this.menuOpen) return;
+    this.timer = setTimeout(() => {
+      this.timer = null;
+      this.idle = true;
+      this.onIdle(true);
+    }, CONTROLS_IDLE_MS);
+  }
+
+  private clear(): void {
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+  }
+}
 
 export interface FullscreenHooks {
   /** Runs first when entering (the player folds its track panel). */
@@ -17,6 +122,8 @@ export interface FullscreenHooks {
 
 export interface FullscreenMode {
   fullscreen: boolean;
+  /** In full screen, left alone for a while: the screen hides its controls and the pointer. */
+  controlsHidden: boolean;
   toggle: () => Promise<void>;
   /** Leaves at once without waiting (the screen is going away or loses its stream). */
   leaveNow: () => void;
@@ -33,8 +140,22 @@ export async function leaveFullscreenMode(): Promise<void> {
 
 export function useFullscreenMode(hooks: FullscreenHooks = {}): FullscreenMode {
   const [fullscreen, setFs] = useState(false);
+  const [idle, setIdle] = useState(false);
   const hooksRef = useRef(hooks);
   hooksRef.current = hooks;
+
+  useEffect(() => {
+    const doc = globalThis.document;
+    if (!fullscreen || !doc) return;
+    const watch = new ControlsIdle(setIdle);
+    const onEvent = (e: Event) => watch.seen(e as Event & SeenEvent);
+    for (const type of WATCHED_EVENTS) doc.addEventListener(type, onEvent, true);
+    watch.start();
+    return () => {
+      for (const type of WATCHED_EVENTS) doc.removeEventListener(type, onEvent, true);
+      watch.stop();
+    };
+  }, [fullscreen]);
 
   const toggle = async () => {
     try {
@@ -62,5 +183,5 @@ export function useFullscreenMode(hooks: FullscreenHooks = {}): FullscreenMode {
     void leaveFullscreenMode();
   }, []);
 
-  return { fullscreen, toggle, leaveNow };
+  return { fullscreen, controlsHidden: fullscreen && idle, toggle, leaveNow };
 }

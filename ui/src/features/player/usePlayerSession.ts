@@ -40,6 +40,13 @@ export function usePlayerSession(
   const movedOn = useRef(false);
   const lastCommit = useRef<{ target: number; at: number } | null>(null);
 
+  // Moving on ends the episode that played first, so the next one starts clean: no clock, end
+  // or first frame of the one before shows (or counts as its own end) while it is looked up.
+  const moveOn = (to: EpisodeRef) => {
+    void controller.stop();
+    navigate(nextEpisodePath(search, to.season, to.episode));
+  };
+
   const title = { tmdb: params.tmdb, imdb: params.imdb, series: params.series, season: params.season, episode: params.episode, live };
   if (!reporter.current) reporter.current = new ProgressReporter(title);
 
@@ -134,7 +141,7 @@ export function usePlayerSession(
     }
     if (state.ended && state.duration > 1 && firstFrame && next && params.series && !live && !movedOn.current) {
       movedOn.current = true;
-      navigate(nextEpisodePath(search, next.season, next.episode));
+      moveOn(next);
     }
     // every state change counts
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -176,7 +183,7 @@ export function usePlayerSession(
       await controller.seek(target).catch(() => undefined);
       reporter.current?.seeked(target, duration);
     },
-    goNext: () => next && navigate(nextEpisodePath(search, next.season, next.episode)),
+    goNext: () => next && moveOn(next),
     leave: () => {
       reporter.current?.left(controller.getState());
       hideSurfaceForLoad(null, false);
