@@ -138,6 +138,20 @@ TEST_F(Pull, FailuresAndStopsLeaveTheCursorAlone) {
     EXPECT_GE(fake.count("GET", "/api/v2/account/playback/histories"), 2u);
 }
 
+TEST_F(Pull, ATraktPageThatIsNoListFailsThePullAndSendsNothing) {
+    // The account has titles Trakt would be sent if its watched list read as empty.
+    set_cloud(json::array({{{"ids", {{"tmdb", "5"}}}, {"type", "movie"}}}), json::array());
+    trackers.add_watchlist_entry({{"id", "w1"}, {"type", "movie"}, {"ids", {{"tmdb", 100}}}});
+    trackers.set_trakt_get("sync/watchlist", json::array({{{"movie", {{"ids", {{"tmdb", 200}}}}}}}));
+    trackers.peer.script("GET", "/trakt/sync/watched/movies",
+                         FakeReply::raw(200, "<html><body>Gateway</body></html>", "text/html"));
+    auto r = pull("trakt");
+    EXPECT_EQ(r ? "ok" : r.error(), "Could not read Trakt's answer");
+    EXPECT_TRUE(trackers.peer.requests("POST", "/trakt/{}/{}").empty());
+    EXPECT_EQ(fake.count("POST", "/api/v2/sync/watchlist"), 0u);
+    EXPECT_FALSE(entry().has_value());
+}
+
 TEST_F(Pull, SimklReadsItsListsAndPassesOverUnknownScrobbles) {
     set_cloud(json::array(), json::array({{{"ids", {{"tmdb", "11"}}}, {"type", "movie"}, {"progress", 30}},
                                           {{"ids", {{"tmdb", "12"}}}, {"type", "movie"}, {"progress", 35}}}));
