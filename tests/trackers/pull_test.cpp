@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fakes/fake_trakt_simkl.h"
 #include "trackers/fixture.h"
+#include "trackers/http.h"
 #include "trackers/queue.h"
 #include "trackers/tracker_sync.h"
 
@@ -150,6 +153,40 @@ TEST_F(Pull, ATraktPageThatIsNoListFailsThePullAndSendsNothing) {
     EXPECT_TRUE(trackers.peer.requests("POST", "/trakt/{}/{}").empty());
     EXPECT_EQ(fake.count("POST", "/api/v2/sync/watchlist"), 0u);
     EXPECT_FALSE(entry().has_value());
+}
+
+TEST_F(Pull, TraktScrobblesRefusedForGoodHoldNoPullBack) {
+    struct Case {
+        int status;
+        int pulls;  // the pull that saves the cursor
+    };
+    // A conflict is a pause Trakt has; a title it does not know is given up on the third refusal.
+    const Case cases[] = {{409, 1}, {404, 3}, {422, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const int refused = 600 + c.status;
+        std::filesystem::remove(*tracker_sync_file_path());
+        set_cloud(json::array(), json::array({{{"ids", {{"tmdb", std::to_string(refused)}}}, {"type", "movie"}, {"progress", 30}},
+                                              {{"ids", {{"tmdb", "700"}}}, {"type", "movie"}, {"progress", 35}}}));
+        trackers.peer.on("POST", "/trakt/scrobble/pause", [&](const testing::CloudRequest& r) {
+            if (r.json_body()["movie"]["ids"]["tmdb"] == refused) return FakeReply::raw(c.status, "{}");
+            return FakeReply::raw(201, "{}");
+        });
+        trackers.peer.clear_requests();
+        for (int n = 1; n <= c.pulls; ++n) {
+            SCOPED_TRACE(n);
+            auto r = pull("trakt");
+            // Both pauses are sent on every pull.
+            EXPECT_EQ(trackers.peer.count("POST", "/trakt/scrobble/pause"), 2u * n);
+            if (n < c.pulls) {
+                EXPECT_EQ(r ? "ok" : r.error(), trakt_status_error(c.status));
+                EXPECT_FALSE(entry().has_value());
+            } else {
+                EXPECT_TRUE(r.ok()) << r.error();
+                EXPECT_TRUE(entry() && entry()->trakt);
+            }
+        }
+    }
 }
 
 TEST_F(Pull, SimklReadsItsListsAndPassesOverUnknownScrobbles) {
