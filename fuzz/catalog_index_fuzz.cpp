@@ -11,6 +11,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "iptv/catalog.h"
 #include "iptv/catalog_index.h"
 #include "playlists/vod_catalog.h"
 
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
-    if (text.empty() || !write_file(g_path, text) || !iptv::write_catalog_index(g_path, text)) return 0;
+    if (text.empty() || !write_file(g_path, text) || !iptv::index_catalog(g_path, text)) return 0;
     bool utf8 = is_valid_utf8(text);
     if (iptv::indexed_categories(g_path, false).has_value() != utf8) __builtin_trap();
     if (!utf8) return 0;
