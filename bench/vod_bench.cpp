@@ -18,6 +18,7 @@
 
 #include "core/files.h"
 #include "iptv/cache.h"
+#include "iptv/catalog.h"
 #include "iptv/catalog_index.h"
 #include "playlists/vod_catalog.h"
 #include "support/test_support.h"
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     auto path = iptv::playlist_cache_dir().value() / "42_movie.json";
     std::string text = catalog_text(n, 300);
     if (!write_file(path, text)) return 1;
-    double build = seconds([&] { (void)iptv::write_catalog_index(path, text); });
+    double build = seconds([&] { (void)iptv::index_catalog(path, text); });
     std::vector<double> reads;
     for (int i = 0; i < runs; ++i) reads.push_back(seconds([&] { (void)read_file(path); }));
     std::sort(reads.begin(), reads.end());

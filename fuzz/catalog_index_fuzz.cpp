@@ -1,16 +1,19 @@
 // libFuzzer target of the on-demand catalogue's index: any bytes as a saved catalogue; the
 // index written for them answers the category list and every page exactly as the scan of the
-// text does, and it answers at all whenever the text is UTF-8.
+// text does, and it answers at all whenever the text is UTF-8; what it records of the kind is
+// what reading the text whole says.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/files.h"
 #include "core/text.h"
+#include "iptv/catalog.h"
 #include "iptv/catalog_index.h"
 #include "playlists/vod_catalog.h"
 
@@ -39,10 +42,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
-    if (text.empty() || !write_file(g_path, text) || !iptv::write_catalog_index(g_path, text)) return 0;
+    if (text.empty() || !write_file(g_path, text) || !iptv::index_catalog(g_path, text)) return 0;
     bool utf8 = is_valid_utf8(text);
     if (iptv::indexed_categories(g_path, false).has_value() != utf8) __builtin_trap();
     if (!utf8) return 0;
+    auto whole = iptv::parse_catalog(text);
+    for (std::string_view kind : {"movie", "series"})
+        if (iptv::indexed_kind_is(g_path, kind) != std::optional<bool>(whole && whole->kind == kind)) __builtin_trap();
     auto reader = playlists::SavedCatalogReader::open("movie");
     if (!reader) __builtin_trap();
     std::vector<std::string> categories{"", "Action"};

@@ -121,7 +121,11 @@ std::string catalog_to_json(const CatalogFile& catalog) {
                         [&](size_t i) -> const CatalogEntry& { return catalog.entries[i]; }, catalog.complete, room);
 }
 
-std::optional<CatalogFile> parse_catalog(std::string_view text) {
+namespace {
+
+// Reads a catalogue's text; with `keep_entries` false every entry is still read and checked,
+// but none is kept.
+std::optional<CatalogFile> read_catalog(std::string_view text, bool keep_entries) {
     simdjson::dom::parser parser;
     Element root;
     if (!parse_document(text, parser, root)) return std::nullopt;
@@ -133,6 +137,15 @@ std::optional<CatalogFile> parse_catalog(std::string_view text) {
         case 2: {
             simdjson::dom::array list;
             if (v.get_array().get(list)) return false;
+            if (!keep_entries) {
+                // Only whether each entry reads matters: one entry's room serves them all.
+                CatalogEntry scratch;
+                for (Element item : list) {
+                    scratch.episodes.clear();
+                    if (!read_entry(item, scratch)) return false;
+                }
+                return true;
+            }
             file.entries.reserve(list.size());
             for (Element item : list) {
                 CatalogEntry entry;
@@ -146,6 +159,34 @@ std::optional<CatalogFile> parse_catalog(std::string_view text) {
     });
     if (!ok) return std::nullopt;
     return file;
+}
+
+}  // namespace
+
+std::optional<CatalogFile> parse_catalog(std::string_view text) { return read_catalog(text, true); }
+
+std::optional<std::string> catalog_kind(std::string_view text) {
+    auto file = read_catalog(text, false);
+    if (!file) return std::nullopt;
+    return std::move(file->kind);
+}
+
+Status index_catalog(const fs::path& path, std::string_view text) {
+    auto kind = catalog_kind(text);
+    return write_catalog_index(path, text, kind ? std::optional<std::string_view>(*kind) : std::nullopt);
+}
+
+bool has_saved_catalog(int64_t playlist_id, std::string_view kind) {
+    auto path = catalog_cache_path(playlist_id, kind);
+    if (!path) return false;
+    if (auto indexed = indexed_kind_is(*path, kind)) return *indexed;
+    auto text = read_cache_file(*path);
+    if (!text) return false;
+    auto found = catalog_kind(*text);
+    // Indexed now, so the next question is answered without reading the text; failing to
+    // write the index changes no answer.
+    (void)write_catalog_index(*path, *text, found ? std::optional<std::string_view>(*found) : std::nullopt);
+    return found && *found == kind;
 }
 
 std::optional<CatalogFile> load_catalog(int64_t playlist_id, std::string_view kind) {
@@ -162,7 +203,7 @@ Status write_catalog_text(const fs::path& path, std::string_view text) {
     BRV_CHECK(write_cache_file(path, text));
     // The index only spares readers a scan, and they rebuild a missing one: failing to write it
     // does not fail the save.
-    (void)write_catalog_index(path, text);
+    (void)index_catalog(path, text);
     return {};
 }
 

@@ -58,9 +58,17 @@ std::string catalog_text(uint64_t fetched_at, std::string_view kind, size_t coun
                          const std::function<const CatalogEntry&(size_t)>& entry, bool complete, size_t room = 0);
 // Reads a catalogue's text by the cache files' rules (any kind).
 std::optional<CatalogFile> parse_catalog(std::string_view text);
+// The "kind" `parse_catalog` reads from the text, none when it refuses the text; keeps no
+// entries.
+std::optional<std::string> catalog_kind(std::string_view text);
+// Writes the index of the catalogue file at `path` whose content is `text` (catalog_index.h).
+Status index_catalog(const std::filesystem::path& path, std::string_view text);
 
 // The saved catalogue whose "kind" equals `kind`, or none.
 std::optional<CatalogFile> load_catalog(int64_t playlist_id, std::string_view kind);
+// Whether `load_catalog` would find that catalogue, answered from the catalogue's index
+// without reading the catalogue; without a current index the text is read once and indexed.
+bool has_saved_catalog(int64_t playlist_id, std::string_view kind);
 // Writes the entries as a complete catalogue fetched now.
 Status save_catalog(int64_t playlist_id, std::string_view kind, std::vector<CatalogEntry> entries);
 // Writes a catalogue text as it stands (catalog_text), and its index.

@@ -19,13 +19,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The file: a header, the category records, their names, then one slice per category (its
+// The file: a header (which also records what the catalogue reader made of the text, so a
+// listing asks the header alone), the category records, their names, then one slice per category (its
 // entries' positions in file order, the A to Z order, and, when some names are adult, both
 // orders of the entries left when adult ones are hidden). The header and the head (records
 // and names) carry checksums of their own, and each slice one in its record, so a reader
 // checks exactly the bytes it reads. Numbers are in the machine's own byte order: the index
 // never leaves the machine that wrote it.
-constexpr char kMagic[8] = {'B', 'R', 'V', 'C', 'I', 'X', '0', '1'};
+constexpr char kMagic[8] = {'B', 'R', 'V', 'C', 'I', 'X', '0', '2'};
+
+// What the catalogue reader makes of the whole text, as the header records it.
+constexpr uint32_t kNotACatalogue = 0;  // the reader refuses the text
+constexpr uint32_t kMovieKind = 1;
+constexpr uint32_t kSeriesKind = 2;
+constexpr uint32_t kOtherKind = 3;  // read whole, "kind" neither of the two
+
+uint32_t kind_code(std::optional<std::string_view> kind) {
+    if (!kind) return kNotACatalogue;
+    return *kind == "movie" ? kMovieKind : *kind == "series" ? kSeriesKind : kOtherKind;
+}
 
 struct Header {
     char magic[8];
@@ -37,9 +49,11 @@ struct Header {
     uint64_t head_size;
     uint64_t head_checksum;
     uint64_t file_size;
+    uint32_t catalogue_kind;  // kNotACatalogue, kMovieKind, …
+    uint32_t unused;
     uint64_t header_checksum;  // of the bytes before it
 };
-static_assert(sizeof(Header) == 72);
+static_assert(sizeof(Header) == 80);
 
 constexpr uint32_t kAdultCategory = 1;  // hidden whole when adult ones are
 constexpr uint32_t kCleanLists = 2;     // the slice also lists the entries left then
@@ -136,7 +150,8 @@ struct OpenIndex {
     OpenIndex(const fs::path& catalogue_path)
         : index(catalog_index_path(catalogue_path)), catalogue(catalogue_path) {}
 
-    bool open() {
+    // The header alone, checked: enough for what it records of the catalogue.
+    bool open_header() {
         if (!index.is_open() || !catalogue.is_open()) return false;
         auto stamp = stamp_of(catalogue.fd());
         auto own = stamp_of(index.fd());
@@ -150,13 +165,18 @@ struct OpenIndex {
         if (header.catalogue_size != stamp->size || header.catalogue_changed_ns != stamp->changed_ns ||
             header.catalogue_inode != stamp->inode || header.file_size != own->size)
             return false;
+        catalogue_size = stamp->size;
+        return true;
+    }
+
+    bool open() {
+        if (!open_header()) return false;
         if (header.head_size > header.file_size - sizeof(Header) ||
             header.head_size < uint64_t(header.category_count) * sizeof(CategoryRecord))
             return false;
         auto read = index.read(sizeof(Header), header.head_size);
         if (!read || checksum(*read) != header.head_checksum) return false;
         head = std::move(*read);
-        catalogue_size = stamp->size;
         return true;
     }
 
@@ -177,7 +197,8 @@ fs::path catalog_index_path(const fs::path& catalogue) {
     return out;
 }
 
-std::string build_catalog_index(std::string_view text, const CatalogStamp& stamp) {
+std::string build_catalog_index(std::string_view text, const CatalogStamp& stamp,
+                                std::optional<std::string_view> kind) {
     struct Entry {
         EntryRecord record;
         std::string lower_name;  // the A to Z key
@@ -259,6 +280,7 @@ std::string build_catalog_index(std::string_view text, const CatalogStamp& stamp
     h.head_size = head.size();
     h.head_checksum = checksum(head);
     h.file_size = slices_at + slices.size();
+    h.catalogue_kind = kind_code(kind);
     h.header_checksum =
         checksum(std::string_view(reinterpret_cast<const char*>(&h), offsetof(Header, header_checksum)));
     std::string out;
@@ -269,7 +291,7 @@ std::string build_catalog_index(std::string_view text, const CatalogStamp& stamp
     return out;
 }
 
-Status write_catalog_index(const fs::path& catalogue, std::string_view text) {
+Status write_catalog_index(const fs::path& catalogue, std::string_view text, std::optional<std::string_view> kind) {
     fs::path index = catalog_index_path(catalogue);
     if (!is_valid_utf8(text)) {
         std::error_code ec;
@@ -280,7 +302,23 @@ Status write_catalog_index(const fs::path& catalogue, std::string_view text) {
     if (!file.is_open()) return fail("the catalogue file cannot be opened");
     auto stamp = stamp_of(file.fd());
     if (!stamp || stamp->size != text.size()) return fail("the catalogue file changed while it was indexed");
-    return write_file_atomic(index, build_catalog_index(text, *stamp));
+    return write_file_atomic(index, build_catalog_index(text, *stamp, kind));
+}
+
+std::optional<bool> indexed_kind_is(const fs::path& catalogue, std::string_view kind) {
+    OpenIndex index(catalogue);
+    if (!index.open_header()) return std::nullopt;
+    uint32_t wanted = kind_code(kind);
+    switch (index.header.catalogue_kind) {
+    case kNotACatalogue: return false;
+    case kMovieKind:
+    case kSeriesKind: return index.header.catalogue_kind == wanted;
+    case kOtherKind:
+        // Which other kind is not recorded: only "not movie, not series" is known.
+        if (wanted == kMovieKind || wanted == kSeriesKind) return false;
+        return std::nullopt;
+    default: return std::nullopt;
+    }
 }
 
 std::optional<std::vector<IndexedCategory>> indexed_categories(const fs::path& catalogue, bool hide_adult) {

@@ -2,9 +2,11 @@
 // the on-demand screens answer without reading the catalogue whole: its categories with their
 // counts (all entries, and those left when adult ones are hidden), each category's entries as
 // positions in the catalogue text, in file order and A to Z. Built from the same entry scan
-// the screens would run, so both give the same answers. It records the catalogue's size,
-// change time and file number: an index of another version of the file, a damaged one or
-// none at all answers nothing, and the caller scans the text instead.
+// the screens would run, so both give the same answers. It also records what the catalogue
+// reader (`parse_catalog`) makes of the whole text: its "kind", or that it refuses it. It
+// records the catalogue's size, change time and file number: an index of another version of
+// the file, a damaged one or none at all answers nothing, and the caller reads the text
+// instead.
 #pragma once
 
 #include <cstdint>
@@ -38,12 +40,22 @@ struct CatalogStamp {
     uint64_t inode = 0;
 };
 
-// The index bytes of `text`, the whole content of the catalogue file stamped `stamp`.
-std::string build_catalog_index(std::string_view text, const CatalogStamp& stamp);
+// The index bytes of `text`, the whole content of the catalogue file stamped `stamp`; `kind`
+// is the "kind" the catalogue reader reads from the text, none when it refuses the text.
+std::string build_catalog_index(std::string_view text, const CatalogStamp& stamp,
+                                std::optional<std::string_view> kind);
 
-// Writes the index of the catalogue file whose content is `text`; a text that is not UTF-8
-// gets none (the screens refuse such a file).
-Status write_catalog_index(const std::filesystem::path& catalogue, std::string_view text);
+// Writes the index of the catalogue file whose content is `text` (`kind` as above); a text
+// that is not UTF-8 gets none (the screens refuse such a file). `index_catalog` (catalog.h)
+// supplies the kind.
+Status write_catalog_index(const std::filesystem::path& catalogue, std::string_view text,
+                           std::optional<std::string_view> kind);
+
+// Whether the catalogue reader reads the file whole as a catalogue of `kind`, as its index
+// recorded; none without a current, sound index, or when the index cannot tell (a kind other
+// than "movie" and "series" asked of a catalogue of a third kind). Reads the index's header
+// alone.
+std::optional<bool> indexed_kind_is(const std::filesystem::path& catalogue, std::string_view kind);
 
 // The categories in A to Z order with their counts, as the scan counts them; none without a
 // current, sound index.

@@ -37,15 +37,24 @@ Result<json> post_playlist(const cloud::CloudClient& cloud, const std::string& t
     return envelope->data.value_or(json(nullptr));
 }
 
-// Texts quoting a service answer with every occurrence of the secret replaced.
-std::string without_secret(std::string text, const std::string& secret) {
-    if (secret.empty()) return text;
-    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
-        text.replace(at, secret.size(), "\u2022\u2022\u2022");
-    return text;
-}
-
 }  // namespace
+
+std::string quote_without_secret(std::string text, std::string_view secret, size_t budget) {
+    constexpr std::string_view kMask = "\u2022\u2022\u2022";
+    if (secret.empty()) return cut_text(text, budget);
+    // A JSON text holds a secret with a quote, a backslash or a control character escaped.
+    std::string quoted = json(std::string(secret)).dump(-1, ' ', false, json::error_handler_t::replace);
+    std::string_view escaped = std::string_view(quoted).substr(1, quoted.size() - 2);
+    // Masked before the cut, so a secret the cut would split is still found whole; the search
+    // goes on after the mask, which may itself hold the secret ("•").
+    auto mask = [&](std::string_view form) {
+        for (size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + kMask.size()))
+            text.replace(at, form.size(), kMask);
+    };
+    mask(secret);
+    if (escaped != secret) mask(escaped);
+    return cut_text(text, budget);
+}
 
 std::string playlist_record_name(const iptv::PlaylistRecord& record) {
     if (!record.is_object()) return "";
@@ -90,8 +99,8 @@ Result<PlaylistRow> create_playlist(std::shared_ptr<const cloud::CloudClient> cl
         }
         if (id < 1)
             return fail("Playlist created but id missing in response: " +
-                        without_secret(cut_text(data.dump(-1, ' ', false, json::error_handler_t::replace), kMissingIdBudget),
-                                       login.password));
+                        quote_without_secret(data.dump(-1, ' ', false, json::error_handler_t::replace), login.password,
+                                             kMissingIdBudget));
     }
 
     if (request.make_primary) {

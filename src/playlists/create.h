@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cloud/client.h"
 #include "core/result.h"
@@ -29,6 +30,10 @@ struct PlaylistCreateRequest {
 // The record's display name: the first present of "name_collection", "collection_name",
 // "name" when it is a string; else empty.
 std::string playlist_record_name(const iptv::PlaylistRecord& record);
+
+// `text` as an error text may quote it: every occurrence of `secret`, as typed and as a JSON
+// string holds it, replaced by "•••", then cut to `budget` bytes (cut_text).
+std::string quote_without_secret(std::string text, std::string_view secret, size_t budget);
 
 // `timing` is the first import's (tests run it inline).
 Result<PlaylistRow> create_playlist(std::shared_ptr<const cloud::CloudClient> cloud, const PlaylistCreateRequest& request,

@@ -9,15 +9,6 @@
 
 namespace brivanta::playlists {
 
-namespace {
-
-bool has_catalog(int64_t id, std::string_view kind) {
-    auto file = iptv::load_catalog(id, kind);
-    return file && file->kind == kind;
-}
-
-}  // namespace
-
 ordered_json row_to_json(const PlaylistRow& row) {
     ordered_json out = ordered_json::object();
     out["id"] = row.id;
@@ -66,7 +57,8 @@ Result<std::vector<PlaylistRow>> list_playlist_rows(const cloud::CloudClient& cl
     std::vector<PlaylistRow> rows;
     for (const auto& record : records) {
         PlaylistRow row = row_from_record(record);
-        row.catalog_cached = has_catalog(row.id, "movie") || has_catalog(row.id, "series");
+        // From the catalogues' indexes: a listing never reads a whole catalogue.
+        row.catalog_cached = iptv::has_saved_catalog(row.id, "movie") || iptv::has_saved_catalog(row.id, "series");
         rows.push_back(std::move(row));
     }
     // A damaged local index leaves its rows out; the account's rows are still listed.

@@ -6,6 +6,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "iptv/catalog.h"
 #include "iptv/catalog_index.h"
 #include "iptv/catalog_scan.h"
 #include "iptv/orderings.h"
@@ -99,7 +100,7 @@ const std::string* SavedCatalogReader::text() {
         read_ = true;
         text_ = read_saved_catalog(found_);
         // The next call finds a current index; a failure only means it scans again.
-        if (text_) (void)iptv::write_catalog_index(found_.path, *text_);
+        if (text_) (void)iptv::index_catalog(found_.path, *text_);
     }
     return text_ ? &*text_ : nullptr;
 }

@@ -112,11 +112,12 @@ Result<std::vector<json>> trakt_get_paged(const cloud::CloudClient& cloud, const
                                                     {}, kCouldNotReachTrakt));
         if (!is_success(response.status)) return fail(trakt_status_error(response.status));
         auto count = page_count(response);
-        size_t got = 0;
-        if (auto value = parse_remote_json(response.body); value && value->is_array()) {
-            got = value->size();
-            for (auto& element : *value) elements.push_back(std::move(element));
-        }
+        // A page that is no list (a proxy's HTML page, a cut or too deeply nested body) is not
+        // an empty list: reading on as if it were would make the tracker's list look empty.
+        auto value = parse_remote_json(response.body);
+        if (!value || !value->is_array()) return fail(std::string(kTraktAnswerUnreadable));
+        size_t got = value->size();
+        for (auto& element : *value) elements.push_back(std::move(element));
         if (got < static_cast<size_t>(kTraktPageLimit)) break;
         if (count && static_cast<uint32_t>(page) >= *count) break;
     }

@@ -11,7 +11,8 @@
 // Texts: "Could not reach Trakt." / "Could not reach Simkl." for a request that could not be
 // completed (a header value the client refuses included), "Trakt request failed (HTTP {code
 // reason})", "Simkl request failed (HTTP {code reason}) path={path}", "Trakt response was not
-// valid." / "Simkl response was not valid." for a body that is not JSON. A Simkl request with a
+// valid." / "Simkl response was not valid." for a body that is not JSON, "Could not read Trakt's
+// answer" for a page of a paged read that is not a JSON list. A Simkl request with a
 // blank client id fails with "Simkl app credentials are not on this device." and sends nothing.
 #pragma once
 
@@ -30,6 +31,7 @@ inline constexpr std::string_view kCouldNotReachTrakt = "Could not reach Trakt."
 inline constexpr std::string_view kCouldNotReachSimkl = "Could not reach Simkl.";
 inline constexpr std::string_view kTraktReplyInvalid = "Trakt response was not valid.";
 inline constexpr std::string_view kSimklReplyInvalid = "Simkl response was not valid.";
+inline constexpr std::string_view kTraktAnswerUnreadable = "Could not read Trakt's answer";
 inline constexpr std::string_view kSimklIdMissing = "Simkl app credentials are not on this device.";
 
 // At most this many pages of this many elements are read by `trakt_get_paged`.
@@ -61,7 +63,8 @@ Status simkl_post(const cloud::CloudClient& cloud, const std::string& client_id,
 
 // Pages of "{path}?page={n}&limit=100", n from 1: the elements of every array page in order.
 // Reading goes on while a page gave 100 elements, up to page 10 or the page count of a valid
-// "x-pagination-page-count" header. A page that is not an array gives no elements.
+// "x-pagination-page-count" header. A page that is not a JSON array fails the whole read
+// (`kTraktAnswerUnreadable`), as a refused one does.
 Result<std::vector<json>> trakt_get_paged(const cloud::CloudClient& cloud, const std::string& client_id,
                                           const std::string& access_token, std::string_view path);
 

@@ -12,6 +12,7 @@
 #include "trackers/credentials.h"
 #include "trackers/http.h"
 #include "trackers/items.h"
+#include "trackers/push.h"
 #include "trackers/queue.h"
 #include "trackers/readers.h"
 #include "trackers/tracker_sync.h"
@@ -114,6 +115,11 @@ Result<TrackerLibrary> read_simkl_library(const cloud::CloudClient& cloud, const
 
 bool sendable(const ProgressItem& p) { return p.progress >= 1 && p.progress <= 99; }
 
+// The queued action a paused scrobble of the pull stands for.
+library::PendingAction paused_scrobble(const ProgressItem& p) {
+    return {"scrobble-pause", p.item.tmdb, p.item.imdb, p.item.kind, p.item.season, p.item.episode, p.progress};
+}
+
 Status write_tracker_library(const cloud::CloudClient& cloud, const std::string& provider, const std::string& id,
                              const std::string& token, const LibraryMergeResult& merge) {
     if (provider == kTrakt) {
@@ -121,9 +127,18 @@ Status write_tracker_library(const cloud::CloudClient& cloud, const std::string&
             BRV_CHECK(trakt_post(cloud, id, token, "sync/watchlist", items_body(merge.tracker_watchlist_adds)));
         if (!merge.tracker_history_adds.empty())
             BRV_CHECK(trakt_post(cloud, id, token, "sync/history", history_body(merge.tracker_history_adds)));
-        for (const auto& p : merge.tracker_progress)
-            if (sendable(p)) BRV_CHECK(trakt_post(cloud, id, token, "scrobble/pause", scrobble_body(p.item, p.progress, false)));
-        return {};
+        // A paused scrobble Trakt refuses for good is judged as the push judges a queued one, so
+        // one title Trakt does not know cannot hold every later pull back from its cursor. The
+        // other entries still go; a refusal not yet given up fails the pull after them.
+        Status refused;
+        for (const auto& p : merge.tracker_progress) {
+            if (!sendable(p)) continue;
+            auto sent = trakt_post(cloud, id, token, "scrobble/pause", scrobble_body(p.item, p.progress, false));
+            if (sent) continue;
+            if (!is_lasting_refusal(sent.error())) return sent;
+            if (!refusal_counts_as_delivered(sent.error(), paused_scrobble(p)) && refused) refused = sent;
+        }
+        return refused;
     }
     if (!merge.tracker_watchlist_adds.empty())
         BRV_CHECK(simkl_post(cloud, id, token, "sync/add-to-list",

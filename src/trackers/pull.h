@@ -7,7 +7,11 @@
 // The run stops quietly when it is no longer current (sign-out, another profile, another
 // run); a stop before the merge answers "nothing changed", a stop after it answers the merge's
 // changed flag and leaves the tracker and the cursor alone. Errors carry no partial result;
-// an error in the writing phase leaves the cursor as it was, so the next run pulls again.
+// an error in the writing phase leaves the cursor as it was, so the next run pulls again. A
+// tracker list that cannot be read (a page that is no list) fails the pull before anything is
+// written. Paused scrobbles the tracker refuses for good are judged as the push judges queued
+// ones (push.h): Trakt's 409 is passed over, a 404 or 422 once the same pause has been refused
+// three times; Simkl's 404 is passed over at once.
 #pragma once
 
 #include <cstdint>

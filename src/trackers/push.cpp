@@ -72,17 +72,6 @@ bool mentions(const std::string& text, const char* status) { return text.find(st
 
 bool is_trakt_auth_failure(const std::string& text) { return mentions(text, "HTTP 401") || mentions(text, "HTTP 403"); }
 
-enum class Outcome { delivered, failed };
-
-// What an error of one delivery means: a conflict is an action the tracker already has; an
-// unknown title is given up after a bounded number of tries.
-Outcome judge_refusal(const std::string& text, const PendingAction& action) {
-    if (mentions(text, "HTTP 409")) return Outcome::delivered;
-    if ((mentions(text, "HTTP 404") || mentions(text, "HTTP 422")) && refused_too_often(action))
-        return Outcome::delivered;
-    return Outcome::failed;
-}
-
 int32_t integer_of(const json* v) {
     if (!v || !v->is_number_integer()) return 0;
     if (v->is_number_unsigned() && v->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return 0;
@@ -213,12 +202,23 @@ bool push_loop(const cloud::CloudClient& cloud, uint64_t generation) {
             if (trackers::tracker_sync_generation() != generation) return false;
             sent = push_tracker_action(cloud, c.provider, c.client_id, *fresh, action);
         }
-        if (!sent && judge_refusal(sent.error(), action) == Outcome::failed) return false;
+        if (!sent && !refusal_counts_as_delivered(sent.error(), action)) return false;
         if (!remove_delivered(action)) return false;
     }
 }
 
 }  // namespace
+
+bool is_lasting_refusal(const std::string& text) {
+    return mentions(text, "HTTP 404") || mentions(text, "HTTP 409") || mentions(text, "HTTP 422");
+}
+
+// A conflict is an action the tracker already has; an unknown title is given up after a
+// bounded number of tries.
+bool refusal_counts_as_delivered(const std::string& text, const PendingAction& action) {
+    if (mentions(text, "HTTP 409")) return true;
+    return (mentions(text, "HTTP 404") || mentions(text, "HTTP 422")) && refused_too_often(action);
+}
 
 TaskSpawner set_push_spawner(TaskSpawner spawner) {
     std::scoped_lock lock(spawner_slot().mutex);

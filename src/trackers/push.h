@@ -31,6 +31,12 @@ void start_push_task(const cloud::CloudClient& cloud);
 // The push run itself (awaited inside the sync run).
 void push_tracker_actions(const cloud::CloudClient& cloud);
 
+// A refusal that sending again would not change: Trakt's 404, 409 or 422.
+bool is_lasting_refusal(const std::string& text);
+// Whether the error `text` of delivering `action` counts as delivered, by the refusal rules
+// above (each 404 or 422 is counted towards the three).
+bool refusal_counts_as_delivered(const std::string& text, const library::PendingAction& action);
+
 // Delivers one action; nothing when it counts as delivered, else the request's error text.
 Status push_tracker_action(const cloud::CloudClient& cloud, const std::string& provider, const std::string& client_id,
                            const std::string& access_token, const library::PendingAction& action);

@@ -46,7 +46,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(write_file(path, text));
-        ASSERT_TRUE(write_catalog_index(path, text));
+        ASSERT_TRUE(index_catalog(path, text));
     }
     bool answers() {
         return indexed_categories(path, false).has_value() &&
@@ -79,25 +79,60 @@ TEST_F(CatalogIndex, AnswersForItsOwnCatalogueOnly) {
         {"an index of another catalogue", [&] {
              fs::path other = home.root() / "7_movie.json";
              ASSERT_TRUE(write_file(other, text));
-             ASSERT_TRUE(write_catalog_index(other, text));
+             ASSERT_TRUE(index_catalog(other, text));
              fs::rename(catalog_index_path(other), index);
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(write_file(path, text));
-        ASSERT_TRUE(write_catalog_index(path, text));
+        ASSERT_TRUE(index_catalog(path, text));
         ASSERT_TRUE(answers());
         c.change();
         EXPECT_FALSE(answers());
     }
 }
 
+TEST_F(CatalogIndex, RecordsWhatTheReaderMakesOfTheText) {
+    auto kind_of = [&](std::string kind) {
+        std::string out = text;
+        out.replace(out.find("\"movie\""), 7, "\"" + kind + "\"");
+        return out;
+    };
+    std::string damaged = text;
+    damaged.replace(damaged.find("{\"id\":3,"), 8, "{\"id\":\"3\",");
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<bool> movie, series, other;
+    };
+    const Case cases[] = {
+        {"a movie catalogue", text, true, false, false},
+        {"a series catalogue", kind_of("series"), false, true, false},
+        {"a catalogue of a third kind", kind_of("other"), false, false, std::nullopt},
+        {"an entry the reader refuses", damaged, false, false, false},
+        {"a cut text", text.substr(0, text.size() - 9), false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write_file(path, c.text));
+        ASSERT_TRUE(index_catalog(path, c.text));
+        EXPECT_EQ(indexed_kind_is(path, "movie"), c.movie);
+        EXPECT_EQ(indexed_kind_is(path, "series"), c.series);
+        EXPECT_EQ(indexed_kind_is(path, "other"), c.other);
+        // The screens still answer from it.
+        EXPECT_TRUE(answers());
+    }
+    // The catalogue changed since: the index tells nothing.
+    ASSERT_TRUE(write_file(path, text + " "));
+    EXPECT_EQ(indexed_kind_is(path, "movie"), std::nullopt);
+}
+
 TEST_F(CatalogIndex, TextThatIsNotUtf8GetsNone) {
     std::string bad = text;
     bad[bad.find("t1")] = '\xff';
     ASSERT_TRUE(write_file(path, bad));
-    ASSERT_TRUE(write_catalog_index(path, bad));
+    ASSERT_TRUE(index_catalog(path, bad));
     EXPECT_FALSE(fs::exists(index));
 }
 

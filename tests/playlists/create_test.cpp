@@ -96,6 +96,33 @@ TEST_F(CreatePlaylist, XtreamWithCatalogueFoundByName) {
     EXPECT_EQ(missing.error().find("p@ss"), std::string::npos) << missing.error();
 }
 
+TEST(QuoteWithoutSecret, MasksEveryOccurrenceThenCuts) {
+    const std::string bullet = "\u2022", mask = bullet + bullet + bullet;
+    const std::string long_head(195, 'a');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string secret;
+        size_t budget;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"every occurrence", "x p@ss y p@ss", "p@ss", 200, "x " + mask + " y " + mask},
+        {"a secret the mask holds", "a" + bullet + "b" + bullet, bullet, 200, "a" + mask + "b" + mask},
+        {"a secret of two bullets", bullet + bullet + bullet, bullet + bullet, 200, mask + bullet},
+        {"overlapping occurrences", "aaa", "aa", 200, mask + "a"},
+        {"a secret the cut would split", long_head + "secret1234 tail", "secret1234", 200,
+         long_head + bullet + "\u2026"},
+        {"no secret: only the cut", long_head + "0123456789", "", 200, long_head + "01234\u2026"},
+        {"a secret as a JSON text holds it", R"({"password":"p\"w\\x"})", "p\"w\\x", 200,
+         R"({"password":")" + mask + R"("})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(quote_without_secret(c.text, c.secret, c.budget), c.want);
+    }
+}
+
 TEST_F(CreatePlaylist, InputRefusedBeforeAnyRequest) {
     cloud.clear_requests();
     EXPECT_EQ(create({"m3u", "   "}).error(), "URL is empty");

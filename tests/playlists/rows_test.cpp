@@ -1,11 +1,20 @@
 // The playlist list and the device-local index: rows from odd account records, the order,
-// the index file's form, removal, and a damaged index that is left out, said once and kept.
+// whether a catalogue is saved (as reading it would say, without reading it), the index
+// file's form, removal, and a damaged index that is left out, said once and kept.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "dispatch/dispatcher.h"
 #include "core/notices.h"
 #include "fakes/captured_reply.h"
 #include "import/iptv_world.h"
+#include "iptv/cache.h"
+#include "iptv/catalog.h"
 #include "playlists/local_index.h"
 #include "playlists/rows.h"
 
@@ -73,6 +82,111 @@ TEST_F(PlaylistRows, ListOrdersAccountAndLocalRows) {
     EXPECT_EQ(local.dump(), R"({"id":-1,"name":"Local","playlistType":"m3u_local","isActive":true,)"
                             R"("enabledAsMediaSource":true,"isPrimaryLiveTv":false,"catalogCached":true})");
     EXPECT_FALSE((*reply->value)[3]["catalogCached"]);  // its file is missing
+}
+
+// A catalogue text of one entry; `kind` and the entry's id as JSON text.
+std::string catalogue_text(const std::string& kind, const std::string& id = "1") {
+    return R"({"fetched_at":1,"kind":")" + kind + R"(","entries":[{"id":)" + id +
+           R"(,"name":"A","ext":null,"tmdb":null,"category":"Docs","url":"http://x/1","episodes":[],"links_ready":false}],"complete":true})";
+}
+
+TEST_F(PlaylistRows, CatalogCachedAnswersAsReadingTheCataloguesWould) {
+    auto movie = [](int64_t id) { return iptv::catalog_cache_path(id, "movie").value(); };
+    auto series = [](int64_t id) { return iptv::catalog_cache_path(id, "series").value(); };
+    iptv::CatalogEntry one;
+    one.id = 1;
+    one.name = "A";
+    one.category = "Docs";
+    struct Case {
+        const char* what;
+        std::function<void(int64_t)> arrange;
+        bool cached;
+    };
+    const Case cases[] = {
+        {"no catalogue", [](int64_t) {}, false},
+        {"a movie catalogue", [&](int64_t id) { ASSERT_TRUE(iptv::save_catalog(id, "movie", {one})); }, true},
+        {"an empty movie catalogue", [&](int64_t id) { ASSERT_TRUE(iptv::save_catalog(id, "movie", {})); }, true},
+        {"a series catalogue alone", [&](int64_t id) { ASSERT_TRUE(iptv::save_catalog(id, "series", {one})); }, true},
+        {"movie and series files of the other kind",
+         [&](int64_t id) {
+             ASSERT_TRUE(iptv::save_catalog_text(id, "movie", catalogue_text("series")));
+             ASSERT_TRUE(iptv::save_catalog_text(id, "series", catalogue_text("movie")));
+         },
+         false},
+        {"an entry the reader refuses, indexed",
+         [&](int64_t id) { ASSERT_TRUE(iptv::save_catalog_text(id, "movie", catalogue_text("movie", "\"1\""))); }, false},
+        {"a cut catalogue",
+         [&](int64_t id) {
+             std::string text = catalogue_text("movie");
+             ASSERT_TRUE(write_file(movie(id), text.substr(0, text.size() - 3)));
+         },
+         false},
+        {"text that is not UTF-8",
+         [&](int64_t id) {
+             std::string text = catalogue_text("movie");
+             text[text.find("\"A\"") + 1] = '\xff';
+             ASSERT_TRUE(write_file(movie(id), text));
+         },
+         false},
+        {"a catalogue written without its index",
+         [&](int64_t id) { ASSERT_TRUE(write_file(series(id), catalogue_text("series"))); }, true},
+        {"a catalogue damaged after its index was written",
+         [&](int64_t id) {
+             ASSERT_TRUE(iptv::save_catalog(id, "movie", {one}));
+             ASSERT_TRUE(write_file(movie(id), catalogue_text("movie", "\"1\"")));
+         },
+         false},
+        {"a folder in the catalogue's place", [&](int64_t id) { std::filesystem::create_directories(movie(id)); },
+         false},
+    };
+    json records = json::array();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        int64_t id = static_cast<int64_t>(i) + 11;
+        records.push_back({{"xcapi_id", id}, {"name", cases[i].what}});
+        cases[i].arrange(id);
+    }
+    set_playlists(records);
+    // The first listing reads what it cannot answer from an index and indexes it; the second
+    // answers from the indexes alone. Both answer as reading the catalogues whole does.
+    for (int pass = 0; pass < 2; ++pass) {
+        auto reply = call("playlists_list", json::object());
+        ASSERT_TRUE(reply->value) << reply->error.value_or("");
+        ASSERT_EQ(reply->value->size(), std::size(cases));
+        for (const auto& row : *reply->value) {
+            int64_t id = row["id"].get<int64_t>();
+            const Case& c = cases[static_cast<size_t>(id - 11)];
+            SCOPED_TRACE(std::string(c.what) + ", listing " + std::to_string(pass + 1));
+            bool read_whole = iptv::load_catalog(id, "movie").has_value() || iptv::load_catalog(id, "series").has_value();
+            EXPECT_EQ(row["catalogCached"].get<bool>(), c.cached);
+            EXPECT_EQ(read_whole, c.cached);
+        }
+    }
+}
+
+TEST_F(PlaylistRows, ListingAnswersFromTheIndexWithoutReadingTheCatalogue) {
+    iptv::CatalogEntry one;
+    one.id = 1;
+    one.name = "A";
+    one.category = "Docs";
+    ASSERT_TRUE(iptv::save_catalog(3, "movie", {one}));
+    set_playlists(json::array({json{{"xcapi_id", 3}, {"name", "P"}}}));
+    // Overwrites the catalogue's bytes in place, keeping its size, file and change time: only
+    // a listing that reads the text could tell.
+    auto path = iptv::catalog_cache_path(3, "movie").value();
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f << std::string(static_cast<size_t>(before.st_size), ' ');
+    }
+    timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ASSERT_FALSE(iptv::load_catalog(3, "movie"));
+
+    auto reply = call("playlists_list", json::object());
+    ASSERT_TRUE(reply->value) << reply->error.value_or("");
+    ASSERT_EQ(reply->value->size(), 1u);
+    EXPECT_TRUE((*reply->value)[0]["catalogCached"].get<bool>());
 }
 
 TEST_F(PlaylistRows, ADamagedIndexLeavesItsRowsOutIsSaidOnceAndRefusesChanges) {

@@ -114,7 +114,7 @@ TEST(VodIndex, AnswersAsTheScan) {
     for (const auto& [what, text] : tricky_catalogues()) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(write_file(path, text));
-        ASSERT_TRUE(iptv::write_catalog_index(path, text));
+        ASSERT_TRUE(iptv::index_catalog(path, text));
         auto reader = SavedCatalogReader::open("movie");
         ASSERT_TRUE(reader);
         std::vector<std::string> categories{"Missing", ""};

@@ -112,9 +112,7 @@ TEST_F(TrackerHttp, PagedReadingStopsOnShortPagesCountsAndTheLimit) {
     EXPECT_EQ(first.header("trakt-api-key"), "cid");
     EXPECT_FALSE(first.has_header("Content-Type"));
 
-    // A page that is not an array gives nothing and ends the reading; a refused page fails all.
-    fake.script("GET", "/sync/playback/movies", FakeReply::raw(200, "{\"a\":1}"));
-    EXPECT_TRUE(trakt_get_paged(*client, "cid", "tok", "sync/playback/movies")->empty());
+    // A refused page fails all.
     fake.on("GET", "/sync/watchlist", [](const CloudRequest& r) {
         if (r.query.at("page") == "2") return FakeReply::raw(401, "");
         json full = json::array();
@@ -123,6 +121,34 @@ TEST_F(TrackerHttp, PagedReadingStopsOnShortPagesCountsAndTheLimit) {
     });
     EXPECT_EQ(trakt_get_paged(*client, "cid", "tok", "sync/watchlist").error(),
               "Trakt request failed (HTTP 401 Unauthorized)");
+}
+
+TEST_F(TrackerHttp, APageThatIsNoListFailsTheWholeRead) {
+    std::string deep = std::string(200, '[') + std::string(200, ']');
+    json full = json::array();
+    for (int i = 0; i < 100; ++i) full.push_back(i);
+    struct Case {
+        const char* what;
+        std::string body;
+        bool on_second_page;  // the first page is a full list
+    };
+    const Case cases[] = {
+        {"a proxy's HTML page", "<html><body>Bad gateway</body></html>", false},
+        {"a cut body", R"([{"movie":{"ids":{"tmdb":1}}},{"mov)", false},
+        {"a body nested too deep", deep, false},
+        {"an object", R"({"a":1})", false},
+        {"an empty body", "", false},
+        {"a second page that is no list", "<html>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.on("GET", "/sync/watched/shows", [&](const CloudRequest& r) {
+            bool bad = r.query.at("page") == (c.on_second_page ? "2" : "1");
+            return FakeReply::raw(200, bad ? c.body : full.dump(), bad ? "text/html" : "application/json");
+        });
+        auto got = trakt_get_paged(*client, "cid", "tok", "sync/watched/shows");
+        EXPECT_EQ(got ? "ok" : got.error(), kTraktAnswerUnreadable);
+    }
 }
 
 TEST_F(TrackerHttp, SingleReadsTellBadBodiesFromBadStatuses) {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fakes/fake_trakt_simkl.h"
 #include "trackers/fixture.h"
+#include "trackers/http.h"
 #include "trackers/queue.h"
 #include "trackers/tracker_sync.h"
 
@@ -136,6 +139,54 @@ TEST_F(Pull, FailuresAndStopsLeaveTheCursorAlone) {
     }
     // The cloud was read before the unknown word was refused.
     EXPECT_GE(fake.count("GET", "/api/v2/account/playback/histories"), 2u);
+}
+
+TEST_F(Pull, ATraktPageThatIsNoListFailsThePullAndSendsNothing) {
+    // The account has titles Trakt would be sent if its watched list read as empty.
+    set_cloud(json::array({{{"ids", {{"tmdb", "5"}}}, {"type", "movie"}}}), json::array());
+    trackers.add_watchlist_entry({{"id", "w1"}, {"type", "movie"}, {"ids", {{"tmdb", 100}}}});
+    trackers.set_trakt_get("sync/watchlist", json::array({{{"movie", {{"ids", {{"tmdb", 200}}}}}}}));
+    trackers.peer.script("GET", "/trakt/sync/watched/movies",
+                         FakeReply::raw(200, "<html><body>Gateway</body></html>", "text/html"));
+    auto r = pull("trakt");
+    EXPECT_EQ(r ? "ok" : r.error(), "Could not read Trakt's answer");
+    EXPECT_TRUE(trackers.peer.requests("POST", "/trakt/{}/{}").empty());
+    EXPECT_EQ(fake.count("POST", "/api/v2/sync/watchlist"), 0u);
+    EXPECT_FALSE(entry().has_value());
+}
+
+TEST_F(Pull, TraktScrobblesRefusedForGoodHoldNoPullBack) {
+    struct Case {
+        int status;
+        int pulls;  // the pull that saves the cursor
+    };
+    // A conflict is a pause Trakt has; a title it does not know is given up on the third refusal.
+    const Case cases[] = {{409, 1}, {404, 3}, {422, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const int refused = 600 + c.status;
+        std::filesystem::remove(*tracker_sync_file_path());
+        set_cloud(json::array(), json::array({{{"ids", {{"tmdb", std::to_string(refused)}}}, {"type", "movie"}, {"progress", 30}},
+                                              {{"ids", {{"tmdb", "700"}}}, {"type", "movie"}, {"progress", 35}}}));
+        trackers.peer.on("POST", "/trakt/scrobble/pause", [&](const testing::CloudRequest& r) {
+            if (r.json_body()["movie"]["ids"]["tmdb"] == refused) return FakeReply::raw(c.status, "{}");
+            return FakeReply::raw(201, "{}");
+        });
+        trackers.peer.clear_requests();
+        for (int n = 1; n <= c.pulls; ++n) {
+            SCOPED_TRACE(n);
+            auto r = pull("trakt");
+            // Both pauses are sent on every pull.
+            EXPECT_EQ(trackers.peer.count("POST", "/trakt/scrobble/pause"), 2u * n);
+            if (n < c.pulls) {
+                EXPECT_EQ(r ? "ok" : r.error(), trakt_status_error(c.status));
+                EXPECT_FALSE(entry().has_value());
+            } else {
+                EXPECT_TRUE(r.ok()) << r.error();
+                EXPECT_TRUE(entry() && entry()->trakt);
+            }
+        }
+    }
 }
 
 TEST_F(Pull, SimklReadsItsListsAndPassesOverUnknownScrobbles) {
