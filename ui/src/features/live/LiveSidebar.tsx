@@ -3,12 +3,13 @@
 // source line, and the splitter that resizes it.
 
 import { useRef } from "react";
-import { clampSidebar, HIDDEN_VIEW, SIDEBAR_MAX, SIDEBAR_MIN, SIDEBAR_STEP, UNGROUPED_VIEW, type CategoryRow, type OrgView, type Sidebar } from "./liveRules";
+import type { OrgSets } from "./liveIndex";
+import { clampSidebar, HIDDEN_VIEW, SIDEBAR_MAX, SIDEBAR_MIN, SIDEBAR_STEP, UNGROUPED_VIEW, type CategoryRow, type Sidebar } from "./liveRules";
 import { FavoriteStar } from "./FavoriteStar";
 
 interface SidebarProps {
   sidebar: Sidebar;
-  view: OrgView;
+  sets: OrgSets;
   selected: string | null;
   tab: "mine" | "guide";
   search: string;
@@ -25,9 +26,9 @@ interface SidebarProps {
 }
 
 export function LiveSidebar(props: SidebarProps) {
-  const { sidebar, view } = props;
+  const { sidebar, sets } = props;
   const row = (r: CategoryRow, hiddenRow: boolean) => {
-    const favorite = view.favoriteCategories.includes(r.name);
+    const favorite = sets.favoriteCategories.has(r.name);
     return (
       <li key={`${hiddenRow ? "h" : "c"}:${r.name}`} className={`live-cat${props.selected === r.name && props.tab === "guide" ? " live-cat--on" : ""}`} data-category={r.name}>
         <button type="button" className="live-cat__name" onClick={() => props.onChoose(r.name)}>
