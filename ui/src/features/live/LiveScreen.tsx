@@ -8,6 +8,7 @@ import { useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { useLocation, useNavigate, useSearchParams } from "react-router-dom";
 import { readProfileRecord } from "../../shared/prefs";
 import { currentSession, profileIdOf } from "../../shared/session";
+import { scrollRowIntoView } from "../../shared/windowing";
 import { playerController, type ControllerState } from "../player/controller";
 import { playerApi } from "../player/player";
 import { useFullscreenMode } from "../player/useFullscreenMode";
@@ -39,7 +40,7 @@ import {
 } from "./liveRules";
 import { LiveGateState, LiveLoading, LiveNoChannels } from "./LiveScreenStates";
 import { quiet, readLiveSort, sidebarStore } from "./liveSettings";
-import { LiveSidebar, LiveSplitter } from "./LiveSidebar";
+import { CATEGORY_ROW_HEIGHT, LiveSidebar, LiveSplitter } from "./LiveSidebar";
 import { LiveNowBar, LiveVideo } from "./LiveVideo";
 import { useLiveChannelList } from "./useLiveChannelList";
 import { useLiveOrganisation } from "./useLiveOrganisation";
@@ -110,6 +111,7 @@ function LiveScreenBody() {
 
   const screen = useRef<HTMLDivElement>(null);
   const sideRef = useRef<HTMLDivElement>(null);
+  const sidebarRef = useRef<{ other: { name: string }[] }>({ other: [] });
 
   // What the sidebar and the guide list is computed once per change of what it stands on: the
   // list and the filter (the channels shown), the organisation's lists (compared by content),
@@ -280,9 +282,14 @@ function LiveScreenBody() {
     setCategory(target);
     if (target !== HIDDEN_VIEW && target !== UNGROUPED_VIEW) remember(target);
     setFocusToken((t) => t + 1);
+    // The other categories draw only the rows in view: a row not drawn is scrolled to by its place.
     requestAnimationFrame(() => {
-      const row = sideRef.current?.querySelector(`[data-category="${CSS.escape(target)}"]`);
-      (row as HTMLElement | null)?.scrollIntoView?.({ block: "nearest" });
+      const side = sideRef.current;
+      const row = side?.querySelector(`[data-category="${CSS.escape(target)}"]`);
+      if (row) return (row as HTMLElement).scrollIntoView?.({ block: "nearest" });
+      const list = side?.querySelector<HTMLElement>('[data-category-list="other"]');
+      const place = sidebarRef.current.other.findIndex((r) => r.name === target);
+      if (list && place >= 0) scrollRowIntoView(list, place, CATEGORY_ROW_HEIGHT, "nearest");
     });
   };
 
@@ -294,6 +301,7 @@ function LiveScreenBody() {
 
   const { changeView } = org;
   const sidebar = { myChannels: mineCount, ...rows };
+  sidebarRef.current = sidebar;
   const favorite = active ? sets.favoriteChannelIds.has(active.id) : false;
   return (
     <div ref={screen} className={`live-screen${fullscreen ? " live-screen--full" : ""}`} data-screen="live">
