@@ -14,7 +14,7 @@ import { playerApi } from "../player/player";
 import { useFullscreenMode } from "../player/useFullscreenMode";
 import { sendBounds, useVideoSurface } from "../player/useVideoSurface";
 import { usePlayGate } from "../streams/usePlayGate";
-import { adultFilterOf, hiddenByAdultFilter, looksAdult, sourceLine, type AdultFilter, type ChannelList, type LiveChannel } from "./channelList";
+import { adultFilterOf, adultFilterOfList, looksAdult, sourceLine, type AdultFilter, type ChannelList, type LiveChannel } from "./channelList";
 import { indexChannels, orgSetsOf, sameOr } from "./liveIndex";
 import { LiveGuide } from "./LiveGuide";
 import { readView as readOrgView } from "./liveOrgStore";
@@ -119,7 +119,8 @@ function LiveScreenBody() {
   const adultTitled = adultLearnt(tuned.learnt, filter.kids);
   const shown = useMemo(() => {
     const learntAdult = new Set(adultTitled ? adultTitled.split("\n") : []);
-    return (list?.channels ?? []).filter((c) => !hiddenByAdultFilter(c, filter) && !learntAdult.has(c.id));
+    const adult = adultFilterOfList(filter);
+    return (list?.channels ?? []).filter((c) => !adult(c) && !learntAdult.has(c.id));
   }, [list, filter, adultTitled]);
   const index = useMemo(() => indexChannels(shown), [shown]);
   const { view } = org;
@@ -158,7 +159,8 @@ function LiveScreenBody() {
     if (params.get("channel") || tuned.tunedOnce.current) return;
     const [sort, orgView] = await Promise.all([readLiveSort(), readOrgView().catch(() => emptyOrgView())]);
     if (tuned.tunedOnce.current) return;
-    const candidates = next.channels.filter((c) => !hiddenByAdultFilter(c, filterRef.current));
+    const adult = adultFilterOfList(filterRef.current);
+    const candidates = next.channels.filter((c) => !adult(c));
     const target = autoTuneChannel(candidates, orgView, sort.lastChannelId);
     if (target) void tune(target);
   }

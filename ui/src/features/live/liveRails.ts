@@ -2,7 +2,7 @@
 // of the channel list are visible under the profile's organisation and adult filter, the rails
 // built from the favourites, and the settings' channel search.
 
-import { hiddenByAdultFilter, type AdultFilter, type LiveChannel } from "./channelList";
+import { adultFilterOfList, hiddenByAdultFilter, type AdultFilter, type LiveChannel } from "./channelList";
 import { orgSetsOf, shownUnder } from "./liveIndex";
 import type { LiveView } from "./liveOrgStore";
 
@@ -44,10 +44,11 @@ export function buildLiveRails(
   // One pass over the list: the organisation's lists are read as sets, and each favourite
   // category's rail collects its first channels as they come.
   const sets = orgSetsOf(view);
+  const adult = adultFilterOfList(filter);
   const byId = new Map<string, LiveChannel>();
   const railOf = new Map<string, LiveChannel[]>(view.favoriteCategories.map((name) => [name, []]));
   for (const c of channels) {
-    if (!shownUnder(c, sets) || hiddenByAdultFilter(c, filter)) continue;
+    if (!shownUnder(c, sets) || adult(c)) continue;
     byId.set(c.id, c);
     const rail = c.group ? railOf.get(c.group) : undefined;
     if (rail && rail.length < RAIL_LIMIT) rail.push(c);
