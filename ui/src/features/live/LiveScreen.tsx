@@ -113,7 +113,7 @@ function LiveScreenBody() {
   const sideRef = useRef<HTMLDivElement>(null);
   const sidebarRef = useRef<{ other: { name: string }[] }>({ other: [] });
 
-  // What the sidebar and the guide list is computed once per change of what it stands on: the
+  // What the sidebar and the guide list show is computed once per change of its inputs: the
   // list and the filter (the channels shown), the organisation's lists (compared by content),
   // the category, tab, order and the search, which is read deferred so typing stays quick.
   const adultTitled = adultLearnt(tuned.learnt, filter.kids);
