@@ -464,6 +464,43 @@ export class App {
   }
 
   /**
+   * Everything a windowed list holds, read by scrolling it from top to bottom: the list
+   * (`listCss`) draws only the items near its view and gives its length in `data-count`; each
+   * item (`itemCss`) gives its place in `data-index`. `read` is the source of a function of
+   * one item element answering its value. Answers { count, values } with the values in list
+   * order (a place never drawn is missing), and leaves the list scrolled as it was.
+   */
+  async readWindowedList(listCss, itemCss, read) {
+    return this.driver.executeAsyncScript(
+      `const [listCss, itemCss, done] = arguments;
+       const read = ${read};
+       const list = document.querySelector(listCss);
+       if (!list) return done(null);
+       let scroller = list.parentElement;
+       while (scroller && !/(auto|scroll)/.test(getComputedStyle(scroller).overflowY)) scroller = scroller.parentElement;
+       scroller = scroller || document.scrollingElement;
+       const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+       (async () => {
+         const kept = scroller.scrollTop;
+         const seen = new Map();
+         scroller.scrollTop = 0;
+         for (let step = 0; step < 10000; step++) {
+           await frames();
+           for (const item of list.querySelectorAll(itemCss)) seen.set(Number(item.dataset.index), read(item));
+           if (scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1) break;
+           scroller.scrollTop += Math.max(20, Math.floor(scroller.clientHeight / 2));
+         }
+         scroller.scrollTop = kept;
+         await frames();
+         const count = Number(list.dataset.count);
+         done({ count, values: [...seen.entries()].sort((a, b) => a[0] - b[0]).map(([, v]) => v) });
+       })();`,
+      listCss,
+      itemCss,
+    );
+  }
+
+  /**
    * Starts the program a second time with `args` and this app's environment (so it finds
    * the running instance's socket) and returns how it ended.
    */

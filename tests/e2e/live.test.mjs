@@ -97,8 +97,11 @@ const cellsOf = (app, stream) =>
      return row ? [...row.querySelectorAll(".live-cell")].map((c) => [c.textContent, c.classList.contains("live-cell--current")]) : null;`,
   );
 
-/** The channel ids the guide lists, in order. */
+/** The channel ids of the guide rows drawn now, in order. */
 const guideRows = (app) => app.driver.executeScript('return [...document.querySelectorAll("[data-channel-row]")].map((r) => r.dataset.channelRow)');
+
+/** Every channel id the guide lists, in order, read by scrolling through its windowed rows. */
+const guideList = (app) => app.readWindowedList(".live-grid__rows", "[data-channel-row]", "(row) => row.dataset.channelRow");
 
 async function waitUntil(what, check, timeoutMs = 20_000) {
   const deadline = Date.now() + timeoutMs;
@@ -150,7 +153,12 @@ test("live TV: import, channels with now and next, the guide grid, an account fa
   assert.ok(current >= 0, `no current programme in ${JSON.stringify(cells)}`);
   assert.match(cells[current][0], /^Now 101 · \d\d:\d\d–\d\d:\d\d$/);
   assert.match(cells[current + 1][0], /^Next 101 · /);
-  assert.deepEqual((await guideRows(app)).length, NEWS.length);
+  const listed = await guideList(app);
+  assert.equal(listed.count, NEWS.length);
+  assert.deepEqual(listed.values, NEWS.map(channelId));
+  // The guide draws the rows near its view, not all 45.
+  const drawn = (await guideRows(app)).length;
+  assert.ok(drawn > 0 && drawn < NEWS.length, `the guide draws ${drawn} of ${NEWS.length} rows`);
 
   // The grid scrolls down to the last channel, whose programmes came in the second batch of 40.
   const scrolled = await app.driver.executeScript(`
@@ -162,7 +170,15 @@ test("live TV: import, channels with now and next, the guide grid, an account fa
   await waitUntil("the last channel's programmes", async () => (await cellsOf(app, 145))?.some(([text]) => text.startsWith("Now 145")));
   await app.screenshot("live-guide-scrolled");
 
-  // A favourite channel: shown in My Channels and written to the account.
+  // A favourite channel: shown in My Channels and written to the account. Its row is drawn
+  // once the guide is scrolled back up to it.
+  await waitUntil("News 120 in view", () =>
+    app.driver.executeScript(`
+      if (document.querySelector('[data-channel-row="${channelId(120)}"]')) return true;
+      const grid = document.querySelector("[data-testid=guide-grid]");
+      grid.scrollTop -= grid.clientHeight / 2;
+      return false;`),
+  );
   const star = await app.control("Favorite News 120");
   await app.driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', star);
   await star.click();

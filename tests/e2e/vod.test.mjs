@@ -76,11 +76,19 @@ const tmdb = {
 const EMAIL = "ann@example.com";
 const PASSWORD = "correct horse";
 
-/** The names on the playlist mode's cards, in order. */
-function gridNames(app) {
-  return app.driver.executeScript(
-    'return [...document.querySelectorAll(".playlist-mode .poster-card__title")].map((el) => el.textContent)',
-  );
+/**
+ * The names on the playlist mode's cards, in order: the grid draws only the cards near its
+ * view, so it is read by scrolling through it; a grid whose length and cards disagree answers
+ * no names.
+ */
+async function gridNames(app) {
+  const grid = await app.readWindowedList(".playlist-mode .poster-grid", ".windowed-grid__item", "(item) => item.querySelector('.poster-card__title').textContent");
+  return grid && grid.values.length === grid.count ? grid.values : [];
+}
+
+/** The number of cards the playlist mode's grid draws now. */
+function drawnCards(app) {
+  return app.driver.executeScript('return document.querySelectorAll(".playlist-mode .poster-card").length');
 }
 
 async function waitForGridSize(app, n) {
@@ -165,6 +173,8 @@ test("a 150,000-title playlist catalogue pages in Discover and pins a home row",
   }
   const names = await gridNames(app);
   assert.equal(new Set(names).size, names.length);
+  // Four pages of titles, but only the cards near the view are in the page.
+  assert.ok((await drawnCards(app)) < PAGE * 4, `the grid draws all ${PAGE * 4} cards`);
   assert.equal(names[PAGE], `${String.fromCharCode(90 - (PAGE % 26))} Movie ${PAGE * 3 + 1}`);
 
   // A to Z starts over with the category's alphabetical first page.

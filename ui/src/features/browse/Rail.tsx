@@ -5,6 +5,7 @@ import { Link } from "react-router-dom";
 import type { CatalogRow, TitleCard } from "./catalog";
 import { PosterCard } from "./PosterCard";
 import { RailScroller } from "../../shared/components/RailScroller";
+import { WindowedGrid } from "../../shared/components/WindowedGrid";
 import { catalogRouteOf } from "./rows";
 
 const ROUTED_CARDS = 10;
@@ -57,14 +58,14 @@ export function SkeletonRail({ title, count, wide = false }: { title?: string; c
   );
 }
 
-/** A grid of poster cards (catalogue, discover and search). */
+/** A grid of poster cards (catalogue, discover and search); only the rows in view are drawn. */
 export function PosterGrid({ items, tagOf, variant, onClear, clearing }: { items: TitleCard[]; tagOf?: (item: TitleCard) => string; variant?: "poster" | "continue"; onClear?: (item: TitleCard) => void; clearing?: boolean }) {
   return (
-    <div className="poster-grid">
-      {items.map((item) => (
-        <PosterCard key={item.id} item={item} tag={tagOf?.(item)} variant={variant} onClear={onClear} clearing={clearing} />
-      ))}
-    </div>
+    <WindowedGrid
+      items={items}
+      keyOf={(item) => item.id}
+      render={(item) => <PosterCard item={item} tag={tagOf?.(item)} variant={variant} onClear={onClear} clearing={clearing} />}
+    />
   );
 }
 

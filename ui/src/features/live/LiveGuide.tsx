@@ -1,24 +1,21 @@
 // The live TV screen's guide: the tabs, the channel list (paged, with the add mode) and the
-// programme grid fetched from live_epg_grid in batches of 40 channels.
+// programme grid fetched from live_epg_grid in batches of 40 channels, each channel's row asked
+// for once until the guide changes. Only the rows in view, and a margin, are drawn.
 
 import { useEffect, useMemo, useRef, useState } from "react";
-import { errorText } from "../../shared/bridge";
 import { isMockMode, sampleEpgGrid } from "../../shared/dataMode";
+import { rowWindow, scrollRowIntoView, useScrollBand, type Band } from "../../shared/windowing";
 import { looksAdult, type LiveChannel } from "./channelList";
+import { GuideGridCache, gridWarning, type GridSnapshot } from "./guideGridCache";
 import { liveEpgGrid, type LiveEpgGridResult, type LiveEpgGridRow } from "./live";
-import {
-  clockOf,
-  drawnRows,
-  gridCell,
-  gridScale,
-  halfHourMarks,
-  loadGuideGrid,
-  loadMoreText,
-  nowLineX,
-  PAGE_ROWS,
-  type OrgView,
-} from "./liveRules";
+import type { OrgSets } from "./liveIndex";
+import { clockOf, drawnRows, gridCell, gridScale, halfHourMarks, loadMoreText, nowLineX, PAGE_ROWS } from "./liveRules";
 import { FavoriteStar } from "./FavoriteStar";
+
+/** A guide row's height in pixels, its bottom line included (the style sheet draws it so). */
+export const GUIDE_ROW_HEIGHT = 45;
+/** Rows drawn beyond each edge of the view. */
+const GUIDE_OVERSCAN = 10;
 
 export interface GuideActions {
   tune: (channel: LiveChannel) => void;
@@ -30,8 +27,8 @@ export interface GuideActions {
 interface GuideProps {
   tab: "mine" | "guide";
   onTab: (tab: "mine" | "guide") => void;
-  channels: LiveChannel[];
-  view: OrgView;
+  channels: readonly LiveChannel[];
+  sets: OrgSets;
   playingId: string | null;
   search: string;
   onClearSearch: () => void;
@@ -47,57 +44,25 @@ interface GuideProps {
   actions: GuideActions;
 }
 
-interface GridLoad {
-  rows: Map<string, LiveEpgGridRow>;
-  windowStart: number;
-  windowEnd: number;
-  warning: string | null;
-  error: string | null;
-  loading: boolean;
-}
-
 function fetchGridBatch(ids: string[]): Promise<LiveEpgGridResult> {
   if (isMockMode()) return Promise.resolve(sampleEpgGrid(ids));
   return liveEpgGrid(ids);
 }
 
-/** Fetches the programmes of `ids`, one batch of 40 after another, again when `token` changes. */
-function useGuideGrid(ids: string[], token: number): GridLoad {
-  const key = ids.join("\n");
-  const [load, setLoad] = useState<GridLoad>(() => {
-    const now = Date.now();
-    return { rows: new Map(), windowStart: now - 1_800_000, windowEnd: now + 9_000_000, warning: null, error: null, loading: false };
-  });
+/** The programmes of the drawn rows: rows not held yet are fetched; a new `token` empties the cache. */
+function useGuideGrid(ids: readonly string[], token: number): GridSnapshot {
+  const [, setChanges] = useState(0);
+  const [cache] = useState(() => new GuideGridCache(fetchGridBatch, () => setChanges((n) => n + 1)));
+  const seenToken = useRef(token);
   useEffect(() => {
-    if (ids.length === 0) {
-      setLoad((l) => ({ ...l, rows: new Map(), warning: null, error: null, loading: false }));
-      return;
+    if (seenToken.current !== token) {
+      seenToken.current = token;
+      cache.reset();
     }
-    let alive = true;
-    setLoad((l) => ({ ...l, loading: true, error: null }));
-    loadGuideGrid(ids, fetchGridBatch, () => alive).then(
-      (grid) => {
-        if (!alive) return;
-        setLoad((l) => ({
-          rows: grid.rows,
-          windowStart: grid.windowStart ?? l.windowStart,
-          windowEnd: grid.windowEnd ?? l.windowEnd,
-          warning: grid.warning,
-          error: null,
-          loading: false,
-        }));
-      },
-      (e: unknown) => {
-        if (alive) setLoad((l) => ({ ...l, error: errorText(e), loading: false }));
-      },
-    );
-    return () => {
-      alive = false;
-    };
-    // the id list is compared by its text
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [key, token]);
-  return load;
+    cache.want(ids);
+  }, [cache, ids, token]);
+  useEffect(() => () => cache.reset(), [cache]);
+  return cache.snapshot();
 }
 
 function useNow(): number {
@@ -124,7 +89,7 @@ function useWidth(ref: React.RefObject<HTMLElement | null>): number {
 }
 
 export function LiveGuide(props: GuideProps) {
-  const { channels, view, playingId, tab, addMode, actions } = props;
+  const { channels, sets, playingId, tab, addMode, actions } = props;
   const [paged, setPaged] = useState(PAGE_ROWS);
   const [selected, setSelected] = useState<string[]>([]);
   const first = channels[0]?.id ?? "";
@@ -132,19 +97,22 @@ export function LiveGuide(props: GuideProps) {
   useEffect(() => setPaged(PAGE_ROWS), [tab, props.category, props.order, addMode, channels.length, first, last]);
   useEffect(() => setSelected([]), [addMode]);
 
-  const playingIndex = playingId ? channels.findIndex((c) => c.id === playingId) : -1;
+  const playingIndex = useMemo(() => (playingId ? channels.findIndex((c) => c.id === playingId) : -1), [channels, playingId]);
   const count = drawnRows(channels.length, paged, playingIndex);
   const drawn = useMemo(() => channels.slice(0, count), [channels, count]);
-  const grid = useGuideGrid(
-    drawn.map((c) => c.id),
-    props.token,
-  );
+  const ids = useMemo(() => drawn.map((c) => c.id), [drawn]);
+  const grid = useGuideGrid(ids, props.token);
+  const warning = useMemo(() => gridWarning(grid, ids), [grid, ids]);
+  const fallbackWindow = useState(() => Date.now())[0];
+  const windowStart = grid.windowStart ?? fallbackWindow - 1_800_000;
+  const windowEnd = grid.windowEnd ?? fallbackWindow + 9_000_000;
   const now = useNow();
   const box = useRef<HTMLDivElement>(null);
   const width = useWidth(box);
-  const scale = gridScale(grid.windowStart, grid.windowEnd, width);
-  const nowX = nowLineX(scale, grid.windowEnd, now);
+  const scale = gridScale(windowStart, windowEnd, width);
+  const nowX = nowLineX(scale, windowEnd, now);
   const marks = halfHourMarks(scale);
+  const rows = useScrollBand(GUIDE_ROW_HEIGHT);
 
   // Once per list, after loading, the now line is brought to 160 px from the left edge.
   const scrolledFor = useRef("");
@@ -157,10 +125,11 @@ export function LiveGuide(props: GuideProps) {
 
   // A request to focus the playing channel scrolls its row to the centre.
   useEffect(() => {
-    if (!props.focusToken || !playingId || !box.current) return;
-    const row = box.current.querySelector(`[data-channel-row="${CSS.escape(playingId)}"]`);
-    (row as HTMLElement | null)?.scrollIntoView?.({ block: "center" });
-  }, [props.focusToken, playingId]);
+    if (!props.focusToken || playingIndex < 0 || !rows.element) return;
+    scrollRowIntoView(rows.element, playingIndex, GUIDE_ROW_HEIGHT, "center");
+    // once per request
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [props.focusToken]);
 
   const mineEmpty = tab === "mine" && !addMode && channels.length === 0;
   return (
@@ -178,7 +147,7 @@ export function LiveGuide(props: GuideProps) {
           A–Z
         </button>
         {grid.loading && <span className="muted">Loading EPG…</span>}
-        {grid.warning && !grid.loading && <span className="badge badge--warn">{grid.warning}</span>}
+        {warning && !grid.loading && <span className="badge badge--warn">{warning}</span>}
       </div>
       {grid.error && <p className="error-line">{grid.error}</p>}
       {addMode && (
@@ -225,25 +194,22 @@ export function LiveGuide(props: GuideProps) {
                 <span className="live-grid__now" style={{ left: nowX }} aria-label="Now" />
               </div>
             </div>
-            {drawn.map((c) => (
-              <GuideRow
-                key={c.id}
-                channel={c}
-                row={grid.rows.get(c.id)}
-                hidden={view.hiddenChannelIds.includes(c.id)}
-                favorite={view.favoriteChannelIds.includes(c.id)}
-                playing={c.id === playingId}
-                loading={grid.loading}
-                scale={scale}
-                now={now}
-                nowX={nowX}
-                kids={props.kids}
-                addMode={addMode}
-                checked={selected.includes(c.id)}
-                onCheck={(on) => setSelected((s) => (on ? [...s.filter((x) => x !== c.id), c.id] : s.filter((x) => x !== c.id)))}
-                actions={actions}
-              />
-            ))}
+            <GuideRows
+              listRef={rows.ref}
+              channels={drawn}
+              band={rows.band}
+              grid={grid}
+              sets={sets}
+              playingId={playingId}
+              scale={scale}
+              now={now}
+              nowX={nowX}
+              kids={props.kids}
+              addMode={addMode}
+              selected={selected}
+              onSelected={setSelected}
+              actions={actions}
+            />
           </div>
           {count < channels.length && (
             <button type="button" className="btn live-more" onClick={() => setPaged(count + PAGE_ROWS)}>
@@ -256,7 +222,56 @@ export function LiveGuide(props: GuideProps) {
   );
 }
 
+export interface GuideRowsProps {
+  listRef?: (el: HTMLElement | null) => void;
+  /** Every drawn row, in order; only those in `band` and its margin get their elements. */
+  channels: readonly LiveChannel[];
+  band: Band;
+  grid: Pick<GridSnapshot, "rows" | "loading">;
+  sets: OrgSets;
+  playingId: string | null;
+  scale: ReturnType<typeof gridScale>;
+  now: number;
+  nowX: number;
+  kids: boolean;
+  addMode: boolean;
+  selected: string[];
+  onSelected: (update: (ids: string[]) => string[]) => void;
+  actions: GuideActions;
+}
+
+/** The guide's rows: the ones in view and a margin, with empty space standing for the others. */
+export function GuideRows(props: GuideRowsProps) {
+  const { channels, grid, sets, selected } = props;
+  const win = rowWindow(channels.length, GUIDE_ROW_HEIGHT, props.band, GUIDE_OVERSCAN);
+  return (
+    <div ref={props.listRef} className="live-grid__rows" data-count={channels.length} style={{ paddingTop: win.before, paddingBottom: win.after }}>
+      {channels.slice(win.start, win.end).map((c, i) => (
+        <GuideRow
+          key={c.id}
+          index={win.start + i}
+          channel={c}
+          row={grid.rows.get(c.id)}
+          hidden={sets.hiddenChannelIds.has(c.id)}
+          favorite={sets.favoriteChannelIds.has(c.id)}
+          playing={c.id === props.playingId}
+          loading={grid.loading && !grid.rows.has(c.id)}
+          scale={props.scale}
+          now={props.now}
+          nowX={props.nowX}
+          kids={props.kids}
+          addMode={props.addMode}
+          checked={selected.includes(c.id)}
+          onCheck={(on) => props.onSelected((s) => (on ? [...s.filter((x) => x !== c.id), c.id] : s.filter((x) => x !== c.id)))}
+          actions={props.actions}
+        />
+      ))}
+    </div>
+  );
+}
+
 interface RowProps {
+  index: number;
   channel: LiveChannel;
   row: LiveEpgGridRow | undefined;
   hidden: boolean;
@@ -273,11 +288,11 @@ interface RowProps {
   actions: GuideActions;
 }
 
-function GuideRow({ channel, row, hidden, favorite, playing, loading, scale, now, nowX, kids, addMode, checked, onCheck, actions }: RowProps) {
+function GuideRow({ index, channel, row, hidden, favorite, playing, loading, scale, now, nowX, kids, addMode, checked, onCheck, actions }: RowProps) {
   const programs = (row?.programs ?? []).filter((p) => !(kids && (looksAdult(p.title) || looksAdult(p.description))));
   const cells = programs.map((p) => gridCell(scale, p, now)).filter((c): c is NonNullable<typeof c> => c !== null);
   return (
-    <div className={`live-grid__row${playing ? " live-grid__row--playing" : ""}`} data-channel-row={channel.id}>
+    <div className={`live-grid__row${playing ? " live-grid__row--playing" : ""}`} data-channel-row={channel.id} data-index={index}>
       <div className="live-grid__channel" style={{ width: scale.channelColumn }}>
         {addMode && (
           <input type="checkbox" aria-label={`Select ${channel.name}`} checked={checked} onChange={(e) => onCheck(e.currentTarget.checked)} />

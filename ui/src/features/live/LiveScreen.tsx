@@ -4,27 +4,30 @@
 // the hooks beside it; this screen puts them together with the guide's choices, the sidebar's
 // width and full screen.
 
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { useLocation, useNavigate, useSearchParams } from "react-router-dom";
 import { readProfileRecord } from "../../shared/prefs";
 import { currentSession, profileIdOf } from "../../shared/session";
+import { scrollRowIntoView } from "../../shared/windowing";
 import { playerController, type ControllerState } from "../player/controller";
 import { playerApi } from "../player/player";
 import { useFullscreenMode } from "../player/useFullscreenMode";
 import { sendBounds, useVideoSurface } from "../player/useVideoSurface";
 import { usePlayGate } from "../streams/usePlayGate";
-import { adultFilterOf, hiddenByAdultFilter, sourceLine, type AdultFilter, type ChannelList } from "./channelList";
+import { adultFilterOf, adultFilterOfList, looksAdult, sourceLine, type AdultFilter, type ChannelList, type LiveChannel } from "./channelList";
+import { indexChannels, orgSetsOf, sameOr } from "./liveIndex";
 import { LiveGuide } from "./LiveGuide";
 import { readView as readOrgView } from "./liveOrgStore";
 import { LivePlayerBar } from "./LivePlayerBar";
 import {
   addToMyChannels,
   autoTuneChannel,
-  buildSidebar,
   categoryOfChannel,
+  categoryRows,
   emptyOrgView,
-  guideChannels,
+  guideList,
   hideChannel,
+  myChannelCount,
   HIDDEN_VIEW,
   showCategory,
   showChannel,
@@ -37,11 +40,11 @@ import {
 } from "./liveRules";
 import { LiveGateState, LiveLoading, LiveNoChannels } from "./LiveScreenStates";
 import { quiet, readLiveSort, sidebarStore } from "./liveSettings";
-import { LiveSidebar, LiveSplitter } from "./LiveSidebar";
+import { CATEGORY_ROW_HEIGHT, LiveSidebar, LiveSplitter } from "./LiveSidebar";
 import { LiveNowBar, LiveVideo } from "./LiveVideo";
 import { useLiveChannelList } from "./useLiveChannelList";
 import { useLiveOrganisation } from "./useLiveOrganisation";
-import { useTunedChannel } from "./useTunedChannel";
+import { useTunedChannel, type LearntTitles } from "./useTunedChannel";
 
 export const HIDDEN_FOR_PROFILE = "This channel is hidden for this profile";
 
@@ -57,6 +60,21 @@ export function LiveScreen() {
   const location = useLocation();
   const entry = (location.state as { liveEntry?: number } | null)?.liveEntry ?? 0;
   return <LiveScreenBody key={String(entry)} />;
+}
+
+/** The list itself while its texts stay the same, so what is computed from it is kept. */
+function useSameList<T>(list: readonly T[]): readonly T[] {
+  const kept = useRef(list);
+  kept.current = sameOr(kept.current, list);
+  return kept.current;
+}
+
+/** For a kids profile, the channels whose learnt now or next title looks adult. */
+function adultLearnt(learnt: LearntTitles, kids: boolean): string {
+  if (!kids) return "";
+  const ids: string[] = [];
+  for (const [id, t] of learnt) if (looksAdult(t.nowPlaying) || looksAdult(t.nextPlaying)) ids.push(id);
+  return ids.join("\n");
 }
 
 function LiveScreenBody() {
@@ -75,7 +93,7 @@ function LiveScreenBody() {
   const channels = useLiveChannelList((next) => void autoTune(next));
   const { list, loading } = channels;
   const area = useRef<HTMLDivElement>(null);
-  const tuned = useTunedChannel({ controller, state, list, setList: channels.setList, filter, area });
+  const tuned = useTunedChannel({ controller, state, list, filter, area });
   const { active, activeId, tune } = tuned;
 
   const [tab, setTab] = useState<"mine" | "guide">(params.get("tab") === "mine" ? "mine" : "guide");
@@ -93,8 +111,47 @@ function LiveScreenBody() {
 
   const screen = useRef<HTMLDivElement>(null);
   const sideRef = useRef<HTMLDivElement>(null);
+  const sidebarRef = useRef<{ other: { name: string }[] }>({ other: [] });
 
-  const shown = useMemo(() => (list?.channels ?? []).filter((c) => !hiddenByAdultFilter(c, filter)), [list, filter]);
+  // What the sidebar and the guide list show is computed once per change of its inputs: the
+  // list and the filter (the channels shown), the organisation's lists (compared by content),
+  // the category, tab, order and the search, which is read deferred so typing stays quick.
+  const adultTitled = adultLearnt(tuned.learnt, filter.kids);
+  const shown = useMemo(() => {
+    const learntAdult = new Set(adultTitled ? adultTitled.split("\n") : []);
+    const adult = adultFilterOfList(filter);
+    return (list?.channels ?? []).filter((c) => !adult(c) && !learntAdult.has(c.id));
+  }, [list, filter, adultTitled]);
+  const index = useMemo(() => indexChannels(shown), [shown]);
+  const { view } = org;
+  const favoriteCategories = useSameList(view.favoriteCategories);
+  const hiddenCategories = useSameList(view.hiddenCategories);
+  const favoriteChannelIds = useSameList(view.favoriteChannelIds);
+  const hiddenChannelIds = useSameList(view.hiddenChannelIds);
+  const sets = useMemo(
+    () => orgSetsOf({ favoriteCategories, hiddenCategories, favoriteChannelIds, hiddenChannelIds }),
+    [favoriteCategories, hiddenCategories, favoriteChannelIds, hiddenChannelIds],
+  );
+  const query = useDeferredValue(search);
+  const rows = useMemo(
+    () => categoryRows(index, sets, view, org.recent, org.categoryOrder, query),
+    // a star or hide of a channel does not change the category rows
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [index, favoriteCategories, hiddenCategories, org.recent, org.categoryOrder, query],
+  );
+  const mineCount = useMemo(() => myChannelCount(index, sets, view), [index, sets]); // eslint-disable-line react-hooks/exhaustive-deps
+  const nowTitles = useMemo(() => {
+    const titles = new Map<string, string>();
+    for (const [id, t] of tuned.learnt) if (t.nowPlaying) titles.set(id, t.nowPlaying);
+    return titles;
+  }, [tuned.learnt]);
+  const mineTab = tab === "mine" && !addMode;
+  const guideChannels: readonly LiveChannel[] = useMemo(
+    () => guideList(index, sets, view, { tab, addMode, category, search: query, order: org.channelOrder }, nowTitles),
+    // a star matters to My Channels only, learnt titles only to a search
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [index, hiddenCategories, hiddenChannelIds, mineTab ? favoriteChannelIds : null, tab, addMode, category, query, org.channelOrder, query ? nowTitles : null],
+  );
 
   // The first load tunes the last channel, else a favourite, else the first, unless the URL
   // names one or a channel was tuned meanwhile.
@@ -102,7 +159,8 @@ function LiveScreenBody() {
     if (params.get("channel") || tuned.tunedOnce.current) return;
     const [sort, orgView] = await Promise.all([readLiveSort(), readOrgView().catch(() => emptyOrgView())]);
     if (tuned.tunedOnce.current) return;
-    const candidates = next.channels.filter((c) => !hiddenByAdultFilter(c, filterRef.current));
+    const adult = adultFilterOfList(filterRef.current);
+    const candidates = next.channels.filter((c) => !adult(c));
     const target = autoTuneChannel(candidates, orgView, sort.lastChannelId);
     if (target) void tune(target);
   }
@@ -226,9 +284,14 @@ function LiveScreenBody() {
     setCategory(target);
     if (target !== HIDDEN_VIEW && target !== UNGROUPED_VIEW) remember(target);
     setFocusToken((t) => t + 1);
+    // The other categories draw only the rows in view: a row not drawn is scrolled to by its place.
     requestAnimationFrame(() => {
-      const row = sideRef.current?.querySelector(`[data-category="${CSS.escape(target)}"]`);
-      (row as HTMLElement | null)?.scrollIntoView?.({ block: "nearest" });
+      const side = sideRef.current;
+      const row = side?.querySelector(`[data-category="${CSS.escape(target)}"]`);
+      if (row) return (row as HTMLElement).scrollIntoView?.({ block: "nearest" });
+      const list = side?.querySelector<HTMLElement>('[data-category-list="other"]');
+      const place = sidebarRef.current.other.findIndex((r) => r.name === target);
+      if (list && place >= 0) scrollRowIntoView(list, place, CATEGORY_ROW_HEIGHT, "nearest");
     });
   };
 
@@ -238,17 +301,17 @@ function LiveScreenBody() {
   if (!list) return <LiveLoading width={drawnWidth} />;
   if (noPrimary) return <LiveNoChannels list={list} />;
 
-  const { view, changeView } = org;
-  const sidebar = buildSidebar(shown, view, org.recent, org.categoryOrder, search);
-  const guideList = guideChannels(shown, view, { tab, addMode, category, search, order: org.channelOrder });
-  const favorite = active ? view.favoriteChannelIds.includes(active.id) : false;
+  const { changeView } = org;
+  const sidebar = { myChannels: mineCount, ...rows };
+  sidebarRef.current = sidebar;
+  const favorite = active ? sets.favoriteChannelIds.has(active.id) : false;
   return (
     <div ref={screen} className={`live-screen${fullscreen ? " live-screen--full" : ""}${full.controlsHidden ? " live-screen--idle" : ""}`} data-screen="live">
       {!collapsed && (
         <div ref={sideRef} className="live-side-wrap">
           <LiveSidebar
             sidebar={sidebar}
-            view={view}
+            sets={sets}
             selected={category}
             tab={tab}
             search={search}
@@ -315,8 +378,8 @@ function LiveScreenBody() {
             setTab(t);
             setAddMode(false);
           }}
-          channels={guideList}
-          view={view}
+          channels={guideChannels}
+          sets={sets}
           playingId={activeId}
           search={search}
           onClearSearch={() => setSearch("")}

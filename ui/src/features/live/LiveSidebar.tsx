@@ -1,14 +1,32 @@
 // The live TV screen's categories sidebar: the search, My Channels, recent, favourite, other,
 // ungrouped and hidden categories, each with its star and hide button, the store's note, the
-// source line, and the splitter that resizes it.
+// source line, and the splitter that resizes it. The other categories, which can run to
+// thousands, draw only the rows in view.
 
-import { useRef } from "react";
-import { clampSidebar, HIDDEN_VIEW, SIDEBAR_MAX, SIDEBAR_MIN, SIDEBAR_STEP, UNGROUPED_VIEW, type CategoryRow, type OrgView, type Sidebar } from "./liveRules";
+import { useRef, type ReactNode } from "react";
+import { rowWindow, useScrollBand } from "../../shared/windowing";
+import type { OrgSets } from "./liveIndex";
+import { clampSidebar, HIDDEN_VIEW, SIDEBAR_MAX, SIDEBAR_MIN, SIDEBAR_STEP, UNGROUPED_VIEW, type CategoryRow, type Sidebar } from "./liveRules";
 import { FavoriteStar } from "./FavoriteStar";
+
+/** A category row's height in pixels (the style sheet draws it so). */
+export const CATEGORY_ROW_HEIGHT = 32;
+const CATEGORY_OVERSCAN = 10;
+
+/** A list of category rows drawing only those in view and a margin. */
+function WindowedCategories({ rows, name, draw }: { rows: CategoryRow[]; name: string; draw: (r: CategoryRow) => ReactNode }) {
+  const { ref, band } = useScrollBand(CATEGORY_ROW_HEIGHT);
+  const win = rowWindow(rows.length, CATEGORY_ROW_HEIGHT, band, CATEGORY_OVERSCAN);
+  return (
+    <ul ref={ref} className="live-side__rows" data-category-list={name} data-count={rows.length} style={{ paddingTop: win.before, paddingBottom: win.after }}>
+      {rows.slice(win.start, win.end).map(draw)}
+    </ul>
+  );
+}
 
 interface SidebarProps {
   sidebar: Sidebar;
-  view: OrgView;
+  sets: OrgSets;
   selected: string | null;
   tab: "mine" | "guide";
   search: string;
@@ -25,9 +43,9 @@ interface SidebarProps {
 }
 
 export function LiveSidebar(props: SidebarProps) {
-  const { sidebar, view } = props;
+  const { sidebar, sets } = props;
   const row = (r: CategoryRow, hiddenRow: boolean) => {
-    const favorite = view.favoriteCategories.includes(r.name);
+    const favorite = sets.favoriteCategories.has(r.name);
     return (
       <li key={`${hiddenRow ? "h" : "c"}:${r.name}`} className={`live-cat${props.selected === r.name && props.tab === "guide" ? " live-cat--on" : ""}`} data-category={r.name}>
         <button type="button" className="live-cat__name" onClick={() => props.onChoose(r.name)}>
@@ -56,6 +74,12 @@ export function LiveSidebar(props: SidebarProps) {
         <ul>{rows.map((r) => row(r, hiddenRows))}</ul>
       </div>
     );
+  const other = sidebar.other.length > 0 && (
+    <div className="live-side__section">
+      <h3>Other</h3>
+      <WindowedCategories rows={sidebar.other} name="other" draw={(r) => row(r, false)} />
+    </div>
+  );
   return (
     <aside className="live-side" style={{ width: props.width }} aria-label="Channels">
       <div className="live-side__top">
@@ -79,7 +103,7 @@ export function LiveSidebar(props: SidebarProps) {
       </button>
       {section("Recent", sidebar.recent)}
       {section("Favorites", sidebar.favorites)}
-      {section("Other", sidebar.other)}
+      {other}
       {sidebar.ungrouped !== null && sidebar.ungrouped > 0 && (
         <div className="live-side__section">
           <button

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { setDataMode } from "../../shared/dataMode";
-import { channelListOf, loadChannelList, looksAdult, sourceLine } from "./channelList";
+import { adultFilterOf, adultFilterOfList, channelListOf, hiddenByAdultFilter, loadChannelList, looksAdult, sourceLine, type LiveChannel } from "./channelList";
 import type { LiveChannelsResult } from "./live";
 
 const dto = (over: Record<string, unknown> = {}) => ({
@@ -76,5 +76,23 @@ describe("adult test", () => {
     [null, false],
   ])("%s looks adult: %s", (text, adult) => {
     expect(looksAdult(text)).toBe(adult);
+  });
+});
+
+describe("the adult filter of a whole list", () => {
+  const ch = (name: string, group?: string, nowPlaying?: string, nextPlaying?: string): LiveChannel => ({
+    id: name, name, streamId: 1, url: "http://h/1.ts", ...(group ? { group } : {}), ...(nowPlaying ? { nowPlaying } : {}), ...(nextPlaying ? { nextPlaying } : {}),
+  });
+  const list = [
+    ch("News"), ch("Hot 18+"), ch("Film", "XXX Movies"), ch("Film 2", "XXX Movies"), ch("Late", "Movies", "Softcore hour"),
+    ch("Early", "Movies", undefined, "Porn night"), ch("Kids", "Movies"), ch("Adult swim", "Cartoons"),
+  ];
+  it.each([
+    ["on for an adult profile", adultFilterOf(false, true)],
+    ["on for a kids profile", adultFilterOf(true, false)],
+    ["off", adultFilterOf(false, false)],
+  ])("hides what the one-channel test hides when %s", (_name, filter) => {
+    const adult = adultFilterOfList(filter);
+    expect(list.map((c) => adult(c))).toEqual(list.map((c) => hiddenByAdultFilter(c, filter)));
   });
 });

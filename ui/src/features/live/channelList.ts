@@ -129,3 +129,21 @@ export function hiddenByAdultFilter(channel: LiveChannel, filter: AdultFilter): 
   if (looksAdult(channel.name) || looksAdult(channel.group)) return true;
   return filter.kids && (looksAdult(channel.nowPlaying) || looksAdult(channel.nextPlaying));
 }
+
+/**
+ * The adult filter for a whole list at once: the same test as `hiddenByAdultFilter`, with each
+ * group's name judged once rather than once per channel.
+ */
+export function adultFilterOfList(filter: AdultFilter): (channel: LiveChannel) => boolean {
+  if (!filter.active) return () => false;
+  const groups = new Map<string, boolean>();
+  return (channel) => {
+    if (looksAdult(channel.name)) return true;
+    if (channel.group) {
+      let adult = groups.get(channel.group);
+      if (adult === undefined) groups.set(channel.group, (adult = looksAdult(channel.group)));
+      if (adult) return true;
+    }
+    return filter.kids && (looksAdult(channel.nowPlaying) || looksAdult(channel.nextPlaying));
+  };
+}

@@ -2,7 +2,8 @@
 // of the channel list are visible under the profile's organisation and adult filter, the rails
 // built from the favourites, and the settings' channel search.
 
-import { hiddenByAdultFilter, type AdultFilter, type LiveChannel } from "./channelList";
+import { adultFilterOfList, hiddenByAdultFilter, type AdultFilter, type LiveChannel } from "./channelList";
+import { orgSetsOf, shownUnder } from "./liveIndex";
 import type { LiveView } from "./liveOrgStore";
 
 /** Visible unless hidden by id, in a hidden category, or filtered as adult. */
@@ -40,8 +41,18 @@ export function buildLiveRails(
   filter: AdultFilter,
   accountCategories: unknown[] | null = null,
 ): { mine: LiveRail | null; categories: LiveRail[] } {
-  const visible = channels.filter((c) => channelVisible(c, view, filter));
-  const byId = new Map(visible.map((c) => [c.id, c]));
+  // One pass over the list: the organisation's lists are read as sets, and each favourite
+  // category's rail collects its first channels as they come.
+  const sets = orgSetsOf(view);
+  const adult = adultFilterOfList(filter);
+  const byId = new Map<string, LiveChannel>();
+  const railOf = new Map<string, LiveChannel[]>(view.favoriteCategories.map((name) => [name, []]));
+  for (const c of channels) {
+    if (!shownUnder(c, sets) || adult(c)) continue;
+    byId.set(c.id, c);
+    const rail = c.group ? railOf.get(c.group) : undefined;
+    if (rail && rail.length < RAIL_LIMIT) rail.push(c);
+  }
   const mineChannels = view.favoriteChannelIds
     .map((id) => byId.get(id))
     .filter((c): c is LiveChannel => c !== undefined)
@@ -52,7 +63,7 @@ export function buildLiveRails(
   const sameCount = Array.isArray(accountCategories) && accountCategories.length === view.favoriteCategories.length;
   const categories: LiveRail[] = [];
   view.favoriteCategories.forEach((name, i) => {
-    const railChannels = visible.filter((c) => c.group === name).slice(0, RAIL_LIMIT);
+    const railChannels = railOf.get(name) ?? [];
     if (!railChannels.length) return;
     const accountId = sameCount ? categoryIdText(accountCategories![i]) : null;
     categories.push({

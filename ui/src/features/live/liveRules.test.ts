@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import type { LiveEpgGridResult } from "./live";
 import { adultFilterOf, hiddenByAdultFilter, type LiveChannel } from "./channelList";
 import {
   addToMyChannels,
@@ -11,7 +10,6 @@ import {
   gridScale,
   guideChannels,
   halfHourMarks,
-  loadGuideGrid,
   HIDDEN_VIEW,
   loadMoreText,
   programTimeMs,
@@ -165,43 +163,5 @@ describe("guide grid", () => {
     const timed = gridCell(scale, { title: "Show", start: "2026-01-05 10:00:00", end: "2026-01-05 10:10:00" }, at);
     expect(timed).toEqual({ left: 0, width: 24, current: false, text: "Show · 10:00–10:10" });
     expect(gridCell(scale, { title: "Old", start: (start - 7200_000) / 1000, end: (start - 3600_000) / 1000 }, at)).toBeNull();
-  });
-});
-
-describe("guide grid load", () => {
-  const answer = (ids: string[], windowStart: number, partial: boolean, message: string | null = null): LiveEpgGridResult => ({
-    rows: ids.map((channelId) => ({ channelId, programs: [], now: null, next: null, available: !partial })),
-    windowStart, windowEnd: windowStart + 10_800, partial, message,
-  });
-
-  it("asks for 40 channels at a time, one batch after the other, and keeps the last window", async () => {
-    const ids = Array.from({ length: 85 }, (_, i) => `live:1:${i}`);
-    const batches: string[][] = [];
-    let running = 0;
-    const grid = await loadGuideGrid(ids, async (batch) => {
-      expect(running).toBe(0);
-      running++;
-      batches.push(batch);
-      await Promise.resolve();
-      running--;
-      return answer(batch, 1000 + batches.length, batches.length === 2);
-    });
-    expect(batches.map((b) => b.length)).toEqual([40, 40, 5]);
-    expect(batches[2][0]).toBe("live:1:80");
-    expect(grid.rows.size).toBe(85);
-    expect(grid.windowStart).toBe(1_003_000);
-    expect(grid.warning).toBe("Some channels have no EPG");
-  });
-
-  it("shows a partial batch's own message, and stops when the list is no longer shown", async () => {
-    expect((await loadGuideGrid(["a"], async (b) => answer(b, 0, true, "1 channel(s) had no EPG"))).warning).toBe("1 channel(s) had no EPG");
-    let calls = 0;
-    let shown = true;
-    await loadGuideGrid(Array.from({ length: 90 }, (_, i) => String(i)), async (b) => {
-      calls++;
-      shown = false;
-      return answer(b, 0, false);
-    }, () => shown);
-    expect(calls).toBe(1);
   });
 });

@@ -4,8 +4,8 @@
 // grid's geometry (scale, marks, cells).
 
 import type { LiveChannel } from "./channelList";
-import type { LiveEpgGridResult, LiveEpgGridRow } from "./live";
 import { emptyView, type LiveView } from "./liveOrgStore";
+import { byName, indexChannels, lower, orgSetsOf, shownUnder, sortedByName, type ChannelIndex, type OrgSets } from "./liveIndex";
 import { toggleFavoriteChannel } from "./liveRails";
 
 /** The organisation lists in the page's form, as the live organisation store keeps them. */
@@ -18,9 +18,6 @@ export const UNGROUPED_VIEW = "\u0000ungrouped";
 export const HIDDEN_VIEW = "\u0000hidden";
 
 export type SortOrder = "source" | "az";
-
-const lower = (s: string | null | undefined) => (s ?? "").toLowerCase();
-const byName = (a: string, b: string) => a.localeCompare(b, undefined, { sensitivity: "base" });
 
 /** Neither the channel nor its category is hidden. */
 export function notHidden(channel: LiveChannel, view: OrgView): boolean {
@@ -48,36 +45,42 @@ export interface Sidebar {
 }
 
 /** The existing favourite channels that are neither hidden nor in a hidden category, in favourite order. */
-export function myChannels(channels: LiveChannel[], view: OrgView): LiveChannel[] {
-  const byId = new Map(channels.map((c) => [c.id, c]));
+export function myChannels(channels: readonly LiveChannel[], view: OrgView): LiveChannel[] {
+  return myChannelsOf(indexChannels(channels), orgSetsOf(view), view);
+}
+
+function myChannelsOf(index: ChannelIndex, sets: OrgSets, view: OrgView): LiveChannel[] {
   const out: LiveChannel[] = [];
   for (const id of view.favoriteChannelIds) {
-    const c = byId.get(id);
-    if (c && notHidden(c, view)) out.push(c);
+    const c = index.byId.get(id);
+    if (c && shownUnder(c, sets)) out.push(c);
   }
   return out;
 }
 
-export function buildSidebar(channels: LiveChannel[], view: OrgView, recent: string[], order: SortOrder, search: string): Sidebar {
+/** The sidebar of a channel list (indexed on the spot; the screen keeps its index). */
+export function buildSidebar(channels: readonly LiveChannel[], view: OrgView, recent: string[], order: SortOrder, search: string): Sidebar {
+  const index = indexChannels(channels);
+  const sets = orgSetsOf(view);
+  return { myChannels: myChannelsOf(index, sets, view).length, ...categoryRows(index, sets, view, recent, order, search) };
+}
+
+/** The number of My Channels entries. */
+export function myChannelCount(index: ChannelIndex, sets: OrgSets, view: OrgView): number {
+  return myChannelsOf(index, sets, view).length;
+}
+
+/** The sidebar's category rows of the indexed channels: everything but the My Channels count. */
+export function categoryRows(index: ChannelIndex, sets: OrgSets, view: OrgView, recent: string[], order: SortOrder, search: string): Omit<Sidebar, "myChannels"> {
   const text = lower(search.trim());
-  const groups = new Map<string, LiveChannel[]>();
-  let ungrouped = 0;
-  for (const c of channels) {
-    if (!c.group) {
-      ungrouped++;
-      continue;
-    }
-    const list = groups.get(c.group);
-    if (list) list.push(c);
-    else groups.set(c.group, [c]);
-  }
+  const { groups } = index;
   const row = (name: string): CategoryRow => ({ name, count: groups.get(name)?.length ?? 0 });
   const matches = (name: string) =>
-    !text || lower(name).includes(text) || (groups.get(name) ?? []).some((c) => lower(c.name).includes(text));
-  const visible = (name: string) => groups.has(name) && !view.hiddenCategories.includes(name) && matches(name);
+    !text || (index.groupKeys.get(name) ?? lower(name)).includes(text) || (groups.get(name) ?? []).some((c) => index.keys.get(c)!.name.includes(text));
+  const visible = (name: string) => groups.has(name) && !sets.hiddenCategories.has(name) && matches(name);
 
   const favorites = view.favoriteCategories.filter(visible).sort(byName).map(row);
-  let other = [...groups.keys()].filter((g) => visible(g) && !view.favoriteCategories.includes(g));
+  let other = [...groups.keys()].filter((g) => !sets.favoriteCategories.has(g) && visible(g));
   if (order === "az") other = other.sort(byName);
   const hidden = view.hiddenCategories.filter((g) => !text || lower(g).includes(text)).sort(byName).map(row);
   const rows = {
@@ -88,9 +91,8 @@ export function buildSidebar(channels: LiveChannel[], view: OrgView, recent: str
   };
   const any = rows.recent.length + rows.favorites.length + rows.other.length + rows.hidden.length > 0;
   return {
-    myChannels: myChannels(channels, view).length,
     ...rows,
-    ungrouped: text ? null : ungrouped,
+    ungrouped: text ? null : index.ungrouped.length,
     nothingFound: Boolean(text) && !any,
   };
 }
@@ -150,24 +152,41 @@ export interface GuideQuery {
   order: SortOrder;
 }
 
-const sortedByName = (list: LiveChannel[]) => [...list].sort((a, b) => byName(a.name, b.name));
-
 /** The channels the guide lists (from the channels that pass adult filtering). */
-export function guideChannels(channels: LiveChannel[], view: OrgView, q: GuideQuery): LiveChannel[] {
+export function guideChannels(channels: readonly LiveChannel[], view: OrgView, q: GuideQuery): readonly LiveChannel[] {
+  return guideList(indexChannels(channels), orgSetsOf(view), view, q);
+}
+
+const NO_CHANNELS: readonly LiveChannel[] = [];
+
+/**
+ * The guide's list from the index. A category's channels are taken in their kept A–Z order
+ * (sorted once per group) and then filtered, which gives the order of sorting the filtered
+ * list. `nowTitles` holds now-playing titles learnt since the list loaded; the search reads
+ * them in place of the list's own.
+ */
+export function guideList(index: ChannelIndex, sets: OrgSets, view: OrgView, q: GuideQuery, nowTitles?: ReadonlyMap<string, string>): readonly LiveChannel[] {
   if (q.tab === "mine" && !q.addMode) {
-    const mine = myChannels(channels, view);
+    const mine = myChannelsOf(index, sets, view);
     return q.order === "az" ? sortedByName(mine) : mine;
   }
-  if (q.category === null) return [];
-  let list: LiveChannel[];
-  if (q.category === HIDDEN_VIEW) list = channels.filter((c) => !notHidden(c, view));
-  else {
-    list = channels.filter((c) => notHidden(c, view));
-    list = q.category === UNGROUPED_VIEW ? list.filter((c) => !c.group) : list.filter((c) => c.group === q.category);
-  }
+  if (q.category === null) return NO_CHANNELS;
+  const hiddenView = q.category === HIDDEN_VIEW;
+  let base: readonly LiveChannel[];
+  if (hiddenView) base = index.channels.filter((c) => !shownUnder(c, sets));
+  else if (q.category === UNGROUPED_VIEW) base = index.ungrouped;
+  else base = index.groups.get(q.category) ?? NO_CHANNELS;
+  if (q.order === "az") base = sortedByName(base);
   const text = lower(q.search.trim());
-  if (text) list = list.filter((c) => lower(c.name).includes(text) || lower(c.group).includes(text) || lower(c.nowPlaying).includes(text));
-  return q.order === "az" ? sortedByName(list) : list;
+  const keep = (c: LiveChannel) => {
+    if (!hiddenView && !shownUnder(c, sets)) return false;
+    if (!text) return true;
+    const k = index.keys.get(c)!;
+    if (k.name.includes(text) || k.group.includes(text)) return true;
+    const learnt = nowTitles?.get(c.id);
+    return (learnt === undefined ? k.now : lower(learnt)).includes(text);
+  };
+  return hiddenView && !text ? base : base.filter(keep);
 }
 
 export const PAGE_ROWS = 40;
@@ -231,32 +250,6 @@ export function sidebarWidth(stored: number, collapsed: boolean, layoutWidth: nu
 // ---- programmes and the guide grid -----------------------------------------------------------
 
 export const GRID_BATCH = 40;
-
-export interface GuideGrid {
-  rows: Map<string, LiveEpgGridRow>;
-  /** The window of the last batch, in milliseconds. */
-  windowStart: number | null;
-  windowEnd: number | null;
-  /** The message of a partial batch (else "Some channels have no EPG"), or null. */
-  warning: string | null;
-}
-
-/** The programmes of `ids`, fetched in batches of 40 one after another; `alive` false stops early. */
-export async function loadGuideGrid(
-  ids: string[],
-  fetch: (batch: string[]) => Promise<LiveEpgGridResult>,
-  alive: () => boolean = () => true,
-): Promise<GuideGrid> {
-  const grid: GuideGrid = { rows: new Map(), windowStart: null, windowEnd: null, warning: null };
-  for (let i = 0; i < ids.length && alive(); i += GRID_BATCH) {
-    const answer = await fetch(ids.slice(i, i + GRID_BATCH));
-    for (const row of answer.rows ?? []) grid.rows.set(row.channelId, row);
-    grid.windowStart = answer.windowStart * 1000;
-    grid.windowEnd = answer.windowEnd * 1000;
-    if (answer.partial) grid.warning = answer.message || "Some channels have no EPG";
-  }
-  return grid;
-}
 
 /** A programme time in milliseconds: seconds, milliseconds (10^12 and above) or "YYYY-MM-DD HH:MM:SS" local time. */
 export function programTimeMs(value: unknown): number | null {

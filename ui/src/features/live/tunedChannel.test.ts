@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { PlayerController } from "../player/controller";
 import { adultFilterOf, type LiveChannel } from "./channelList";
-import { tuneChannel } from "./useTunedChannel";
+import { learnTitles, tuneChannel, withLearntTitles } from "./useTunedChannel";
 
 const stores = useNativeStores();
 
@@ -54,4 +54,19 @@ describe("tuning a live channel", () => {
     expect(e.native.callsOf("player_load")).toHaveLength(0);
   });
 
+});
+
+describe("now and next titles learnt by a tune", () => {
+  it("change one entry beside the list and leave the list's channels as they are", () => {
+    const list = [{ id: "a", name: "A", streamId: 1, url: "http://h/a" }, { id: "b", name: "B", streamId: 2, url: "http://h/b", nowPlaying: "Old" }];
+    const frozen = list.map((c) => ({ ...c }));
+    let learnt = learnTitles(new Map(), "b", "Now B", null);
+    learnt = learnTitles(learnt, "b", null, "Next B");
+    const before = learnt;
+    learnt = learnTitles(learnt, "a", "Now A", "Next A");
+    expect(list).toEqual(frozen);
+    expect(before.has("a")).toBe(false);
+    expect(withLearntTitles(list[1], learnt)).toEqual({ ...list[1], nowPlaying: "Now B", nextPlaying: "Next B" });
+    expect(withLearntTitles(list[0], new Map())).toBe(list[0]);
+  });
 });

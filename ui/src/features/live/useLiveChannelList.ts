@@ -1,6 +1,7 @@
 // The live TV screen's channel list: loaded on entering (the automatic tune follows the first
 // load), again when the Primary playlist changes other than by an import, when channels become
-// ready while none are listed; a guide that became ready asks the guide to fetch again.
+// ready while none are listed; a guide that became ready, or a list loaded again, asks the guide
+// to fetch again.
 
 import { useCallback, useRef, useState, type Dispatch, type SetStateAction } from "react";
 import { loadChannelList, type ChannelList } from "./channelList";
@@ -31,6 +32,7 @@ export function useLiveChannelList(onFirstLoad: (list: ChannelList) => void): Li
     const next = await loadChannelList();
     setList(next);
     setLoading(false);
+    if (reason) setGuideToken((t) => t + 1);
     if (reason || next.channels.length === 0 || next.noPrimary) return;
     firstLoad.current(next);
   }, []);

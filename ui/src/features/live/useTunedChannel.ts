@@ -2,9 +2,11 @@
 // played, the now and next titles, the surface hidden before the load, the controller's load
 // of the channel), the wait
 // cover that fades once the picture has run for a moment, the wait and error plates, the
-// diagnostic lines about them, and Refresh.
+// diagnostic lines about them, and Refresh. The now and next titles a tune learns are kept
+// beside the channel list (by channel id), so learning them changes one entry and leaves the
+// list, and everything indexed from it, as it is.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type Dispatch, type RefObject, type SetStateAction } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { errorText } from "../../shared/bridge";
 import { isMockMode, sampleLiveEpg } from "../../shared/dataMode";
 import type { PlayerController } from "../player/controller";
@@ -23,14 +25,35 @@ interface Inputs {
   controller: PlayerController;
   state: ControllerState;
   list: ChannelList | null;
-  setList: Dispatch<SetStateAction<ChannelList | null>>;
   filter: AdultFilter;
   area: RefObject<HTMLDivElement | null>;
 }
 
+/** Now and next titles learnt by tunes, by channel id. */
+export type LearntTitles = ReadonlyMap<string, { nowPlaying?: string; nextPlaying?: string }>;
+
+const NONE_LEARNT: LearntTitles = new Map();
+
+/** The channel with the titles learnt for it, or the channel itself when none were. */
+export function withLearntTitles(channel: LiveChannel, learnt: LearntTitles): LiveChannel {
+  const titles = learnt.get(channel.id);
+  return titles ? { ...channel, ...titles } : channel;
+}
+
+/** The titles learnt with a tune's now and next added for `id` (each only when given). */
+export function learnTitles(learnt: LearntTitles, id: string, now: string | null, next: string | null): LearntTitles {
+  const titles = { ...learnt.get(id) };
+  if (now) titles.nowPlaying = now;
+  if (next) titles.nextPlaying = next;
+  return new Map(learnt).set(id, titles);
+}
+
 export interface TunedChannel {
   activeId: string | null;
+  /** The active channel with the titles learnt for it. */
   active: LiveChannel | null;
+  /** The now and next titles learnt since the list loaded. */
+  learnt: LearntTitles;
   /** Set once a channel has been tuned, by the user, the URL or the automatic tune. */
   tunedOnce: RefObject<boolean>;
   tune: (channel: LiveChannel) => Promise<void>;
@@ -110,7 +133,7 @@ export async function tuneChannel(channel: LiveChannel, deps: TuneDeps): Promise
   }
 }
 
-export function useTunedChannel({ controller, state, list, setList, filter, area }: Inputs): TunedChannel {
+export function useTunedChannel({ controller, state, list, filter, area }: Inputs): TunedChannel {
   const [activeId, setActiveId] = useState<string | null>(null);
   const tunedOnce = useRef(false);
   const tuneSeq = useRef(0);
@@ -123,7 +146,14 @@ export function useTunedChannel({ controller, state, list, setList, filter, area
   const filterRef = useRef(filter);
   filterRef.current = filter;
 
-  const active = useMemo(() => list?.channels.find((c) => c.id === activeId) ?? null, [list, activeId]);
+  // Titles learnt for an older list are dropped with it, as a reload brings its own.
+  const [learntFor, setLearntFor] = useState<{ list: ChannelList | null; titles: LearntTitles }>({ list: null, titles: NONE_LEARNT });
+  const learnt = learntFor.list === list ? learntFor.titles : NONE_LEARNT;
+  const listRef = useRef(list);
+  listRef.current = list;
+
+  const listed = useMemo(() => list?.channels.find((c) => c.id === activeId) ?? null, [list, activeId]);
+  const active = useMemo(() => listed && withLearntTitles(listed, learnt), [listed, learnt]);
 
   const tune = useCallback(
     async (channel: LiveChannel) => {
@@ -149,22 +179,14 @@ export function useTunedChannel({ controller, state, list, setList, filter, area
         },
         current: () => mine === tuneSeq.current,
         onNowNext: (now, next) =>
-          setList((l) =>
-            l && {
-              ...l,
-              channels: l.channels.map((c) => {
-                if (c.id !== channel.id) return c;
-                const named: LiveChannel = { ...c };
-                if (now) named.nowPlaying = now;
-                if (next) named.nextPlaying = next;
-                return named;
-              }),
-            },
-          ),
+          setLearntFor((held) => {
+            const current = listRef.current;
+            return { list: current, titles: learnTitles(held.list === current ? held.titles : NONE_LEARNT, channel.id, now, next) };
+          }),
       });
       if (typeof outcome === "object") setTuneError(outcome.error);
     },
-    [controller, setList, area],
+    [controller, area],
   );
 
   // The load's reset marks the controller's state as the active channel's.
@@ -227,5 +249,5 @@ export function useTunedChannel({ controller, state, list, setList, filter, area
     if (active) trace(`logo broken ${active.id}`);
   };
 
-  return { activeId, active, tunedOnce, tune, refresh, tuneError, hiddenNotice, cover, logoBroken, markLogoBroken, waitPlate, errorPlate };
+  return { activeId, active, learnt, tunedOnce, tune, refresh, tuneError, hiddenNotice, cover, logoBroken, markLogoBroken, waitPlate, errorPlate };
 }

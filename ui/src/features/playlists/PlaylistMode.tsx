@@ -2,7 +2,8 @@
 // catalogue at a time, page by page, with the category pinning and title favourites of this
 // device. The chosen category lives in the address (the caller writes it).
 
-import { useCallback, useEffect, useId, useRef, useState } from "react";
+import { useCallback, useEffect, useId, useMemo, useRef, useState } from "react";
+import { WindowedGrid } from "../../shared/components/WindowedGrid";
 import { VodCard } from "./VodCard";
 import {
   appendNewItems,
@@ -147,6 +148,7 @@ export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) 
   const favs = favorites ?? defaultFavorites();
   const pinned = pinnedOf(favs, kind);
   const favoriteIds = favoriteIdsOf(favs, kind);
+  const favoriteSet = useMemo(() => new Set(favoriteIds), [favoriteIds]);
   const groups = categoryGroups(categories ?? [], pinned);
 
   return (
@@ -210,21 +212,22 @@ export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) 
       ) : items.length === 0 ? (
         <p className="muted">No titles in this category.</p>
       ) : (
-        <div className="poster-grid">
-          {items.map((item) => (
+        <WindowedGrid
+          items={items}
+          keyOf={(item) => item.id}
+          render={(item) => (
             <VodCard
-              key={item.id}
               kind={kind}
               item={item}
               poster={posterOf(posters, kind, item)}
               favorite={{
-                on: favoriteIds.includes(item.id),
+                on: favoriteSet.has(item.id),
                 label: favoriteLabel(favoriteIds, item),
                 toggle: () => saveFavorites((f) => toggleFavoriteItem(f, kind, item.id)),
               }}
             />
-          ))}
-        </div>
+          )}
+        />
       )}
       {category && hasMore && !loading && (
         <div className="load-more">

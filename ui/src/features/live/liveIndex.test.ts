@@ -1,0 +1,105 @@
+import { describe, expect, it } from "vitest";
+import type { LiveChannel } from "./channelList";
+import { indexChannels, orgSetsOf, sameOr, sortedByName } from "./liveIndex";
+import { categoryRows, emptyOrgView, guideList, HIDDEN_VIEW, myChannelCount, UNGROUPED_VIEW, type GuideQuery, type OrgView } from "./liveRules";
+
+const ch = (id: string, name: string, group?: string, nowPlaying?: string): LiveChannel => ({
+  id, name, streamId: id, url: `http://h/${id}.ts`, ...(group ? { group } : {}), ...(nowPlaying ? { nowPlaying } : {}),
+});
+const view = (over: Partial<OrgView> = {}): OrgView => ({ ...emptyOrgView(), ...over });
+
+const channels = [
+  ch("e1", "éclair tv", "Food"),
+  ch("z1", "Zebra", "Food"),
+  ch("a1", "apple", "Food"),
+  ch("e2", "Eagle", "Food"),
+  ch("n1", "News 24", "News", "Morning Show"),
+  ch("u1", "Loose"),
+  ch("n2", "BBC World", "News"),
+  ch("a2", "Äpfel", "Food"),
+  ch("k1", "Kids Club", "Kids"),
+];
+const index = indexChannels(channels);
+const q: GuideQuery = { tab: "guide", addMode: false, category: "Food", search: "", order: "source" };
+const ids = (list: readonly LiveChannel[]) => list.map((c) => c.id);
+
+describe("the channel index", () => {
+  it("groups in first-seen order, channels in list order, ungrouped apart, and the texts in lower case", () => {
+    expect([...index.groups.keys()]).toEqual(["Food", "News", "Kids"]);
+    expect(ids(index.groups.get("News")!)).toEqual(["n1", "n2"]);
+    expect(ids(index.ungrouped)).toEqual(["u1"]);
+    expect(index.byId.get("k1")?.name).toBe("Kids Club");
+    expect(index.keys.get(channels[4])).toEqual({ name: "news 24", group: "news", now: "morning show" });
+  });
+
+  it("sorts a group A–Z once, whatever the case and accents, and keeps that order with the group", () => {
+    const food = index.groups.get("Food")!;
+    const az = sortedByName(food);
+    expect(az.map((c) => c.name)).toEqual(["Äpfel", "apple", "Eagle", "éclair tv", "Zebra"]);
+    expect(sortedByName(food)).toBe(az);
+    // Names equal but for case and accents keep their list order.
+    expect(sortedByName([ch("1", "Été"), ch("2", "ete"), ch("3", "ETE")]).map((c) => c.id)).toEqual(["1", "2", "3"]);
+  });
+
+  it("keeps the previous list while the texts are the same", () => {
+    const held = ["a", "b"];
+    expect(sameOr(held, ["a", "b"])).toBe(held);
+    const moved = ["b", "a"];
+    expect(sameOr(held, moved)).toBe(moved);
+  });
+});
+
+describe("the guide's list from the index", () => {
+  const hidden = view({ hiddenChannelIds: ["z1"], hiddenCategories: ["Kids"], favoriteChannelIds: ["n2", "k1", "z1", "a1"] });
+  it.each([
+    ["a group in list order", view(), {}, ["e1", "z1", "a1", "e2", "a2"]],
+    ["a group A–Z", view(), { order: "az" as const }, ["a2", "a1", "e2", "e1", "z1"]],
+    ["a group A–Z without its hidden channel", hidden, { order: "az" as const }, ["a2", "a1", "e2", "e1"]],
+    ["the hidden view", hidden, { category: HIDDEN_VIEW }, ["z1", "k1"]],
+    ["the ungrouped view", view(), { category: UNGROUPED_VIEW }, ["u1"]],
+    ["a hidden category", hidden, { category: "Kids" }, []],
+    ["a search on the name, any case", view(), { search: "  APP " }, ["a1"]],
+    ["a search on the group", view(), { category: "News", search: "new" }, ["n1", "n2"]],
+    ["a search on now playing", view(), { category: "News", search: "morning" }, ["n1"]],
+    ["a search with accents", view(), { search: "ÉCL" }, ["e1"]],
+    ["My Channels in favourite order without hidden ones", hidden, { tab: "mine" as const }, ["n2", "a1"]],
+    ["My Channels A–Z", hidden, { tab: "mine" as const, order: "az" as const }, ["a1", "n2"]],
+  ])("%s", (_name, v, over, expected) => {
+    expect(ids(guideList(index, orgSetsOf(v), v, { ...q, ...over }))).toEqual(expected);
+  });
+
+  it("searches a now-playing title learnt since the list loaded in place of the list's own", () => {
+    const learnt = new Map([["n1", "Evening News"], ["n2", "Late Show"]]);
+    const search = (text: string) => ids(guideList(index, orgSetsOf(view()), view(), { ...q, category: "News", search: text }, learnt));
+    expect(search("late")).toEqual(["n2"]);
+    expect(search("morning")).toEqual([]);
+  });
+
+  it("a hidden channel leaves the A–Z list without the group being sorted again", () => {
+    const before = guideList(index, orgSetsOf(view()), view(), { ...q, order: "az" });
+    const after = guideList(index, orgSetsOf(hidden), hidden, { ...q, order: "az" });
+    expect(ids(after)).toEqual(ids(before).filter((id) => id !== "z1"));
+    expect(sortedByName(index.groups.get("Food")!)).toBe(sortedByName(index.groups.get("Food")!));
+  });
+});
+
+describe("the sidebar's rows from the index", () => {
+  it.each([
+    ["favourites A–Z, the others first-seen", view({ favoriteCategories: ["News"] }), "source", "", { favorites: ["News"], other: ["Food", "Kids"], hidden: [] }],
+    ["the others A–Z", view(), "az", "", { favorites: [], other: ["Food", "Kids", "News"], hidden: [] }],
+    ["a hidden category apart", view({ hiddenCategories: ["Kids"] }), "source", "", { favorites: [], other: ["Food", "News"], hidden: ["Kids"] }],
+    ["a search on a channel name", view(), "source", "zeb", { favorites: [], other: ["Food"], hidden: [] }],
+    ["a search on a category name", view(), "source", "KID", { favorites: [], other: ["Kids"], hidden: [] }],
+  ])("%s", (_name, v, order, search, expected) => {
+    const rows = categoryRows(index, orgSetsOf(v), v, [], order as "source" | "az", search);
+    expect({ favorites: rows.favorites.map((r) => r.name), other: rows.other.map((r) => r.name), hidden: rows.hidden.map((r) => r.name) }).toEqual(expected);
+  });
+
+  it("counts each category's channels, the ungrouped ones and My Channels", () => {
+    const v = view({ favoriteChannelIds: ["n1", "gone", "k1"], hiddenCategories: ["Kids"] });
+    const rows = categoryRows(index, orgSetsOf(v), v, [], "source", "");
+    expect(rows.other).toEqual([{ name: "Food", count: 5 }, { name: "News", count: 2 }]);
+    expect(rows.ungrouped).toBe(1);
+    expect(myChannelCount(index, orgSetsOf(v), v)).toBe(1);
+  });
+});
