@@ -100,8 +100,10 @@ struct Verdict {
 Verdict judge(std::string_view id, const json& body) {
     Verdict v;
     if (id == "torbox") {
-        // TorBox's answers all say "success"; only the boolean true accepts the key.
-        v.ok = is_true(member(body, "success"));
+        // An object whose "success" is the boolean true, or which leaves it out, accepts the key;
+        // "success" of any other value or an answer that is no object proves nothing about it.
+        const json* success = member(body, "success");
+        v.ok = body.is_object() && (!success || is_true(success));
         if (v.ok) v.username = first_text(inner_or_self(body, "data"), {"email", "user", "username"});
         else v.error = first_text(body, {"detail", "error"}).value_or("TorBox rejected key");
     } else if (id == "realdebrid") {

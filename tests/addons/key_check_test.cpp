@@ -31,7 +31,7 @@ TEST_F(KeyCheck, EachProvidersAnswers) {
     };
     const Case cases[] = {
         {"torbox", 200, R"({"success":true,"data":{"email":7,"username":"u"}})", true, {}, {}, {}},
-        {"torbox", 200, R"({"success":true,"data":{"user":"tb"}})", true, "tb", {}, {}},
+        {"torbox", 200, R"({"data":{"user":"tb"}})", true, "tb", {}, {}},
         {"torbox", 200, R"({"success":false})", false, {}, {}, "TorBox rejected key"},
         {"torbox", 200, R"({"success":false,"detail":"Bad token"})", false, {}, {}, "Bad token"},
         {"torbox", 200, R"({"success":false,"detail":3,"error":"e"})", false, {}, {}, "TorBox rejected key"},
@@ -79,7 +79,7 @@ TEST_F(KeyCheck, EachProvidersAnswers) {
 
 // A 2xx answer proves a key only when it has the shape of the provider's account record:
 // Real-Debrid's names the account by a text username or e-mail or an integer id, TorBox's
-// says "success" with the boolean true.
+// is an object whose "success", when it has one, is the boolean true.
 TEST_F(KeyCheck, AnswersOfTheWrongShapeRefuseTheKey) {
     struct Case {
         const char* provider;
@@ -105,7 +105,7 @@ TEST_F(KeyCheck, AnswersOfTheWrongShapeRefuseTheKey) {
         {"torbox", R"({"success":"yes","error":"no plan"})", false, {}, "no plan"},
         {"torbox", R"({"success":1,"data":{"email":"e@x"}})", false, {}, "TorBox rejected key"},
         {"torbox", R"({"success":null,"data":{"email":"e@x"}})", false, {}, "TorBox rejected key"},
-        {"torbox", R"({"data":{"email":"e@x"}})", false, {}, "TorBox rejected key"},
+        {"torbox", R"({"data":{"email":"e@x"}})", true, "e@x", {}},
         {"torbox", R"([{"success":true}])", false, {}, "TorBox rejected key"},
         {"torbox", R"({"success":true,"data":{"email":"e@x"}})", true, "e@x", {}},
     };
