@@ -170,10 +170,7 @@ Result<PromotionReport> promote_legacy_addons(const cloud::CloudClient& cloud, b
     auto saved = addons::change_sync_thirdparties(
         cloud, [&](std::vector<json> latest) -> Result<std::optional<std::vector<json>>> {
             promoted = count_new(candidates, known_urls(latest));
-            std::vector<json> merged = candidates;
-            for (auto& e : latest)
-                if (!e.is_object() || !is_orion_package(e)) merged.push_back(std::move(e));
-            return std::optional<std::vector<json>>(addons::dedupe_packages(merged));
+            return std::optional<std::vector<json>>(merge_manifest_packages(candidates, std::move(latest)));
         });
     if (!saved) return fail(saved.error());
 
