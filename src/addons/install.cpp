@@ -65,11 +65,9 @@ Result<AddonRow> install_packages(const cloud::CloudClient& cloud, std::vector<j
     }
     auto saved = addons::change_sync_thirdparties(
         cloud, [&](std::vector<json> current) -> Result<std::optional<std::vector<json>>> {
-            std::vector<json> merged = fresh;
-            addons::stamp_last_updated(merged);
-            for (auto& e : current)
-                if (!e.is_object() || !is_orion_package(e)) merged.push_back(std::move(e));
-            return std::optional<std::vector<json>>(addons::dedupe_packages(merged));
+            std::vector<json> stamped = fresh;
+            addons::stamp_last_updated(stamped);
+            return std::optional<std::vector<json>>(merge_manifest_packages(std::move(stamped), std::move(current)));
         });
     if (!saved) return fail(saved.error());
     std::vector<std::string> keys;

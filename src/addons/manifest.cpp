@@ -1,6 +1,7 @@
 #include "addons/manifest.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/result.h"
 #include "addons/addons.h"
@@ -176,6 +177,19 @@ bool is_orion_package(const json& package) {
     }
     const std::string* url = as_string(member(package, "url"));
     return is_orion(name, url ? *url : "");
+}
+
+std::vector<json> merge_manifest_packages(std::vector<json> fresh, std::vector<json> stored) {
+    std::set<std::string> replaced;
+    for (const auto& p : fresh)
+        if (const std::string* url = as_string(member(p, "url"))) replaced.insert(normalize_addon_url(*url));
+    for (auto& e : stored) {
+        const std::string* url = as_string(member(e, "url"));
+        if (url && replaced.count(normalize_addon_url(*url))) continue;
+        if (e.is_object() && is_orion_package(e)) continue;
+        fresh.push_back(std::move(e));
+    }
+    return dedupe_packages(fresh);
 }
 
 }  // namespace brivanta::addons

@@ -47,4 +47,11 @@ bool is_orion_name(std::string_view name);
 // text), else the "name" text; URL the "url" text.
 bool is_orion_package(const json& package);
 
+// The synchronised list to save once `fresh` packages were read from their add-ons'
+// manifests: the fresh packages in order, then the `stored` entries that are not Orion
+// packages and whose normalised "url" no fresh package has, without repeats
+// (`dedupe_packages`). An add-on's stored packages are replaced as a whole, so a resource its
+// manifest no longer offers leaves the list.
+std::vector<json> merge_manifest_packages(std::vector<json> fresh, std::vector<json> stored);
+
 }  // namespace brivanta::addons

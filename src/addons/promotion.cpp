@@ -47,6 +47,56 @@ PromotionReport report(std::string detail, uint32_t promoted, uint32_t deleted, 
     return PromotionReport{std::move(detail), promoted, deleted, static_cast<uint32_t>(total), skipped};
 }
 
+// The comparison URLs of the entries that have a "url" text.
+std::set<std::string> known_urls(const std::vector<json>& entries) {
+    std::set<std::string> known;
+    for (const auto& e : entries)
+        if (as_string(member(e, "url"))) known.insert(comparison_url(e));
+    return known;
+}
+
+// The candidates whose comparison URL is not empty and not known (repeats count each time).
+uint32_t count_new(const std::vector<json>& candidates, const std::set<std::string>& known) {
+    uint32_t n = 0;
+    for (const auto& p : candidates) {
+        std::string key = comparison_url(p);
+        if (!key.empty() && !known.count(key)) ++n;
+    }
+    return n;
+}
+
+// The passes running now. An unforced pass does not start while one runs: it would fetch the
+// same manifests and save the same list, and its callers drop its outcome anyway.
+class RunningPass {
+public:
+    enum class Refusal { None, Done, Running };
+    explicit RunningPass(bool force) {
+        std::lock_guard<std::mutex> lock(mutex());
+        if (!force && promotion_done()) refusal_ = Refusal::Done;
+        else if (!force && count() > 0) refusal_ = Refusal::Running;
+        else ++count();
+    }
+    ~RunningPass() {
+        if (refusal_ != Refusal::None) return;
+        std::lock_guard<std::mutex> lock(mutex());
+        --count();
+    }
+    RunningPass(const RunningPass&) = delete;
+    RunningPass& operator=(const RunningPass&) = delete;
+    Refusal refusal() const { return refusal_; }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static int& count() {
+        static int n = 0;
+        return n;
+    }
+    Refusal refusal_ = Refusal::None;
+};
+
 }  // namespace
 
 ordered_json to_json(const PromotionReport& r) {
@@ -63,22 +113,22 @@ void reset_legacy_promotion() { promotion_done() = false; }
 
 Result<PromotionReport> promote_legacy_addons(const cloud::CloudClient& cloud, bool force) {
     if (!force && promotion_done()) return report("already promoted this session", 0, 0, 0, true);
-    std::lock_guard<std::mutex> guard(addons::sync_thirdparties_lock());
-    if (!force && promotion_done()) return report("already promoted this session", 0, 0, 0, true);
+    RunningPass running(force);
+    if (running.refusal() == RunningPass::Refusal::Done) return report("already promoted this session", 0, 0, 0, true);
+    if (running.refusal() == RunningPass::Refusal::Running)
+        return report("a promotion pass is already running", 0, 0, 0, true);
 
+    // Reading the lists, fetching the manifests and deciding happen without the synchronised
+    // list's lock: a manifest may take its whole time-out, and every add-on command waits on
+    // that lock.
     auto rows = cloud::with_session_retry(
         cloud, [&](const std::string& t) { return addons::list_account_thirdparties(cloud, t); });
     auto current =
         cloud::with_session_retry(cloud, [&](const std::string& t) { return addons::list_sync_thirdparties(cloud, t); });
     std::vector<json> stored = current ? *current : std::vector<json>{};
 
-    std::set<std::string> known;
-    for (const auto& e : stored)
-        if (as_string(member(e, "url"))) known.insert(comparison_url(e));
-
     std::vector<json> candidates;
     std::vector<int64_t> to_delete;
-    uint32_t promoted = 0;
     for (const auto& row : rows ? *rows : std::vector<json>{}) {
         std::string name = addons::addon_display_name(row);
         std::string url = addons::addon_manifest_url(row);
@@ -95,13 +145,12 @@ Result<PromotionReport> promote_legacy_addons(const cloud::CloudClient& cloud, b
                 p["master_name"] = name;
                 if (!p.contains("name")) p["name"] = name;
             }
-            std::string key = comparison_url(p);
-            if (!key.empty() && !known.count(key)) ++promoted;
             candidates.push_back(std::move(p));
         }
         if (!has_catalog)
             if (auto id = deletable_id(row)) to_delete.push_back(*id);
     }
+    uint32_t promoted = count_new(candidates, known_urls(stored));
 
     // Without the account's rows nothing was learnt: the flag stays unset so that a later
     // pass (after a sign-in, say) still promotes them.
@@ -114,13 +163,15 @@ Result<PromotionReport> promote_legacy_addons(const cloud::CloudClient& cloud, b
         return finish(report("account stream packages already present in sync", 0, 0, stored.size(), false));
     if (!current) return fail(current.error());
 
-    std::vector<json> merged = candidates;
-    addons::stamp_last_updated(merged);
-    for (const auto& e : stored)
-        if (!e.is_object() || !is_orion_package(e)) merged.push_back(e);
-    merged = addons::dedupe_packages(merged);
-    auto saved = cloud::with_session_retry(
-        cloud, [&](const std::string& t) { return addons::save_sync_thirdparties(cloud, t, merged); });
+    // The lock is held for the read–change–save only. The list is read again under it, so a
+    // change another command made while the manifests were fetched is kept, and the count is
+    // of the URLs new to the list that is saved.
+    addons::stamp_last_updated(candidates);
+    auto saved = addons::change_sync_thirdparties(
+        cloud, [&](std::vector<json> latest) -> Result<std::optional<std::vector<json>>> {
+            promoted = count_new(candidates, known_urls(latest));
+            return std::optional<std::vector<json>>(merge_manifest_packages(candidates, std::move(latest)));
+        });
     if (!saved) return fail(saved.error());
 
     uint32_t deleted = 0;

@@ -178,10 +178,11 @@ const std::vector<RailCandidate>& rail_candidates(std::string_view media_type) {
     return media_type == "tv" ? kSeries : kMovie;
 }
 
-// One GET with the versioned bearer headers; the envelope's data when the answer is 2xx, a
-// valid envelope, success true and data present. Failure texts are never shown.
-Result<json> read_cloud_value(const cloud::CloudClient& cloud, const std::string& token, const Result<std::string>& url) {
-    return get_cloud_data(cloud, token, url, true);
+// One GET with the versioned bearer headers under the one-retry rule, so an expired token is
+// renewed; the envelope's data when the answer is 2xx, a valid envelope, success true and data
+// present. Failure texts are never shown.
+Result<json> read_cloud_value(const cloud::CloudClient& cloud, const Result<std::string>& url) {
+    return cloud::with_session_retry(cloud, [&](const std::string& token) { return get_cloud_data(cloud, token, url, true); });
 }
 
 }  // namespace
@@ -217,11 +218,11 @@ std::optional<TitleCard> meta_item_to_card(const json& item, std::string_view ra
     return card;
 }
 
-std::vector<CatalogRow> fetch_cloud_rails(const cloud::CloudClient& cloud, const std::string& token,
-                                          std::string_view media_type, std::string_view language_code) {
+std::vector<CatalogRow> fetch_cloud_rails(const cloud::CloudClient& cloud, std::string_view media_type,
+                                          std::string_view language_code) {
     std::string v2 = cloud::endpoints().cloud_v2;
     std::vector<std::string> offered;
-    if (auto keys = read_cloud_value(cloud, token, net::fill_url("{}/catalog/key", v2)); keys && keys->is_array())
+    if (auto keys = read_cloud_value(cloud, net::fill_url("{}/catalog/key", v2)); keys && keys->is_array())
         for (const auto& k : *keys)
             if (k.is_string()) offered.push_back(k.get<std::string>());
 
@@ -238,8 +239,8 @@ std::vector<CatalogRow> fetch_cloud_rails(const cloud::CloudClient& cloud, const
 
     std::vector<CatalogRow> rows;
     for (const RailCandidate* c : selected) {
-        auto data = read_cloud_value(cloud, token,
-                                     net::fill_url("{}/catalog/key-data?event={}&language={}", v2, {c->event, language_code}));
+        auto data =
+            read_cloud_value(cloud, net::fill_url("{}/catalog/key-data?event={}&language={}", v2, {c->event, language_code}));
         if (!data) continue;
         const std::string* title = as_string(member(*data, "title"));
         const std::string* media = as_string(member(*data, "type"));
@@ -260,8 +261,7 @@ Result<std::vector<CatalogRow>> discover_cloud_rails(const cloud::CloudClient& c
     std::string code = ascii_lower(language.substr(0, language.find('-')));
     BRV_TRY(std::optional<std::string> stored, cloud::session_access_token());
     if (!stored) return fail(std::string(cloud::kNotSignedIn));
-    BRV_TRY(std::string token, cloud::require_access_token());
-    return fetch_cloud_rails(cloud, token, media, code);
+    return fetch_cloud_rails(cloud, media, code);
 }
 
 }  // namespace brivanta::catalog

@@ -67,9 +67,11 @@ Result<GenreList> discover_genres(const cloud::CloudClient& cloud, std::string_v
 // One service meta item as a card for a rail whose media word is `rail_media`, or none.
 std::optional<TitleCard> meta_item_to_card(const json& item, std::string_view rail_media);
 
-// The rails the service offers for "movie" or "tv", each at most 12 cards; never fails.
-std::vector<CatalogRow> fetch_cloud_rails(const cloud::CloudClient& cloud, const std::string& access_token,
-                                          std::string_view media_type, std::string_view language_code);
+// The rails the service offers for "movie" or "tv", each at most 12 cards; never fails. Each
+// request goes out with the stored access token under the one-retry rule (a refused token is
+// renewed once); a request that still fails leaves its rail out.
+std::vector<CatalogRow> fetch_cloud_rails(const cloud::CloudClient& cloud, std::string_view media_type,
+                                          std::string_view language_code);
 
 // The command: "Not signed in" without a token; otherwise the rows (possibly none).
 Result<std::vector<CatalogRow>> discover_cloud_rails(const cloud::CloudClient& cloud, std::string_view media_type);

@@ -1,5 +1,6 @@
 #include "cloud/session.h"
 
+#include <chrono>
 #include <mutex>
 
 #include "dispatch/args.h"
@@ -18,6 +19,39 @@ std::mutex& renewal_mutex() {
 
 bool has_text(const std::optional<std::string>& s) { return s && !s->empty(); }
 
+// How long a renewal that failed without a refusal holds back the next one for the same
+// refresh token.
+constexpr auto kRenewalPause = std::chrono::minutes(1);
+
+// The last renewal that failed without the service refusing it: the refresh token it posted,
+// when, and why. Read and written with the renewal lock held. The token is kept only in this
+// process's memory, to recognise the same session again.
+struct FailedRenewal {
+    std::string refresh_token;
+    std::chrono::steady_clock::time_point at;
+    std::string cause;
+};
+
+std::optional<FailedRenewal>& failed_renewal() {
+    static std::optional<FailedRenewal> last;
+    return last;
+}
+
+// The text to fail with when `refresh_token` failed to renew less than a minute ago.
+std::optional<std::string> recent_failure(const std::string& refresh_token) {
+    const auto& last = failed_renewal();
+    if (!last || last->refresh_token != refresh_token) return std::nullopt;
+    if (std::chrono::steady_clock::now() - last->at >= kRenewalPause) return std::nullopt;
+    return renewal_failed_text(last->cause);
+}
+
+// Remembers the failure and answers its text.
+Error note_failed_renewal(const std::string& refresh_token, std::string cause) {
+    std::string text = renewal_failed_text(cause);
+    failed_renewal() = FailedRenewal{refresh_token, std::chrono::steady_clock::now(), std::move(cause)};
+    return fail(std::move(text));
+}
+
 // The service turned the renewal down for good: a client error that is not a time-out or a
 // rate limit, or an envelope that says success false.
 bool is_authoritative_refusal(const net::HttpResponse& response) {
@@ -35,10 +69,11 @@ Result<std::string> refresh_locked(const CloudClient& cloud, const store::Stored
         return fail(std::string(kSessionInvalid));
     }
     const std::string& posted = *session.refresh_token;
+    if (auto held_back = recent_failure(posted)) return fail(std::move(*held_back));
     json body = {{"refresh_token", posted}};
     auto response = send_cloud(cloud, "POST", endpoints().cloud_v2 + "/refresh", {{"Content-Type", "application/json"}},
                                body.dump(-1, ' ', false, json::error_handler_t::replace));
-    if (!response) return fail(session_expired_text(response.error()));
+    if (!response) return note_failed_renewal(posted, response.error());
     auto reply = read_token_response(*response);
     if (!reply) {
         if (is_authoritative_refusal(*response)) {
@@ -47,9 +82,11 @@ Result<std::string> refresh_locked(const CloudClient& cloud, const store::Stored
             std::scoped_lock lock(store::session_lock());
             auto current = store::load_session();
             if (current && current->refresh_token == session.refresh_token) (void)store::clear_stored_session();
+            return fail(session_expired_text(reply.error()));
         }
-        return fail(session_expired_text(reply.error()));
+        return note_failed_renewal(posted, reply.error());
     }
+    failed_renewal().reset();
 
     // Merge into the record as it is now, so nothing another command wrote meanwhile is lost.
     std::scoped_lock lock(store::session_lock());
@@ -69,6 +106,10 @@ Result<std::string> refresh_locked(const CloudClient& cloud, const store::Stored
 
 std::string session_expired_text(std::string_view cause) {
     return "Session expired — sign in again (" + std::string(cause) + ")";
+}
+
+std::string renewal_failed_text(std::string_view cause) {
+    return "Could not renew the session now — " + std::string(cause);
 }
 
 Result<std::string> require_access_token() {

@@ -13,8 +13,11 @@
 // queue on one lock; each re-reads the vault under it and, when the access token stored there
 // is no longer the one that was refused (another caller renewed meanwhile), retries with that
 // token instead of renewing again. The vault is deleted only on an authoritative refusal of
-// the renewal (a 4xx answer other than 408 and 429, or an envelope with success false); a
-// transport failure, a time-out, a 5xx or an unreadable answer keeps it. A failed re-read of
+// the renewal (a 4xx answer other than 408 and 429, or an envelope with success false), and
+// the call then fails with "Session expired — sign in again ({cause})". A transport failure,
+// a time-out, a 5xx or an unreadable answer keeps it; the call fails with "Could not renew the
+// session now — {cause}", and for a minute no renewal is sent again with that refresh token:
+// the calls that meet a refusal meanwhile fail with the same text at once. A failed re-read of
 // the vault fails the call and deletes nothing.
 //
 // Never call these while holding `session_lock()`: renewal takes it after its own lock.
@@ -34,8 +37,10 @@ namespace brivanta::cloud {
 
 inline constexpr std::string_view kNotSignedIn = "Not signed in";
 inline constexpr std::string_view kSessionInvalid = "Session invalid — sign in again";
-// "Session expired — sign in again ({cause})"
+// "Session expired — sign in again ({cause})": the service refused the renewal.
 std::string session_expired_text(std::string_view cause);
+// "Could not renew the session now — {cause}": the renewal did not happen; the session is kept.
+std::string renewal_failed_text(std::string_view cause);
 
 // The stored access token; a vault read failure unchanged; "Not signed in" when absent or empty.
 Result<std::string> require_access_token();
@@ -54,8 +59,10 @@ Result<std::string> require_profile_id();
 
 // Exchanges the stored refresh token for new tokens, stores them and answers the new access
 // token. Without a refresh token: the stored access token, or "Session invalid — sign in
-// again" (nothing deleted). A failed exchange: "Session expired — sign in again ({})", the
-// vault deleted only on an authoritative refusal. A write failure: its text, old tokens kept.
+// again" (nothing deleted). A refused exchange: "Session expired — sign in again ({})", the
+// vault deleted. An exchange that failed otherwise, or that failed so less than a minute ago
+// with the same refresh token (then nothing is sent): "Could not renew the session now — {}",
+// the vault kept. A write failure: its text, old tokens kept.
 Result<std::string> refresh_session(const CloudClient& cloud);
 
 // Step 3 of the rule, after `refused_token` was refused: a token to retry with, or the text

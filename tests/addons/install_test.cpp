@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "addons_fixture.h"
 
 namespace brivanta::addons {
@@ -81,6 +83,28 @@ TEST_F(Install, StreamAndSubtitlesPackagesAreStoredFirstAndKept) {
         EXPECT_EQ(stored[2], other);
     }
     EXPECT_EQ(cloud.count("POST", "/api/account/thirdparties"), 0u);
+}
+
+// A reinstall replaces every stored package of the add-on: a resource the new manifest no
+// longer offers goes, whatever letter case, query or trailing slash its stored address has.
+TEST_F(Install, AReinstallDropsThePackagesTheManifestNoLongerOffers) {
+    sign_in();
+    json other = {{"url", "https://other/%type/%query.json"}, {"type", "subtitles"}};
+    account([&](testing::CloudAccount& a) { a.sync_thirdparties = json::array({other}); });
+    server.set_manifest(manifest_with({"stream", "subtitles"}));
+    ASSERT_TRUE(addons_install(*client, server.manifest_url(), true).ok());
+    ASSERT_EQ(stored_packages().size(), 3u);
+    std::string shouted = server.package_url();
+    for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    account([&](testing::CloudAccount& a) { a.sync_thirdparties[1]["url"] = shouted + "/?old=1"; });  // subtitles
+
+    server.set_manifest(manifest_with({"stream"}));
+    ASSERT_TRUE(addons_install(*client, server.manifest_url(), true).ok());
+    json stored = stored_packages();
+    ASSERT_EQ(stored.size(), 2u) << stored.dump();
+    EXPECT_EQ(stored[0]["type"], "stream");
+    EXPECT_EQ(stored[0]["url"], server.package_url());
+    EXPECT_EQ(stored[1]["url"], other["url"]);
 }
 
 TEST_F(Install, CatalogueOnlyAddonsBecomeAnAccountRow) {

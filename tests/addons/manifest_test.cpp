@@ -87,6 +87,24 @@ TEST(ManifestReading, OrionMarks) {
     EXPECT_FALSE(is_orion_package(json{{"master_name", 3}, {"name", "orion"}}));
 }
 
+// Fresh packages replace every stored package of their add-on's address; other add-ons'
+// packages stay after them, Orion packages and entries without an address go.
+TEST(ManifestReading, FreshPackagesReplaceTheirAddonsStoredOnes) {
+    auto pkg = [](const char* url, const char* type, const char* name = "P") {
+        return json{{"url", url}, {"type", type}, {"name", name}};
+    };
+    std::vector<json> fresh = {pkg("https://a/x/%type/%query.json", "stream", "new"),
+                               pkg("https://a/x/%type/%query.json", "stream", "repeat")};
+    std::vector<json> stored = {pkg("HTTPS://A/x/%type/%query.json//?k=1", "subtitles", "gone"),
+                                pkg("https://b/%type/%query.json", "subtitles", "kept"),
+                                pkg("https://o/%type/%query.json", "stream", " orion "),
+                                json::array(),
+                                pkg("https://b/%type/%query.json", "subtitles", "repeat")};
+    std::vector<std::string> names;
+    for (const auto& p : merge_manifest_packages(fresh, stored)) names.push_back(p["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"new", "kept"}));
+}
+
 class ManifestFetch : public testing::AddonsTest {};
 
 TEST_F(ManifestFetch, AnswersAndTheirTexts) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "addons/manage.h"
 #include "addons_fixture.h"
 
 namespace brivanta::addons {
@@ -94,6 +99,74 @@ TEST_F(Promotion, AFailedSaveOrAnUnreadableListWritesNothingAndRunsAgain) {
     auto third = promote_legacy_addons(*client, false);
     ASSERT_TRUE(third.ok()) << third.error();
     EXPECT_EQ(third->deleted_account_rows, 1u);
+}
+
+// While the pass waits on an add-on's manifest, the add-on commands and the list go on: the
+// pass holds the synchronised list's lock only to re-read, merge and save it, so what they
+// changed meanwhile stays.
+TEST_F(Promotion, AStalledManifestFetchHoldsUpNoOtherAddonCommand) {
+    sign_in();
+    streams.set_manifest(manifest_with({"stream"}));
+    streams.hold("/manifest.json");
+    const std::string a = "https://a.example/%type/%query.json";
+    const std::string b = "https://b.example/%type/%query.json";
+    account([&](testing::CloudAccount& acc) {
+        acc.thirdparties = json::array({
+            {{"id", 3}, {"name", "Legacy"}, {"manifest", streams.manifest_url()}},
+            {{"id", 7}, {"name", "Cat"}, {"manifest", "https://127.0.0.1:1/manifest.json"}},
+        });
+        acc.sync_thirdparties = json::array({{{"url", a}, {"type", "stream"}, {"name", "A"}},
+                                             {{"url", b}, {"type", "stream"}, {"name", "B"}}});
+    });
+
+    std::atomic<bool> pass_ended{false};
+    Result<PromotionReport> pass = fail("not run");
+    std::thread pass_thread([&] {
+        pass = promote_legacy_addons(*client, true);
+        pass_ended = true;
+    });
+    // The bounds only keep a broken build from hanging; nothing here is timed.
+    constexpr auto kBound = std::chrono::seconds(60);
+    bool stalled = streams.wait_until_held(1, kBound);
+
+    struct Outcome {
+        std::string deleted, switched, row_switched;
+        size_t listed = 0;
+        bool pass_ended = false;  // when the commands were done
+    };
+    auto commands = std::async(std::launch::async, [&] {
+        Outcome o;
+        auto d = addons_delete(*client, {"sync", std::nullopt, a});
+        o.deleted = d ? "ok" : d.error();
+        auto s = addons_set_active(*client, {"sync", std::nullopt, b, false});
+        o.switched = s ? "ok" : s.error();
+        auto r = addons_set_active(*client, {"account", 7, std::nullopt, false});
+        o.row_switched = r ? "ok" : r.error();
+        o.listed = thirdparties_list(*client).size();
+        o.pass_ended = pass_ended;
+        return o;
+    });
+    (void)commands.wait_for(kBound);
+    streams.release();
+    pass_thread.join();
+    Outcome o = commands.get();
+
+    ASSERT_TRUE(stalled);
+    EXPECT_FALSE(o.pass_ended);
+    EXPECT_EQ(o.deleted, "ok");
+    EXPECT_EQ(o.switched, "ok");
+    EXPECT_EQ(o.row_switched, "ok");
+    EXPECT_EQ(o.listed, 3u);  // two account rows and package B
+
+    ASSERT_TRUE(pass.ok()) << pass.error();
+    EXPECT_EQ(pass->promoted_packages, 1u);
+    EXPECT_EQ(pass->deleted_account_rows, 1u);
+    json stored = stored_packages();
+    ASSERT_EQ(stored.size(), 2u) << stored.dump();
+    EXPECT_EQ(stored[0]["master_name"], "Legacy");
+    EXPECT_EQ(stored[1]["name"], "B");
+    EXPECT_EQ(stored[1]["isActive"], false);
+    EXPECT_EQ(pass->sync_total, 2u);
 }
 
 }  // namespace

@@ -69,14 +69,31 @@ TEST_F(CloudRails, KeyListCases) {
     EXPECT_EQ(asked_events(), (std::vector<std::string>{"tv_originals", "world_cinema", "collections"}));
 }
 
-TEST_F(CloudRails, ExpiredTokenGivesNoRailsAndKeepsTheSession) {
+// An expired token is renewed once and the rails come with the new one; a renewal that cannot
+// happen now leaves the rails out and keeps the session.
+TEST_F(CloudRails, AnExpiredTokenIsRenewedAndTheRailsCome) {
     auto tokens = sign_in();
     cloud.revoke_access(tokens.access_token);
+    catalog.set_rail_keys({"collections"});
+    catalog.set_rail("collections", {{"data", items(3)}});
     auto rows = discover_cloud_rails(*client, "movie");
-    ASSERT_TRUE(rows.ok());
+    ASSERT_TRUE(rows.ok()) << rows.error();
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ((*rows)[0].items.size(), 3u);
+    EXPECT_EQ(cloud.count("POST", "/api/v2/refresh"), 1u);
+    std::string renewed = *store::load_session()->access_token;
+    EXPECT_NE(renewed, tokens.access_token);
+    EXPECT_EQ(cloud.requests("GET", "/api/v2/catalog/key-data").back().header("Authorization"), "Bearer " + renewed);
+
+    auto down = sign_in();
+    cloud.revoke_access(down.access_token);
+    cloud.clear_requests();
+    cloud.script("POST", "/api/v2/refresh", testing::FakeReply::raw(503, "down"));
+    rows = discover_cloud_rails(*client, "movie");
+    ASSERT_TRUE(rows.ok()) << rows.error();
     EXPECT_TRUE(rows->empty());
-    EXPECT_EQ(cloud.count("POST", "/api/v2/refresh"), 0u);
-    EXPECT_EQ(store::load_session()->access_token, tokens.access_token);
+    EXPECT_EQ(cloud.count("POST", "/api/v2/refresh"), 1u);  // once for the key list and the rail together
+    EXPECT_EQ(store::load_session()->access_token, down.access_token);
 
     save_session(store::StoredSession{});
     EXPECT_EQ(discover_cloud_rails(*client, "movie").error(), "Not signed in");

@@ -135,11 +135,14 @@ TEST_F(Renewal, NoRefreshTokenDeletesTheSession) {
     EXPECT_EQ(renewals(), 0u);
 }
 
+// A renewal the service refused deletes the session and says so; one that did not happen
+// (no answer, a server fault, an unreadable reply) keeps the session and says it could not
+// renew now, with the cause.
 TEST_F(Renewal, OnlyAnAuthoritativeRefusalOfTheRenewalDeletesTheVault) {
     struct Case {
         const char* what;
         FakeReply reply;
-        std::string cause;  // inside "Session expired — sign in again (…)"; "~" = contains
+        std::string cause;  // inside the text after its prefix; "~" = contains
         bool deleted;
     };
     FakeReply cut = FakeReply::ok({{"access_token", "a"}});
@@ -158,25 +161,82 @@ TEST_F(Renewal, OnlyAnAuthoritativeRefusalOfTheRenewalDeletesTheVault) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        store(tokens.access_token, tokens.refresh_token);
-        fake.revoke_access(tokens.access_token);
+        FakeTokens t = fake.issue_tokens("ann@example.com");  // a refresh token of its own per case
+        store(t.access_token, t.refresh_token);
+        fake.revoke_access(t.access_token);
         fake.clear_requests();
         fake.script("POST", "/api/v2/refresh", c.reply);
         auto r = list_profiles();
         ASSERT_FALSE(r.ok());
-        const std::string prefix = "Session expired — sign in again (";
+        const std::string prefix = c.deleted ? "Session expired — sign in again (" : "Could not renew the session now — ";
+        const size_t closing = c.deleted ? 1 : 0;
         ASSERT_EQ(r.error().rfind(prefix, 0), 0u) << r.error();
-        std::string cause = r.error().substr(prefix.size(), r.error().size() - prefix.size() - 1);
+        std::string cause = r.error().substr(prefix.size(), r.error().size() - prefix.size() - closing);
+        if (c.deleted) {
+            EXPECT_EQ(r.error().back(), ')');
+        }
         if (c.cause[0] == '~')
             EXPECT_NE(cause.find(c.cause.substr(1)), std::string::npos) << cause;
         else
             EXPECT_EQ(cause, c.cause);
         EXPECT_EQ(fs::exists(vault), !c.deleted);
         if (!c.deleted) {
-            EXPECT_EQ(stored().refresh_token, tokens.refresh_token);
+            EXPECT_EQ(stored().refresh_token, t.refresh_token);
         }
         EXPECT_EQ(listings(), 1u);
+        EXPECT_EQ(renewals(), 1u);
     }
+}
+
+// A renewal that failed without a refusal is not sent again for the same refresh token
+// within a minute: the wrapped calls meanwhile are told the same cause. A new session (another
+// refresh token) renews at once.
+TEST_F(Renewal, AFailedRenewalIsNotSentAgainWithinAMinute) {
+    store(tokens.access_token, tokens.refresh_token);
+    fake.revoke_access(tokens.access_token);
+    fake.script("POST", "/api/v2/refresh", FakeReply::raw(503, "down"));
+    const std::string text = "Could not renew the session now — HTTP 503 Service Unavailable: down";
+    EXPECT_EQ(list_profiles().error(), text);
+    EXPECT_EQ(list_profiles().error(), text);
+    EXPECT_EQ(refresh_session(*client).error(), text);
+    EXPECT_EQ(renewals(), 1u);
+    EXPECT_EQ(listings(), 2u);  // each wrapped call still makes its own first attempt
+    EXPECT_EQ(stored().refresh_token, tokens.refresh_token);
+
+    FakeTokens next = fake.issue_tokens("ann@example.com");
+    store(next.access_token, next.refresh_token);
+    fake.revoke_access(next.access_token);
+    auto r = list_profiles();
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(renewals(), 2u);
+}
+
+// Callers meeting one refusal while the service is down share one renewal attempt.
+TEST_F(Renewal, CallersMeetingOneRefusalWhileTheServiceIsDownSendOneRenewal) {
+    store(tokens.access_token, tokens.refresh_token);
+    fake.revoke_access(tokens.access_token);
+    fake.script("POST", "/api/v2/refresh", FakeReply::raw(502, "gateway"), 8);
+    constexpr int kCallers = 4;
+    std::latch all_read_the_old_token(kCallers);
+    std::vector<std::string> results(kCallers);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i) {
+        callers.emplace_back([&, i] {
+            bool first = true;
+            auto r = with_session_retry(*client, [&](const std::string& token) {
+                if (first) {
+                    first = false;
+                    all_read_the_old_token.arrive_and_wait();
+                }
+                return account::fetch_profiles(*client, token);
+            });
+            results[i] = r.ok() ? "ok" : r.error();
+        });
+    }
+    for (auto& t : callers) t.join();
+    for (const auto& r : results) EXPECT_EQ(r, "Could not renew the session now — HTTP 502 Bad Gateway: gateway");
+    EXPECT_EQ(renewals(), 1u);
+    EXPECT_TRUE(fs::exists(vault));
 }
 
 TEST_F(Renewal, AFailedReReadOfTheVaultFailsTheCallAndDeletesNothing) {

@@ -61,6 +61,11 @@ size_t FakeAddonServer::held_count() const {
     return waiting_;
 }
 
+bool FakeAddonServer::wait_until_held(size_t n, std::chrono::milliseconds bound) {
+    std::unique_lock<std::mutex> g(mutex_);
+    return held_cv_.wait_for(g, bound, [&] { return waiting_ >= n; });
+}
+
 json FakeAddonServer::streams(size_t n, const std::string& name, const std::string& base) {
     json list = json::array();
     for (size_t i = 0; i < n; ++i)
@@ -103,6 +108,7 @@ void FakeAddonServer::handle(const httplib::Request& req, httplib::Response& res
         std::unique_lock<std::mutex> g(mutex_);
         if (held_.count(req.target) && !released_) {
             ++waiting_;
+            held_cv_.notify_all();
             cv_.wait(g, [this] { return released_; });
             --waiting_;
         }

@@ -42,6 +42,9 @@ public:
     void release();
     // How many requests are waiting on a hold right now.
     size_t held_count() const;
+    // Waits until `n` requests wait on a hold, or `bound` has passed (so a test never hangs);
+    // answers whether they do.
+    bool wait_until_held(size_t n, std::chrono::milliseconds bound);
 
     std::vector<std::string> targets() const;  // in the order they were asked
     size_t count(const std::string& target) const;
@@ -67,6 +70,7 @@ private:
     bool released_ = false;
     size_t waiting_ = 0;
     std::condition_variable cv_;
+    std::condition_variable held_cv_;  // a request began waiting on a hold
     std::unique_ptr<LoopbackServer> server_;
     std::unique_ptr<TlsLoopbackServer> tls_server_;
 };

@@ -1,5 +1,7 @@
 #include "fakes/fake_cloud.h"
 
+#include <atomic>
+
 #include <fstream>
 #include <thread>
 
@@ -8,6 +10,13 @@
 namespace brivanta::testing {
 
 namespace {
+
+// The number in the next issued token. One count for every fake of the process, so that no two
+// fakes hand out the same token, as no two sessions of the real service share one.
+int next_token_number() {
+    static std::atomic<int> next{1};
+    return next++;
+}
 
 json envelope_ok(json data) { return json{{"success", true}, {"data", std::move(data)}}; }
 
@@ -171,7 +180,7 @@ void FakeCloud::on(const std::string& method, const std::string& pattern, FakeHa
 }
 
 FakeTokens FakeCloud::issue_locked(const std::string& email, const std::string& profile_id) {
-    int n = state_.next_token++;
+    int n = next_token_number();
     FakeTokens t{"at-" + std::to_string(n), "rt-" + std::to_string(n)};
     state_.access[t.access_token] = {email, profile_id};
     state_.refresh[t.refresh_token] = email;
@@ -292,7 +301,7 @@ std::optional<FakeReply> FakeCloud::builtin(const CloudRequest& r) {
         auto it = state_.refresh.find(presented);
         if (it == state_.refresh.end()) return FakeReply::refused(401, "Invalid refresh token");
         std::string email = it->second;
-        int n = state_.next_token++;
+        int n = next_token_number();
         FakeTokens t{"at-" + std::to_string(n), presented};
         if (state_.rotate_refresh_tokens) {
             state_.refresh.erase(presented);

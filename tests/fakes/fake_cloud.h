@@ -95,7 +95,6 @@ struct FakeCloudState {
     std::map<std::string, std::string> refresh;
     bool rotate_refresh_tokens = true;  // a renewal answers a new refresh token
     int64_t expires_in = 3600;
-    int next_token = 1;
 
     CloudAccount* account(const std::string& email);
 };
