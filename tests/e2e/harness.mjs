@@ -10,7 +10,7 @@
 import assert from "node:assert/strict";
 import { spawn, execFile } from "node:child_process";
 import { once } from "node:events";
-import { accessSync, constants as fsConstants } from "node:fs";
+import { accessSync, appendFileSync, constants as fsConstants } from "node:fs";
 import { mkdir, mkdtemp, rm, writeFile, chmod } from "node:fs/promises";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -82,6 +82,15 @@ export async function freePort() {
  * Starts WebKitWebDriver on a free loopback port, in its own process group and with a
  * parent-death signal, so it and the program it launches never outlive the test runner.
  */
+/**
+ * Appends a chunk of the program's standard error to the file BRIVANTA_PROGRAM_STDERR names,
+ * when it is set: the sanitizer run reads the program's reports from it.
+ */
+function copyProgramStderr(chunk) {
+  const file = process.env.BRIVANTA_PROGRAM_STDERR;
+  if (file) appendFileSync(file, chunk);
+}
+
 export async function startDriver(env) {
   const port = await freePort();
   const child = spawn("setpriv", ["--pdeathsig", "TERM", "WebKitWebDriver", `--port=${port}`], {
@@ -96,6 +105,7 @@ export async function startDriver(env) {
   };
   child.stdout.on("data", keep);
   child.stderr.on("data", keep);
+  child.stderr.on("data", copyProgramStderr);
   const exited = once(child, "exit").then(([code, signal]) => ({ code, signal }));
   let gone = null;
   exited.then((e) => (gone = e));
@@ -527,6 +537,7 @@ export async function runProgram(binary, args, env, timeoutMs = SECOND_START_MS)
   let stderr = "";
   child.stdout.on("data", (c) => (stdout += c));
   child.stderr.on("data", (c) => (stderr += c));
+  child.stderr.on("data", copyProgramStderr);
   let timedOut = false;
   const timer = setTimeout(() => {
     timedOut = true;

@@ -63,7 +63,7 @@ private:
 size_t peak_memory_bytes();
 // Starts a new peak from the memory in use now.
 void reset_peak_memory();
-// True in a build with the address sanitizer, whose shadow memory and quarantine make the
+// True in a build with the address or thread sanitizer, whose shadow memory (and quarantine) make the
 // process's resident size no measure of what the program keeps.
 bool memory_is_instrumented();
 
