@@ -56,7 +56,8 @@ Result<json> tmdb_discover_page(const cloud::CloudClient& cloud, std::string_vie
                                 const ContentFilter& filter);
 
 // One built-in TMDB rail: its row/catalogue id, heading, ready-made list, media type, order
-// label, and the discover sort and extra query a kids profile gets instead.
+// label, and the discover sort and extra query a kids profile gets instead. The texts are
+// literals of the table `provider_rails` answers.
 struct ProviderRail {
     std::string_view id;
     std::string_view title;

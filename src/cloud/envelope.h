@@ -35,14 +35,15 @@ struct MemberPosition {
     size_t end = 0;
 };
 
-// The record of a typed reader: its name in faults and the keys it reads.
+// The record of a typed reader: its name in faults and the keys it reads, all literals.
 struct RecordShape {
     std::string_view name;  // "AccessTokenData"
     std::vector<std::string_view> keys;
 };
 
 // The "data" object as a typed reader sees it. Every reader answers a fault text positioned at
-// the member's value; none quotes a text value.
+// the member's value; none quotes a text value. It refers to the envelope reader's own parse
+// (the object, the members' positions, the body), so it lives only while `DataReader` runs.
 class RecordView {
 public:
     RecordView(const json& object, const std::vector<MemberPosition>& members, size_t end, std::string_view body)

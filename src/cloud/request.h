@@ -84,7 +84,7 @@ Result<T> read_cloud_data(const net::HttpResponse& response, const RecordShape& 
 // playlists) fit many times over.
 struct AnswerLimit {
     size_t bytes = size_t{16} << 20;
-    std::string_view what = "Cloud answer";
+    std::string_view what = "Cloud answer";  // a literal
 };
 
 // Sends one request through the shared client; a transport failure answers its error text.

@@ -54,7 +54,7 @@ private:
     Result<T> read_required(std::string_view key, Convert convert) const;
 
     std::string command_;
-    const json& args_;
+    const json& args_;  // the call's arguments, which outlive the reader
 };
 
 // The reason texts of the JSON reader, shared with the request-object readers.
@@ -88,7 +88,7 @@ public:
 
 private:
     const json* find(std::string_view field) const;
-    const json& object_;
+    const json& object_;  // the request object, which outlives the reader
 };
 
 }  // namespace brivanta::dispatch

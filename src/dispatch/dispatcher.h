@@ -63,7 +63,7 @@ using Handler = std::function<Result<ordered_json>(const CommandCall&)>;
 // One row of the command table: the name, how it runs, its arguments and its function; a
 // row of Mode::Lane also names its lane.
 struct Command {
-    std::string_view name;
+    std::string_view name;  // a literal
     Mode mode;
     std::vector<Arg> args;
     Handler handler;

@@ -24,7 +24,7 @@ namespace brivanta::dispatch {
 enum class ArgType { Text, Bool, Integer, Int32, UInt32, Number, TextList, TextMap, Any, Object };
 
 struct Arg {
-    std::string_view key;
+    std::string_view key;  // a literal of the command table
     ArgType type = ArgType::Text;
     bool optional = false;
     // Numbers are clamped into [low, high] when set (the integer types keep their own bounds).
@@ -90,7 +90,7 @@ public:
 
 private:
     struct Entry {
-        std::string_view key;
+        std::string_view key;  // the row's key, a literal of the command table
         ArgType type;
         bool optional;
         Value value;

@@ -187,7 +187,7 @@ private:
         return true;
     }
 
-    const char* p_;
+    const char* p_;  // in the guide's text, which outlives the scan
     const char* end_;
 };
 

@@ -214,6 +214,7 @@ std::string build_catalog_index(std::string_view text, const CatalogStamp& stamp
     });
 
     // The order of the category list: by the names' bytes, then stably by their lower case.
+    // The name and entries are by_category's key and value, which stay put while it lives.
     struct Category {
         std::string_view name;
         std::string lower;

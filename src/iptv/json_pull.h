@@ -73,7 +73,7 @@ private:
     bool escaped_string_body(const char* start, const char* q, std::string_view& out, std::string& scratch);
     bool skip_string_body();
 
-    const char* p_;
+    const char* p_;  // in the text handed to the constructor, which outlives the reader
     const char* end_;
     int depth_ = 0;
     bool failed_ = false;

@@ -213,7 +213,7 @@ std::optional<CatalogEntry> entry_with_category_id(element object) {
 // integer), or anything else.
 struct PulledValue {
     enum class Kind { absent, text, integer, other } kind = Kind::absent;
-    std::string_view text;
+    std::string_view text;  // in the answer's text, or in `scratch`
     int64_t integer = 0;
     std::string scratch;  // the unescaped text when it had escapes
 

@@ -32,13 +32,14 @@ public:
     // The same over a text it takes over and pads in place, sparing a copy of a large answer.
     static Result<PanelList> read_owned(std::string body);
 
+    // Valid while this list lives.
     simdjson::dom::array items() const { return items_; }
 
 private:
     static Result<PanelList> read_text(std::string_view body, bool copy);
 
     std::unique_ptr<simdjson::dom::parser> parser_;
-    simdjson::dom::array items_;
+    simdjson::dom::array items_;  // in *parser_'s document, which stays put when the list moves
 };
 
 // The category map of a categories answer: objects with a non-empty "category_id" (text or

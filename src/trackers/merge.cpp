@@ -17,10 +17,11 @@ namespace brivanta::trackers {
 
 namespace {
 
-// A key points into the input items, which outlive the merge, so building one allocates nothing.
+// A key points into its share's text (Share::copy) or at the literal kinds "movie" and "tv";
+// the shares outlive every table of the merge, so building a key allocates nothing.
 struct Key {
-    std::string_view tmdb;  // trimmed
-    std::string_view kind;
+    std::string_view tmdb;  // trimmed, in the share's text
+    std::string_view kind;  // a literal, or in the share's text after the id
     int32_t season = 0;
     int32_t episode = 0;
     bool operator==(const Key&) const = default;
@@ -61,7 +62,8 @@ public:
         entries_.reserve(expected);
     }
 
-    // The value kept for the key, and whether the key was new (then `value` is stored).
+    // The value kept for the key (valid until the next insert, which may move the entries),
+    // and whether the key was new (then `value` is stored).
     std::pair<const Value*, bool> insert(const HashedKey& k, Value value = {}) {
         if ((entries_.size() + 1) * 2 > slots_.size()) rehash(slots_.size() * 2);
         size_t at = probe(k);
@@ -356,7 +358,8 @@ void missing_from(const Items& from, const Items& other, KeyOf key_of, Found fou
         });
 }
 
-// Each side's records by episode key, the first record of a key kept, in first-seen order.
+// Each side's records by episode key, the first record of a key kept, in first-seen order. The
+// record pointers point into the list the map was built from, which is not changed after.
 struct ProgressMap {
     std::pmr::vector<std::pair<HashedKey, const Record*>> order;
     KeyTable<const Record*> by_key;
