@@ -17,6 +17,7 @@
 #include "shell/main_thread.h"
 #include "shell/opener.h"
 #include "shell/page_files.h"
+#include "platform/memory.h"
 
 namespace brivanta::shell {
 
@@ -60,6 +61,16 @@ public:
         wrapped["ok"] = std::move(value);
         send(wrapped.dump(-1, ' ', false, json::error_handler_t::replace));
     }
+    void resolve_text(dispatch::JsonText answer) override {
+        static constexpr std::string_view kOpen = R"({"ok":)";
+        std::string wrapped;
+        wrapped.reserve(kOpen.size() + answer.text.size() + 1);
+        wrapped += kOpen;
+        wrapped += answer.text;
+        wrapped += '}';
+        std::string().swap(answer.text);
+        send(std::move(wrapped));
+    }
     void reject(std::string text) override {
         ordered_json wrapped;
         wrapped["err"] = std::move(text);
@@ -74,12 +85,18 @@ private:
     void deliver(std::string text) {
         WebKitScriptMessageReply* reply = webkit_script_message_reply_ref(reply_);
         JSCContext* context = JSC_CONTEXT(g_object_ref(context_));
-        auto answer = [reply, context, text = std::move(text)] {
+        auto answer = [reply, context, text = std::move(text)]() mutable {
             JSCValue* value = jsc_value_new_string(context, text.c_str());
             webkit_script_message_reply_return_value(reply, value);
             g_object_unref(value);
             webkit_script_message_reply_unref(reply);
             g_object_unref(context);
+            // Every answer passes here: after one of many megabytes (and the records it was
+            // written from), the freed memory goes back to the system instead of staying in
+            // the arenas of the threads that held it.
+            const size_t size = text.size();
+            std::string().swap(text);
+            if (size >= platform::kLargeAnswerBytes) platform::release_free_heap();
         };
         // Synchronous commands answer on the event-loop thread: no need for a round through
         // the loop's queue.
