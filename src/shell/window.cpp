@@ -91,9 +91,9 @@ private:
             g_object_unref(value);
             webkit_script_message_reply_unref(reply);
             g_object_unref(context);
-            // Every answer passes here: after one of many megabytes (and the records it was
-            // written from), the freed memory goes back to the system instead of staying in
-            // the arenas of the threads that held it.
+            // Every answer passes here: after one of many megabytes (and whatever the command
+            // built to write it), the freed memory goes back to the system instead of staying
+            // in the arenas of the threads that held it.
             const size_t size = text.size();
             std::string().swap(text);
             if (size >= platform::kLargeAnswerBytes) platform::release_free_heap();
