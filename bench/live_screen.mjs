@@ -15,7 +15,7 @@
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { startFakeCloud } from "../tests/e2e/fake-cloud.mjs";
-import { sleep, startApp } from "../tests/e2e/harness.mjs";
+import { By, sleep, startApp } from "../tests/e2e/harness.mjs";
 import { commandOf, processesBelow, rollup } from "./processes.mjs";
 
 const small = process.argv.includes("--small");
@@ -23,14 +23,15 @@ const small = process.argv.includes("--small");
 const BIG = small ? { channels: 2000, bigGroup: 800, guided: 80 } : { channels: 50_000, bigGroup: 20_000, guided: 2000 };
 const PEER = small ? { channels: 200, bigGroup: 80, guided: 8 } : { channels: 500, bigGroup: 200, guided: 20 };
 const GROUPS = 20;
-const OPENINGS = 6;
+// Live is opened six times; the small run opens it three times.
+const OPENINGS = small ? 3 : 6;
 const PAGE_ROWS = 40;
-const LOAD_MORE = small ? 3 : 24;
+const LOAD_MORE = small ? 2 : 24;
 const SCROLL_FRAMES = small ? 20 : 90;
 const IMPORT_MS = small ? 60_000 : 600_000;
 // The answer is delivered and its memory given back on the event-loop thread: a moment's rest
 // before memory is read.
-const SETTLE_MS = small ? 400 : 1500;
+const SETTLE_MS = small ? 250 : 1500;
 const EMAIL = "liv@example.com";
 const PASSWORD = "many channels";
 const PLAYLIST_ID = 9;
@@ -219,7 +220,7 @@ async function measure(shape, label) {
       if (i > 0) {
         await go("/media-sources/playlists");
         await app.driver.wait(() => app.driver.executeScript("return !document.querySelector('[data-screen=live]')"), 10_000);
-        await sleep(300);
+        await sleep(small ? 50 : 300);
       }
       opens.push(await timed(app, 'location.hash = "#/live"', "rowsNow().length > 0", 25_000));
       note(`${label}: opening ${i + 1}: ${JSON.stringify(opens.at(-1))}`);
@@ -249,8 +250,13 @@ async function measure(shape, label) {
        input.dispatchEvent(new Event("input", { bubbles: true }));`;
     const changed = '(rowsNow().map((r) => r.dataset.channelRow).join() !== before || document.querySelector(".live-guide .live-empty"))';
     out.search = await timed(app, typeKey("7"), changed);
-    await timed(app, typeKey(""), changed);
-    await sleep(500);
+    // The search is cleared by a real key, and the whole category is back before going on.
+    const found = await app.driver.executeScript(`return ${ROWS}.length`);
+    await app.driver.findElement(By.css('input[aria-label="Search channels"]')).sendKeys("\uE003");
+    await app.driver
+      .wait(() => app.driver.executeScript(`return ${ROWS}.length > ${found} || !!document.querySelector(".live-more")`), 10_000)
+      .catch(() => note(`${label}: the search did not clear`));
+    await sleep(small ? 100 : 500);
 
     // "Load more" until 1,000 rows (or the group's end), then the guide requests of the last one.
     note(`${label}: load more`);
@@ -322,7 +328,7 @@ if (!big.counting || !peer.counting) console.log("  bridge calls could not be co
 console.log(`  ${"figure".padEnd(44)} ${`${peer.channels} ch`.padStart(14)} | ${`${big.channels} ch`.padStart(14)} |`);
 const at = (r, k) => r[k]?.ms ?? null;
 line("open Live → rows shown, first", at(big.opens, 0), at(peer.opens, 0), "ms", "within 2× of the peer");
-line("open Live → rows shown, median of 6", median(big.opens.map((o) => o.ms).filter((x) => x !== null)), median(peer.opens.map((o) => o.ms).filter((x) => x !== null)), "ms", "within 2× of the peer");
+line(`open Live → rows shown, median of ${OPENINGS}`, median(big.opens.map((o) => o.ms).filter((x) => x !== null)), median(peer.opens.map((o) => o.ms).filter((x) => x !== null)), "ms", "within 2× of the peer");
 const listMs = (r) => median(r.listCalls.map((c) => c.ms).filter((x) => x !== undefined));
 const listKb = (r) => (r.listCalls.length ? r.listCalls[0].chars / 1024 : null);
 line("live_channels total (median of calls)", listMs(big), listMs(peer), "ms", "a fraction of a second");
@@ -340,7 +346,7 @@ const gaps = (r) => Math.max(...[...r.opens, r.az, r.star, r.search, ...r.more].
 line("longest frame gap in any action", gaps(big), gaps(peer), "ms", "<= 200 ms (no longer page task)");
 line("web process peak RSS", big.peakWeb / 1024, peer.peakWeb / 1024, "MiB", "within 2× of the peer");
 line("native RSS after the 1st opening of Live", big.rss[0] / 1024, peer.rss[0] / 1024, "MiB", "—");
-line(`native RSS after the ${OPENINGS}th opening of Live`, big.rss.at(-1) / 1024, peer.rss.at(-1) / 1024, "MiB", "—");
+line(`native RSS after opening Live ${OPENINGS} times`, big.rss.at(-1) / 1024, peer.rss.at(-1) / 1024, "MiB", "—");
 console.log(
-  `  native RSS ${OPENINGS}th / 1st opening: ${peer.channels} ch ${ratio(peer.rss.at(-1), peer.rss[0])}, ${big.channels} ch ${ratio(big.rss.at(-1), big.rss[0])} (goal <= 1.25)`,
+  `  native RSS after ${OPENINGS} openings / after the 1st: ${peer.channels} ch ${ratio(peer.rss.at(-1), peer.rss[0])}, ${big.channels} ch ${ratio(big.rss.at(-1), big.rss[0])} (goal <= 1.25)`,
 );
