@@ -9,9 +9,8 @@
 //
 // Times are taken inside the page from the action to the frame after the page shows its
 // outcome; "longest frame gap" is the longest time between two animation frames during the
-// action (a page task that long held the page). Bridge calls are counted and timed by
-// wrapping the page's message port (and the fetch of an answer large enough to come over the
-// page scheme).
+// action (a page task that long held the page). Bridge calls are counted by wrapping the
+// page's message port.
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { startFakeCloud } from "../tests/e2e/fake-cloud.mjs";
@@ -105,24 +104,8 @@ const INSTALL = `
       const call = { cmd, t0: performance.now() };
       b.calls.push(call);
       const answer = post.call(this, text);
-      answer.then((t) => {
-        // A large answer is fetched from the path its reply names: timed to the fetched text's end.
-        if (t.startsWith('{"fetch":')) call.fetch = JSON.parse(t).fetch;
-        else { call.ms = performance.now() - call.t0; call.chars = t.length; }
-      }, () => { call.ms = performance.now() - call.t0; });
+      answer.then((t) => { call.ms = performance.now() - call.t0; call.chars = t.length; }, () => { call.ms = performance.now() - call.t0; });
       return answer;
-    };
-    const fetchPage = window.fetch;
-    window.fetch = function (input, init) {
-      const url = String((input && input.url) || input);
-      const call = b.calls.find((c) => c.fetch && url.endsWith(c.fetch));
-      return fetchPage.call(this, input, init).then((response) => {
-        if (call) {
-          const text = response.text.bind(response);
-          response.text = () => text().then((t) => { call.ms = performance.now() - call.t0; call.chars = t.length; return t; });
-        }
-        return response;
-      });
     };
     try { port.postMessage = wrapped; } catch (_) {}
     if (port.postMessage !== wrapped)
