@@ -38,26 +38,9 @@ inline constexpr std::string_view kBridgeScript = R"JS((function () {
     try { text = JSON.stringify(message); } catch (_) { return Promise.reject('Malformed bridge call'); }
     return port.postMessage(text).then(function (text) {
       var answer = JSON.parse(text);
-      // A large answer waits on the page scheme under the path given: the same answer, fetched.
-      if (Object.prototype.hasOwnProperty.call(answer, 'fetch')) return fetchAnswer(answer.fetch);
-      return unwrap(answer);
+      if (Object.prototype.hasOwnProperty.call(answer, 'err')) throw answer.err;
+      return answer.ok;
     }, function (e) {
-      throw (e && e.message) ? e.message : String(e);
-    });
-  }
-
-  function unwrap(answer) {
-    if (Object.prototype.hasOwnProperty.call(answer, 'err')) throw answer.err;
-    return answer.ok;
-  }
-
-  function fetchAnswer(path) {
-    return fetch(path).then(function (response) {
-      if (!response.ok) throw new Error('No answer');
-      return response.text();
-    }).then(function (text) {
-      return JSON.parse(text);
-    }).then(unwrap, function (e) {
       throw (e && e.message) ? e.message : String(e);
     });
   }

@@ -14,7 +14,6 @@
 #include "shell/bridge.h"
 #include "shell/bridge_script.h"
 #include "dispatch/events.h"
-#include "shell/large_answers.h"
 #include "shell/main_thread.h"
 #include "shell/opener.h"
 #include "shell/page_files.h"
@@ -35,13 +34,6 @@ struct ShellState {
 };
 
 ShellState* g_shell = nullptr;
-
-// Every answer's text ends here, delivered as a reply or as a response of the page scheme:
-// after one of many megabytes (and whatever the command built to write it), the freed memory
-// goes back to the system instead of staying in the arenas of the threads that held it.
-void answer_released(size_t size) {
-    if (size >= platform::kLargeAnswerBytes) platform::release_free_heap();
-}
 
 class GtkWindowOps final : public WindowOps {
 public:
@@ -77,12 +69,7 @@ public:
         wrapped += answer.text;
         wrapped += '}';
         std::string().swap(answer.text);
-        if (wrapped.size() < platform::kLargeAnswerBytes) {
-            send(std::move(wrapped));
-            return;
-        }
-        // The path holds only letters, digits, "/" and "_": no escaping needed.
-        send(R"({"fetch":")" + keep_large_answer(std::move(wrapped)) + R"("})");
+        send(std::move(wrapped));
     }
     void reject(std::string text) override {
         ordered_json wrapped;
@@ -104,9 +91,12 @@ private:
             g_object_unref(value);
             webkit_script_message_reply_unref(reply);
             g_object_unref(context);
+            // Every answer passes here: after one of many megabytes (and whatever the command
+            // built to write it), the freed memory goes back to the system instead of staying
+            // in the arenas of the threads that held it.
             const size_t size = text.size();
             std::string().swap(text);
-            answer_released(size);
+            if (size >= platform::kLargeAnswerBytes) platform::release_free_heap();
         };
         // Synchronous commands answer on the event-loop thread: no need for a round through
         // the loop's queue.
@@ -137,15 +127,7 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
         return;
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
-    std::string_view wanted = path ? path : "/";
-    Result<PageAnswer> answer = fail("");
-    if (wanted.starts_with(kAnswerPathPrefix)) {
-        auto kept = take_large_answer(wanted);
-        if (kept) answer = PageAnswer{std::move(*kept), "application/json", std::nullopt};
-        else answer = fail("This answer was fetched already or has expired");
-    } else {
-        answer = answer_page_request(wanted, g_shell ? g_shell->script_hash : "");
-    }
+    auto answer = answer_page_request(path ? path : "/", g_shell ? g_shell->script_hash : "");
     if (!answer) {
         GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, answer.error().c_str());
         webkit_uri_scheme_request_finish_error(request, error);
@@ -156,12 +138,8 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
     GInputStream* stream = g_memory_input_stream_new_from_data(
         body->data(), static_cast<gssize>(body->size()), nullptr);
     // Keep the bytes alive as long as the stream.
-    g_object_set_data_full(G_OBJECT(stream), "body", body, [](gpointer data) {
-        auto* bytes = static_cast<std::string*>(data);
-        const size_t size = bytes->size();
-        delete bytes;
-        answer_released(size);
-    });
+    g_object_set_data_full(G_OBJECT(stream), "body", body,
+                           [](gpointer data) { delete static_cast<std::string*>(data); });
     WebKitURISchemeResponse* response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
     webkit_uri_scheme_response_set_content_type(response, answer->content_type.c_str());
