@@ -35,6 +35,20 @@ struct ShellState {
 
 ShellState* g_shell = nullptr;
 
+// Every answer passes the reply: after one of many megabytes (and whatever the command built
+// to write it), the freed memory goes back to the system instead of staying in the arenas of
+// the threads that held it; and once more a second later, when the web view has let go of its
+// own copies of the answer, which it frees after the reply has gone.
+void give_back_answer_memory() {
+    platform::release_free_heap();
+    g_timeout_add_seconds(
+        1, [](gpointer) -> gboolean {
+            platform::release_free_heap();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+}
+
 class GtkWindowOps final : public WindowOps {
 public:
     bool is_fullscreen() override { return g_shell && g_shell->fullscreen; }
@@ -91,12 +105,9 @@ private:
             g_object_unref(value);
             webkit_script_message_reply_unref(reply);
             g_object_unref(context);
-            // Every answer passes here: after one of many megabytes (and whatever the command
-            // built to write it), the freed memory goes back to the system instead of staying
-            // in the arenas of the threads that held it.
             const size_t size = text.size();
             std::string().swap(text);
-            if (size >= platform::kLargeAnswerBytes) platform::release_free_heap();
+            if (size >= platform::kLargeAnswerBytes) give_back_answer_memory();
         };
         // Synchronous commands answer on the event-loop thread: no need for a round through
         // the loop's queue.
