@@ -5,9 +5,9 @@
 // only, each with its goal.
 //
 //   node bench/startup.mjs [--small]   (under xvfb-run; BRIVANTA_BINARY and BRIVANTA_BARE name the programs)
-import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { startApp, REPO_ROOT } from "../tests/e2e/harness.mjs";
+import { commandOf, processesBelow, rollup } from "./processes.mjs";
 
 const small = process.argv.includes("--small");
 const runs = small ? 2 : 7;
@@ -19,59 +19,15 @@ const idleMs = small ? 1000 : 3000;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** The parent of every process on the machine, read once from /proc. */
-function parents() {
-  const out = new Map();
-  for (const name of readdirSync("/proc")) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
-      // The command name sits in parentheses and may hold blanks: fields follow its last ")".
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      out.set(Number(name), ppid);
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  return out;
-}
-
-/** Kilobytes of one smaps_rollup field ("Rss", "Pss") of a process, 0 once it is gone. */
-function rollup(pid, field) {
-  try {
-    const m = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8").match(new RegExp(`^${field}:\\s+(\\d+) kB`, "m"));
-    return m ? Number(m[1]) : 0;
-  } catch {
-    return 0;
-  }
-}
-
 /** RSS and PSS (MB) of every process below the driver, the driver itself left out. */
 function memoryBelow(driverPid) {
-  const tree = parents();
-  const below = new Set([driverPid]);
-  for (let grew = true; grew; ) {
-    grew = false;
-    for (const [pid, ppid] of tree) {
-      if (!below.has(pid) && below.has(ppid)) {
-        below.add(pid);
-        grew = true;
-      }
-    }
-  }
-  below.delete(driverPid);
+  const below = processesBelow(driverPid);
   let rss = 0, pss = 0, web = 0;
   for (const pid of below) {
     const r = rollup(pid, "Rss");
     rss += r;
     pss += rollup(pid, "Pss");
-    let comm = "";
-    try {
-      comm = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-    } catch {
-      // gone
-    }
-    if (comm.startsWith("WebKitWebProces")) web += r;
+    if (commandOf(pid).startsWith("WebKitWebProces")) web += r;
   }
   return { rss: rss / 1024, pss: pss / 1024, web: web / 1024 };
 }

@@ -46,12 +46,16 @@ const Command* find_command(std::string_view name) {
     return it == index->end() ? nullptr : it->second;
 }
 
-Result<ordered_json> call_command(const Command& command, const std::string& name, const json& args,
-                                  const std::string& window_label) {
+namespace {
+
+// Reads the arguments by the row and calls `function` with them; a throw becomes its text.
+template <typename Answer, typename Function>
+Result<Answer> guarded_call(const Command& command, const std::string& name, const json& args,
+                            const std::string& window_label, const Function& function) {
     try {
         BRV_TRY(ArgValues values, ArgValues::read(name, command.args, args));
         CommandCall call{std::move(values), window_label, shared_state()};
-        return command.handler(call);
+        return function(call);
     } catch (const std::exception& e) {
         return fail(e.what());
     } catch (...) {
@@ -59,7 +63,22 @@ Result<ordered_json> call_command(const Command& command, const std::string& nam
     }
 }
 
+}  // namespace
+
+Result<ordered_json> call_command(const Command& command, const std::string& name, const json& args,
+                                  const std::string& window_label) {
+    if (!command.text_handler) return guarded_call<ordered_json>(command, name, args, window_label, command.handler);
+    BRV_TRY(JsonText answer, guarded_call<JsonText>(command, name, args, window_label, command.text_handler));
+    return ordered_json::parse(answer.text);
+}
+
 static void run_command(const Command& command, Invocation& inv) {
+    if (command.text_handler) {
+        Result<JsonText> answer = guarded_call<JsonText>(command, inv.name, inv.args, inv.window_label, command.text_handler);
+        if (answer.ok()) inv.reply->resolve_text(std::move(*answer));
+        else inv.reply->reject(answer.error());
+        return;
+    }
     Result<ordered_json> answer = call_command(command, inv.name, inv.args, inv.window_label);
     if (answer.ok())
         inv.reply->resolve(std::move(*answer));

@@ -23,12 +23,21 @@ enum class Mode { Sync, Task, Lane, Job };
 
 class SerialLane;  // dispatch/lane.h
 
-// Resolves or rejects the page's promise; exactly one of the two is called, once.
+// An answer a command wrote as JSON text itself: one whole JSON value in valid UTF-8, the
+// text the value's `dump()` would give. The reply passes it on as it is, never reading it
+// back; for answers of many megabytes, where building a value first would double the work
+// and the memory.
+struct JsonText {
+    std::string text;
+};
+
+// Resolves or rejects the page's promise; exactly one of the calls is made, once.
 class Reply {
 public:
     virtual ~Reply() = default;
     // Records keep their field order, so answers are ordered JSON.
     virtual void resolve(ordered_json value) = 0;
+    virtual void resolve_text(JsonText answer) = 0;
     virtual void reject(std::string text) = 0;
 };
 
@@ -59,15 +68,19 @@ Result<std::shared_ptr<T>> managed_state(const CommandCall& call, std::string_vi
 }
 
 using Handler = std::function<Result<ordered_json>(const CommandCall&)>;
+using TextHandler = std::function<Result<JsonText>(const CommandCall&)>;
 
 // One row of the command table: the name, how it runs, its arguments and its function; a
-// row of Mode::Lane also names its lane.
+// row of Mode::Lane also names its lane. A row whose answer is written as JSON text has a
+// `text_handler` instead of a `handler`:
+//   {.name = "live_channels", .mode = Mode::Task, .args = {}, .text_handler = list}
 struct Command {
     std::string_view name;  // a literal
     Mode mode;
     std::vector<Arg> args;
     Handler handler;
     SerialLane* lane = nullptr;
+    TextHandler text_handler = nullptr;
 };
 
 // Runs one invocation: reads its arguments by the row (a malformed call is refused with the
@@ -77,7 +90,8 @@ struct Command {
 bool invoke_handler(Invocation invocation);
 
 // Reads the arguments by the row and runs the function on the calling thread, with the
-// exception rule of `invoke_handler`.
+// exception rule of `invoke_handler`. A row that answers JSON text has its text read back
+// into a value here, for callers that want one (the bridge never does).
 Result<ordered_json> call_command(const Command& command, const std::string& name, const json& args,
                                   const std::string& window_label);
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <unordered_set>
 
 #include "iptv/cache_json.h"
@@ -392,6 +393,74 @@ std::optional<std::vector<LiveChannelDto>> load_live_channels(int64_t playlist_i
     return parse_live_channels(*text);
 }
 
+namespace {
+
+// What tells one channel file from the file that replaced it: a save writes a new file and
+// renames it into place, so its inode differs even within the same second.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modified_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stamp_of(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+// The one channel list kept between reads, with the playlist and the file it came from.
+struct KeptChannels {
+    std::mutex mutex;
+    int64_t playlist_id = 0;
+    FileStamp stamp;
+    std::shared_ptr<const std::vector<LiveChannelDto>> list;
+};
+
+KeptChannels& kept_channels() {
+    static KeptChannels kept;
+    return kept;
+}
+
+void forget_kept_channels(int64_t playlist_id) {
+    KeptChannels& kept = kept_channels();
+    std::shared_ptr<const std::vector<LiveChannelDto>> dropped;
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    if (kept.playlist_id == playlist_id) dropped = std::move(kept.list);
+}
+
+}  // namespace
+
+std::shared_ptr<const std::vector<LiveChannelDto>> newest_live_channels(int64_t playlist_id) {
+    auto path = live_cache_path(playlist_id);
+    if (!path) return nullptr;
+    KeptChannels& kept = kept_channels();
+    // The stamp is taken before the read: a file replaced in between is read in its newer form
+    // under the older stamp, which the next call then finds changed.
+    auto stamp = stamp_of(*path);
+    if (!stamp) {
+        forget_kept_channels(playlist_id);
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        if (kept.list && kept.playlist_id == playlist_id && kept.stamp == *stamp) return kept.list;
+    }
+    std::shared_ptr<const std::vector<LiveChannelDto>> list;
+    if (auto text = read_cache_file(*path))
+        if (auto parsed = parse_live_channels(*text))
+            list = std::make_shared<const std::vector<LiveChannelDto>>(std::move(*parsed));
+    std::shared_ptr<const std::vector<LiveChannelDto>> dropped;
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    dropped = std::move(kept.list);
+    kept.playlist_id = playlist_id;
+    kept.stamp = *stamp;
+    kept.list = list;
+    return list;
+}
+
 std::string live_channels_text(size_t count, size_t room, const std::function<const LiveChannelDto&(size_t)>& channel) {
     std::string out;
     out.reserve(room);
@@ -407,7 +476,9 @@ std::string live_channels_text(size_t count, size_t room, const std::function<co
 Status save_live_channels_text(int64_t playlist_id, std::string_view text) {
     auto path = live_cache_path(playlist_id);
     if (!path) return path.failure();
-    return write_cache_file(*path, text);
+    Status written = write_cache_file(*path, text);
+    forget_kept_channels(playlist_id);
+    return written;
 }
 
 Status save_live_channels(int64_t playlist_id, const std::vector<LiveChannelDto>& channels) {

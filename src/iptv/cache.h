@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -88,6 +89,12 @@ std::optional<LinkMark> parse_link_mark(std::string_view text);
 std::optional<EpgCacheFile> parse_epg_channels(std::string_view text, const std::vector<std::string>& wanted);
 
 std::optional<std::vector<LiveChannelDto>> load_live_channels(int64_t playlist_id);
+// The same list, shared and read at most once while it is the newest: the list last read is
+// kept while the file it was read from (device, inode, size, modification time) is still in
+// place and no save of this process has replaced it; otherwise the file is read again and
+// the kept list dropped. Only one playlist's list is kept. Null when load_live_channels
+// gives none.
+std::shared_ptr<const std::vector<LiveChannelDto>> newest_live_channels(int64_t playlist_id);
 Status save_live_channels(int64_t playlist_id, const std::vector<LiveChannelDto>& channels);
 // The channel file's text of `count` records that `channel(i)` makes one at a time, so a long
 // list is never held as records all at once (`room` bytes reserved up front); and the save of

@@ -13,6 +13,7 @@
 #include "iptv/m3u.h"
 #include "iptv/m3u_download.h"
 #include "iptv/xtream.h"
+#include "live/channels_answer.h"
 #include "live/guide_rules.h"
 #include "live/playlist_sync.h"
 #include "live/primary.h"
@@ -57,17 +58,9 @@ Result<std::optional<PlaylistSource>> primary_for_call(const cloud::CloudClient&
     return cloud::with_session_retry(cloud, [&](const std::string& token) { return load_primary_live_playlist(cloud, token); });
 }
 
-ordered_json channels_answer(const std::vector<LiveChannelDto>& channels, std::string source, bool partial,
-                             std::optional<std::string> message) {
-    ordered_json list = ordered_json::array();
-    for (const auto& c : channels) list.push_back(iptv::live_channel_json(c));
-    ordered_json out;
-    out["channels"] = std::move(list);
-    out["groups"] = live_channel_groups(channels);
-    out["source"] = std::move(source);
-    out["partial"] = partial;
-    if (message) out["message"] = std::move(*message);
-    return out;
+dispatch::JsonText channels_answer(const std::vector<LiveChannelDto>& channels, std::string_view source, bool partial,
+                                  const std::optional<std::string>& message = std::nullopt) {
+    return {live_channels_answer_text(channels, live_channel_groups(channels), source, partial, message)};
 }
 
 Result<std::vector<LiveChannelDto>> read_playlist_channels(const cloud::CloudClient& cloud, const PlaylistSource& primary) {
@@ -86,19 +79,21 @@ Result<std::vector<LiveChannelDto>> read_playlist_channels(const cloud::CloudCli
     return iptv::fetch_live_streams(http, primary, categories ? *categories : iptv::CategoryMap{});
 }
 
-Result<ordered_json> live_channels_command(const CommandCall& call) {
+// Answers the cached list as JSON text written from its records; the parsed list is kept
+// between calls while it is the newest file of the cache.
+Result<dispatch::JsonText> live_channels_command(const CommandCall& call) {
     BRV_TRY(auto cloud, dispatch::managed_state<cloud::CloudClient>(call, "cloud"));
     BRV_TRY(auto primary, primary_for_call(*cloud));
     if (!primary) return channels_answer({}, "no-primary", true, std::string(kNoPrimaryChannels));
-    if (auto cached = iptv::load_live_channels(primary->id); cached && !cached->empty())
-        return channels_answer(*cached, "cache:" + primary->name, false, std::nullopt);
+    if (auto cached = iptv::newest_live_channels(primary->id); cached && !cached->empty())
+        return channels_answer(*cached, "cache:" + primary->name, false);
     if (import::import_running(primary->id)) return channels_answer({}, "importing", true, std::string(kImporting));
     auto channels = read_playlist_channels(*cloud, *primary);
     if (!channels)
         return channels_answer({}, "error", true, live_panel_error_message(channels.error(), *primary));
     (void)iptv::save_live_channels(primary->id, *channels);
     bool m3u = is_m3u_playlist_type(primary->playlist_type);
-    return channels_answer(*channels, m3u ? "m3u" : "primary:" + primary->name, false, std::nullopt);
+    return channels_answer(*channels, m3u ? "m3u" : "primary:" + primary->name, false);
 }
 
 void put_now_next(ordered_json& out, const NowNext& pick) {
@@ -245,7 +240,7 @@ std::string live_panel_error_message(std::string_view failure, const PlaylistSou
 
 void add_live_commands(dispatch::CommandTable& table) {
     namespace arg = dispatch::arg;
-    table.push_back({"live_channels", Mode::Task, {}, live_channels_command});
+    table.push_back({.name = "live_channels", .mode = Mode::Task, .args = {}, .text_handler = live_channels_command});
     table.push_back({"live_epg", Mode::Task, {arg::text("channelId")}, live_epg_command});
     table.push_back({"live_epg_grid", Mode::Task, {arg::text_list("channelIds")}, live_epg_grid_command});
     table.push_back({"live_logo_trace", Mode::Sync, {arg::text("line")}, live_logo_trace_command});

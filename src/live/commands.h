@@ -1,5 +1,6 @@
 // The Live TV commands, task commands with the shared `CloudClient` unless noted:
-// live_channels {} → {channels, groups, source, partial, message?};
+// live_channels {} → {channels, groups, source, partial, message?} (written as JSON text
+// straight from the channel records);
 // live_epg {channelId} → {channelId, now?, next?, available, message?};
 // live_epg_grid {channelIds} → {rows, windowStart, windowEnd, partial, message?};
 // live_logo_trace {line} → null (synchronous, keeps nothing).

@@ -17,6 +17,7 @@
 #include "shell/main_thread.h"
 #include "shell/opener.h"
 #include "shell/page_files.h"
+#include "platform/memory.h"
 
 namespace brivanta::shell {
 
@@ -33,6 +34,20 @@ struct ShellState {
 };
 
 ShellState* g_shell = nullptr;
+
+// Every answer passes the reply: after one of many megabytes (and whatever the command built
+// to write it), the freed memory goes back to the system instead of staying in the arenas of
+// the threads that held it; and once more a second later, when the web view has let go of its
+// own copies of the answer, which it frees after the reply has gone.
+void give_back_answer_memory() {
+    platform::release_free_heap();
+    g_timeout_add_seconds(
+        1, [](gpointer) -> gboolean {
+            platform::release_free_heap();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+}
 
 class GtkWindowOps final : public WindowOps {
 public:
@@ -60,6 +75,16 @@ public:
         wrapped["ok"] = std::move(value);
         send(wrapped.dump(-1, ' ', false, json::error_handler_t::replace));
     }
+    void resolve_text(dispatch::JsonText answer) override {
+        static constexpr std::string_view kOpen = R"({"ok":)";
+        std::string wrapped;
+        wrapped.reserve(kOpen.size() + answer.text.size() + 1);
+        wrapped += kOpen;
+        wrapped += answer.text;
+        wrapped += '}';
+        std::string().swap(answer.text);
+        send(std::move(wrapped));
+    }
     void reject(std::string text) override {
         ordered_json wrapped;
         wrapped["err"] = std::move(text);
@@ -74,12 +99,15 @@ private:
     void deliver(std::string text) {
         WebKitScriptMessageReply* reply = webkit_script_message_reply_ref(reply_);
         JSCContext* context = JSC_CONTEXT(g_object_ref(context_));
-        auto answer = [reply, context, text = std::move(text)] {
+        auto answer = [reply, context, text = std::move(text)]() mutable {
             JSCValue* value = jsc_value_new_string(context, text.c_str());
             webkit_script_message_reply_return_value(reply, value);
             g_object_unref(value);
             webkit_script_message_reply_unref(reply);
             g_object_unref(context);
+            const size_t size = text.size();
+            std::string().swap(text);
+            if (size >= platform::kLargeAnswerBytes) give_back_answer_memory();
         };
         // Synchronous commands answer on the event-loop thread: no need for a round through
         // the loop's queue.

@@ -171,6 +171,42 @@ TEST(CommandRows, AFunctionThatThrowsIsAnsweredWithItsText) {
     EXPECT_EQ(run_row(throwing, json::object()).error(), "broken record");
 }
 
+// A row that writes its answer as JSON text: the reply gets that text exactly as written
+// (spacing and key order included), from a sync and from a task row; a throw and a failure are
+// rejections; a caller on its own thread gets the text read back into a value.
+TEST(CommandRows, ATextAnswerReachesTheReplyAsWritten) {
+    static constexpr std::string_view kText = R"({ "b" : [1, 2.50, "\u00e9"],"a":null })";
+    auto text_row = [](const char* name, Mode mode) {
+        return Command{.name = name, .mode = mode, .args = {arg::opt_text("fail")},
+                       .text_handler = [](const CommandCall& call) -> Result<JsonText> {
+                           if (auto why = call.args.opt_text("fail")) {
+                               if (*why == "throw") throw std::runtime_error("text record broken");
+                               return fail(*why);
+                           }
+                           return JsonText{std::string(kText)};
+                       }};
+    };
+    const CommandTable table = {text_row("text_sync", Mode::Sync), text_row("text_task", Mode::Task)};
+    set_command_table(table);
+    struct Restore {
+        ~Restore() { set_command_table(app::command_table()); }
+    } restore;
+    for (const char* name : {"text_sync", "text_task"}) {
+        auto reply = call(name, json::object());
+        ASSERT_TRUE(reply && reply->text) << name << ": " << reply->error.value_or("");
+        EXPECT_EQ(*reply->text, kText) << name;
+        EXPECT_EQ(reply->answers(), 1);
+        auto thrown = call(name, json{{"fail", "throw"}});
+        EXPECT_EQ(thrown->error.value_or(""), "text record broken") << name;
+        EXPECT_FALSE(thrown->text);
+        auto failed = call(name, json{{"fail", "no list"}});
+        EXPECT_EQ(failed->error.value_or(""), "no list") << name;
+    }
+    auto value = run_row(table[0], json::object());
+    ASSERT_TRUE(value.ok()) << value.error();
+    EXPECT_EQ(value->dump(), "{\"b\":[1,2.5,\"\xC3\xA9\"],\"a\":null}");
+}
+
 // The program's table names each command once and each row declares each key once.
 TEST(CommandRows, TheProgramsTableHasUniqueNamesAndKeys) {
     std::set<std::string_view> names;
@@ -179,6 +215,7 @@ TEST(CommandRows, TheProgramsTableHasUniqueNamesAndKeys) {
         std::set<std::string_view> keys;
         for (const Arg& a : c.args) EXPECT_TRUE(keys.insert(a.key).second) << c.name << " " << a.key;
         EXPECT_EQ(c.mode == Mode::Lane, c.lane != nullptr) << c.name;
+        EXPECT_NE(c.handler == nullptr, c.text_handler == nullptr) << c.name << " needs exactly one function";
     }
 }
 

@@ -21,8 +21,8 @@
 // Xtream panel: "/player_api.php?action=ACTION" answers BODY ("" is the account information),
 // every "/live/..." stream path the bytes of FILE, other paths their TEXT (the guide), after
 // MS when a delay is given; with "trickle": PREFIX every path under PREFIX answers an M3U body
-// that trickles for minutes; "{iptv}" in any text of the playlist rows becomes the panel's
-// origin. The program writes
+// that trickles for minutes; "{iptv}" in any text of the playlist rows and of the files
+// becomes the panel's origin. The program writes
 // DIR/endpoints.json for BRIVANTA_ENDPOINTS_FILE, prints one JSON line {"origin", "endpoints",
 // "iptv" (the panel's origin, with an "iptv" seed)},
 // then answers one line per
@@ -165,7 +165,7 @@ std::unique_ptr<brivanta::testing::FakeIptvServer> start_panel(const json& iptv)
     auto files = std::make_shared<std::map<std::string, std::string>>();
     const json files_seed = iptv.value("files", json::object());
     for (const auto& [path, text] : files_seed.items())
-        if (text.is_string()) (*files)[path] = text.get<std::string>();
+        if (text.is_string()) (*files)[path] = with_origin(text, panel->url()).get<std::string>();
     auto delays = std::make_shared<std::map<std::string, int>>();
     const json delays_seed = iptv.value("delays", json::object());
     for (const auto& [path, ms] : delays_seed.items())

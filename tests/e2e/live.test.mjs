@@ -2,7 +2,8 @@
 // account: the Primary playlist is imported with its progress shown, the live screen lists the
 // channels with now and next, the guide grid scrolls to channels of its second batch, a
 // favourite channel goes to the account, comes back after a restart together with one another
-// device added, and a channel plays in the video surface.
+// device added, and a channel plays in the video surface. A channel list of many megabytes
+// reaches the page whole, read from its list and then from the cache.
 
 import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
@@ -252,4 +253,58 @@ test("live TV: import, channels with now and next, the guide grid, an account fa
     5000,
     "Escape leaves the header hidden",
   );
+});
+
+test("live TV: a channel list of many megabytes reaches the page whole, read and then from the cache", async (t) => {
+  const count = 25_000;
+  const tricky = 'Caf\u00e9 "quoted" \\ \u6771\u4eac \u{1F600} \u2028 end';
+  let m3u = '#EXTM3U\n';
+  for (let i = 0; i < count; i++) {
+    const name = i === 7 ? tricky : `Channel ${i}`;
+    m3u += `#EXTINF:-1 tvg-id="c${i}.tv" group-title="Group ${i % 20}",${name}\n{iptv}/live/m/${i}.ts\n`;
+  }
+  const cloud = await startFakeCloud({
+    accounts: [
+      {
+        email: EMAIL,
+        password: PASSWORD,
+        displayName: "Ann",
+        profiles: [{ id: "p-main", name: "Main", default: true }],
+        playlists: [
+          {
+            xcapi_id: 6,
+            name_collection: "Big List",
+            url: "{iptv}/big.m3u",
+            playlist_type: "generic_m3u",
+            is_primary_live_tv: true,
+            enabled_as_media_source: false,
+            is_active: true,
+          },
+        ],
+      },
+    ],
+    iptv: { panel: {}, files: { "/big.m3u": m3u } },
+  });
+  t.after(() => cloud.stop());
+  const app = await startApp({ name: "live-large", env: cloud.env });
+  t.after(() => app.close());
+  await app.waitForReady();
+  await app.signInFromStart(EMAIL, PASSWORD, "Main");
+  const read = await app.invokeOk("live_channels");
+  assert.equal(read.source, "m3u");
+  assert.equal(read.channels.length, count);
+  assert.deepEqual(read.channels[7], {
+    id: "live:m3u:7",
+    name: tricky,
+    streamId: 7,
+    url: `${cloud.iptv}/live/m/7.ts`,
+    candidates: [`${cloud.iptv}/live/m/7.ts`],
+    epgChannelId: "c7.tv",
+    group: "Group 7",
+    categoryId: "Group 7",
+  });
+  assert.equal(read.groups.length, 20);
+  const cached = await app.invokeOk("live_channels");
+  assert.equal(cached.source, "cache:Big List");
+  assert.deepEqual(cached.channels, read.channels);
 });

@@ -6,6 +6,11 @@ namespace brivanta::testing {
 
 void CapturedReply::resolve(ordered_json value) { finish(std::move(value), std::nullopt); }
 
+void CapturedReply::resolve_text(dispatch::JsonText answer) {
+    ordered_json read = ordered_json::parse(answer.text);
+    finish(std::move(read), std::nullopt, std::move(answer.text));
+}
+
 void CapturedReply::reject(std::string text) { finish(std::nullopt, std::move(text)); }
 
 void CapturedReply::wait() {
@@ -23,10 +28,11 @@ int CapturedReply::answers() const {
     return answers_;
 }
 
-void CapturedReply::finish(std::optional<ordered_json> v, std::optional<std::string> e) {
+void CapturedReply::finish(std::optional<ordered_json> v, std::optional<std::string> e, std::optional<std::string> t) {
     std::lock_guard<std::mutex> lock(mutex_);
     value = std::move(v);
     error = std::move(e);
+    text = std::move(t);
     ++answers_;
     cv_.notify_all();
 }

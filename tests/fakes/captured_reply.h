@@ -17,6 +17,8 @@ namespace brivanta::testing {
 class CapturedReply final : public dispatch::Reply {
 public:
     void resolve(ordered_json value) override;
+    // Keeps the text as it came (`text`) and its value read from it (`value`).
+    void resolve_text(dispatch::JsonText answer) override;
     void reject(std::string text) override;
 
     // Waits until the call was answered.
@@ -29,9 +31,11 @@ public:
     // The last answer; read them after `wait`.
     std::optional<ordered_json> value;
     std::optional<std::string> error;
+    // The answer's text, when the command wrote it as JSON text.
+    std::optional<std::string> text;
 
 private:
-    void finish(std::optional<ordered_json> v, std::optional<std::string> e);
+    void finish(std::optional<ordered_json> v, std::optional<std::string> e, std::optional<std::string> t = std::nullopt);
 
     mutable std::mutex mutex_;
     std::condition_variable cv_;

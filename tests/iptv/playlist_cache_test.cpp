@@ -72,6 +72,42 @@ TEST(PlaylistCache, LiveChannelsTextAndRoundTrip) {
     EXPECT_FALSE(load_live_channels(43));
 }
 
+// The shared channel list is read once while its file stays the newest: a save, a file
+// replaced from outside, another playlist's list and a removed or torn file all read anew.
+TEST(PlaylistCache, NewestLiveChannelsFollowTheFile) {
+    testing::TempHome home;
+    EXPECT_FALSE(newest_live_channels(42));
+    LiveChannelDto one = full_channel();
+    ASSERT_TRUE(save_live_channels(42, {one}));
+    auto first = newest_live_channels(42);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, std::vector<LiveChannelDto>{one});
+    EXPECT_EQ(newest_live_channels(42), first) << "an unchanged file is parsed again";
+
+    one.name = "Saved";
+    ASSERT_TRUE(save_live_channels(42, {one}));
+    auto saved = newest_live_channels(42);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->at(0).name, "Saved");
+
+    one.name = "Outside";
+    std::string text = "[";
+    serialize_live_channel(one, text);
+    ASSERT_TRUE(write_cache_file(*live_cache_path(42), text + "]"));
+    auto outside = newest_live_channels(42);
+    ASSERT_TRUE(outside);
+    EXPECT_EQ(outside->at(0).name, "Outside");
+
+    ASSERT_TRUE(save_live_channels(43, {full_channel(), full_channel()}));
+    EXPECT_EQ(newest_live_channels(43)->size(), 2u);
+    EXPECT_EQ(newest_live_channels(42)->at(0).name, "Outside");
+
+    ASSERT_TRUE(write_cache_file(*live_cache_path(42), text));
+    EXPECT_FALSE(newest_live_channels(42)) << "a torn file";
+    fs::remove(*live_cache_path(43));
+    EXPECT_FALSE(newest_live_channels(43)) << "a removed file";
+}
+
 TEST(PlaylistCache, LiveChannelReadingRules) {
     const std::string ok = R"({"id":"a","name":"n","streamId":1,"url":"u"})";
     struct Case {

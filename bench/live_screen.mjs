@@ -1,0 +1,335 @@
+// The live screen at a real playlist's size, in the real window against the fake cloud and a
+// loopback list host: an M3U list of 50,000 channels in 20 groups (one of 20,000) with a guide
+// for 2,000 channels × 24 h, beside the same screen with 500 channels (the same shape at a
+// hundredth) in the same run. Each list is imported once, then Live is opened six times and
+// used: A–Z, a star, a search key, "Load more" up to 1,000 rows and a scroll. Each figure is
+// printed with its ratio to the 500-channel figure and its goal; nothing is asserted.
+//
+//   node bench/live_screen.mjs [--small]   (under xvfb-run; BRIVANTA_BINARY names the program)
+//
+// Times are taken inside the page from the action to the frame after the page shows its
+// outcome; "longest frame gap" is the longest time between two animation frames during the
+// action (a page task that long held the page). Bridge calls are counted by wrapping the
+// page's message port.
+import { existsSync } from "node:fs";
+import { join } from "node:path";
+import { startFakeCloud } from "../tests/e2e/fake-cloud.mjs";
+import { By, sleep, startApp } from "../tests/e2e/harness.mjs";
+import { commandOf, processesBelow, rollup } from "./processes.mjs";
+
+const small = process.argv.includes("--small");
+// The full run's shape; the small run keeps the shape at sizes that take seconds.
+const BIG = small ? { channels: 2000, bigGroup: 800, guided: 80 } : { channels: 50_000, bigGroup: 20_000, guided: 2000 };
+const PEER = small ? { channels: 200, bigGroup: 80, guided: 8 } : { channels: 500, bigGroup: 200, guided: 20 };
+const GROUPS = 20;
+// Live is opened six times; the small run opens it three times.
+const OPENINGS = small ? 3 : 6;
+const PAGE_ROWS = 40;
+const LOAD_MORE = small ? 2 : 24;
+const SCROLL_FRAMES = small ? 20 : 90;
+const IMPORT_MS = small ? 60_000 : 600_000;
+// The answer is delivered and its memory given back on the event-loop thread: a moment's rest
+// before memory is read.
+const SETTLE_MS = small ? 250 : 1500;
+const EMAIL = "liv@example.com";
+const PASSWORD = "many channels";
+const PLAYLIST_ID = 9;
+
+const words = ["Alpha", "Bravo", "Nova", "Prime", "Metro", "Vista", "Echo", "Delta", "Orbit", "Zenith", "Kilo",
+  "Lima", "Sierra", "Tango", "Union", "Vector", "Yankee", "Quartz", "Juliet", "Harbor"];
+
+/** XMLTV time "YYYYMMDDHHMMSS +0000". */
+const guideTime = (sec) => `${new Date(sec * 1000).toISOString().replace(/[-:T]/g, "").slice(0, 14)} +0000`;
+
+/** The M3U list and its XMLTV guide: channel i of the first `bigGroup` is in group 1, the others spread over 19. */
+function playlist(shape) {
+  const lines = [`#EXTM3U url-tvg="{iptv}/guide.xml"`];
+  for (let i = 0; i < shape.channels; i++) {
+    const group = i < shape.bigGroup ? 1 : 2 + ((i - shape.bigGroup) % (GROUPS - 1));
+    // Names in an order that A–Z changes: the words cycle against the numbers.
+    const name = `${words[(i * 7) % words.length]} ${words[(i * 3 + 1) % words.length]} ${i}`;
+    const id = i < shape.guided ? ` tvg-id="ch${i}.bench"` : "";
+    lines.push(`#EXTINF:-1${id} tvg-logo="{iptv}/logo/${i}.png" group-title="Group ${group}",${name}`);
+    lines.push(`{iptv}/live/bench/${i}.ts`);
+  }
+  const hour = Math.floor(Date.now() / 3_600_000) * 3600;
+  const guide = ['<?xml version="1.0" encoding="UTF-8"?>', "<tv>"];
+  for (let i = 0; i < shape.guided; i++) guide.push(`<channel id="ch${i}.bench"><display-name>Ch ${i}</display-name></channel>`);
+  for (let i = 0; i < shape.guided; i++)
+    for (let h = -2; h < 22; h++) {
+      const start = hour + h * 3600;
+      guide.push(`<programme start="${guideTime(start)}" stop="${guideTime(start + 3600)}" channel="ch${i}.bench"><title>Show ${i}.${h + 2}</title></programme>`);
+    }
+  guide.push("</tv>");
+  return { m3u: `${lines.join("\n")}\n`, guide: `${guide.join("\n")}\n` };
+}
+
+function seed(shape) {
+  const { m3u, guide } = playlist(shape);
+  return {
+    accounts: [
+      {
+        email: EMAIL,
+        password: PASSWORD,
+        displayName: "Liv",
+        profiles: [{ id: "p-main", name: "Main", default: true }],
+        playlists: [
+          {
+            xcapi_id: PLAYLIST_ID,
+            name_collection: "Bench List",
+            url: "{iptv}/list.m3u",
+            playlist_type: "generic_m3u",
+            is_primary_live_tv: true,
+            enabled_as_media_source: false,
+            is_active: true,
+          },
+        ],
+      },
+    ],
+    iptv: { panel: {}, files: { "/list.m3u": m3u, "/guide.xml": guide } },
+  };
+}
+
+// Installed once in the page: the bridge calls made (command, time to answer, answer size)
+// and the longest gap between two animation frames since the last reset.
+const INSTALL = `
+  if (!window.__bench) {
+    const b = { calls: [], last: performance.now(), maxGap: 0, counting: false };
+    window.__bench = b;
+    const port = window.webkit.messageHandlers.brivanta;
+    const post = port.postMessage;
+    const wrapped = function (text) {
+      let cmd = "";
+      try { cmd = JSON.parse(text).cmd; } catch (_) {}
+      const call = { cmd, t0: performance.now() };
+      b.calls.push(call);
+      const answer = post.call(this, text);
+      answer.then((t) => { call.ms = performance.now() - call.t0; call.chars = t.length; }, () => { call.ms = performance.now() - call.t0; });
+      return answer;
+    };
+    try { port.postMessage = wrapped; } catch (_) {}
+    if (port.postMessage !== wrapped)
+      try { Object.defineProperty(port, "postMessage", { value: wrapped, configurable: true, writable: true }); } catch (_) {}
+    b.counting = port.postMessage === wrapped;
+    const tick = (t) => { if (t - b.last > b.maxGap) b.maxGap = t - b.last; b.last = t; requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
+    // Resolves at the frame after check() first holds, or with null after limit ms.
+    b.until = (check, limit) => new Promise((resolve) => {
+      const t0 = performance.now();
+      const step = () => {
+        let ok = false;
+        try { ok = check(); } catch (_) {}
+        if (ok) requestAnimationFrame(() => resolve(performance.now()));
+        else if (performance.now() - t0 > limit) resolve(null);
+        else setTimeout(step, 4);
+      };
+      step();
+    });
+  }
+  return window.__bench.counting;`;
+
+const ROWS = '[...document.querySelectorAll("[data-channel-row]")]';
+
+/** Runs `act` in the page and answers {ms, gap} once `check` holds (ms null when it never did). */
+async function timed(app, act, check, limitMs = 25_000) {
+  return app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const b = window.__bench;
+     const before = ${ROWS}.map((r) => r.dataset.channelRow).join();
+     const rowsNow = () => ${ROWS};
+     b.maxGap = 0; b.last = performance.now();
+     const t0 = performance.now();
+     try { ${act} } catch (e) { done({ ms: null, gap: null, error: String(e) }); return; }
+     b.until(() => (${check}), ${limitMs}).then((t) => done({ ms: t === null ? null : t - t0, gap: b.maxGap }));`,
+  );
+}
+
+/** Kilobytes of RSS of the program's own process and of its web processes. */
+function memory(app) {
+  let native = 0, web = 0;
+  for (const pid of processesBelow(app.server.child.pid)) {
+    const name = commandOf(pid);
+    if (name === "brivanta") native += rollup(pid, "Rss");
+    else if (name.startsWith("WebKitWebProces")) web += rollup(pid, "Rss");
+  }
+  return { native, web };
+}
+
+// Progress on standard error with BRIVANTA_BENCH_VERBOSE=1.
+const note = (text) => process.env.BRIVANTA_BENCH_VERBOSE && process.stderr.write(`live screen: ${text}\n`);
+
+const median = (xs) => (xs.length ? [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] : null);
+
+async function importList(app, sandbox) {
+  const folder = join(sandbox.dirs.data, "com.brivanta.app", "cache", "playlist");
+  const started = await app.invoke("playlists_run_import", { request: { id: PLAYLIST_ID, mode: "auto" } });
+  if (!started.ok) throw new Error(`the import did not start: ${started.error}`);
+  const deadline = Date.now() + IMPORT_MS;
+  while (Date.now() < deadline) {
+    if (existsSync(join(folder, `${PLAYLIST_ID}_live.json`)) && existsSync(join(folder, `${PLAYLIST_ID}_epg.json`))) return true;
+    await sleep(250);
+  }
+  return false;
+}
+
+/** One size's run; answers its figures. */
+async function measure(shape, label) {
+  const cloud = await startFakeCloud(seed(shape));
+  const out = { label, channels: shape.channels };
+  let app;
+  let peakWeb = 0;
+  let sampler;
+  try {
+    app = await startApp({ name: `bench-live-${label}`, env: cloud.env });
+    await app.waitForReady();
+    // Every wait inside the page ends by itself within its own limit.
+    await app.driver.manage().setTimeouts({ script: 120_000 });
+    await app.signInFromStart(EMAIL, PASSWORD, "Main");
+    const t0 = performance.now();
+    note(`${label}: signed in, importing`);
+    out.imported = await importList(app, app.sandbox);
+    note(`${label}: imported ${out.imported} in ${fmt(performance.now() - t0)} ms`);
+    out.importMs = performance.now() - t0;
+    await sleep(1000);
+    sampler = setInterval(() => (peakWeb = Math.max(peakWeb, memory(app).web)), 100);
+    const go = (path) => app.driver.executeScript(`location.hash = ${JSON.stringify(`#${path}`)}`);
+    await go("/media-sources/playlists");
+    await app.waitForPageText("Bench List");
+    out.counting = await app.driver.executeScript(INSTALL);
+
+    const opens = [];
+    const rss = [];
+    for (let i = 0; i < OPENINGS; i++) {
+      if (i > 0) {
+        await go("/media-sources/playlists");
+        await app.driver.wait(() => app.driver.executeScript("return !document.querySelector('[data-screen=live]')"), 10_000);
+        await sleep(small ? 50 : 300);
+      }
+      opens.push(await timed(app, 'location.hash = "#/live"', "rowsNow().length > 0", 25_000));
+      note(`${label}: opening ${i + 1}: ${JSON.stringify(opens.at(-1))}`);
+      await sleep(SETTLE_MS);
+      rss.push(memory(app).native);
+    }
+    out.opens = opens;
+    out.rss = rss;
+    const calls = await app.driver.executeScript('return window.__bench.calls.filter((c) => c.cmd === "live_channels")');
+    out.listCalls = calls;
+
+    note(`${label}: A–Z`);
+    out.az = await timed(
+      app,
+      '[...document.querySelectorAll("button[aria-pressed]")].find((b) => b.textContent.trim() === "A–Z").click()',
+      '[...document.querySelectorAll("button[aria-pressed]")].find((b) => b.textContent.trim() === "A–Z").getAttribute("aria-pressed") === "true" && rowsNow().length > 0',
+    );
+    out.star = await timed(
+      app,
+      `const star = document.querySelector('[data-channel-row] button[aria-label^="Favorite "]');
+       window.__benchStar = star.getAttribute("aria-label").slice("Favorite ".length);
+       star.click();`,
+      '[...document.querySelectorAll("[data-channel-row] button[aria-label]")].some((b) => b.getAttribute("aria-label") === "Unfavorite " + window.__benchStar)',
+    );
+    const typeKey = (text) => `const input = document.querySelector('input[aria-label="Search channels"]');
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, ${JSON.stringify(text)});
+       input.dispatchEvent(new Event("input", { bubbles: true }));`;
+    const changed = '(rowsNow().map((r) => r.dataset.channelRow).join() !== before || document.querySelector(".live-guide .live-empty"))';
+    out.search = await timed(app, typeKey("7"), changed);
+    // The search is cleared by a real key, and the whole category is back before going on.
+    const found = await app.driver.executeScript(`return ${ROWS}.length`);
+    await app.driver.findElement(By.css('input[aria-label="Search channels"]')).sendKeys("\uE003");
+    await app.driver
+      .wait(() => app.driver.executeScript(`return ${ROWS}.length > ${found} || !!document.querySelector(".live-more")`), 10_000)
+      .catch(() => note(`${label}: the search did not clear`));
+    await sleep(small ? 100 : 500);
+
+    // "Load more" until 1,000 rows (or the group's end), then the guide requests of the last one.
+    note(`${label}: load more`);
+    out.more = [];
+    for (let i = 0; i < LOAD_MORE; i++) {
+      const r = await timed(
+        app,
+        'window.__benchRows = rowsNow().length; window.__benchMoreAt = performance.now(); document.querySelector(".live-more").click();',
+        "rowsNow().length > window.__benchRows",
+      );
+      if (r.error) break;
+      out.more.push(r);
+    }
+    await sleep(1500);
+    const last = await app.driver.executeScript(
+      `return { rows: ${ROWS}.length, nodes: document.getElementsByTagName("*").length,
+                guide: window.__bench.calls.filter((c) => c.cmd === "live_epg_grid" && c.t0 >= (window.__benchMoreAt ?? Infinity)).length };`,
+    );
+    out.rows = last.rows;
+    out.nodes = last.nodes;
+    out.guideRequests = out.more.length ? last.guide : null;
+    out.scroll = await app.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const grid = document.querySelector("[data-testid=guide-grid]");
+       if (!grid) { done(null); return; }
+       grid.scrollTop = 0;
+       const gaps = [];
+       let last = null, n = 0;
+       const step = (t) => {
+         if (last !== null) gaps.push(t - last);
+         last = t;
+         grid.scrollTop += 120;
+         if (++n < ${SCROLL_FRAMES} && grid.scrollTop + grid.clientHeight < grid.scrollHeight) requestAnimationFrame(step);
+         else { gaps.sort((a, b) => a - b); done(gaps.length ? gaps[Math.floor(gaps.length / 2)] : null); }
+       };
+       requestAnimationFrame(step);`,
+    );
+    clearInterval(sampler);
+    sampler = undefined;
+    out.peakWeb = peakWeb;
+  } finally {
+    if (sampler) clearInterval(sampler);
+    if (app) await app.close();
+    await cloud.stop();
+  }
+  return out;
+}
+
+const fmt = (x, digits = 0) => (x === null || x === undefined || Number.isNaN(x) ? "n/a" : x.toFixed(digits));
+const ratio = (a, b) => (a === null || b === null || a === undefined || b === undefined || !b ? "n/a" : (a / b).toFixed(2));
+const line = (name, big, peer, unit, goal, digits = 0) =>
+  console.log(`  ${name.padEnd(44)} ${fmt(peer, digits).padStart(9)} ${unit.padEnd(4)} | ${fmt(big, digits).padStart(9)} ${unit.padEnd(4)} | ratio ${ratio(big, peer).padStart(6)} | goal ${goal}`);
+
+let peer, big;
+try {
+  peer = await measure(PEER, "peer");
+  big = await measure(BIG, "big");
+} catch (e) {
+  // A benchmark prints; a run that could not finish says why and ends without failing.
+  console.log(`live screen: the run did not finish: ${e.message.split("\n")[0]}`);
+  note(e.stack);
+  process.exit(0);
+}
+
+console.log(`live screen: ${big.channels} channels (group of ${BIG.bigGroup}, guide ${BIG.guided} × 24 h) beside ${peer.channels} channels, in the real window${small ? " (small run)" : ""}`);
+for (const r of [peer, big])
+  if (!r.imported) console.log(`  the ${r.channels}-channel import had not written the list and the guide after ${fmt(r.importMs / 1000)} s; figures below are of what was there`);
+if (!big.counting || !peer.counting) console.log("  bridge calls could not be counted (the page's message port could not be wrapped)");
+console.log(`  ${"figure".padEnd(44)} ${`${peer.channels} ch`.padStart(14)} | ${`${big.channels} ch`.padStart(14)} |`);
+const at = (r, k) => r[k]?.ms ?? null;
+line("open Live → rows shown, first", at(big.opens, 0), at(peer.opens, 0), "ms", "within 2× of the peer");
+line(`open Live → rows shown, median of ${OPENINGS}`, median(big.opens.map((o) => o.ms).filter((x) => x !== null)), median(peer.opens.map((o) => o.ms).filter((x) => x !== null)), "ms", "within 2× of the peer");
+const listMs = (r) => median(r.listCalls.map((c) => c.ms).filter((x) => x !== undefined));
+const listKb = (r) => (r.listCalls.length ? r.listCalls[0].chars / 1024 : null);
+line("live_channels total (median of calls)", listMs(big), listMs(peer), "ms", "a fraction of a second");
+line("live_channels answer (kilo-characters)", listKb(big), listKb(peer), "kB", "—");
+line("A–Z on → sorted rows shown", at(big, "az"), at(peer, "az"), "ms", "within 2× of the peer");
+line("star a channel with A–Z on", at(big, "star"), at(peer, "star"), "ms", "within 2× of the peer");
+line("search, first key → list shown", at(big, "search"), at(peer, "search"), "ms", "within 2× of the peer");
+const moreMs = (r) => median(r.more.map((m) => m.ms).filter((x) => x !== null));
+line(`"Load more" (median of ${big.more.length} | ${peer.more.length})`, moreMs(big), moreMs(peer), "ms", "within 2× of the peer");
+line(`rows after "Load more"`, big.rows, peer.rows, "", `${PAGE_ROWS * (LOAD_MORE + 1)} at the large size`);
+line("DOM nodes at those rows", big.nodes, peer.nodes, "", "does not grow with the rows");
+line("scroll frame median at those rows", big.scroll, peer.scroll, "ms", "<= 50 ms", 1);
+line(`guide requests by "Load more" no. ${LOAD_MORE}`, big.guideRequests, peer.guideRequests, "", "<= 2");
+const gaps = (r) => Math.max(...[...r.opens, r.az, r.star, r.search, ...r.more].map((x) => x?.gap ?? 0));
+line("longest frame gap in any action", gaps(big), gaps(peer), "ms", "<= 200 ms (no longer page task)");
+line("web process peak RSS", big.peakWeb / 1024, peer.peakWeb / 1024, "MiB", "within 2× of the peer");
+line("native RSS after the 1st opening of Live", big.rss[0] / 1024, peer.rss[0] / 1024, "MiB", "—");
+line(`native RSS after opening Live ${OPENINGS} times`, big.rss.at(-1) / 1024, peer.rss.at(-1) / 1024, "MiB", "—");
+console.log(
+  `  native RSS after ${OPENINGS} openings / after the 1st: ${peer.channels} ch ${ratio(peer.rss.at(-1), peer.rss[0])}, ${big.channels} ch ${ratio(big.rss.at(-1), big.rss[0])} (goal <= 1.25)`,
+);
