@@ -45,6 +45,28 @@ protected:
     Result<std::vector<account::AccountProfile>> list_profiles() {
         return with_session_retry(*client, [&](const std::string& token) { return account::fetch_profiles(*client, token); });
     }
+    // `callers` threads list the profiles at once, every one of them with the stored token
+    // before any renews it; each one's outcome, "ok" or its error text.
+    std::vector<std::string> callers_meeting_one_refusal(int callers) {
+        std::latch all_read_the_old_token(callers);
+        std::vector<std::string> results(static_cast<size_t>(callers));
+        std::vector<std::thread> threads;
+        for (int i = 0; i < callers; ++i) {
+            threads.emplace_back([&, i] {
+                bool first = true;
+                auto r = with_session_retry(*client, [&](const std::string& token) {
+                    if (first) {
+                        first = false;
+                        all_read_the_old_token.arrive_and_wait();
+                    }
+                    return account::fetch_profiles(*client, token);
+                });
+                results[static_cast<size_t>(i)] = r.ok() ? "ok" : r.error();
+            });
+        }
+        for (auto& t : threads) t.join();
+        return results;
+    }
     size_t renewals() const { return fake.count("POST", "/api/v2/refresh"); }
     size_t listings() const { return fake.count("GET", "/api/v2/account/profiles"); }
 };
@@ -217,23 +239,7 @@ TEST_F(Renewal, CallersMeetingOneRefusalWhileTheServiceIsDownSendOneRenewal) {
     fake.revoke_access(tokens.access_token);
     fake.script("POST", "/api/v2/refresh", FakeReply::raw(502, "gateway"), 8);
     constexpr int kCallers = 4;
-    std::latch all_read_the_old_token(kCallers);
-    std::vector<std::string> results(kCallers);
-    std::vector<std::thread> callers;
-    for (int i = 0; i < kCallers; ++i) {
-        callers.emplace_back([&, i] {
-            bool first = true;
-            auto r = with_session_retry(*client, [&](const std::string& token) {
-                if (first) {
-                    first = false;
-                    all_read_the_old_token.arrive_and_wait();
-                }
-                return account::fetch_profiles(*client, token);
-            });
-            results[i] = r.ok() ? "ok" : r.error();
-        });
-    }
-    for (auto& t : callers) t.join();
+    std::vector<std::string> results = callers_meeting_one_refusal(kCallers);
     for (const auto& r : results) EXPECT_EQ(r, "Could not renew the session now — HTTP 502 Bad Gateway: gateway");
     EXPECT_EQ(renewals(), 1u);
     EXPECT_TRUE(fs::exists(vault));
@@ -294,23 +300,7 @@ TEST_F(Renewal, EightCallersMeetingOneRefusalShareOneRenewal) {
     store(tokens.access_token, tokens.refresh_token);
     fake.revoke_access(tokens.access_token);
     constexpr int kCallers = 8;
-    std::latch all_read_the_old_token(kCallers);
-    std::vector<std::string> results(kCallers);
-    std::vector<std::thread> callers;
-    for (int i = 0; i < kCallers; ++i) {
-        callers.emplace_back([&, i] {
-            bool first = true;
-            auto r = with_session_retry(*client, [&](const std::string& token) {
-                if (first) {
-                    first = false;
-                    all_read_the_old_token.arrive_and_wait();
-                }
-                return account::fetch_profiles(*client, token);
-            });
-            results[i] = r.ok() ? "ok" : r.error();
-        });
-    }
-    for (auto& t : callers) t.join();
+    std::vector<std::string> results = callers_meeting_one_refusal(kCallers);
     for (const auto& r : results) EXPECT_EQ(r, "ok");
     EXPECT_EQ(renewals(), 1u);
     EXPECT_EQ(listings(), 2u * kCallers);
