@@ -15,13 +15,14 @@ import { useFullscreenMode } from "../player/useFullscreenMode";
 import { sendBounds, useVideoSurface } from "../player/useVideoSurface";
 import { usePlayGate } from "../streams/usePlayGate";
 import { adultFilterOf, adultFilterOfList, looksAdult, sourceLine, type AdultFilter, type ChannelList, type LiveChannel } from "./channelList";
-import { indexChannels, orgSetsOf, sameOr } from "./liveIndex";
+import { indexChannels, orgSetsOf, sameOr, sortAhead } from "./liveIndex";
 import { LiveGuide } from "./LiveGuide";
 import { readView as readOrgView } from "./liveOrgStore";
 import { LivePlayerBar } from "./LivePlayerBar";
 import {
   addToMyChannels,
   autoTuneChannel,
+  categoryChannels,
   categoryOfChannel,
   categoryRows,
   emptyOrgView,
@@ -152,6 +153,14 @@ function LiveScreenBody() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [index, hiddenCategories, hiddenChannelIds, mineTab ? favoriteChannelIds : null, tab, addMode, category, query, org.channelOrder, query ? nowTitles : null],
   );
+
+  // The open category's A–Z order is sorted ahead while its rows show in list order, so
+  // turning A–Z on in a group of thousands does not wait for the sort.
+  useEffect(() => {
+    if (org.channelOrder === "az" || mineTab) return;
+    const base = categoryChannels(index, category);
+    return base ? sortAhead(base) : undefined;
+  }, [index, category, org.channelOrder, mineTab]);
 
   // The first load tunes the last channel, else a favourite, else the first, unless the URL
   // names one or a channel was tuned meanwhile.

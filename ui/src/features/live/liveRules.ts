@@ -160,6 +160,16 @@ export function guideChannels(channels: readonly LiveChannel[], view: OrgView, q
 const NO_CHANNELS: readonly LiveChannel[] = [];
 
 /**
+ * The channels of a group or of the ungrouped view, in list order, as the index keeps them
+ * (the same array while the index lives); null for no category and for the hidden view.
+ */
+export function categoryChannels(index: ChannelIndex, category: string | null): readonly LiveChannel[] | null {
+  if (category === null || category === HIDDEN_VIEW) return null;
+  if (category === UNGROUPED_VIEW) return index.ungrouped;
+  return index.groups.get(category) ?? null;
+}
+
+/**
  * The guide's list from the index. A category's channels are taken in their kept A–Z order
  * (sorted once per group) and then filtered, which gives the order of sorting the filtered
  * list. `nowTitles` holds now-playing titles learnt since the list loaded; the search reads
@@ -172,10 +182,7 @@ export function guideList(index: ChannelIndex, sets: OrgSets, view: OrgView, q: 
   }
   if (q.category === null) return NO_CHANNELS;
   const hiddenView = q.category === HIDDEN_VIEW;
-  let base: readonly LiveChannel[];
-  if (hiddenView) base = index.channels.filter((c) => !shownUnder(c, sets));
-  else if (q.category === UNGROUPED_VIEW) base = index.ungrouped;
-  else base = index.groups.get(q.category) ?? NO_CHANNELS;
+  let base: readonly LiveChannel[] = hiddenView ? index.channels.filter((c) => !shownUnder(c, sets)) : (categoryChannels(index, q.category) ?? NO_CHANNELS);
   if (q.order === "az") base = sortedByName(base);
   const text = lower(q.search.trim());
   const keep = (c: LiveChannel) => {
