@@ -169,8 +169,7 @@ function LiveScreenBody() {
     const [sort, orgView] = await Promise.all([readLiveSort(), readOrgView().catch(() => emptyOrgView())]);
     if (tuned.tunedOnce.current) return;
     const adult = adultFilterOfList(filterRef.current);
-    const candidates = next.channels.filter((c) => !adult(c));
-    const target = autoTuneChannel(candidates, orgView, sort.lastChannelId);
+    const target = autoTuneChannel(next.channels, orgView, sort.lastChannelId, (c) => !adult(c));
     if (target) void tune(target);
   }
 

@@ -217,17 +217,34 @@ export function categoryOfChannel(channel: LiveChannel, view: OrgView): string {
 
 // ---- automatic tune --------------------------------------------------------------------------
 
-/** The last channel when it still shows, else the first shown favourite, else the first shown channel. */
-export function autoTuneChannel(channels: LiveChannel[], view: OrgView, lastChannelId: string | null | undefined): LiveChannel | null {
-  const shown = (c: LiveChannel | undefined): c is LiveChannel => Boolean(c) && notHidden(c as LiveChannel, view);
-  const byId = new Map(channels.map((c) => [c.id, c]));
-  const last = lastChannelId ? byId.get(lastChannelId) : undefined;
-  if (shown(last)) return last;
-  for (const id of view.favoriteChannelIds) {
-    const c = byId.get(id);
-    if (shown(c)) return c;
+/**
+ * The last channel when it still shows, else the first shown favourite, else the first shown
+ * channel, among the `eligible` channels (those the adult filter lets through). The last
+ * channel and the first shown one are looked up without testing the whole list, as a list
+ * of tens of thousands is tuned into on every entry.
+ */
+export function autoTuneChannel(
+  channels: readonly LiveChannel[],
+  view: OrgView,
+  lastChannelId: string | null | undefined,
+  eligible: (channel: LiveChannel) => boolean = () => true,
+): LiveChannel | null {
+  const shown = (c: LiveChannel | undefined): c is LiveChannel => c !== undefined && notHidden(c, view);
+  if (lastChannelId) {
+    // The id's last eligible channel, the one a map of the eligible channels by id would hold.
+    let last: LiveChannel | undefined;
+    for (let i = channels.length - 1; i >= 0 && !last; i--) if (channels[i].id === lastChannelId && eligible(channels[i])) last = channels[i];
+    if (shown(last)) return last;
   }
-  return channels.find((c) => notHidden(c, view)) ?? null;
+  if (view.favoriteChannelIds.length > 0) {
+    const byId = new Map<string, LiveChannel>();
+    for (const c of channels) if (eligible(c)) byId.set(c.id, c);
+    for (const id of view.favoriteChannelIds) {
+      const c = byId.get(id);
+      if (shown(c)) return c;
+    }
+  }
+  return channels.find((c) => notHidden(c, view) && eligible(c)) ?? null;
 }
 
 // ---- sidebar width ---------------------------------------------------------------------------
