@@ -363,6 +363,10 @@ line("scroll frame median at those rows", big.scroll, peer.scroll, "ms", "<= 50 
 line(`guide requests by "Load more" no. ${LOAD_MORE}`, big.guideRequests, peer.guideRequests, "", "<= 2", atMost(big.guideRequests, 2));
 const gaps = (r) => Math.max(...[...r.opens, r.az, r.star, r.search, ...r.more].map((x) => x?.gap ?? 0));
 line("longest frame gap in any action", gaps(big), gaps(peer), "ms", "<= 200 ms (no longer page task)", atMost(gaps(big), 200));
+// The first opening also starts the player for the first time: the gap without it tells the
+// work that each opening and action does.
+const laterGaps = (r) => Math.max(...[...r.opens.slice(1), r.az, r.star, r.search, ...r.more].map((x) => x?.gap ?? 0));
+line("longest frame gap leaving out the 1st opening", laterGaps(big), laterGaps(peer), "ms", "<= 200 ms (no longer page task)", atMost(laterGaps(big), 200));
 line("web process peak RSS", big.peakWeb / 1024, peer.peakWeb / 1024, "MiB", x2, within(big.peakWeb, peer.peakWeb, 2));
 line("native RSS after the 1st opening of Live", big.rss[0] / 1024, peer.rss[0] / 1024, "MiB", "—");
 const grown = (r) => ratioOf(r.rss.at(-1), r.rss[0]);
