@@ -11,10 +11,16 @@
 // outcome; "longest frame gap" is the longest time between two animation frames during the
 // action (a page task that long held the page). Bridge calls are counted by wrapping the
 // page's message port.
+//
+// The guide draws only the rows in view, so the bench reads the list through the page's own
+// marks rather than by counting row elements: the guide grid's `data-shown-rows` (the rows
+// "Load more" has shown, drawn or not), the A–Z toggle's and the "Load more" button's
+// `data-testid`. A screenshot of the large screen after "Load more" goes to artifacts/bench/.
 import { existsSync } from "node:fs";
+import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { startFakeCloud } from "../tests/e2e/fake-cloud.mjs";
-import { By, sleep, startApp } from "../tests/e2e/harness.mjs";
+import { By, REPO_ROOT, sleep, startApp } from "../tests/e2e/harness.mjs";
 import { commandOf, processesBelow, rollup } from "./processes.mjs";
 
 const small = process.argv.includes("--small");
@@ -28,6 +34,8 @@ const PAGE_ROWS = 40;
 const LOAD_MORE = small ? 2 : 24;
 const SCROLL_FRAMES = small ? 20 : 90;
 const IMPORT_MS = small ? 60_000 : 600_000;
+// The longest wait for one action's outcome: a missed outcome prints n/a and the run goes on.
+const WAIT_MS = small ? 15_000 : 25_000;
 // The answer is delivered and its memory given back on the event-loop thread: a moment's rest
 // before memory is read.
 const SETTLE_MS = small ? 250 : 1500;
@@ -128,15 +136,24 @@ const INSTALL = `
   }
   return window.__bench.counting;`;
 
+// The row elements drawn (those in view and a margin), the rows the list shows, and the toggles.
 const ROWS = '[...document.querySelectorAll("[data-channel-row]")]';
+const SHOWN = 'Number(document.querySelector("[data-testid=guide-grid]")?.dataset.shownRows ?? 0)';
+const AZ = 'document.querySelector("[data-testid=live-az]")';
+const MORE = 'document.querySelector("[data-testid=live-load-more]")';
+// The drawn rows' names are in A–Z order (the page's collator compares them the same way).
+const SORTED = `(() => { const names = ${ROWS}.map((r) => r.querySelector(".live-channel-btn__name")?.textContent ?? "");
+  const c = new Intl.Collator(undefined, { sensitivity: "base" });
+  return names.length > 1 && names.every((n, i) => i === 0 || c.compare(names[i - 1], n) <= 0); })()`;
 
 /** Runs `act` in the page and answers {ms, gap} once `check` holds (ms null when it never did). */
-async function timed(app, act, check, limitMs = 25_000) {
+async function timed(app, act, check, limitMs = WAIT_MS) {
   return app.driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
      const b = window.__bench;
      const before = ${ROWS}.map((r) => r.dataset.channelRow).join();
      const rowsNow = () => ${ROWS};
+     const shownNow = () => ${SHOWN};
      b.maxGap = 0; b.last = performance.now();
      const t0 = performance.now();
      try { ${act} } catch (e) { done({ ms: null, gap: null, error: String(e) }); return; }
@@ -202,10 +219,12 @@ async function measure(shape, label) {
     for (let i = 0; i < OPENINGS; i++) {
       if (i > 0) {
         await go("/media-sources/playlists");
-        await app.driver.wait(() => app.driver.executeScript("return !document.querySelector('[data-screen=live]')"), 10_000);
+        await app.driver
+          .wait(() => app.driver.executeScript("return !document.querySelector('[data-screen=live]')"), 10_000)
+          .catch(() => note(`${label}: the live screen did not close`));
         await sleep(small ? 50 : 300);
       }
-      opens.push(await timed(app, 'location.hash = "#/live"', "rowsNow().length > 0", 25_000));
+      opens.push(await timed(app, 'location.hash = "#/live"', "rowsNow().length > 0"));
       note(`${label}: opening ${i + 1}: ${JSON.stringify(opens.at(-1))}`);
       await sleep(SETTLE_MS);
       rss.push(memory(app).native);
@@ -216,11 +235,7 @@ async function measure(shape, label) {
     out.listCalls = calls;
 
     note(`${label}: A–Z`);
-    out.az = await timed(
-      app,
-      '[...document.querySelectorAll("button[aria-pressed]")].find((b) => b.textContent.trim() === "A–Z").click()',
-      '[...document.querySelectorAll("button[aria-pressed]")].find((b) => b.textContent.trim() === "A–Z").getAttribute("aria-pressed") === "true" && rowsNow().length > 0',
-    );
+    out.az = await timed(app, `${AZ}.click()`, `${AZ}.getAttribute("aria-pressed") === "true" && rowsNow().length > 0 && ${SORTED}`);
     out.star = await timed(
       app,
       `const star = document.querySelector('[data-channel-row] button[aria-label^="Favorite "]');
@@ -232,12 +247,12 @@ async function measure(shape, label) {
        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, ${JSON.stringify(text)});
        input.dispatchEvent(new Event("input", { bubbles: true }));`;
     const changed = '(rowsNow().map((r) => r.dataset.channelRow).join() !== before || document.querySelector(".live-guide .live-empty"))';
+    await app.driver.executeScript(`window.__benchCategory = ${ROWS}.map((r) => r.dataset.channelRow).join()`);
     out.search = await timed(app, typeKey("7"), changed);
-    // The search is cleared by a real key, and the whole category is back before going on.
-    const found = await app.driver.executeScript(`return ${ROWS}.length`);
+    // The search is cleared by a real key, and the category's first rows are back before going on.
     await app.driver.findElement(By.css('input[aria-label="Search channels"]')).sendKeys("\uE003");
     await app.driver
-      .wait(() => app.driver.executeScript(`return ${ROWS}.length > ${found} || !!document.querySelector(".live-more")`), 10_000)
+      .wait(() => app.driver.executeScript(`return window.__benchCategory === ${ROWS}.map((r) => r.dataset.channelRow).join()`), 10_000)
       .catch(() => note(`${label}: the search did not clear`));
     await sleep(small ? 100 : 500);
 
@@ -247,18 +262,19 @@ async function measure(shape, label) {
     for (let i = 0; i < LOAD_MORE; i++) {
       const r = await timed(
         app,
-        'window.__benchRows = rowsNow().length; window.__benchMoreAt = performance.now(); document.querySelector(".live-more").click();',
-        "rowsNow().length > window.__benchRows",
+        `window.__benchRows = shownNow(); window.__benchMoreAt = performance.now(); ${MORE}.click();`,
+        "shownNow() > window.__benchRows && rowsNow().length > 0",
       );
       if (r.error) break;
       out.more.push(r);
     }
     await sleep(1500);
     const last = await app.driver.executeScript(
-      `return { rows: ${ROWS}.length, nodes: document.getElementsByTagName("*").length,
+      `return { rows: ${SHOWN}, drawn: ${ROWS}.length, nodes: document.getElementsByTagName("*").length,
                 guide: window.__bench.calls.filter((c) => c.cmd === "live_epg_grid" && c.t0 >= (window.__benchMoreAt ?? Infinity)).length };`,
     );
     out.rows = last.rows;
+    out.drawn = last.drawn;
     out.nodes = last.nodes;
     out.guideRequests = out.more.length ? last.guide : null;
     out.scroll = await app.driver.executeAsyncScript(
@@ -280,6 +296,13 @@ async function measure(shape, label) {
     clearInterval(sampler);
     sampler = undefined;
     out.peakWeb = peakWeb;
+    if (!small && label === "big") {
+      // What a person sees at this size, after "Load more" and the scroll.
+      const folder = join(REPO_ROOT, "artifacts", "bench");
+      await mkdir(folder, { recursive: true });
+      out.shot = join(folder, `live-screen-${shape.channels}.png`);
+      await writeFile(out.shot, Buffer.from(await app.driver.takeScreenshot(), "base64"));
+    }
   } finally {
     if (sampler) clearInterval(sampler);
     if (app) await app.close();
@@ -289,9 +312,18 @@ async function measure(shape, label) {
 }
 
 const fmt = (x, digits = 0) => (x === null || x === undefined || Number.isNaN(x) ? "n/a" : x.toFixed(digits));
-const ratio = (a, b) => (a === null || b === null || a === undefined || b === undefined || !b ? "n/a" : (a / b).toFixed(2));
-const line = (name, big, peer, unit, goal, digits = 0) =>
-  console.log(`  ${name.padEnd(44)} ${fmt(peer, digits).padStart(9)} ${unit.padEnd(4)} | ${fmt(big, digits).padStart(9)} ${unit.padEnd(4)} | ratio ${ratio(big, peer).padStart(6)} | goal ${goal}`);
+const known = (x) => x !== null && x !== undefined && !Number.isNaN(x);
+const ratioOf = (a, b) => (known(a) && known(b) && b ? a / b : null);
+const ratio = (a, b) => fmt(ratioOf(a, b), 2);
+const verdict = (ok) => (ok === null ? "" : ok ? "met" : "MISSED");
+/** One figure: the peer's, the large run's, their ratio, the goal and whether it is met (null: no verdict). */
+const line = (name, big, peer, unit, goal, ok = null, digits = 0) =>
+  console.log(
+    `  ${name.padEnd(46)} ${fmt(peer, digits).padStart(9)} ${unit.padEnd(4)} | ${fmt(big, digits).padStart(9)} ${unit.padEnd(4)} | ratio ${ratio(big, peer).padStart(6)} | ${goal.padEnd(34)} ${verdict(ok)}`,
+  );
+/** Met when the large figure is within `times` the peer's (no verdict without both). */
+const within = (big, peer, times) => (known(big) && known(peer) && peer > 0 ? big <= times * peer : null);
+const atMost = (x, limit) => (known(x) ? x <= limit : null);
 
 let peer, big;
 try {
@@ -308,28 +340,36 @@ console.log(`live screen: ${big.channels} channels (group of ${BIG.bigGroup}, gu
 for (const r of [peer, big])
   if (!r.imported) console.log(`  the ${r.channels}-channel import had not written the list and the guide after ${fmt(r.importMs / 1000)} s; figures below are of what was there`);
 if (!big.counting || !peer.counting) console.log("  bridge calls could not be counted (the page's message port could not be wrapped)");
-console.log(`  ${"figure".padEnd(44)} ${`${peer.channels} ch`.padStart(14)} | ${`${big.channels} ch`.padStart(14)} |`);
+console.log(`  ${"figure".padEnd(46)} ${`${peer.channels} ch`.padStart(14)} | ${`${big.channels} ch`.padStart(14)} |`);
 const at = (r, k) => r[k]?.ms ?? null;
-line("open Live → rows shown, first", at(big.opens, 0), at(peer.opens, 0), "ms", "within 2× of the peer");
-line(`open Live → rows shown, median of ${OPENINGS}`, median(big.opens.map((o) => o.ms).filter((x) => x !== null)), median(peer.opens.map((o) => o.ms).filter((x) => x !== null)), "ms", "within 2× of the peer");
+const x2 = "within 2× of the peer";
+const openFirst = [at(big.opens, 0), at(peer.opens, 0)];
+line("open Live → rows shown, first", ...openFirst, "ms", x2, within(...openFirst, 2));
+const openMedian = [median(big.opens.map((o) => o.ms).filter(known)), median(peer.opens.map((o) => o.ms).filter(known))];
+line(`open Live → rows shown, median of ${OPENINGS}`, ...openMedian, "ms", x2, within(...openMedian, 2));
 const listMs = (r) => median(r.listCalls.map((c) => c.ms).filter((x) => x !== undefined));
 const listKb = (r) => (r.listCalls.length ? r.listCalls[0].chars / 1024 : null);
-line("live_channels total (median of calls)", listMs(big), listMs(peer), "ms", "a fraction of a second");
+line("live_channels total (median of calls)", listMs(big), listMs(peer), "ms", "a fraction of a second", atMost(listMs(big), 500));
 line("live_channels answer (kilo-characters)", listKb(big), listKb(peer), "kB", "—");
-line("A–Z on → sorted rows shown", at(big, "az"), at(peer, "az"), "ms", "within 2× of the peer");
-line("star a channel with A–Z on", at(big, "star"), at(peer, "star"), "ms", "within 2× of the peer");
-line("search, first key → list shown", at(big, "search"), at(peer, "search"), "ms", "within 2× of the peer");
-const moreMs = (r) => median(r.more.map((m) => m.ms).filter((x) => x !== null));
-line(`"Load more" (median of ${big.more.length} | ${peer.more.length})`, moreMs(big), moreMs(peer), "ms", "within 2× of the peer");
-line(`rows after "Load more"`, big.rows, peer.rows, "", `${PAGE_ROWS * (LOAD_MORE + 1)} at the large size`);
-line("DOM nodes at those rows", big.nodes, peer.nodes, "", "does not grow with the rows");
-line("scroll frame median at those rows", big.scroll, peer.scroll, "ms", "<= 50 ms", 1);
-line(`guide requests by "Load more" no. ${LOAD_MORE}`, big.guideRequests, peer.guideRequests, "", "<= 2");
+for (const [name, key] of [["A–Z on → sorted rows shown", "az"], ["star a channel with A–Z on", "star"], ["search, first key → list shown", "search"]])
+  line(name, at(big, key), at(peer, key), "ms", x2, within(at(big, key), at(peer, key), 2));
+const moreMs = (r) => median(r.more.map((m) => m.ms).filter(known));
+// Lists of a few hundred rows are shown whole: the peer may have no "Load more" to time.
+line(`"Load more" (median of ${big.more.length} | ${peer.more.length})`, moreMs(big), moreMs(peer), "ms", peer.more.length ? x2 : "<= 200 ms (the peer shows its list whole)",
+  peer.more.length ? within(moreMs(big), moreMs(peer), 2) : atMost(moreMs(big), 200));
+line(`rows shown after "Load more" (drawn ${big.drawn} | ${peer.drawn})`, big.rows, peer.rows, "", `${PAGE_ROWS * (LOAD_MORE + 1)} at the large size`, big.rows === PAGE_ROWS * (LOAD_MORE + 1));
+line("DOM nodes at those rows", big.nodes, peer.nodes, "", "does not grow with the rows (2×)", within(big.nodes, peer.nodes, 2));
+line("scroll frame median at those rows", big.scroll, peer.scroll, "ms", "<= 50 ms", atMost(big.scroll, 50), 1);
+line(`guide requests by "Load more" no. ${LOAD_MORE}`, big.guideRequests, peer.guideRequests, "", "<= 2", atMost(big.guideRequests, 2));
 const gaps = (r) => Math.max(...[...r.opens, r.az, r.star, r.search, ...r.more].map((x) => x?.gap ?? 0));
-line("longest frame gap in any action", gaps(big), gaps(peer), "ms", "<= 200 ms (no longer page task)");
-line("web process peak RSS", big.peakWeb / 1024, peer.peakWeb / 1024, "MiB", "within 2× of the peer");
+line("longest frame gap in any action", gaps(big), gaps(peer), "ms", "<= 200 ms (no longer page task)", atMost(gaps(big), 200));
+// The first opening also starts the player for the first time: the gap without it tells the
+// work that each opening and action does.
+const laterGaps = (r) => Math.max(...[...r.opens.slice(1), r.az, r.star, r.search, ...r.more].map((x) => x?.gap ?? 0));
+line("longest frame gap leaving out the 1st opening", laterGaps(big), laterGaps(peer), "ms", "<= 200 ms (no longer page task)", atMost(laterGaps(big), 200));
+line("web process peak RSS", big.peakWeb / 1024, peer.peakWeb / 1024, "MiB", x2, within(big.peakWeb, peer.peakWeb, 2));
 line("native RSS after the 1st opening of Live", big.rss[0] / 1024, peer.rss[0] / 1024, "MiB", "—");
-line(`native RSS after opening Live ${OPENINGS} times`, big.rss.at(-1) / 1024, peer.rss.at(-1) / 1024, "MiB", "—");
-console.log(
-  `  native RSS after ${OPENINGS} openings / after the 1st: ${peer.channels} ch ${ratio(peer.rss.at(-1), peer.rss[0])}, ${big.channels} ch ${ratio(big.rss.at(-1), big.rss[0])} (goal <= 1.25)`,
-);
+const grown = (r) => ratioOf(r.rss.at(-1), r.rss[0]);
+line(`native RSS after opening Live ${OPENINGS} times`, big.rss.at(-1) / 1024, peer.rss.at(-1) / 1024, "MiB", `<= 1.25× the 1st (${ratio(big.rss.at(-1), big.rss[0])})`, atMost(grown(big), 1.25));
+console.log(`  native RSS after ${OPENINGS} openings / after the 1st: ${peer.channels} ch ${fmt(grown(peer), 2)}, ${big.channels} ch ${fmt(grown(big), 2)} (goal <= 1.25)`);
+if (big.shot) console.log(`  screenshot: ${big.shot}`);

@@ -143,7 +143,7 @@ export function LiveGuide(props: GuideProps) {
             Program Guide
           </button>
         </div>
-        <button type="button" className="btn" aria-pressed={props.order === "az"} onClick={props.onToggleOrder}>
+        <button type="button" className="btn" data-testid="live-az" aria-pressed={props.order === "az"} onClick={props.onToggleOrder}>
           A–Z
         </button>
         {grid.loading && <span className="muted">Loading EPG…</span>}
@@ -179,7 +179,7 @@ export function LiveGuide(props: GuideProps) {
           )}
         </div>
       ) : (
-        <div ref={box} className="live-grid" data-testid="guide-grid">
+        <div ref={box} className="live-grid" data-testid="guide-grid" data-shown-rows={count}>
           <div className="live-grid__inner" style={{ width: scale.channelColumn + scale.timelineWidth }}>
             <div className="live-grid__head">
               <div className="live-grid__channel" style={{ width: scale.channelColumn }}>
@@ -212,7 +212,7 @@ export function LiveGuide(props: GuideProps) {
             />
           </div>
           {count < channels.length && (
-            <button type="button" className="btn live-more" onClick={() => setPaged(count + PAGE_ROWS)}>
+            <button type="button" className="btn live-more" data-testid="live-load-more" onClick={() => setPaged(count + PAGE_ROWS)}>
               {loadMoreText(channels.length - count)}
             </button>
           )}

@@ -15,13 +15,14 @@ import { useFullscreenMode } from "../player/useFullscreenMode";
 import { sendBounds, useVideoSurface } from "../player/useVideoSurface";
 import { usePlayGate } from "../streams/usePlayGate";
 import { adultFilterOf, adultFilterOfList, looksAdult, sourceLine, type AdultFilter, type ChannelList, type LiveChannel } from "./channelList";
-import { indexChannels, orgSetsOf, sameOr } from "./liveIndex";
+import { indexChannels, orgSetsOf, sameOr, sortAhead } from "./liveIndex";
 import { LiveGuide } from "./LiveGuide";
 import { readView as readOrgView } from "./liveOrgStore";
 import { LivePlayerBar } from "./LivePlayerBar";
 import {
   addToMyChannels,
   autoTuneChannel,
+  categoryChannels,
   categoryOfChannel,
   categoryRows,
   emptyOrgView,
@@ -153,6 +154,14 @@ function LiveScreenBody() {
     [index, hiddenCategories, hiddenChannelIds, mineTab ? favoriteChannelIds : null, tab, addMode, category, query, org.channelOrder, query ? nowTitles : null],
   );
 
+  // The open category's A–Z order is sorted ahead while its rows show in list order, so
+  // turning A–Z on in a group of thousands does not wait for the sort.
+  useEffect(() => {
+    if (org.channelOrder === "az" || mineTab) return;
+    const base = categoryChannels(index, category);
+    return base ? sortAhead(base) : undefined;
+  }, [index, category, org.channelOrder, mineTab]);
+
   // The first load tunes the last channel, else a favourite, else the first, unless the URL
   // names one or a channel was tuned meanwhile.
   async function autoTune(next: ChannelList): Promise<void> {
@@ -160,8 +169,7 @@ function LiveScreenBody() {
     const [sort, orgView] = await Promise.all([readLiveSort(), readOrgView().catch(() => emptyOrgView())]);
     if (tuned.tunedOnce.current) return;
     const adult = adultFilterOfList(filterRef.current);
-    const candidates = next.channels.filter((c) => !adult(c));
-    const target = autoTuneChannel(candidates, orgView, sort.lastChannelId);
+    const target = autoTuneChannel(next.channels, orgView, sort.lastChannelId, (c) => !adult(c));
     if (target) void tune(target);
   }
 

@@ -73,6 +73,10 @@ describe("adult test", () => {
     ["Pornography Today", false],
     ["Adultery Drama", false],
     ["Kids 4+", false],
+    ["x_porn_x", true],
+    ["Ünïadult", true],
+    ["porn2 Show", false],
+    ["2xxx", false],
     [null, false],
   ])("%s looks adult: %s", (text, adult) => {
     expect(looksAdult(text)).toBe(adult);

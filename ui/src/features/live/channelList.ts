@@ -103,14 +103,18 @@ export function sourceLine(source: string): string {
 // ---- adult filtering -------------------------------------------------------------------------
 
 const ADULT_MARKS = ["18+", "+18", "21+"];
-const ADULT_WORDS = new Set(["adult", "xxx", "porn", "porno", "hentai", "softcore", "erotic", "erotik"]);
+const ADULT_WORDS = ["adult", "xxx", "porn", "porno", "hentai", "softcore", "erotic", "erotik"];
+// One of the words as a whole word: a run of letters and digits with neither just before nor
+// after it. Tested on the lower-case text without splitting it, as a list of 50,000 channels
+// is tested name by name.
+const ADULT_WORD = new RegExp(`(?:^|[^a-z0-9])(?:${ADULT_WORDS.join("|")})(?![a-z0-9])`);
 
 /** A text looks adult when it holds "18+", "+18" or "21+", or one of the adult words. */
 export function looksAdult(text: string | null | undefined): boolean {
   if (!text) return false;
   const lower = text.toLowerCase();
   if (ADULT_MARKS.some((m) => lower.includes(m))) return true;
-  return lower.split(/[^a-z0-9]+/).some((word) => ADULT_WORDS.has(word));
+  return ADULT_WORD.test(lower);
 }
 
 export interface AdultFilter {

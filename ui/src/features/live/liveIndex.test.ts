@@ -1,7 +1,7 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { LiveChannel } from "./channelList";
-import { indexChannels, orgSetsOf, sameOr, sortedByName } from "./liveIndex";
-import { categoryRows, emptyOrgView, guideList, HIDDEN_VIEW, myChannelCount, UNGROUPED_VIEW, type GuideQuery, type OrgView } from "./liveRules";
+import { hasSortedOrder, indexChannels, orgSetsOf, sameOr, SORT_AHEAD_MIN, sortAhead, sortedByName } from "./liveIndex";
+import { categoryChannels, categoryRows, emptyOrgView, guideList, HIDDEN_VIEW, myChannelCount, UNGROUPED_VIEW, type GuideQuery, type OrgView } from "./liveRules";
 
 const ch = (id: string, name: string, group?: string, nowPlaying?: string): LiveChannel => ({
   id, name, streamId: id, url: `http://h/${id}.ts`, ...(group ? { group } : {}), ...(nowPlaying ? { nowPlaying } : {}),
@@ -101,5 +101,40 @@ describe("the sidebar's rows from the index", () => {
     expect(rows.other).toEqual([{ name: "Food", count: 5 }, { name: "News", count: 2 }]);
     expect(rows.ungrouped).toBe(1);
     expect(myChannelCount(index, orgSetsOf(v), v)).toBe(1);
+  });
+});
+
+describe("sorting a category ahead", () => {
+  afterEach(() => vi.useRealTimers());
+  const long = (n: number) => Array.from({ length: n }, (_, i) => ch(`l${i}`, `Channel ${(i * 7919) % n}`, "Long"));
+
+  it("sorts a long list in a later task, so A–Z then finds the order kept", () => {
+    vi.useFakeTimers();
+    const list = long(SORT_AHEAD_MIN);
+    sortAhead(list);
+    expect(hasSortedOrder(list)).toBe(false);
+    vi.runAllTimers();
+    expect(hasSortedOrder(list)).toBe(true);
+    const az = sortedByName(list);
+    expect(az.map((c) => c.name).slice(0, 3)).toEqual(["Channel 0", "Channel 1", "Channel 10"]);
+  });
+
+  it("does nothing once cancelled, nor for a short list", () => {
+    vi.useFakeTimers();
+    const list = long(SORT_AHEAD_MIN);
+    sortAhead(list)();
+    const short = long(SORT_AHEAD_MIN - 1);
+    sortAhead(short);
+    vi.runAllTimers();
+    expect(hasSortedOrder(list)).toBe(false);
+    expect(hasSortedOrder(short)).toBe(false);
+  });
+
+  it("names the index's own array of a group or the ungrouped view, and none for the hidden view", () => {
+    expect(categoryChannels(index, "Food")).toBe(index.groups.get("Food"));
+    expect(categoryChannels(index, UNGROUPED_VIEW)).toBe(index.ungrouped);
+    expect(categoryChannels(index, HIDDEN_VIEW)).toBeNull();
+    expect(categoryChannels(index, null)).toBeNull();
+    expect(categoryChannels(index, "Nowhere")).toBeNull();
   });
 });

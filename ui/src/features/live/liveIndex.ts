@@ -96,6 +96,25 @@ export function sortedByName(list: readonly LiveChannel[]): readonly LiveChannel
   return sorted;
 }
 
+/** Whether the A–Z order of `list` is kept already. */
+export function hasSortedOrder(list: readonly LiveChannel[]): boolean {
+  return sortedLists.has(list);
+}
+
+/** Lists at least this long are sorted ahead: their sort takes tens of milliseconds. */
+export const SORT_AHEAD_MIN = 1000;
+
+/**
+ * Sorts a long list A–Z in a task of its own `delayMs` from now, unless its order is kept
+ * already, so that turning A–Z on finds the order ready instead of sorting in the click's
+ * task. Answers the cancel.
+ */
+export function sortAhead(list: readonly LiveChannel[], delayMs = 300): () => void {
+  if (list.length < SORT_AHEAD_MIN || sortedLists.has(list)) return () => undefined;
+  const timer = setTimeout(() => sortedByName(list), delayMs);
+  return () => clearTimeout(timer);
+}
+
 /** The previous array when `next` holds the same texts in the same order, else `next`. */
 export function sameOr<T>(previous: readonly T[] | undefined, next: readonly T[]): readonly T[] {
   if (!previous || previous.length !== next.length) return next;

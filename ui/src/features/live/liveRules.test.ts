@@ -118,6 +118,27 @@ describe("automatic tune", () => {
     ["a last channel in a hidden category", view({ hiddenCategories: ["News"] }), "n2", "a1"],
     ["no last channel and no favourite", view({ hiddenChannelIds: ["a1"] }), null, "n1"],
   ])("%s", (_name, v, last, id) => expect(autoTuneChannel(channels, v, last)?.id).toBe(id));
+
+  const adultOut = (c: { name: string }) => !c.name.startsWith("X ");
+  const listed = [ch("x1", "X One", "News"), ch("d1", "Doc", "News"), ch("x2", "X Two", "News"), ch("d2", "Drama", "News"), ch("x2", "Second Two", "News")];
+  it.each([
+    ["an adult last channel gives the first shown favourite", view({ favoriteChannelIds: ["x1", "d2"] }), "x1", "d2"],
+    ["an adult favourite is passed over", view({ favoriteChannelIds: ["x1"] }), null, "d1"],
+    ["the first shown channel is the first eligible one", view({ hiddenChannelIds: ["d1"] }), null, "d2"],
+  ])("among eligible channels only: %s", (_name, v, last, id) => expect(autoTuneChannel(listed, v, last, adultOut)?.id).toBe(id));
+
+  it("takes the last eligible channel of a repeated id, as a map of the eligible ones would", () => {
+    expect(autoTuneChannel(listed, view(), "x2", adultOut)?.name).toBe("Second Two");
+    expect(autoTuneChannel(listed, view(), "x2", (c) => c.name !== "Second Two")?.name).toBe("X Two");
+  });
+
+  it("finds the last channel without testing the whole list", () => {
+    const many = Array.from({ length: 1000 }, (_, i) => ch(`c${i}`, `C ${i}`, "News"));
+    let tested = 0;
+    const eligible = () => (tested++, true);
+    expect(autoTuneChannel(many, view(), "c998", eligible)?.id).toBe("c998");
+    expect(tested).toBeLessThan(5);
+  });
 });
 
 describe("sidebar width", () => {

@@ -160,6 +160,16 @@ export function guideChannels(channels: readonly LiveChannel[], view: OrgView, q
 const NO_CHANNELS: readonly LiveChannel[] = [];
 
 /**
+ * The channels of a group or of the ungrouped view, in list order, as the index keeps them
+ * (the same array while the index lives); null for no category and for the hidden view.
+ */
+export function categoryChannels(index: ChannelIndex, category: string | null): readonly LiveChannel[] | null {
+  if (category === null || category === HIDDEN_VIEW) return null;
+  if (category === UNGROUPED_VIEW) return index.ungrouped;
+  return index.groups.get(category) ?? null;
+}
+
+/**
  * The guide's list from the index. A category's channels are taken in their kept A–Z order
  * (sorted once per group) and then filtered, which gives the order of sorting the filtered
  * list. `nowTitles` holds now-playing titles learnt since the list loaded; the search reads
@@ -172,10 +182,7 @@ export function guideList(index: ChannelIndex, sets: OrgSets, view: OrgView, q: 
   }
   if (q.category === null) return NO_CHANNELS;
   const hiddenView = q.category === HIDDEN_VIEW;
-  let base: readonly LiveChannel[];
-  if (hiddenView) base = index.channels.filter((c) => !shownUnder(c, sets));
-  else if (q.category === UNGROUPED_VIEW) base = index.ungrouped;
-  else base = index.groups.get(q.category) ?? NO_CHANNELS;
+  let base: readonly LiveChannel[] = hiddenView ? index.channels.filter((c) => !shownUnder(c, sets)) : (categoryChannels(index, q.category) ?? NO_CHANNELS);
   if (q.order === "az") base = sortedByName(base);
   const text = lower(q.search.trim());
   const keep = (c: LiveChannel) => {
@@ -210,17 +217,34 @@ export function categoryOfChannel(channel: LiveChannel, view: OrgView): string {
 
 // ---- automatic tune --------------------------------------------------------------------------
 
-/** The last channel when it still shows, else the first shown favourite, else the first shown channel. */
-export function autoTuneChannel(channels: LiveChannel[], view: OrgView, lastChannelId: string | null | undefined): LiveChannel | null {
-  const shown = (c: LiveChannel | undefined): c is LiveChannel => Boolean(c) && notHidden(c as LiveChannel, view);
-  const byId = new Map(channels.map((c) => [c.id, c]));
-  const last = lastChannelId ? byId.get(lastChannelId) : undefined;
-  if (shown(last)) return last;
-  for (const id of view.favoriteChannelIds) {
-    const c = byId.get(id);
-    if (shown(c)) return c;
+/**
+ * The last channel when it still shows, else the first shown favourite, else the first shown
+ * channel, among the `eligible` channels (those the adult filter lets through). The last
+ * channel and the first shown one are looked up without testing the whole list, as a list
+ * of tens of thousands is tuned into on every entry.
+ */
+export function autoTuneChannel(
+  channels: readonly LiveChannel[],
+  view: OrgView,
+  lastChannelId: string | null | undefined,
+  eligible: (channel: LiveChannel) => boolean = () => true,
+): LiveChannel | null {
+  const shown = (c: LiveChannel | undefined): c is LiveChannel => c !== undefined && notHidden(c, view);
+  if (lastChannelId) {
+    // The id's last eligible channel, the one a map of the eligible channels by id would hold.
+    let last: LiveChannel | undefined;
+    for (let i = channels.length - 1; i >= 0 && !last; i--) if (channels[i].id === lastChannelId && eligible(channels[i])) last = channels[i];
+    if (shown(last)) return last;
   }
-  return channels.find((c) => notHidden(c, view)) ?? null;
+  if (view.favoriteChannelIds.length > 0) {
+    const byId = new Map<string, LiveChannel>();
+    for (const c of channels) if (eligible(c)) byId.set(c.id, c);
+    for (const id of view.favoriteChannelIds) {
+      const c = byId.get(id);
+      if (shown(c)) return c;
+    }
+  }
+  return channels.find((c) => notHidden(c, view) && eligible(c)) ?? null;
 }
 
 // ---- sidebar width ---------------------------------------------------------------------------
