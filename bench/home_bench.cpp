@@ -16,7 +16,6 @@
 #include "cloud/client.h"
 #include "catalog/home.h"
 #include "catalog/tmdb.h"
-#include "store/vault.h"
 #include "fakes/fake_addons.h"
 #include "fakes/fake_catalog_cloud.h"
 #include "fakes/fake_cloud.h"
@@ -63,12 +62,7 @@ int main(int argc, char** argv) {
     cloud::set_endpoints_override(e);
 
     cloud.add_account("bench@example.com", "pw", "Bench");
-    auto tokens = cloud.issue_tokens("bench@example.com", "p1");
-    store::StoredSession session;
-    session.access_token = tokens.access_token;
-    session.refresh_token = tokens.refresh_token;
-    session.profile_id = "p1";
-    if (!store::save_session(session)) {
+    if (!cloud.store_signed_in_session("bench@example.com", "p1")) {
         std::fprintf(stderr, "home_bench: the session could not be saved\n");
         return 1;
     }

@@ -19,7 +19,6 @@
 #include "fakes/fake_cloud.h"
 #include "iptv/catalog.h"
 #include "playlists/rows.h"
-#include "store/vault.h"
 #include "support/test_support.h"
 
 using namespace brivanta;
@@ -81,13 +80,7 @@ int main(int argc, char** argv) {
     testing::ScopedEnv keyfile{"BRIVANTA_PROTECT_KEYFILE_ONLY", "1"};
     testing::FakeCloud cloud;
     cloud.add_account("a@b.c", "pw", "Ann");
-    auto tokens = cloud.issue_tokens("a@b.c", "p1");
-    store::StoredSession session;
-    session.email = "a@b.c";
-    session.access_token = tokens.access_token;
-    session.refresh_token = tokens.refresh_token;
-    session.profile_id = "p1";
-    if (!store::save_session(session)) return 1;
+    if (!cloud.store_signed_in_session("a@b.c", "p1")) return 1;
     auto client = cloud::make_cloud_client();
     if (!client) return 1;
 

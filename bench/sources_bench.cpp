@@ -23,7 +23,6 @@
 #include "fakes/fake_catalog_cloud.h"
 #include "fakes/fake_cloud.h"
 #include "platform/folders.h"
-#include "store/vault.h"
 #include "streams/sources.h"
 #include "support/test_support.h"
 
@@ -59,12 +58,7 @@ int main(int argc, char** argv) {
     testing::FakeCatalogCloud catalog(cloud);
     auto client = *cloud::make_cloud_client();
     cloud.add_account("a@b.c", "pw", "Ann");
-    auto tokens = cloud.issue_tokens("a@b.c", "p1");
-    store::StoredSession session;
-    session.access_token = tokens.access_token;
-    session.refresh_token = tokens.refresh_token;
-    session.profile_id = "p1";
-    (void)store::save_session(session);
+    (void)cloud.store_signed_in_session("a@b.c", "p1");
 
     std::mt19937 random(7);
     std::vector<std::unique_ptr<testing::FakeAddonServer>> servers;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/text.h"
+#include "store/vault.h"
 
 namespace brivanta::testing {
 
@@ -382,6 +383,16 @@ std::optional<FakeReply> FakeCloud::builtin(const CloudRequest& r) {
     if (is("GET", "/api/v2/sync/thirdparties")) return FakeReply::ok(a->sync_thirdparties);
     if (is("GET", "/api/account/playlists")) return FakeReply::ok(a->playlists);
     return std::nullopt;
+}
+
+bool FakeCloud::store_signed_in_session(const std::string& email, const std::string& profile_id) {
+    FakeTokens tokens = issue_tokens(email, profile_id);
+    store::StoredSession session;
+    session.email = email;
+    session.access_token = tokens.access_token;
+    session.refresh_token = tokens.refresh_token;
+    session.profile_id = profile_id;
+    return store::save_session(session).ok();
 }
 
 }  // namespace brivanta::testing

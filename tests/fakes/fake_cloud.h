@@ -123,6 +123,9 @@ public:
     FakeTokens add_account(const std::string& email, const std::string& password, const std::string& display_name);
     // New tokens for an account (and profile).
     FakeTokens issue_tokens(const std::string& email, const std::string& profile_id = "");
+    // Issues tokens for the account and profile and saves them as this machine's signed-in
+    // session, as a sign-in would; false when the session could not be saved.
+    bool store_signed_in_session(const std::string& email, const std::string& profile_id);
     // The access token stops being accepted (as if it expired).
     void revoke_access(const std::string& access_token);
     bool is_valid_access(const std::string& access_token) const;
