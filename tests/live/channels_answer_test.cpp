@@ -8,25 +8,13 @@
 #include "core/json.h"
 #include "live/channels_answer.h"
 #include "live/commands.h"
+#include "live/channels_value_text.h"
 
 namespace brivanta::live {
 namespace {
 
 using iptv::LiveChannelDto;
 
-// The answer as a JSON value, key by key, and its text as the bridge writes a value.
-std::string value_text(const std::vector<LiveChannelDto>& channels, const std::string& source, bool partial,
-                       const std::optional<std::string>& message) {
-    ordered_json list = ordered_json::array();
-    for (const auto& c : channels) list.push_back(iptv::live_channel_json(c));
-    ordered_json out;
-    out["channels"] = std::move(list);
-    out["groups"] = live_channel_groups(channels);
-    out["source"] = source;
-    out["partial"] = partial;
-    if (message) out["message"] = *message;
-    return out.dump(-1, ' ', false, json::error_handler_t::replace);
-}
 
 LiveChannelDto bare(std::string id, std::string name, int64_t stream) {
     LiveChannelDto c;
@@ -79,7 +67,7 @@ TEST(LiveChannelsAnswerText, SameBytesAsTheValueWriter) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(live_channels_answer_text(c.channels, live_channel_groups(c.channels), c.source, c.partial, c.message),
-                  value_text(c.channels, c.source, c.partial, c.message))
+                  testing::channels_value_text(c.channels, c.source, c.partial, c.message))
             << c.what;
     }
 }

@@ -12,6 +12,7 @@
 #include "iptv/local_playlists.h"
 #include "live/commands.h"
 #include "live/guide_rules.h"
+#include "live/channels_value_text.h"
 
 namespace brivanta::live {
 namespace {
@@ -125,16 +126,6 @@ TEST_F(LiveCommands, ChannelListAnswersTheTextOfItsRecordsAndFollowsTheNewestFil
     set_file("/list.m3u",
              "#EXTM3U\n#EXTINF:-1 tvg-logo=\"http://i/1.png\" group-title=\"Caf\xC3\xA9 \\ back\",\xE6\x9D\xB1 \"One\"\t\n"
              "http://s/1.ts\n#EXTINF:-1,Second\nhttp://s/2.ts\n");
-    auto expected_text = [](const std::vector<iptv::LiveChannelDto>& channels, const std::string& source) {
-        ordered_json list = ordered_json::array();
-        for (const auto& c : channels) list.push_back(iptv::live_channel_json(c));
-        ordered_json out;
-        out["channels"] = std::move(list);
-        out["groups"] = live_channel_groups(channels);
-        out["source"] = source;
-        out["partial"] = false;
-        return out.dump(-1, ' ', false, json::error_handler_t::replace);
-    };
     auto text_of = [&](const char* what) {
         auto reply = call("live_channels", json::object());
         EXPECT_TRUE(reply->text) << what << ": answered as a value, not as text";
@@ -143,19 +134,19 @@ TEST_F(LiveCommands, ChannelListAnswersTheTextOfItsRecordsAndFollowsTheNewestFil
     std::string read = text_of("read");
     auto saved = iptv::load_live_channels(8);
     ASSERT_TRUE(saved && saved->size() == 2u);
-    EXPECT_EQ(read, expected_text(*saved, "m3u"));
-    EXPECT_EQ(text_of("cached"), expected_text(*saved, "cache:List 8"));
+    EXPECT_EQ(read, testing::channels_value_text(*saved, "m3u", false));
+    EXPECT_EQ(text_of("cached"), testing::channels_value_text(*saved, "cache:List 8", false));
 
     std::vector<iptv::LiveChannelDto> newer = {(*saved)[1]};
     newer[0].name = "Renamed";
     ASSERT_TRUE(iptv::save_live_channels(8, newer).ok());
-    EXPECT_EQ(text_of("saved"), expected_text(newer, "cache:List 8"));
+    EXPECT_EQ(text_of("saved"), testing::channels_value_text(newer, "cache:List 8", false));
 
     newer[0].name = "From elsewhere";
     std::string file;
     iptv::serialize_live_channel(newer[0], file);
     ASSERT_TRUE(iptv::write_cache_file(*iptv::live_cache_path(8), "[" + file + "]").ok());
-    EXPECT_EQ(text_of("replaced"), expected_text(newer, "cache:List 8"));
+    EXPECT_EQ(text_of("replaced"), testing::channels_value_text(newer, "cache:List 8", false));
 }
 
 TEST_F(LiveCommands, PanelFailuresBecomeSentences) {
