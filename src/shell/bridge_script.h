@@ -28,21 +28,71 @@ inline constexpr std::string_view kBridgeScript = R"JS((function () {
     return false;
   }
 
+  // Answers the native side wrote as text come with a tag (a digest of the text). The last such
+  // answer of each call (command and arguments) is kept for a while, and the same call names
+  // its tag: an unchanged answer then comes back as {"kept": tag} and the kept value is
+  // answered again, so a list of many megabytes that did not change is neither sent nor
+  // parsed again. Kept values are shared by every caller of that call: callers read them and
+  // never change them.
+  var kept = new Map();
+  var KEPT_MAX = 4;
+  var KEPT_MS = 10 * 60 * 1000;
+  // Texts this long are parsed in a task of their own, after the task that received them.
+  var PARSE_APART = 1 << 20;
+
+  function forget(key) {
+    var entry = kept.get(key);
+    if (!entry) return;
+    clearTimeout(entry.timer);
+    kept.delete(key);
+  }
+
+  function keep(key, tag, value) {
+    forget(key);
+    while (kept.size >= KEPT_MAX) forget(kept.keys().next().value);
+    kept.set(key, { tag: tag, value: value, timer: setTimeout(function () { forget(key); }, KEPT_MS) });
+  }
+
+  function parseAnswer(text) {
+    if (text.length < PARSE_APART) return JSON.parse(text);
+    return new Promise(function (resolve, reject) {
+      setTimeout(function () {
+        try { resolve(JSON.parse(text)); } catch (e) { reject(e); }
+      }, 0);
+    });
+  }
+
+  // `call` is the call's JSON text, which is also the key its answer is kept under.
+  function send(call, held) {
+    var text = held ? call.slice(0, -1) + ',"held":' + JSON.stringify(held.tag) + '}' : call;
+    return port.postMessage(text).then(parseAnswer, function (e) {
+      throw (e && e.message) ? e.message : String(e);
+    }).then(function (answer) {
+      if (Object.prototype.hasOwnProperty.call(answer, 'err')) throw answer.err;
+      if (Object.prototype.hasOwnProperty.call(answer, 'kept')) {
+        var entry = kept.get(call);
+        if (entry && entry.tag === answer.kept) {
+          keep(call, entry.tag, entry.value);
+          return entry.value;
+        }
+        // The kept value went meanwhile: ask for the answer itself.
+        return send(call, null);
+      }
+      if (typeof answer.tag === 'string') keep(call, answer.tag, answer.ok);
+      else forget(call);
+      return answer.ok;
+    });
+  }
+
   function invoke(cmd, args) {
     if (!port) return Promise.reject('Native bridge unavailable');
     var message = { cmd: String(cmd), args: args === undefined ? {} : args };
     if (nestedTooDeep(message)) return Promise.reject('Malformed bridge call');
     // The call crosses as JSON text: a string is copied to the native side as it is, where an
     // object would be rebuilt there and turned into text again.
-    var text;
-    try { text = JSON.stringify(message); } catch (_) { return Promise.reject('Malformed bridge call'); }
-    return port.postMessage(text).then(function (text) {
-      var answer = JSON.parse(text);
-      if (Object.prototype.hasOwnProperty.call(answer, 'err')) throw answer.err;
-      return answer.ok;
-    }, function (e) {
-      throw (e && e.message) ? e.message : String(e);
-    });
+    var call;
+    try { call = JSON.stringify(message); } catch (_) { return Promise.reject('Malformed bridge call'); }
+    return send(call, kept.get(call) || null);
   }
 
   function registerCallback(fn) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/remote_json.h"
+#include "shell/answer_envelope.h"
 #include "shell/bridge.h"
 #include "shell/bridge_script.h"
 #include "dispatch/events.h"
@@ -70,36 +71,26 @@ public:
         if (!answered_.exchange(true)) deliver(R"({"err":"No answer"})");
         release();
     }
-    void resolve(ordered_json value) override {
-        ordered_json wrapped;
-        wrapped["ok"] = std::move(value);
-        send(wrapped.dump(-1, ' ', false, json::error_handler_t::replace));
-    }
+    // The tag of the answer the page holds for this same call, if any.
+    void set_held_tag(std::string tag) { held_tag_ = std::move(tag); }
+    void resolve(ordered_json value) override { send(answer_envelope(value)); }
     void resolve_text(dispatch::JsonText answer) override {
-        static constexpr std::string_view kOpen = R"({"ok":)";
-        std::string wrapped;
-        wrapped.reserve(kOpen.size() + answer.text.size() + 1);
-        wrapped += kOpen;
-        wrapped += answer.text;
-        wrapped += '}';
-        std::string().swap(answer.text);
-        send(std::move(wrapped));
+        // A large answer the page kept sends a few bytes, but building it took as much memory
+        // as sending it: that is given back all the same.
+        const bool large = answer.text.size() >= platform::kLargeAnswerBytes;
+        send(text_answer_envelope(std::move(answer.text), held_tag_), large);
     }
-    void reject(std::string text) override {
-        ordered_json wrapped;
-        wrapped["err"] = std::move(text);
-        send(wrapped.dump(-1, ' ', false, json::error_handler_t::replace));
-    }
+    void reject(std::string text) override { send(rejection_envelope(text)); }
 
 private:
-    void send(std::string text) {
+    void send(std::string text, bool built_large = false) {
         if (answered_.exchange(true)) return;
-        deliver(std::move(text));
+        deliver(std::move(text), built_large);
     }
-    void deliver(std::string text) {
+    void deliver(std::string text, bool built_large = false) {
         WebKitScriptMessageReply* reply = webkit_script_message_reply_ref(reply_);
         JSCContext* context = JSC_CONTEXT(g_object_ref(context_));
-        auto answer = [reply, context, text = std::move(text)]() mutable {
+        auto answer = [reply, context, built_large, text = std::move(text)]() mutable {
             JSCValue* value = jsc_value_new_string(context, text.c_str());
             webkit_script_message_reply_return_value(reply, value);
             g_object_unref(value);
@@ -107,7 +98,7 @@ private:
             g_object_unref(context);
             const size_t size = text.size();
             std::string().swap(text);
-            if (size >= platform::kLargeAnswerBytes) give_back_answer_memory();
+            if (built_large || size >= platform::kLargeAnswerBytes) give_back_answer_memory();
         };
         // Synchronous commands answer on the event-loop thread: no need for a round through
         // the loop's queue.
@@ -126,6 +117,7 @@ private:
     }
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
+    std::string held_tag_;
     std::atomic<bool> answered_{false};
 };
 
@@ -183,6 +175,10 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
     }
     std::string cmd = parsed["cmd"].get<std::string>();
     json args = parsed.contains("args") ? std::move(parsed["args"]) : json::object();
+    // The page names the tag of the answer it kept from the same call (see answer_envelope.h).
+    if (auto held = parsed.find("held"); held != parsed.end() && held->is_string() &&
+                                         plausible_answer_tag(held->get_ref<const std::string&>()))
+        shared->set_held_tag(held->get<std::string>());
     const char* uri = g_shell && g_shell->view ? webkit_web_view_get_uri(g_shell->view) : nullptr;
     static GtkWindowOps ops;
     route_bridge_call(g_shell->options.config.permissions, "main", uri ? uri : "", std::move(cmd),

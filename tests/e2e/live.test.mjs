@@ -304,7 +304,32 @@ test("live TV: a channel list of many megabytes reaches the page whole, read and
     categoryId: "Group 7",
   });
   assert.equal(read.groups.length, 20);
-  const cached = await app.invokeOk("live_channels");
-  assert.equal(cached.source, "cache:Big List");
-  assert.deepEqual(cached.channels, read.channels);
+  // The second call names the tag of the first answer, which changed (its source): it comes
+  // whole. A third call of the unchanged list is answered with the value the page kept, and
+  // what crosses the bridge for it is a few bytes.
+  const again = await app.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const port = window.webkit.messageHandlers.brivanta;
+    const post = port.postMessage;
+    const sizes = [];
+    const counting = function (text) {
+      const answer = post.call(this, text);
+      if (JSON.parse(text).cmd === "live_channels") answer.then((reply) => sizes.push(reply.length), () => undefined);
+      return answer;
+    };
+    try { port.postMessage = counting; } catch (_) {}
+    if (port.postMessage !== counting) Object.defineProperty(port, "postMessage", { value: counting, configurable: true, writable: true });
+    (async () => {
+      const second = await window.__BRIVANTA__.invoke("live_channels", {});
+      const third = await window.__BRIVANTA__.invoke("live_channels", {});
+      port.postMessage = post;
+      done({ sizes, kept: second === third, source: second.source, channels: second.channels });
+    })().catch((e) => done({ error: String(e) }));`);
+  assert.equal(again.error, undefined);
+  assert.equal(again.source, "cache:Big List");
+  assert.deepEqual(again.channels, read.channels);
+  assert.equal(again.kept, true);
+  assert.equal(again.sizes.length, 2);
+  assert.ok(again.sizes[0] > 1_000_000, `the changed answer came whole (${again.sizes[0]} characters)`);
+  assert.ok(again.sizes[1] < 100, `the unchanged answer was not sent again (${again.sizes[1]} characters)`);
 });
