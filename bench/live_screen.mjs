@@ -5,12 +5,16 @@
 // used: A–Z, a star, a search key, "Load more" up to 1,000 rows and a scroll. Each figure is
 // printed with its ratio to the 500-channel figure and its goal; nothing is asserted.
 //
-//   node bench/live_screen.mjs [--small]   (under xvfb-run; BRIVANTA_BINARY names the program)
+//   node bench/live_screen.mjs [--small] [--no-heartbeat]   (under xvfb-run; BRIVANTA_BINARY names the program)
 //
 // Times are taken inside the page from the action to the frame after the page shows its
-// outcome; "longest frame gap" is the longest time between two animation frames during the
-// action (a page task that long held the page). Bridge calls are counted by wrapping the
-// page's message port.
+// outcome. "Longest page task" is the longest gap of a heartbeat on the page's main thread (a
+// timer every 5 ms) during the action: a task that held the thread delays the next beat, so the
+// gap bounds the task from above (and from below less one period). "Longest frame gap" is the
+// longest time between two animation frames during the action: the frame pacing, which also
+// stalls when the page's thread is free but the compositor is not (the first opening of Live
+// shows that). --no-heartbeat leaves the heartbeat out, to compare the other figures without
+// it. Bridge calls are counted by wrapping the page's message port.
 //
 // The guide draws only the rows in view, so the bench reads the list through the page's own
 // marks rather than by counting row elements: the guide grid's `data-shown-rows` (the rows
@@ -24,6 +28,9 @@ import { By, REPO_ROOT, sleep, startApp } from "../tests/e2e/harness.mjs";
 import { commandOf, processesBelow, rollup } from "./processes.mjs";
 
 const small = process.argv.includes("--small");
+const heartbeat = !process.argv.includes("--no-heartbeat");
+// The heartbeat's period: short beside the 200 ms a task may take, long beside a timer's cost.
+const BEAT_MS = 5;
 // The full run's shape; the small run keeps the shape at sizes that take seconds.
 const BIG = small ? { channels: 2000, bigGroup: 800, guided: 80 } : { channels: 50_000, bigGroup: 20_000, guided: 2000 };
 const PEER = small ? { channels: 200, bigGroup: 80, guided: 8 } : { channels: 500, bigGroup: 200, guided: 20 };
@@ -98,11 +105,12 @@ function seed(shape) {
   };
 }
 
-// Installed once in the page: the bridge calls made (command, time to answer, answer size)
-// and the longest gap between two animation frames since the last reset.
+// Installed once in the page: the bridge calls made (command, time to answer, answer size),
+// the longest gap between two animation frames and the longest gap between two heartbeats
+// since the last reset.
 const INSTALL = `
   if (!window.__bench) {
-    const b = { calls: [], last: performance.now(), maxGap: 0, counting: false };
+    const b = { calls: [], last: performance.now(), maxGap: 0, counting: false, beatLast: performance.now(), maxBeat: 0 };
     window.__bench = b;
     const port = window.webkit.messageHandlers.brivanta;
     const post = port.postMessage;
@@ -121,6 +129,15 @@ const INSTALL = `
     b.counting = port.postMessage === wrapped;
     const tick = (t) => { if (t - b.last > b.maxGap) b.maxGap = t - b.last; b.last = t; requestAnimationFrame(tick); };
     requestAnimationFrame(tick);
+    if (${heartbeat}) {
+      const beat = () => {
+        const t = performance.now();
+        if (t - b.beatLast > b.maxBeat) b.maxBeat = t - b.beatLast;
+        b.beatLast = t;
+        setTimeout(beat, ${BEAT_MS});
+      };
+      setTimeout(beat, ${BEAT_MS});
+    }
     // Resolves at the frame after check() first holds, or with null after limit ms.
     b.until = (check, limit) => new Promise((resolve) => {
       const t0 = performance.now();
@@ -146,7 +163,7 @@ const SORTED = `(() => { const names = ${ROWS}.map((r) => r.querySelector(".live
   const c = new Intl.Collator(undefined, { sensitivity: "base" });
   return names.length > 1 && names.every((n, i) => i === 0 || c.compare(names[i - 1], n) <= 0); })()`;
 
-/** Runs `act` in the page and answers {ms, gap} once `check` holds (ms null when it never did). */
+/** Runs `act` in the page and answers {ms, gap, task} once `check` holds (ms null when it never did). */
 async function timed(app, act, check, limitMs = WAIT_MS) {
   return app.driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
@@ -155,9 +172,10 @@ async function timed(app, act, check, limitMs = WAIT_MS) {
      const rowsNow = () => ${ROWS};
      const shownNow = () => ${SHOWN};
      b.maxGap = 0; b.last = performance.now();
+     b.maxBeat = 0; b.beatLast = performance.now();
      const t0 = performance.now();
-     try { ${act} } catch (e) { done({ ms: null, gap: null, error: String(e) }); return; }
-     b.until(() => (${check}), ${limitMs}).then((t) => done({ ms: t === null ? null : t - t0, gap: b.maxGap }));`,
+     try { ${act} } catch (e) { done({ ms: null, gap: null, task: null, error: String(e) }); return; }
+     b.until(() => (${check}), ${limitMs}).then((t) => done({ ms: t === null ? null : t - t0, gap: b.maxGap, task: ${heartbeat} ? b.maxBeat : null }));`,
   );
 }
 
@@ -361,12 +379,31 @@ line(`rows shown after "Load more" (drawn ${big.drawn} | ${peer.drawn})`, big.ro
 line("DOM nodes at those rows", big.nodes, peer.nodes, "", "does not grow with the rows (2×)", within(big.nodes, peer.nodes, 2));
 line("scroll frame median at those rows", big.scroll, peer.scroll, "ms", "<= 50 ms", atMost(big.scroll, 50), 1);
 line(`guide requests by "Load more" no. ${LOAD_MORE}`, big.guideRequests, peer.guideRequests, "", "<= 2", atMost(big.guideRequests, 2));
-const gaps = (r) => Math.max(...[...r.opens, r.az, r.star, r.search, ...r.more].map((x) => x?.gap ?? 0));
-line("longest frame gap in any action", gaps(big), gaps(peer), "ms", "<= 200 ms (no longer page task)", atMost(gaps(big), 200));
-// The first opening also starts the player for the first time: the gap without it tells the
-// work that each opening and action does.
-const laterGaps = (r) => Math.max(...[...r.opens.slice(1), r.az, r.star, r.search, ...r.more].map((x) => x?.gap ?? 0));
-line("longest frame gap leaving out the 1st opening", laterGaps(big), laterGaps(peer), "ms", "<= 200 ms (no longer page task)", atMost(laterGaps(big), 200));
+// Every timed action of a run, named; `from` 1 leaves out the first opening. That one is also the
+// first time the web process's compositor draws this screen's layers: without a graphics
+// processor it compiles their shaders on the CPU (llvmpipe) for a second or so, and no frame
+// comes meanwhile although the page's thread is free. The figures without it tell the work
+// that each opening and action does.
+const actions = (r, from = 0) =>
+  [...r.opens.map((o, i) => [`opening ${i + 1}`, o]), ["A–Z", r.az], ["star", r.star], ["search", r.search],
+    ...r.more.map((m, i) => [`"Load more" ${i + 1}`, m])].slice(from);
+/** The action with the largest `key` ({name, value}; value null when none was measured). */
+const longest = (r, key, from = 0) =>
+  actions(r, from).reduce((best, [name, x]) => (known(x?.[key]) && x[key] > (best.value ?? -1) ? { name, value: x[key] } : best), { name: null, value: null });
+const taskGoal = heartbeat ? "<= 200 ms" : "— (no heartbeat in this run)";
+for (const [name, from] of [["in any action", 0], ["leaving out the 1st opening", 1]]) {
+  const [b, p] = [longest(big, "task", from), longest(peer, "task", from)];
+  line(`longest page task ${name}`, b.value, p.value, "ms", taskGoal, heartbeat ? atMost(b.value, 200) : null);
+}
+for (const [name, from] of [["in any action", 0], ["leaving out the 1st opening", 1]]) {
+  const [b, p] = [longest(big, "gap", from), longest(peer, "gap", from)];
+  line(`longest frame gap ${name}`, b.value, p.value, "ms", "<= 200 ms (frame pacing)", atMost(b.value, 200));
+}
+for (const [key, what] of [["task", "page task"], ["gap", "frame gap"]]) {
+  if (key === "task" && !heartbeat) continue;
+  const [b, p] = [longest(big, key), longest(peer, key)];
+  console.log(`  longest ${what} during: ${peer.channels} ch ${p.name ?? "n/a"}, ${big.channels} ch ${b.name ?? "n/a"}`);
+}
 line("web process peak RSS", big.peakWeb / 1024, peer.peakWeb / 1024, "MiB", x2, within(big.peakWeb, peer.peakWeb, 2));
 line("native RSS after the 1st opening of Live", big.rss[0] / 1024, peer.rss[0] / 1024, "MiB", "—");
 const grown = (r) => ratioOf(r.rss.at(-1), r.rss[0]);
