@@ -200,6 +200,9 @@ export function guideList(index: ChannelIndex, sets: OrgSets, view: OrgView, q: 
   const byChannel = learntAt === null ? learnt : null;
   const found: LiveChannel[] = [];
   let next = 0;
+  // A group's text is tested once for a run of channels of that group.
+  let group: string | null = null;
+  let groupFound = false;
   for (let i = 0; i < base.length; i++) {
     const c = base[i];
     let now = keys.nows[i];
@@ -209,7 +212,11 @@ export function guideList(index: ChannelIndex, sets: OrgSets, view: OrgView, q: 
       if (title !== undefined) now = lower(title);
     }
     if (testShown && !shownUnder(c, sets)) continue;
-    if (keys.names[i].includes(text) || keys.groups[i].includes(text) || now.includes(text)) found.push(c);
+    if (keys.groups[i] !== group) {
+      group = keys.groups[i];
+      groupFound = group.includes(text);
+    }
+    if (groupFound || keys.names[i].includes(text) || (now !== "" && now.includes(text))) found.push(c);
   }
   return found;
 }
