@@ -1,8 +1,10 @@
 // The live TV screen's guide: the tabs, the channel list (paged, with the add mode) and the
 // programme grid fetched from live_epg_grid in batches of 40 channels, each channel's row asked
-// for once until the guide changes. Only the rows in view, and a margin, are drawn.
+// for once until the guide changes. Only the rows in view, and a margin, are drawn, and a row
+// draws again only when what it shows changes: a keystroke, a star or a hide elsewhere leaves
+// the other rows and their programmes as they are.
 
-import { useEffect, useMemo, useRef, useState } from "react";
+import { memo, useEffect, useMemo, useRef, useState } from "react";
 import { isMockMode, sampleEpgGrid } from "../../shared/dataMode";
 import { rowWindow, scrollRowIntoView, useScrollBand, type Band } from "../../shared/windowing";
 import { looksAdult, type LiveChannel } from "./channelList";
@@ -109,7 +111,7 @@ export function LiveGuide(props: GuideProps) {
   const now = useNow();
   const box = useRef<HTMLDivElement>(null);
   const width = useWidth(box);
-  const scale = gridScale(windowStart, windowEnd, width);
+  const scale = useMemo(() => gridScale(windowStart, windowEnd, width), [windowStart, windowEnd, width]);
   const nowX = nowLineX(scale, windowEnd, now);
   const marks = halfHourMarks(scale);
   const rows = useScrollBand(GUIDE_ROW_HEIGHT);
@@ -262,7 +264,7 @@ export function GuideRows(props: GuideRowsProps) {
           kids={props.kids}
           addMode={props.addMode}
           checked={selected.includes(c.id)}
-          onCheck={(on) => props.onSelected((s) => (on ? [...s.filter((x) => x !== c.id), c.id] : s.filter((x) => x !== c.id)))}
+          onSelected={props.onSelected}
           actions={props.actions}
         />
       ))}
@@ -284,11 +286,13 @@ interface RowProps {
   kids: boolean;
   addMode: boolean;
   checked: boolean;
-  onCheck: (on: boolean) => void;
+  onSelected: GuideRowsProps["onSelected"];
   actions: GuideActions;
 }
 
-function GuideRow({ index, channel, row, hidden, favorite, playing, loading, scale, now, nowX, kids, addMode, checked, onCheck, actions }: RowProps) {
+/** One channel's row; drawn again only when one of its props changes. */
+const GuideRow = memo(function GuideRow({ index, channel, row, hidden, favorite, playing, loading, scale, now, nowX, kids, addMode, checked, onSelected, actions }: RowProps) {
+  const onCheck = (on: boolean) => onSelected((s) => (on ? [...s.filter((x) => x !== channel.id), channel.id] : s.filter((x) => x !== channel.id)));
   const programs = (row?.programs ?? []).filter((p) => !(kids && (looksAdult(p.title) || looksAdult(p.description))));
   const cells = programs.map((p) => gridCell(scale, p, now)).filter((c): c is NonNullable<typeof c> => c !== null);
   return (
@@ -329,4 +333,4 @@ function GuideRow({ index, channel, row, hidden, favorite, playing, loading, sca
       </div>
     </div>
   );
-}
+});

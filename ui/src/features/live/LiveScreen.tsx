@@ -14,14 +14,14 @@ import { playerApi } from "../player/player";
 import { useFullscreenMode } from "../player/useFullscreenMode";
 import { sendBounds, useVideoSurface } from "../player/useVideoSurface";
 import { usePlayGate } from "../streams/usePlayGate";
-import { adultFilterOf, adultFilterOfList, looksAdult, sourceLine, type AdultFilter, type ChannelList, type LiveChannel } from "./channelList";
-import { indexChannels, orgSetsOf, sameOr, sortAhead } from "./liveIndex";
-import { LiveGuide } from "./LiveGuide";
+import { adultFilterOf, looksAdult, sourceLine, type AdultFilter, type ChannelList, type LiveChannel } from "./channelList";
+import { channelIndexOf, orgSetsOf, prepareShown, sameOr, shownChannels, sortAhead } from "./liveIndex";
+import { LiveGuide, type GuideActions } from "./LiveGuide";
 import { readView as readOrgView } from "./liveOrgStore";
 import { LivePlayerBar } from "./LivePlayerBar";
 import {
   addToMyChannels,
-  autoTuneChannel,
+  autoTuneFromIndex,
   categoryChannels,
   categoryOfChannel,
   categoryRows,
@@ -48,6 +48,8 @@ import { useLiveOrganisation } from "./useLiveOrganisation";
 import { useTunedChannel, type LearntTitles } from "./useTunedChannel";
 
 export const HIDDEN_FOR_PROFILE = "This channel is hidden for this profile";
+
+const NO_CHANNELS: readonly LiveChannel[] = [];
 
 function useController(): ControllerState {
   const controller = playerController();
@@ -91,7 +93,11 @@ function LiveScreenBody() {
   const filterRef = useRef(filter);
   filterRef.current = filter;
   const org = useLiveOrganisation();
-  const channels = useLiveChannelList((next) => void autoTune(next));
+  // A new list's shown channels and their index are built before it is drawn, in tasks apart.
+  const channels = useLiveChannelList(
+    (next) => void autoTune(next),
+    (next) => prepareShown(next.channels, filterRef.current),
+  );
   const { list, loading } = channels;
   const area = useRef<HTMLDivElement>(null);
   const tuned = useTunedChannel({ controller, state, list, filter, area });
@@ -117,13 +123,11 @@ function LiveScreenBody() {
   // What the sidebar and the guide list show is computed once per change of its inputs: the
   // list and the filter (the channels shown), the organisation's lists (compared by content),
   // the category, tab, order and the search, which is read deferred so typing stays quick.
+  // The channels shown and their index are kept with the list itself, so entering the screen
+  // again with the same list builds neither.
   const adultTitled = adultLearnt(tuned.learnt, filter.kids);
-  const shown = useMemo(() => {
-    const learntAdult = new Set(adultTitled ? adultTitled.split("\n") : []);
-    const adult = adultFilterOfList(filter);
-    return (list?.channels ?? []).filter((c) => !adult(c) && !learntAdult.has(c.id));
-  }, [list, filter, adultTitled]);
-  const index = useMemo(() => indexChannels(shown), [shown]);
+  const shown = useMemo(() => shownChannels(list?.channels ?? NO_CHANNELS, filter, adultTitled), [list, filter, adultTitled]);
+  const index = useMemo(() => channelIndexOf(shown), [shown]);
   const { view } = org;
   const favoriteCategories = useSameList(view.favoriteCategories);
   const hiddenCategories = useSameList(view.hiddenCategories);
@@ -168,8 +172,8 @@ function LiveScreenBody() {
     if (params.get("channel") || tuned.tunedOnce.current) return;
     const [sort, orgView] = await Promise.all([readLiveSort(), readOrgView().catch(() => emptyOrgView())]);
     if (tuned.tunedOnce.current) return;
-    const adult = adultFilterOfList(filterRef.current);
-    const target = autoTuneChannel(next.channels, orgView, sort.lastChannelId, (c) => !adult(c));
+    // The channels the filter lets through, as the screen shows them before any title is learnt.
+    const target = autoTuneFromIndex(channelIndexOf(shownChannels(next.channels, filterRef.current)), orgView, sort.lastChannelId);
     if (target) void tune(target);
   }
 
@@ -303,6 +307,20 @@ function LiveScreenBody() {
     });
   };
 
+  // The guide rows' actions stay the same object from render to render, so a row draws again
+  // only when what it shows changes; each action reads the organisation as it is now.
+  const latest = useRef({ view, changeView: org.changeView, tune });
+  latest.current = { view, changeView: org.changeView, tune };
+  const rowActions = useMemo<GuideActions>(
+    () => ({
+      tune: (c) => void latest.current.tune(c),
+      toggleFavorite: (id) => latest.current.changeView(toggleFavoriteChannel(latest.current.view, id)),
+      hide: (id) => latest.current.changeView(hideChannel(latest.current.view, id)),
+      show: (id) => latest.current.changeView(showChannel(latest.current.view, id)),
+    }),
+    [],
+  );
+
   // ---- drawing ---------------------------------------------------------------------------
 
   if (gate.kind !== "allowed") return <LiveGateState gate={gate} onClose={() => navigate("/")} onRetry={() => setAttempt((a) => a + 1)} />;
@@ -407,12 +425,7 @@ function LiveScreenBody() {
           token={channels.guideToken}
           kids={filter.kids}
           focusToken={focusToken}
-          actions={{
-            tune: (c) => void tune(c),
-            toggleFavorite: (id) => changeView(toggleFavoriteChannel(view, id)),
-            hide: (id) => changeView(hideChannel(view, id)),
-            show: (id) => changeView(showChannel(view, id)),
-          }}
+          actions={rowActions}
         />
       </main>
     </div>

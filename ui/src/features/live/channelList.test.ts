@@ -40,6 +40,28 @@ describe("channel list", () => {
     expect(list).toMatchObject({ noPrimary: true, message: "No Primary Live TV playlist on this account.", channels: [] });
   });
 
+  it("reads an answer object once: the same answer again gives the same list, another answer its own", async () => {
+    const given = answer({ channels: [dto({ group: "News" })] as LiveChannelsResult["channels"] });
+    const first = channelListOf(given);
+    expect(channelListOf(given)).toBe(first);
+    expect((await loadChannelList(() => Promise.resolve(given))).channels).toBe(first.channels);
+    const other = channelListOf({ ...given });
+    expect(other).not.toBe(first);
+    expect(other).toEqual(first);
+  });
+
+  it("reads a new answer in a later task than the one it arrived in, and a known one at once", async () => {
+    const given = answer({ channels: [dto({ id: "live:7:9" })] as LiveChannelsResult["channels"] });
+    let taskRan = false;
+    setTimeout(() => (taskRan = true), 0);
+    const first = await loadChannelList(() => Promise.resolve(given));
+    expect(taskRan).toBe(true);
+    taskRan = false;
+    setTimeout(() => (taskRan = true), 0);
+    expect(await loadChannelList(() => Promise.resolve(given))).toBe(first);
+    expect(taskRan).toBe(false);
+  });
+
   it("answers a failed lookup as the error form with the failure's text", async () => {
     expect(await loadChannelList(() => Promise.reject("HTTP 502: bad gateway"))).toEqual({
       channels: [], groups: [], source: "error", partial: true, message: "HTTP 502: bad gateway", noPrimary: false,

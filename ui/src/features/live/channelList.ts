@@ -64,7 +64,22 @@ export function groupsOf(channels: LiveChannel[]): string[] {
   return [...new Set(channels.map((c) => c.group).filter((g): g is string => Boolean(g)))].sort();
 }
 
+// The page form of each answer object read: the bridge answers an unchanged list with the very
+// object it gave before, so entering the live screen again reads no channel twice. The list and
+// its channels are shared by every reader from then on and are never changed in place.
+const listsOfAnswers = new WeakMap<object, ChannelList>();
+
+/** The page form of a live_channels answer; the same list for the same answer object. */
 export function channelListOf(answer: Partial<LiveChannelsResult>): ChannelList {
+  if (typeof answer !== "object" || answer === null) return readChannelList({});
+  const kept = listsOfAnswers.get(answer);
+  if (kept) return kept;
+  const list = readChannelList(answer);
+  listsOfAnswers.set(answer, list);
+  return list;
+}
+
+function readChannelList(answer: Partial<LiveChannelsResult>): ChannelList {
   const channels = (Array.isArray(answer.channels) ? answer.channels : []).map(channelOf);
   const given = Array.isArray(answer.groups) ? answer.groups.filter((g): g is string => typeof g === "string") : [];
   const source = typeof answer.source === "string" ? answer.source : "";
@@ -82,6 +97,11 @@ export function failedChannelList(error: unknown): ChannelList {
   return { channels: [], groups: [], source: ERROR_SOURCE, partial: true, message: errorText(error), noPrimary: false };
 }
 
+/** Resolves in a later task, so that what follows does not lengthen the current one. */
+export function nextTask(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
 /** The channel list of the Primary Live TV playlist; never fails (a failure is the error form). */
 export async function loadChannelList(fetch: () => Promise<LiveChannelsResult> = liveChannels): Promise<ChannelList> {
   if (isMockMode()) {
@@ -89,7 +109,10 @@ export async function loadChannelList(fetch: () => Promise<LiveChannelsResult> =
     return { channels, groups: groupsOf(channels), source: MOCK_SOURCE, partial: false, message: null, noPrimary: false };
   }
   try {
-    return channelListOf(await fetch());
+    const answer = await fetch();
+    // A new answer is read in a task of its own, not in the one that received and parsed it.
+    if (typeof answer === "object" && answer !== null && !listsOfAnswers.has(answer)) await nextTask();
+    return channelListOf(answer);
   } catch (e) {
     return failedChannelList(e);
   }

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { LiveChannel } from "./channelList";
-import { hasSortedOrder, indexChannels, orgSetsOf, sameOr, SORT_AHEAD_MIN, sortAhead, sortedByName } from "./liveIndex";
+import { adultFilterOf, type LiveChannel } from "./channelList";
+import { channelIndexOf, hasChannelIndex, hasSortedOrder, indexChannels, prepareShown, shownChannels, orgSetsOf, sameOr, SORT_AHEAD_MIN, sortAhead, sortedByName } from "./liveIndex";
 import { categoryChannels, categoryRows, emptyOrgView, guideList, HIDDEN_VIEW, myChannelCount, UNGROUPED_VIEW, type GuideQuery, type OrgView } from "./liveRules";
 
 const ch = (id: string, name: string, group?: string, nowPlaying?: string): LiveChannel => ({
@@ -30,6 +30,42 @@ describe("the channel index", () => {
     expect(ids(index.ungrouped)).toEqual(["u1"]);
     expect(index.byId.get("k1")?.name).toBe("Kids Club");
     expect(index.keys.get(channels[4])).toEqual({ name: "news 24", group: "news", now: "morning show" });
+  });
+
+  it("keeps the shown channels and their index with the list: the same inputs give the same objects", () => {
+    const list = [...channels, ch("x1", "XXX Nights", "Food"), ch("x2", "Late", "Adult"), ch("x3", "Talk", "News", "Erotic tales")];
+    const shown = shownChannels(list, adultFilterOf(false, true));
+    expect(ids(shown)).toEqual(["e1", "z1", "a1", "e2", "n1", "u1", "n2", "a2", "k1", "x3"]);
+    // A filter of the same settings, read again on the next entry, finds the kept list.
+    expect(shownChannels(list, adultFilterOf(false, true))).toBe(shown);
+    expect(channelIndexOf(shown)).toBe(channelIndexOf(shown));
+    expect(channelIndexOf(shown).byId.get("x3")?.name).toBe("Talk");
+
+    // A kids profile also tests now playing; learnt adult titles take their channels out.
+    const kids = shownChannels(list, adultFilterOf(true, true));
+    expect(ids(kids)).not.toContain("x3");
+    expect(kids).not.toBe(shown);
+    const learnt = shownChannels(list, adultFilterOf(true, true), "n1\nk1");
+    expect(ids(learnt)).toEqual(["e1", "z1", "a1", "e2", "u1", "n2", "a2"]);
+    expect(shownChannels(list, adultFilterOf(true, true), "n1\nk1")).toBe(learnt);
+    expect(shownChannels(list, adultFilterOf(true, true))).toBe(kids);
+
+    // Nothing filtered: the list itself. Another list (a new answer) gets its own.
+    expect(shownChannels(list, adultFilterOf(false, false))).toBe(list);
+    const again = [...list];
+    const shownAgain = shownChannels(again, adultFilterOf(false, true));
+    expect(shownAgain).not.toBe(shown);
+    expect(ids(shownAgain)).toEqual(ids(shown));
+    expect(channelIndexOf(shownAgain)).not.toBe(channelIndexOf(shown));
+  });
+
+  it("prepares a new list's shown channels and index ahead, so drawing it builds neither", async () => {
+    const filters = [adultFilterOf(false, true), adultFilterOf(false, false), adultFilterOf(true, true)];
+    for (const filter of filters) {
+      const list = [...channels, ch("x1", "XXX Nights", "Food")];
+      await prepareShown(list, filter);
+      expect(hasChannelIndex(shownChannels(list, filter))).toBe(true);
+    }
   });
 
   it("sorts a group A–Z once, whatever the case and accents, and keeps that order with the group", () => {
@@ -73,6 +109,35 @@ describe("the guide's list from the index", () => {
     const search = (text: string) => ids(guideList(index, orgSetsOf(view()), view(), { ...q, category: "News", search: text }, learnt));
     expect(search("late")).toEqual(["n2"]);
     expect(search("morning")).toEqual([]);
+  });
+
+  it("searches a group in either order, with learnt titles, as testing each channel's own texts would", () => {
+    // 300 channels in two groups, some ids given twice, a few with now playing.
+    const many = Array.from({ length: 300 }, (_, i) =>
+      ch(i % 50 === 7 ? "dup" : `m${i}`, `${["Nova", "alpha", "Édition", "Zulu"][i % 4]} ${i}`, i % 3 ? "Movies" : "Sport", i % 11 ? undefined : `Match ${i}`),
+    );
+    const manyIndex = indexChannels(many);
+    const hiddenOne = view({ hiddenChannelIds: ["m12", "m13"] });
+    const learntFew = new Map([["m22", "Late 1"], ["m44", "Nova special"], ["gone", "x"]]);
+    const learntDup = new Map([["dup", "Late dup"]]);
+    const learntMany = new Map(Array.from({ length: 100 }, (_, i) => [`m${i * 3}`, `Late ${i}`]));
+    const reference = (v: OrgView, query: GuideQuery, learnt: Map<string, string>) => {
+      let base = manyIndex.groups.get(query.category!)!;
+      if (query.order === "az") base = sortedByName(base);
+      const text = query.search.trim().toLowerCase();
+      return base.filter(
+        (c) =>
+          !v.hiddenChannelIds.includes(c.id) &&
+          [c.name, c.group ?? "", learnt.get(c.id) ?? c.nowPlaying ?? ""].some((t) => t.toLowerCase().includes(text)),
+      );
+    };
+    for (const v of [view(), hiddenOne])
+      for (const order of ["source", "az"] as const)
+        for (const search of ["1", "NOVA", "late", "match 2", "édi", "sport"])
+          for (const learnt of [new Map<string, string>(), learntFew, learntDup, learntMany]) {
+            const query = { ...q, category: "Movies", order, search };
+            expect(ids(guideList(manyIndex, orgSetsOf(v), v, query, learnt))).toEqual(ids(reference(v, query, learnt)));
+          }
   });
 
   it("a hidden channel leaves the A–Z list without the group being sorted again", () => {

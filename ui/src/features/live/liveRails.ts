@@ -2,8 +2,8 @@
 // of the channel list are visible under the profile's organisation and adult filter, the rails
 // built from the favourites, and the settings' channel search.
 
-import { adultFilterOfList, hiddenByAdultFilter, type AdultFilter, type LiveChannel } from "./channelList";
-import { orgSetsOf, shownUnder } from "./liveIndex";
+import { hiddenByAdultFilter, type AdultFilter, type LiveChannel } from "./channelList";
+import { orgSetsOf, shownChannels, shownUnder } from "./liveIndex";
 import type { LiveView } from "./liveOrgStore";
 
 /** Visible unless hidden by id, in a hidden category, or filtered as adult. */
@@ -41,14 +41,14 @@ export function buildLiveRails(
   filter: AdultFilter,
   accountCategories: unknown[] | null = null,
 ): { mine: LiveRail | null; categories: LiveRail[] } {
-  // One pass over the list: the organisation's lists are read as sets, and each favourite
+  // One pass over the channels the adult filter lets through (kept with the list, as the live
+  // screen keeps them): the organisation's lists are read as sets, and each favourite
   // category's rail collects its first channels as they come.
   const sets = orgSetsOf(view);
-  const adult = adultFilterOfList(filter);
   const byId = new Map<string, LiveChannel>();
   const railOf = new Map<string, LiveChannel[]>(view.favoriteCategories.map((name) => [name, []]));
-  for (const c of channels) {
-    if (!shownUnder(c, sets) || adult(c)) continue;
+  for (const c of shownChannels(channels, filter)) {
+    if (!shownUnder(c, sets)) continue;
     byId.set(c.id, c);
     const rail = c.group ? railOf.get(c.group) : undefined;
     if (rail && rail.length < RAIL_LIMIT) rail.push(c);

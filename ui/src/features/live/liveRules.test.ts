@@ -3,6 +3,7 @@ import { adultFilterOf, hiddenByAdultFilter, type LiveChannel } from "./channelL
 import {
   addToMyChannels,
   autoTuneChannel,
+  autoTuneFromIndex,
   buildSidebar,
   drawnRows,
   emptyOrgView,
@@ -21,6 +22,7 @@ import {
   UNGROUPED_VIEW,
   type OrgView,
 } from "./liveRules";
+import { indexChannels } from "./liveIndex";
 
 const ch = (id: string, name: string, group?: string, nowPlaying?: string): LiveChannel => ({
   id, name, streamId: id, url: `http://h/${id}.ts`, ...(group ? { group } : {}), ...(nowPlaying ? { nowPlaying } : {}),
@@ -130,6 +132,25 @@ describe("automatic tune", () => {
   it("takes the last eligible channel of a repeated id, as a map of the eligible ones would", () => {
     expect(autoTuneChannel(listed, view(), "x2", adultOut)?.name).toBe("Second Two");
     expect(autoTuneChannel(listed, view(), "x2", (c) => c.name !== "Second Two")?.name).toBe("X Two");
+  });
+
+  it("makes the same choice from the index of the eligible channels", () => {
+    const cases: [LiveChannel[], OrgView, string | null, (c: LiveChannel) => boolean][] = [
+      [channels, view({ favoriteChannelIds: ["m1"] }), "n2", () => true],
+      [channels, view({ hiddenChannelIds: ["n2"], favoriteChannelIds: ["gone", "n2", "m1"] }), "n2", () => true],
+      [channels, view({ hiddenCategories: ["News"] }), "n2", () => true],
+      [channels, view({ hiddenChannelIds: ["a1"] }), null, () => true],
+      [listed, view({ favoriteChannelIds: ["x1", "d2"] }), "x1", adultOut],
+      [listed, view({ favoriteChannelIds: ["x1"] }), null, adultOut],
+      [listed, view({ hiddenChannelIds: ["d1"] }), null, adultOut],
+      [listed, view(), "x2", adultOut],
+      [listed, view(), "x2", (c) => c.name !== "Second Two"],
+      [listed, view({ hiddenCategories: ["News"] }), "d1", adultOut],
+    ];
+    for (const [list, v, last, eligible] of cases) {
+      const expected = autoTuneChannel(list, v, last, eligible);
+      expect(autoTuneFromIndex(indexChannels(list.filter(eligible)), v, last)).toBe(expected);
+    }
   });
 
   it("finds the last channel without testing the whole list", () => {

@@ -5,7 +5,7 @@
 
 import type { LiveChannel } from "./channelList";
 import { emptyView, type LiveView } from "./liveOrgStore";
-import { byName, indexChannels, lower, orgSetsOf, shownUnder, sortedByName, type ChannelIndex, type OrgSets } from "./liveIndex";
+import { byName, indexChannels, listKeys, lower, orgSetsOf, shownUnder, sortedByName, type ChannelIndex, type OrgSets } from "./liveIndex";
 import { toggleFavoriteChannel } from "./liveRails";
 
 /** The organisation lists in the page's form, as the live organisation store keeps them. */
@@ -75,8 +75,11 @@ export function categoryRows(index: ChannelIndex, sets: OrgSets, view: OrgView, 
   const text = lower(search.trim());
   const { groups } = index;
   const row = (name: string): CategoryRow => ({ name, count: groups.get(name)?.length ?? 0 });
-  const matches = (name: string) =>
-    !text || (index.groupKeys.get(name) ?? lower(name)).includes(text) || (groups.get(name) ?? []).some((c) => index.keys.get(c)!.name.includes(text));
+  const matches = (name: string) => {
+    if (!text || (index.groupKeys.get(name) ?? lower(name)).includes(text)) return true;
+    const list = groups.get(name);
+    return list !== undefined && listKeys(index, list).names.some((n) => n.includes(text));
+  };
   const visible = (name: string) => groups.has(name) && !sets.hiddenCategories.has(name) && matches(name);
 
   const favorites = view.favoriteCategories.filter(visible).sort(byName).map(row);
@@ -185,15 +188,57 @@ export function guideList(index: ChannelIndex, sets: OrgSets, view: OrgView, q: 
   let base: readonly LiveChannel[] = hiddenView ? index.channels.filter((c) => !shownUnder(c, sets)) : (categoryChannels(index, q.category) ?? NO_CHANNELS);
   if (q.order === "az") base = sortedByName(base);
   const text = lower(q.search.trim());
-  const keep = (c: LiveChannel) => {
-    if (!hiddenView && !shownUnder(c, sets)) return false;
-    if (!text) return true;
-    const k = index.keys.get(c)!;
-    if (k.name.includes(text) || k.group.includes(text)) return true;
-    const learnt = nowTitles?.get(c.id);
-    return (learnt === undefined ? k.now : lower(learnt)).includes(text);
-  };
-  return hiddenView && !text ? base : base.filter(keep);
+  // The hidden view lists hidden channels only; elsewhere they are left out, which needs a
+  // test per channel only when something is hidden.
+  const testShown = !hiddenView && (sets.hiddenChannelIds.size > 0 || sets.hiddenCategories.size > 0);
+  if (!text) return testShown ? base.filter((c) => shownUnder(c, sets)) : base;
+  // The search reads the list's lower-case texts by position; a channel with a learnt
+  // now-playing title is searched on that title in place of the list's own.
+  const keys = listKeys(index, base);
+  const learnt = nowTitles && nowTitles.size > 0 ? nowTitles : null;
+  const learntAt = learnt ? learntPositions(index, base, learnt) : [];
+  const byChannel = learntAt === null ? learnt : null;
+  const found: LiveChannel[] = [];
+  let next = 0;
+  // A group's text is tested once for a run of channels of that group.
+  let group: string | null = null;
+  let groupFound = false;
+  for (let i = 0; i < base.length; i++) {
+    const c = base[i];
+    let now = keys.nows[i];
+    if (learntAt !== null && next < learntAt.length && learntAt[next].at === i) now = learntAt[next++].title;
+    else if (byChannel) {
+      const title = byChannel.get(c.id);
+      if (title !== undefined) now = lower(title);
+    }
+    if (testShown && !shownUnder(c, sets)) continue;
+    if (keys.groups[i] !== group) {
+      group = keys.groups[i];
+      groupFound = group.includes(text);
+    }
+    if (groupFound || keys.names[i].includes(text) || (now !== "" && now.includes(text))) found.push(c);
+  }
+  return found;
+}
+
+/** Learnt titles past this many are looked up channel by channel. */
+const LEARNT_FOUND_AHEAD = 64;
+
+/**
+ * The places in `base` of the channels with a learnt title, in order, each with its title in
+ * lower case; null when they are better looked up channel by channel (many titles, or an id
+ * that more than one channel has).
+ */
+function learntPositions(index: ChannelIndex, base: readonly LiveChannel[], learnt: ReadonlyMap<string, string>): { at: number; title: string }[] | null {
+  if (learnt.size > LEARNT_FOUND_AHEAD) return null;
+  const places: { at: number; title: string }[] = [];
+  for (const [id, title] of learnt) {
+    if (index.repeatedIds.has(id)) return null;
+    const c = index.byId.get(id);
+    const at = c ? base.indexOf(c) : -1;
+    if (at >= 0) places.push({ at, title: lower(title) });
+  }
+  return places.sort((a, b) => a.at - b.at);
 }
 
 export const PAGE_ROWS = 40;
@@ -245,6 +290,22 @@ export function autoTuneChannel(
     }
   }
   return channels.find((c) => notHidden(c, view) && eligible(c)) ?? null;
+}
+
+/**
+ * The automatic tune's choice read from the index of the eligible channels, which the screen
+ * keeps: the same choice as `autoTuneChannel` over the list with the same eligibility, found
+ * by lookups instead of passes over the list (the index keeps the last channel of each id).
+ */
+export function autoTuneFromIndex(index: ChannelIndex, view: OrgView, lastChannelId: string | null | undefined): LiveChannel | null {
+  const shown = (c: LiveChannel | undefined): c is LiveChannel => c !== undefined && notHidden(c, view);
+  const last = lastChannelId ? index.byId.get(lastChannelId) : undefined;
+  if (shown(last)) return last;
+  for (const id of view.favoriteChannelIds) {
+    const c = index.byId.get(id);
+    if (shown(c)) return c;
+  }
+  return index.channels.find((c) => notHidden(c, view)) ?? null;
 }
 
 // ---- sidebar width ---------------------------------------------------------------------------

@@ -17,8 +17,12 @@ export interface LiveChannelList {
   guideToken: number;
 }
 
-/** `onFirstLoad` runs after the load without a reason when the list has channels and a Primary. */
-export function useLiveChannelList(onFirstLoad: (list: ChannelList) => void): LiveChannelList {
+/**
+ * `onFirstLoad` runs after the load without a reason when the list has channels and a Primary.
+ * `prepare` runs on each loaded list before it is set, to build what drawing it needs in tasks
+ * of its own.
+ */
+export function useLiveChannelList(onFirstLoad: (list: ChannelList) => void, prepare?: (list: ChannelList) => Promise<void>): LiveChannelList {
   const [list, setList] = useState<ChannelList | null>(null);
   const [loading, setLoading] = useState(false);
   const [guideToken, setGuideToken] = useState(0);
@@ -26,10 +30,13 @@ export function useLiveChannelList(onFirstLoad: (list: ChannelList) => void): Li
   listRef.current = list;
   const firstLoad = useRef(onFirstLoad);
   firstLoad.current = onFirstLoad;
+  const prepared = useRef(prepare);
+  prepared.current = prepare;
 
   const load = useCallback(async (reason?: string) => {
     setLoading(true);
     const next = await loadChannelList();
+    await prepared.current?.(next).catch(() => undefined);
     setList(next);
     setLoading(false);
     if (reason) setGuideToken((t) => t + 1);
