@@ -24,6 +24,7 @@
 #include "import/refresh_scheduler.h"
 #include "platform/folders.h"
 #include "platform/graphics.h"
+#include "platform/memory.h"
 #include "player/state.h"
 #include "streams/environment.h"
 #include "streams/playlist_groups.h"
@@ -61,6 +62,7 @@ void register_sources_hooks() {
 int run(const std::vector<std::string>& args) {
     const auto started = std::filesystem::file_time_type::clock::now();
     quiet_standard_streams();
+    platform::map_large_blocks_apart();
     bool automation = false;
     std::vector<std::string> forwarded;
     for (const auto& a : args) {

@@ -37,9 +37,10 @@ struct ShellState {
 ShellState* g_shell = nullptr;
 
 // Every answer passes the reply: after one of many megabytes (and whatever the command built
-// to write it), the freed memory goes back to the system instead of staying in the arenas of
-// the threads that held it; and once more a second later, when the web view has let go of its
-// own copies of the answer, which it frees after the reply has gone.
+// to write it, even when what was sent is small), the freed memory goes back to the system
+// instead of staying in the arenas of the threads that held it; and once more a second
+// later, when the web view has let go of its own copies of the answer, which it frees after
+// the reply has gone.
 void give_back_answer_memory() {
     platform::release_free_heap();
     g_timeout_add_seconds(
