@@ -2,8 +2,9 @@
 // loopback list host: an M3U list of 50,000 channels in 20 groups (one of 20,000) with a guide
 // for 2,000 channels × 24 h, beside the same screen with 500 channels (the same shape at a
 // hundredth) in the same run. Each list is imported once, then Live is opened six times and
-// used: A–Z, a star, a search key, "Load more" up to 1,000 rows and a scroll. Each figure is
-// printed with its ratio to the 500-channel figure and its goal; nothing is asserted.
+// used: A–Z, a star and a search key (each several times, the median kept), "Load more" up to
+// 1,000 rows and a scroll. Each figure is printed with its ratio to the 500-channel figure and
+// its goal; nothing is asserted.
 //
 //   node bench/live_screen.mjs [--small] [--no-heartbeat]   (under xvfb-run; BRIVANTA_BINARY names the program)
 //
@@ -39,6 +40,8 @@ const GROUPS = 20;
 const OPENINGS = small ? 3 : 6;
 const PAGE_ROWS = 40;
 const LOAD_MORE = small ? 2 : 24;
+// The star and the search key are each timed this many times.
+const REPEATS = small ? 3 : 5;
 const SCROLL_FRAMES = small ? 20 : 90;
 const IMPORT_MS = small ? 60_000 : 600_000;
 // The longest wait for one action's outcome: a missed outcome prints n/a and the run goes on.
@@ -195,6 +198,13 @@ const note = (text) => process.env.BRIVANTA_BENCH_VERBOSE && process.stderr.writ
 
 const median = (xs) => (xs.length ? [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] : null);
 
+/** Repeats of one action: the median time, and the longest frame gap and page task of any. */
+function medianOf(results) {
+  const worst = (key) => (results.some((r) => r[key] !== null && r[key] !== undefined) ? Math.max(...results.map((r) => r[key] ?? 0)) : null);
+  const times = results.map((r) => r.ms);
+  return { ms: times.every((t) => t !== null) ? median(times) : null, gap: worst("gap"), task: worst("task"), all: times };
+}
+
 async function importList(app, sandbox) {
   const folder = join(sandbox.dirs.data, "com.brivanta.app", "cache", "playlist");
   const started = await app.invoke("playlists_run_import", { request: { id: PLAYLIST_ID, mode: "auto" } });
@@ -254,25 +264,36 @@ async function measure(shape, label) {
 
     note(`${label}: A–Z`);
     out.az = await timed(app, `${AZ}.click()`, `${AZ}.getAttribute("aria-pressed") === "true" && rowsNow().length > 0 && ${SORTED}`);
-    out.star = await timed(
-      app,
-      `const star = document.querySelector('[data-channel-row] button[aria-label^="Favorite "]');
-       window.__benchStar = star.getAttribute("aria-label").slice("Favorite ".length);
-       star.click();`,
-      '[...document.querySelectorAll("[data-channel-row] button[aria-label]")].some((b) => b.getAttribute("aria-label") === "Unfavorite " + window.__benchStar)',
-    );
+    // A star and a search key take milliseconds, where one neighbour's burst on this shared
+    // machine weighs as much as the work: each is timed several times and the median kept.
+    const stars = [];
+    for (let i = 0; i < REPEATS; i++) {
+      await sleep(small ? 50 : 200);
+      stars.push(await timed(
+        app,
+        `const star = document.querySelector('[data-channel-row] button[aria-label^="Favorite "]');
+         window.__benchStar = star.getAttribute("aria-label").slice("Favorite ".length);
+         star.click();`,
+        '[...document.querySelectorAll("[data-channel-row] button[aria-label]")].some((b) => b.getAttribute("aria-label") === "Unfavorite " + window.__benchStar)',
+      ));
+    }
+    out.star = medianOf(stars);
     const typeKey = (text) => `const input = document.querySelector('input[aria-label="Search channels"]');
        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, ${JSON.stringify(text)});
        input.dispatchEvent(new Event("input", { bubbles: true }));`;
     const changed = '(rowsNow().map((r) => r.dataset.channelRow).join() !== before || document.querySelector(".live-guide .live-empty"))';
     await app.driver.executeScript(`window.__benchCategory = ${ROWS}.map((r) => r.dataset.channelRow).join()`);
-    out.search = await timed(app, typeKey("7"), changed);
-    // The search is cleared by a real key, and the category's first rows are back before going on.
-    await app.driver.findElement(By.css('input[aria-label="Search channels"]')).sendKeys("\uE003");
-    await app.driver
-      .wait(() => app.driver.executeScript(`return window.__benchCategory === ${ROWS}.map((r) => r.dataset.channelRow).join()`), 10_000)
-      .catch(() => note(`${label}: the search did not clear`));
-    await sleep(small ? 100 : 500);
+    const searches = [];
+    for (let i = 0; i < REPEATS; i++) {
+      searches.push(await timed(app, typeKey("7"), changed));
+      // The search is cleared by a real key, and the category's first rows are back before going on.
+      await app.driver.findElement(By.css('input[aria-label="Search channels"]')).sendKeys("\uE003");
+      await app.driver
+        .wait(() => app.driver.executeScript(`return window.__benchCategory === ${ROWS}.map((r) => r.dataset.channelRow).join()`), 10_000)
+        .catch(() => note(`${label}: the search did not clear`));
+      await sleep(small ? 100 : 500);
+    }
+    out.search = medianOf(searches);
 
     // "Load more" until 1,000 rows (or the group's end), then the guide requests of the last one.
     note(`${label}: load more`);
@@ -369,7 +390,7 @@ const listMs = (r) => median(r.listCalls.map((c) => c.ms).filter((x) => x !== un
 const listKb = (r) => (r.listCalls.length ? r.listCalls[0].chars / 1024 : null);
 line("live_channels total (median of calls)", listMs(big), listMs(peer), "ms", "a fraction of a second", atMost(listMs(big), 500));
 line("live_channels answer (kilo-characters)", listKb(big), listKb(peer), "kB", "—");
-for (const [name, key] of [["A–Z on → sorted rows shown", "az"], ["star a channel with A–Z on", "star"], ["search, first key → list shown", "search"]])
+for (const [name, key] of [["A–Z on → sorted rows shown", "az"], [`star a channel with A–Z on (median of ${REPEATS})`, "star"], [`search, first key → list shown (median of ${REPEATS})`, "search"]])
   line(name, at(big, key), at(peer, key), "ms", x2, within(at(big, key), at(peer, key), 2));
 const moreMs = (r) => median(r.more.map((m) => m.ms).filter(known));
 // Lists of a few hundred rows are shown whole: the peer may have no "Load more" to time.
