@@ -1,8 +1,8 @@
 // The live TV screen's guide: the tabs, the channel list (paged, with the add mode) and the
 // programme grid fetched from live_epg_grid in batches of 40 channels, each channel's row asked
-// for once until the guide changes. Only the rows in view, and a margin, are drawn, and a row
-// draws again only when what it shows changes: a keystroke, a star or a hide elsewhere leaves
-// the other rows and their programmes as they are.
+// for when it is drawn and not held, or held but aged. Only the rows in view, and a margin, are
+// drawn, and a row draws again only when what it shows changes: a keystroke, a star or a hide
+// elsewhere leaves the other rows and their programmes as they are.
 
 import { memo, useEffect, useMemo, useRef, useState } from "react";
 import { isMockMode, sampleEpgGrid } from "../../shared/dataMode";
@@ -43,6 +43,8 @@ interface GuideProps {
   token: number;
   kids: boolean;
   focusToken: number;
+  /** True while the list shown is still catching up with a change (a search read deferred). */
+  settling: boolean;
   actions: GuideActions;
 }
 
@@ -51,8 +53,11 @@ function fetchGridBatch(ids: string[]): Promise<LiveEpgGridResult> {
   return liveEpgGrid(ids);
 }
 
-/** The programmes of the drawn rows: rows not held yet are fetched; a new `token` empties the cache. */
-function useGuideGrid(ids: readonly string[], token: number): GridSnapshot {
+/**
+ * The programmes of the drawn rows: rows not held yet are fetched, and held rows again once they
+ * have aged, checked at each tick of `now`; a new `token` empties the cache.
+ */
+function useGuideGrid(ids: readonly string[], token: number, now: number): GridSnapshot {
   const [, setChanges] = useState(0);
   const [cache] = useState(() => new GuideGridCache(fetchGridBatch, () => setChanges((n) => n + 1)));
   const seenToken = useRef(token);
@@ -63,6 +68,9 @@ function useGuideGrid(ids: readonly string[], token: number): GridSnapshot {
     }
     cache.want(ids);
   }, [cache, ids, token]);
+  // The cache reads the same clock; `now` only says when to look at the drawn rows' age again.
+  useEffect(() => cache.refreshDue(), [cache, now]);
+  // Leaving the screen drops answers still on their way and ends a retry's wait.
   useEffect(() => () => cache.reset(), [cache]);
   return cache.snapshot();
 }
@@ -92,23 +100,27 @@ function useWidth(ref: React.RefObject<HTMLElement | null>): number {
 
 export function LiveGuide(props: GuideProps) {
   const { channels, sets, playingId, tab, addMode, actions } = props;
-  const [paged, setPaged] = useState(PAGE_ROWS);
   const [selected, setSelected] = useState<string[]>([]);
   const first = channels[0]?.id ?? "";
   const last = channels.at(-1)?.id ?? "";
-  useEffect(() => setPaged(PAGE_ROWS), [tab, props.category, props.order, addMode, channels.length, first, last]);
+  // The rows paged in belong to the list they were paged in for: a new tab, category, order,
+  // add mode or list starts again at one page, in the same render, so nothing measured or
+  // scrolled in between sees the old page count.
+  const pageKey = `${tab}|${props.category}|${props.order}|${addMode}|${channels.length}|${first}|${last}`;
+  const [paging, setPaging] = useState({ key: pageKey, rows: PAGE_ROWS });
+  const paged = paging.key === pageKey ? paging.rows : PAGE_ROWS;
   useEffect(() => setSelected([]), [addMode]);
 
   const playingIndex = useMemo(() => (playingId ? channels.findIndex((c) => c.id === playingId) : -1), [channels, playingId]);
   const count = drawnRows(channels.length, paged, playingIndex);
   const drawn = useMemo(() => channels.slice(0, count), [channels, count]);
   const ids = useMemo(() => drawn.map((c) => c.id), [drawn]);
-  const grid = useGuideGrid(ids, props.token);
+  const now = useNow();
+  const grid = useGuideGrid(ids, props.token, now);
   const warning = useMemo(() => gridWarning(grid, ids), [grid, ids]);
   const fallbackWindow = useState(() => Date.now())[0];
   const windowStart = grid.windowStart ?? fallbackWindow - 1_800_000;
   const windowEnd = grid.windowEnd ?? fallbackWindow + 9_000_000;
-  const now = useNow();
   const box = useRef<HTMLDivElement>(null);
   const width = useWidth(box);
   const scale = useMemo(() => gridScale(windowStart, windowEnd, width), [windowStart, windowEnd, width]);
@@ -125,13 +137,24 @@ export function LiveGuide(props: GuideProps) {
     box.current.scrollLeft = Math.max(0, nowX - 160);
   }, [grid.loading, listKey, drawn.length, nowX]);
 
-  // A request to focus the playing channel scrolls its row to the centre.
+  // A request to focus the playing channel scrolls its row to the centre, once. The request
+  // is kept until its row is in the drawn list: the list may still be catching up with the
+  // search the request cleared, or the grid may only now mount. It lapses when the tab, the
+  // category or the add mode change after it.
+  const viewKey = `${tab}|${props.category}|${addMode}`;
+  const focus = useRef({ seen: props.focusToken, pending: false, view: "" });
   useEffect(() => {
-    if (!props.focusToken || playingIndex < 0 || !rows.element) return;
+    const wanted = focus.current;
+    if (props.focusToken !== wanted.seen) Object.assign(wanted, { seen: props.focusToken, pending: true, view: viewKey });
+    if (!wanted.pending) return;
+    if (wanted.view !== viewKey) {
+      wanted.pending = false;
+      return;
+    }
+    if (props.settling || playingIndex < 0 || playingIndex >= count || !rows.element) return;
+    wanted.pending = false;
     scrollRowIntoView(rows.element, playingIndex, GUIDE_ROW_HEIGHT, "center");
-    // once per request
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [props.focusToken]);
+  });
 
   const mineEmpty = tab === "mine" && !addMode && channels.length === 0;
   return (
@@ -214,7 +237,7 @@ export function LiveGuide(props: GuideProps) {
             />
           </div>
           {count < channels.length && (
-            <button type="button" className="btn live-more" data-testid="live-load-more" onClick={() => setPaged(count + PAGE_ROWS)}>
+            <button type="button" className="btn live-more" data-testid="live-load-more" onClick={() => setPaging({ key: pageKey, rows: count + PAGE_ROWS })}>
               {loadMoreText(channels.length - count)}
             </button>
           )}

@@ -296,16 +296,25 @@ function LiveScreenBody() {
     setCategory(target);
     if (target !== HIDDEN_VIEW && target !== UNGROUPED_VIEW) remember(target);
     setFocusToken((t) => t + 1);
-    // The other categories draw only the rows in view: a row not drawn is scrolled to by its place.
-    requestAnimationFrame(() => {
-      const side = sideRef.current;
-      const row = side?.querySelector(`[data-category="${CSS.escape(target)}"]`);
-      if (row) return (row as HTMLElement).scrollIntoView?.({ block: "nearest" });
-      const list = side?.querySelector<HTMLElement>('[data-category-list="other"]');
-      const place = sidebarRef.current.other.findIndex((r) => r.name === target);
-      if (list && place >= 0) scrollRowIntoView(list, place, CATEGORY_ROW_HEIGHT, "nearest");
-    });
+    categoryFocus.current = target;
   };
+
+  // The now bar's category is scrolled into the sidebar's view once the sidebar lists it as
+  // it is after the press: the search it cleared is read deferred, so the rows may need a
+  // render or more to catch up. The other categories draw only the rows in view: a row not
+  // drawn is scrolled to by its place.
+  const categoryFocus = useRef<string | null>(null);
+  useEffect(() => {
+    const target = categoryFocus.current;
+    const side = sideRef.current;
+    if (target === null || search !== query || !side) return;
+    categoryFocus.current = null;
+    const row = side.querySelector(`[data-category="${CSS.escape(target)}"]`);
+    if (row) return (row as HTMLElement).scrollIntoView?.({ block: "nearest" });
+    const list = side.querySelector<HTMLElement>('[data-category-list="other"]');
+    const place = sidebarRef.current.other.findIndex((r) => r.name === target);
+    if (list && place >= 0) scrollRowIntoView(list, place, CATEGORY_ROW_HEIGHT, "nearest");
+  });
 
   // The guide rows' actions stay the same object from render to render, so a row draws again
   // only when what it shows changes; each action reads the organisation as it is now.
@@ -425,6 +434,7 @@ function LiveScreenBody() {
           token={channels.guideToken}
           kids={filter.kids}
           focusToken={focusToken}
+          settling={search !== query}
           actions={rowActions}
         />
       </main>

@@ -1,5 +1,5 @@
-import { describe, expect, it } from "vitest";
-import { GuideGridCache, gridWarning } from "./guideGridCache";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { GRID_RETRY_MS, GuideGridCache, gridWarning, rowIsDue, type HeldRow } from "./guideGridCache";
 import type { LiveEpgGridResult } from "./live";
 
 const answer = (ids: string[], windowStart: number, partial: boolean, message: string | null = null): LiveEpgGridResult => ({
@@ -129,5 +129,193 @@ describe("the guide grid's rows", () => {
     release!();
     await settle();
     expect(cache.snapshot().rows.size).toBe(0);
+  });
+});
+
+const T0 = Date.UTC(2025, 0, 6, 20, 0, 0);
+const MIN = 60_000;
+
+/** A panel answering each batch with one programme per row over its current window; fails while `failing`. */
+function panel() {
+  const state = { failing: false, title: "News", windowStart: T0 - 30 * MIN, windowEnd: T0 + 150 * MIN, batches: [] as string[][] };
+  const cache = new GuideGridCache(async (batch) => {
+    state.batches.push(batch);
+    await Promise.resolve();
+    if (state.failing) throw new Error("panel down");
+    return {
+      rows: batch.map((channelId) => ({ channelId, programs: [{ title: state.title, start: T0 / 1000, end: T0 / 1000 + 3600, description: null }], now: null, next: null, available: true })),
+      windowStart: state.windowStart / 1000,
+      windowEnd: state.windowEnd / 1000,
+      partial: false,
+      message: null,
+    };
+  });
+  return { state, cache };
+}
+
+/** Lets `ms` go by as the grid's clock does: a re-check every 30 s (and at the end), answers settled. */
+async function passTime(cache: GuideGridCache, ms: number) {
+  while (ms > 0) {
+    const step = Math.min(ms, 30_000);
+    await vi.advanceTimersByTimeAsync(step);
+    ms -= step;
+    cache.refreshDue();
+    await settle();
+  }
+}
+
+describe("a held guide row is asked again", () => {
+  const held = (receivedAt: number, windowEnd: number): HeldRow => ({ receivedAt, windowEnd });
+  it.each([
+    ["a row not held", undefined, T0, true],
+    ["a row just received", held(T0, T0 + 150 * MIN), T0, false],
+    ["a row a second short of 10 minutes old", held(T0, T0 + 150 * MIN), T0 + 10 * MIN - 1000, false],
+    ["a row 10 minutes old", held(T0, T0 + 150 * MIN), T0 + 10 * MIN, true],
+    ["a row a second before its window's end is 30 minutes away", held(T0, T0 + 35 * MIN), T0 + 5 * MIN - 1000, false],
+    ["a row whose window's end is 30 minutes away", held(T0, T0 + 35 * MIN), T0 + 5 * MIN, true],
+    ["a row whose window already ended within 30 minutes when it came, before 10 minutes", held(T0, T0 + 20 * MIN), T0 + 9 * MIN, false],
+    ["a row whose window already ended within 30 minutes when it came, after 10 minutes", held(T0, T0 + 20 * MIN), T0 + 10 * MIN, true],
+  ])("%s: due %s", (_name, row, now, due) => {
+    expect(rowIsDue(row, now)).toBe(due);
+  });
+});
+
+describe("the guide grid over time", () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.setSystemTime(T0);
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it("asks a drawn row again after 10 minutes and not before, keeping its object when nothing changed", async () => {
+    const { state, cache } = panel();
+    cache.want(idsOf(0, 3));
+    await settle();
+    const first = cache.snapshot().rows.get("live:1:0");
+    await passTime(cache, 10 * MIN - 30_000);
+    expect(state.batches.length).toBe(1);
+    // Between changes the grid gets the same snapshot, so nothing draws again.
+    const quiet = cache.snapshot();
+    cache.refreshDue();
+    expect(cache.snapshot()).toBe(quiet);
+
+    await passTime(cache, 30_000);
+    expect(state.batches).toEqual([idsOf(0, 3), idsOf(0, 3)]);
+    expect(cache.snapshot().rows.get("live:1:0")).toBe(first);
+
+    state.title = "Late news";
+    await passTime(cache, 10 * MIN);
+    expect(state.batches.length).toBe(3);
+    expect(cache.snapshot().rows.get("live:1:0")).not.toBe(first);
+    expect(cache.snapshot().rows.get("live:1:0")?.programs[0].title).toBe("Late news");
+  });
+
+  it("asks an aged row again when it is drawn again, not while it is not drawn, after the rows not held", async () => {
+    const { state, cache } = panel();
+    cache.want(["live:1:1"]);
+    await settle();
+    cache.want(["live:1:2"]);
+    await settle();
+    await passTime(cache, 11 * MIN);
+    expect(state.batches).toEqual([["live:1:1"], ["live:1:2"], ["live:1:2"]]);
+    cache.want(["live:1:1", "live:1:3"]);
+    await settle();
+    expect(state.batches.at(-1)).toEqual(["live:1:3", "live:1:1"]);
+  });
+
+  it("asks a row again 30 minutes before its window's end, then shows the newest window", async () => {
+    const { state, cache } = panel();
+    state.windowEnd = T0 + 38 * MIN;
+    cache.want(idsOf(0, 2));
+    await settle();
+    expect(cache.snapshot().windowEnd).toBe(T0 + 38 * MIN);
+    state.windowStart = T0 - 22 * MIN;
+    state.windowEnd = T0 + 158 * MIN;
+    await passTime(cache, 8 * MIN - 30_000);
+    expect(state.batches.length).toBe(1);
+    await passTime(cache, 30_000);
+    expect(state.batches.length).toBe(2);
+    expect(cache.snapshot().windowStart).toBe(T0 - 22 * MIN);
+    expect(cache.snapshot().windowEnd).toBe(T0 + 158 * MIN);
+    // The new window is far from its end: the next ask comes with the row's age, 10 minutes on.
+    await passTime(cache, 10 * MIN - 30_000);
+    expect(state.batches.length).toBe(2);
+    await passTime(cache, 30_000);
+    expect(state.batches.length).toBe(3);
+  });
+
+  it("Load more of 40 rows makes one request, before and after the held rows aged", async () => {
+    const { state, cache } = panel();
+    cache.want(idsOf(0, 40));
+    await settle();
+    await passTime(cache, 5 * MIN);
+    cache.want(idsOf(0, 80));
+    await settle();
+    expect(state.batches).toEqual([idsOf(0, 40), idsOf(40, 80)]);
+    await passTime(cache, 11 * MIN);
+    const before = state.batches.length;
+    cache.want(idsOf(0, 120));
+    await settle();
+    expect(state.batches.slice(before)).toEqual([idsOf(80, 120)]);
+  });
+
+  it("asks a failed batch again every 15 s while the same rows stay drawn, and at once when they change", async () => {
+    const { state, cache } = panel();
+    state.failing = true;
+    cache.want(idsOf(0, 80));
+    await settle();
+    // The rows queued behind the failed batch wait with it.
+    expect(state.batches).toEqual([idsOf(0, 40)]);
+    expect(cache.snapshot().error).toBe("panel down");
+    expect(cache.snapshot().loading).toBe(false);
+
+    await passTime(cache, GRID_RETRY_MS - 1);
+    expect(state.batches.length).toBe(1);
+    await passTime(cache, 1);
+    expect(state.batches.length).toBe(2);
+    expect(vi.getTimerCount()).toBe(1);
+    await passTime(cache, GRID_RETRY_MS * 4);
+    expect(state.batches.length).toBe(6);
+
+    state.failing = false;
+    cache.want(idsOf(0, 81));
+    expect(cache.snapshot().error).toBeNull();
+    await settle();
+    expect(state.batches.slice(6)).toEqual([idsOf(0, 40), idsOf(40, 80), idsOf(80, 81)]);
+    expect(cache.snapshot().rows.size).toBe(81);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("a row that ages while a retry waits fails into that same retry: one wait at a time", async () => {
+    const { state, cache } = panel();
+    cache.want(["live:1:1"]);
+    await settle();
+    await vi.advanceTimersByTimeAsync(10 * MIN - 10_000);
+    state.failing = true;
+    cache.want(["live:1:1", "live:1:2"]);
+    await settle();
+    // live:1:2 failed; a retry waits until 10:05. At 10:00 live:1:1 is due and fails too.
+    await passTime(cache, 10_000);
+    expect(state.batches.slice(1)).toEqual([["live:1:2"], ["live:1:1"]]);
+    expect(vi.getTimerCount()).toBe(1);
+    await passTime(cache, 5_000);
+    expect(state.batches.slice(3)).toEqual([["live:1:2", "live:1:1"]]);
+    await passTime(cache, GRID_RETRY_MS - 1);
+    expect(state.batches.length).toBe(4);
+    expect(vi.getTimerCount()).toBe(1);
+  });
+
+  it("a new guide, or leaving the screen, ends the wait of a failed batch", async () => {
+    const { state, cache } = panel();
+    state.failing = true;
+    cache.want(idsOf(0, 3));
+    await settle();
+    expect(vi.getTimerCount()).toBe(1);
+    cache.reset();
+    expect(vi.getTimerCount()).toBe(0);
+    await vi.advanceTimersByTimeAsync(GRID_RETRY_MS * 2);
+    expect(state.batches.length).toBe(1);
   });
 });

@@ -1,18 +1,62 @@
-// The guide grid's programmes, kept per channel: each channel's row is asked for once, in
-// batches of 40 ids one after another, and kept until the guide changes (a new guide or
-// channel list empties the cache). Asking for more rows ("Load more") fetches only those not
-// held or already on their way; rows no longer wanted are dropped from the queue before their
-// batch is sent.
+// The guide grid's programmes, kept per channel: the drawn rows not held yet are asked for in
+// batches of 40 ids one after another, and a held row is asked again when it is drawn once it
+// has aged (see `rowIsDue`); a new guide or channel list empties the cache. Asking for more rows
+// ("Load more") fetches only those not held or already on their way; rows no longer wanted are
+// dropped from the queue before their batch is sent. A failed batch is asked again when the
+// drawn rows change, or after a short wait while they stay the same.
 
 import { errorText } from "../../shared/bridge";
-import type { LiveEpgGridResult, LiveEpgGridRow } from "./live";
+import type { LiveEpgGridResult, LiveEpgGridRow, LiveEpgProgramDto } from "./live";
 import { GRID_BATCH } from "./liveRules";
 
 export type GridFetch = (ids: string[]) => Promise<LiveEpgGridResult>;
 
+/** A held row is asked again once it is this old: programmes get corrected and extended. */
+export const GRID_ROW_MAX_AGE_MS = 10 * 60_000;
+/**
+ * A held row is also asked again once now is this close to the end of the window it came with,
+ * so that the grid still has half an hour of programmes ahead while the next window is on its way.
+ */
+export const GRID_WINDOW_END_MARGIN_MS = 30 * 60_000;
+/** The wait before a failed batch is asked again while the same rows stay drawn. */
+export const GRID_RETRY_MS = 15_000;
+
+/** When a held row was received, and the end of the window its answer covered (milliseconds). */
+export interface HeldRow {
+  receivedAt: number;
+  windowEnd: number;
+}
+
+/** Whether a drawn row is to be asked for (again) at `now`: not held, too old, or near its window's end. */
+export function rowIsDue(held: HeldRow | undefined, now: number): boolean {
+  if (!held) return true;
+  if (now - held.receivedAt >= GRID_ROW_MAX_AGE_MS) return true;
+  const renewAt = held.windowEnd - GRID_WINDOW_END_MARGIN_MS;
+  // An answer whose window was already that near its end is renewed by its age alone, so
+  // the row is not asked again at every tick.
+  return held.receivedAt < renewAt && now >= renewAt;
+}
+
+function sameProgram(a: LiveEpgProgramDto | null, b: LiveEpgProgramDto | null): boolean {
+  if (a === null || b === null) return a === b;
+  return a.title === b.title && a.start === b.start && a.end === b.end && a.description === b.description;
+}
+
+/** Whether two answers for one channel show the same: a row asked again keeps its object then. */
+export function sameGridRow(a: LiveEpgGridRow, b: LiveEpgGridRow): boolean {
+  return (
+    a.channelId === b.channelId &&
+    a.available === b.available &&
+    sameProgram(a.now ?? null, b.now ?? null) &&
+    sameProgram(a.next ?? null, b.next ?? null) &&
+    a.programs.length === b.programs.length &&
+    a.programs.every((p, i) => sameProgram(p, b.programs[i]))
+  );
+}
+
 export interface GridSnapshot {
   rows: ReadonlyMap<string, LiveEpgGridRow>;
-  /** The window of the last batch, in milliseconds. */
+  /** The window of the most recent answer, in milliseconds. */
   windowStart: number | null;
   windowEnd: number | null;
   /** The warning of each row whose batch was partial. */
@@ -23,10 +67,14 @@ export interface GridSnapshot {
 
 export class GuideGridCache {
   private rows = new Map<string, LiveEpgGridRow>();
+  private held = new Map<string, HeldRow>();
   private warnings = new Map<string, string>();
   private queue: string[] = [];
   private queued = new Set<string>();
   private wanted = new Set<string>();
+  /** Rows of a failed batch, and those queued behind it: asked again on the next `want` or retry. */
+  private failed = new Set<string>();
+  private retryTimer: ReturnType<typeof setTimeout> | null = null;
   private windowStart: number | null = null;
   private windowEnd: number | null = null;
   private error: string | null = null;
@@ -38,6 +86,7 @@ export class GuideGridCache {
   constructor(
     private readonly fetch: GridFetch,
     private readonly onChange: () => void = () => undefined,
+    private readonly clock: () => number = Date.now,
   ) {
     this.snap = this.build();
   }
@@ -47,31 +96,53 @@ export class GuideGridCache {
     return this.snap;
   }
 
-  /** The rows the grid draws now: those neither held nor queued are fetched. */
+  /** The drawn rows changed to `ids`: those not held or aged, and those that failed, are fetched. */
   want(ids: readonly string[]): void {
     this.wanted = new Set(ids);
-    let added = false;
-    for (const id of ids) {
-      if (this.rows.has(id) || this.queued.has(id)) continue;
-      this.queued.add(id);
-      this.queue.push(id);
-      added = true;
-    }
-    if (added) this.error = null;
-    if (added && !this.running) void this.pump();
-    else if (added) this.changed();
+    this.failed.clear();
+    this.cancelRetry();
+    this.ask();
+  }
+
+  /** Time went on: the drawn rows that have aged are asked again; failed ones wait for their retry. */
+  refreshDue(): void {
+    this.ask();
   }
 
   /** The guide changed: every row is asked for again when next wanted. */
   reset(): void {
     this.generation++;
     this.rows = new Map();
+    this.held = new Map();
     this.warnings = new Map();
     this.queue = [];
     this.queued = new Set();
+    this.failed = new Set();
+    this.cancelRetry();
     this.error = null;
     this.running = false;
     this.changed();
+  }
+
+  /** Queues the wanted rows that are due, those with nothing to show before those held. */
+  private ask(): void {
+    const now = this.clock();
+    const missing: string[] = [];
+    const aged: string[] = [];
+    for (const id of this.wanted) {
+      if (this.queued.has(id) || this.failed.has(id)) continue;
+      const held = this.held.get(id);
+      if (!rowIsDue(held, now)) continue;
+      (held ? aged : missing).push(id);
+    }
+    if (missing.length === 0 && aged.length === 0) return;
+    for (const id of [...missing, ...aged]) {
+      this.queued.add(id);
+      this.queue.push(id);
+    }
+    if (this.failed.size === 0) this.error = null;
+    if (!this.running) void this.pump();
+    else this.changed();
   }
 
   private async pump(): Promise<void> {
@@ -91,29 +162,68 @@ export class GuideGridCache {
         answer = await this.fetch(batch);
       } catch (e) {
         if (generation !== this.generation) return;
-        // The rows not fetched are asked for again when next wanted.
         this.error = errorText(e);
+        for (const id of [...batch, ...this.queue]) this.failed.add(id);
         this.queue = [];
         this.queued = new Set();
+        this.scheduleRetry();
         break;
       }
       if (generation !== this.generation) return;
       for (const id of batch) this.queued.delete(id);
-      const answered = new Map((answer.rows ?? []).map((row) => [row.channelId, row]));
-      const warning = answer.partial ? answer.message || "Some channels have no EPG" : null;
-      for (const id of batch) {
-        // A row the answer left out is held as a row without programmes, so it is not asked again.
-        this.rows.set(id, answered.get(id) ?? { channelId: id, programs: [], now: null, next: null, available: false });
-        if (warning) this.warnings.set(id, warning);
-        else this.warnings.delete(id);
-      }
-      this.windowStart = answer.windowStart * 1000;
-      this.windowEnd = answer.windowEnd * 1000;
-      this.changed();
+      if (this.take(batch, answer)) this.changed();
     }
     if (generation !== this.generation) return;
     this.running = false;
     this.changed();
+  }
+
+  /** Keeps a batch's answer; tells whether anything the grid shows changed. */
+  private take(batch: readonly string[], answer: LiveEpgGridResult): boolean {
+    const receivedAt = this.clock();
+    const windowStart = answer.windowStart * 1000;
+    const windowEnd = answer.windowEnd * 1000;
+    const answered = new Map((answer.rows ?? []).map((row) => [row.channelId, row]));
+    const warning = answer.partial ? answer.message || "Some channels have no EPG" : null;
+    let changed = false;
+    for (const id of batch) {
+      // A row the answer left out is held as a row without programmes, so it is not asked again.
+      const row = answered.get(id) ?? { channelId: id, programs: [], now: null, next: null, available: false };
+      const old = this.rows.get(id);
+      if (!old || !sameGridRow(old, row)) {
+        this.rows.set(id, row);
+        changed = true;
+      }
+      this.held.set(id, { receivedAt, windowEnd });
+      if (warning && this.warnings.get(id) !== warning) {
+        this.warnings.set(id, warning);
+        changed = true;
+      } else if (!warning && this.warnings.delete(id)) {
+        changed = true;
+      }
+    }
+    if (windowStart !== this.windowStart || windowEnd !== this.windowEnd) {
+      this.windowStart = windowStart;
+      this.windowEnd = windowEnd;
+      changed = true;
+    }
+    return changed;
+  }
+
+  /** One retry at a time: when it runs, the failed rows still drawn are asked again. */
+  private scheduleRetry(): void {
+    if (this.retryTimer !== null) return;
+    this.retryTimer = setTimeout(() => {
+      this.retryTimer = null;
+      this.failed.clear();
+      this.ask();
+    }, GRID_RETRY_MS);
+  }
+
+  private cancelRetry(): void {
+    if (this.retryTimer === null) return;
+    clearTimeout(this.retryTimer);
+    this.retryTimer = null;
   }
 
   private build(): GridSnapshot {

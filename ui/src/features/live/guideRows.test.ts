@@ -74,6 +74,7 @@ describe("the guide's windowed rows", () => {
         token: 0,
         kids: false,
         focusToken: 0,
+        settling: false,
         actions,
       }),
     );

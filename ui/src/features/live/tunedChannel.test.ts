@@ -48,12 +48,18 @@ describe("tuning a live channel", () => {
     expect(e.native.callsOf("live_epg").map((c) => c.args?.channelId)).toEqual([news.id]);
   });
 
-  it("a tune overtaken by a newer one does not load", async () => {
+  // A tune is overtaken by a newer one or by the screen being left; checked after each wait,
+  // it makes no surface call and no load from then on.
+  it.each([
+    { endsAfter: 0, surface: [] },
+    { endsAfter: 1, surface: ["player_surface_set_bounds"] },
+    { endsAfter: 2, surface: ["player_surface_set_bounds", "player_surface_hide"] },
+  ])("a tune overtaken after $endsAfter of its steps stops there", async ({ endsAfter, surface }) => {
     const e = engine();
-    expect(await e.tune(news, () => false)).toBe("overtaken");
-    expect(e.native.callsOf("player_load")).toHaveLength(0);
+    let asked = 0;
+    expect(await e.tune(news, () => ++asked <= endsAfter)).toBe("overtaken");
+    expect(e.native.calls.map((c) => c.cmd).filter((c) => c.startsWith("player_surface") || c === "player_load")).toEqual(surface);
   });
-
 });
 
 describe("now and next titles learnt by a tune", () => {

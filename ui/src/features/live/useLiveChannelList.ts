@@ -11,7 +11,7 @@ export interface LiveChannelList {
   list: ChannelList | null;
   setList: Dispatch<SetStateAction<ChannelList | null>>;
   loading: boolean;
-  /** Loads and listens; answers the stop of the listeners. */
+  /** Loads and listens; answers the stop, which ends the listeners and any load on its way. */
   start: () => () => void;
   /** The token the guide fetches again on. */
   guideToken: number;
@@ -33,10 +33,16 @@ export function useLiveChannelList(onFirstLoad: (list: ChannelList) => void, pre
   const prepared = useRef(prepare);
   prepared.current = prepare;
 
-  const load = useCallback(async (reason?: string) => {
+  // Each start is a session of its own; its stop ends it, so a load still on its way when the
+  // screen is left (or entered again) sets nothing and tunes nothing.
+  const session = useRef(0);
+
+  const load = useCallback(async (live: () => boolean, reason?: string) => {
     setLoading(true);
     const next = await loadChannelList();
+    if (!live()) return;
     await prepared.current?.(next).catch(() => undefined);
+    if (!live()) return;
     setList(next);
     setLoading(false);
     if (reason) setGuideToken((t) => t + 1);
@@ -45,17 +51,20 @@ export function useLiveChannelList(onFirstLoad: (list: ChannelList) => void, pre
   }, []);
 
   const start = useCallback(() => {
-    void load();
+    const mine = ++session.current;
+    const live = () => session.current === mine;
+    void load(live);
     const offs = [
       onLivePrimaryChanged((p) => {
-        if (p?.reason !== "import") void load("primary");
+        if (p?.reason !== "import") void load(live, "primary");
       }),
       onLiveChannelsReady(() => {
-        if ((listRef.current?.channels.length ?? 0) === 0) void load("ready");
+        if ((listRef.current?.channels.length ?? 0) === 0) void load(live, "ready");
       }),
       onLiveEpgReady(() => setGuideToken((t) => t + 1)),
     ];
     return () => {
+      if (session.current === mine) session.current++;
       for (const off of offs) off();
     };
   }, [load]);

@@ -72,7 +72,7 @@ interface TuneDeps {
   filter: AdultFilter;
   /** The video area once it is drawn, or null. */
   videoArea: () => Promise<Element | null>;
-  /** Whether this tune is still the latest one. */
+  /** Whether this tune is still the latest one of a screen still shown. */
   current: () => boolean;
   /** The titles of the programmes on now and next, when the guide knows either. */
   onNowNext: (now: string | null, next: string | null) => void;
@@ -84,8 +84,8 @@ export type TuneOutcome = "hidden" | "overtaken" | "loaded" | { error: string };
  * Tunes a channel: one the adult filter hides is not played, and whatever played before it
  * stops, so its sound does not carry on under the notice. Otherwise the channel is remembered
  * as the last one, its now and next titles are asked for, the surface gets the area's bounds
- * hidden (at least 320 by 180) and is hidden, and the controller loads the channel unless a
- * newer tune came meanwhile.
+ * hidden (at least 320 by 180) and is hidden, and the controller loads the channel; a tune
+ * overtaken by a newer one, or by the screen's end, stops at its next step.
  */
 export async function tuneChannel(channel: LiveChannel, deps: TuneDeps): Promise<TuneOutcome> {
   if (hiddenByAdultFilter(channel, deps.filter)) {
@@ -101,6 +101,7 @@ export async function tuneChannel(channel: LiveChannel, deps: TuneDeps): Promise
     })
     .catch(() => undefined);
   const el = await deps.videoArea();
+  if (!deps.current()) return "overtaken";
   if (el) {
     const r = el.getBoundingClientRect();
     await quiet(
@@ -112,6 +113,7 @@ export async function tuneChannel(channel: LiveChannel, deps: TuneDeps): Promise
         visible: false,
       }),
     );
+    if (!deps.current()) return "overtaken";
   }
   await quiet(playerApi.surfaceHide());
   if (!deps.current()) return "overtaken";
@@ -155,8 +157,19 @@ export function useTunedChannel({ controller, state, list, filter, area }: Input
   const listed = useMemo(() => list?.channels.find((c) => c.id === activeId) ?? null, [list, activeId]);
   const active = useMemo(() => listed && withLearntTitles(listed, learnt), [listed, learnt]);
 
+  // Leaving the screen ends every tune on its way, and a tune asked for afterwards does nothing.
+  const shown = useRef(true);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+      tuneSeq.current++;
+    };
+  }, []);
+
   const tune = useCallback(
     async (channel: LiveChannel) => {
+      if (!shown.current) return;
       tunedOnce.current = true;
       const mine = ++tuneSeq.current;
       const hidden = hiddenByAdultFilter(channel, filterRef.current);
@@ -177,7 +190,7 @@ export function useTunedChannel({ controller, state, list, filter, area }: Input
           for (let i = 0; i < 30 && !area.current; i++) await new Promise((r) => requestAnimationFrame(() => r(null)));
           return area.current;
         },
-        current: () => mine === tuneSeq.current,
+        current: () => shown.current && mine === tuneSeq.current,
         onNowNext: (now, next) =>
           setLearntFor((held) => {
             const current = listRef.current;

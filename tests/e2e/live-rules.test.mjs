@@ -1,0 +1,238 @@
+// The live screen's rules that wait for a row or end with the screen, in the real window
+// against a loopback M3U list: a request to show the playing channel in its category brings
+// its row to the centre of the guide and its category into the sidebar's view even when the
+// request also clears a search, mounts the grid or follows "Load more"; and leaving the
+// screen while its channel list is still on its way leaves nothing behind (no guide call, no
+// live-sort write, no player load, no surface call), while a new entry starts over.
+
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { By } from "selenium-webdriver";
+import { startFakeCloud } from "./fake-cloud.mjs";
+import { sleep, startApp } from "./harness.mjs";
+
+const EMAIL = "ann@example.com";
+const PASSWORD = "correct horse";
+
+/** An M3U list of `groups` ([name, count] pairs, in this order); channel i is "live:m3u:i". */
+function m3uOf(groups, nameOf) {
+  let text = "#EXTM3U\n";
+  let i = 0;
+  for (const [group, count] of groups)
+    for (let n = 0; n < count; n++, i++) text += `#EXTINF:-1 tvg-id="c${i}.tv" group-title="${group}",${nameOf(group, n)}\n{iptv}/live/m/${i}.ts\n`;
+  return text;
+}
+
+async function startWorld(t, name, m3u) {
+  const cloud = await startFakeCloud({
+    accounts: [
+      {
+        email: EMAIL,
+        password: PASSWORD,
+        displayName: "Ann",
+        profiles: [{ id: "p-main", name: "Main", default: true }],
+        playlists: [
+          {
+            xcapi_id: 7,
+            name_collection: "Rules List",
+            url: "{iptv}/rules.m3u",
+            playlist_type: "generic_m3u",
+            is_primary_live_tv: true,
+            enabled_as_media_source: false,
+            is_active: true,
+          },
+        ],
+      },
+    ],
+    iptv: { panel: {}, files: { "/rules.m3u": m3u } },
+  });
+  t.after(() => cloud.stop());
+  const app = await startApp({ name, env: cloud.env });
+  t.after(() => app.close());
+  await app.waitForReady();
+  await app.signInFromStart(EMAIL, PASSWORD, "Main");
+  return app;
+}
+
+async function waitUntil(what, check, timeoutMs = 20_000) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    last = await check();
+    if (last) return last;
+    await sleep(100);
+  }
+  throw new Error(`${what} never happened (last: ${JSON.stringify(last)})`);
+}
+
+/** Enters Live from the main navigation, with a fresh entry marker. */
+const enterLive = (app) => app.click("Live");
+
+/**
+ * Where the playing row sits in the guide: its centre's distance from the middle of the grid's
+ * view in pixels (null while the row is not drawn), and where the category row sits in the
+ * sidebar (true when drawn and wholly inside the sidebar's view).
+ */
+const placement = (app, category) =>
+  app.driver.executeScript(
+    `const scroller = (el) => { for (let p = el.parentElement; p; p = p.parentElement) if (/(auto|scroll)/.test(getComputedStyle(p).overflowY)) return p; return null; };
+     const row = document.querySelector(".live-grid__row--playing");
+     let off = null;
+     if (row) {
+       const r = row.getBoundingClientRect();
+       const c = scroller(row).getBoundingClientRect();
+       off = Math.round(r.top + r.height / 2 - (c.top + c.bottom) / 2);
+     }
+     const side = document.querySelector('.live-side [data-category="' + CSS.escape(arguments[0]) + '"]');
+     let inView = false;
+     if (side) {
+       const r = side.getBoundingClientRect();
+       const c = scroller(side).getBoundingClientRect();
+       inView = r.top >= c.top - 1 && r.bottom <= c.bottom + 1;
+     }
+     return { off, inView, query: document.querySelector('input[aria-label="Search channels"]')?.value ?? null };`,
+    category,
+  );
+
+/**
+ * Scrolls the guide grid to its top and the sidebar to its bottom, away from the playing row
+ * and from the category rows near the sidebar's top (the recent ones).
+ */
+const scrollAway = (app) =>
+  app.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const grid = document.querySelector(".live-grid");
+    if (grid) grid.scrollTop = 0;
+    for (const el of document.querySelectorAll(".live-side, .live-side *"))
+      if (/(auto|scroll)/.test(getComputedStyle(el).overflowY)) el.scrollTop = el.scrollHeight;
+    requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`);
+
+/** Presses the now bar and waits until the playing row is centred and its category in view. */
+async function showInCategory(app, what, category) {
+  await (await app.waitFor(".live-now__main")).click();
+  const seen = await waitUntil(
+    `${what}: the playing row centred`,
+    async () => {
+      const p = await placement(app, category);
+      return p.off !== null && Math.abs(p.off) <= 1 && p.inView && p.query === "" ? p : null;
+    },
+    8_000,
+  ).catch(async (e) => {
+    await app.screenshot(`live-rules-${what.replace(/\W+/g, "-")}`);
+    throw e;
+  });
+  return seen;
+}
+
+test("live TV: showing the playing channel in its category centres its row, also after a search, from an empty My Channels and after Load more", async (t) => {
+  // Sixty small categories first, so "Target" lies below the sidebar's view; the playing
+  // channel is row 250 of its 450.
+  const groups = [...Array.from({ length: 60 }, (_, g) => [`Alpha ${String(g).padStart(2, "0")}`, 2]), ["Target", 450]];
+  const app = await startWorld(
+    t,
+    "live-focus",
+    m3uOf(groups, (group, n) => (group === "Target" ? `Target ${String(n).padStart(3, "0")}` : `${group}-${n}`)),
+  );
+  const playing = `live:m3u:${60 * 2 + 249}`;
+  await app.driver.executeScript(`location.hash = "#/live?channel=" + encodeURIComponent(${JSON.stringify(playing)})`);
+  await app.waitForText(".live-now__name", "Target 249", 30_000);
+  await app.waitFor(".live-grid__rows");
+
+  // Pressed plainly: the row comes to the centre.
+  await showInCategory(app, "plain", "Target");
+
+  // A search that hides the playing channel (and its category): pressing the bar clears it.
+  await scrollAway(app);
+  const search = await app.driver.findElement(By.css('input[aria-label="Search channels"]'));
+  await search.sendKeys("Alpha");
+  await app.waitForPageText("No channels found");
+  await showInCategory(app, "after a search", "Target");
+
+  // My Channels without entries: the grid mounts on the category with the request.
+  await scrollAway(app);
+  await app.click("My Channels");
+  await app.waitForPageText("No favorite channels yet");
+  await showInCategory(app, "from an empty My Channels", "Target");
+
+  // After "Load more" the request still centres the row.
+  await scrollAway(app);
+  // The rows reach the playing channel, row 250.
+  assert.equal(await app.attributeOf("[data-testid=guide-grid]", "data-shown-rows"), "250");
+  await app.click("Load more · 200 left");
+  await waitUntil("40 more rows", async () => (await app.attributeOf("[data-testid=guide-grid]", "data-shown-rows")) === "290");
+  await scrollAway(app);
+  await showInCategory(app, "after Load more", "Target");
+  await app.screenshot("live-rules-centred");
+});
+
+/**
+ * Keeps the commands the page sends, each with the route the page was on and whether its
+ * answer came; the record lives in the page until it is read.
+ */
+const recordCommands = (app) =>
+  app.driver.executeScript(`
+    const port = window.webkit.messageHandlers.brivanta;
+    const post = port.postMessage;
+    window.__sent = [];
+    const recording = function (text) {
+      let message = {};
+      try { message = JSON.parse(text); } catch (_) {}
+      const sent = { cmd: message.cmd, args: message.args ?? null, at: location.hash, answered: false };
+      window.__sent.push(sent);
+      const answer = post.call(this, text);
+      const answered = () => { sent.answered = true; };
+      Promise.resolve(answer).then(answered, answered);
+      return answer;
+    };
+    try { port.postMessage = recording; } catch (_) {}
+    if (port.postMessage !== recording) Object.defineProperty(port, "postMessage", { value: recording, configurable: true, writable: true });`);
+
+const sentSince = (app, from) => app.driver.executeScript("return window.__sent.slice(arguments[0])", from);
+
+/** What a live screen does that must not happen once it was left. */
+const liveWork = (sent) =>
+  sent.filter(
+    ({ cmd, args }) =>
+      cmd === "live_epg" ||
+      cmd === "player_load" ||
+      (typeof cmd === "string" && cmd.startsWith("player_surface_")) ||
+      (cmd === "prefs_set" && JSON.stringify(args ?? {}).includes("liveSort")),
+  );
+
+test("live TV: leaving the screen while its 50,000 channels load tunes nothing; a new entry starts over", async (t) => {
+  const groups = Array.from({ length: 50 }, (_, g) => [`Group ${g}`, 1000]);
+  const app = await startWorld(t, "live-leave", m3uOf(groups, (group, n) => `${group} channel ${n}`));
+  await recordCommands(app);
+
+  // Enter, and leave for Settings once the channel list has been asked for.
+  const entered = (await sentSince(app, 0)).length;
+  await enterLive(app);
+  await waitUntil("the channel list asked for", async () => (await sentSince(app, entered)).some((s) => s.cmd === "live_channels"), 10_000);
+  await sleep(50);
+  await app.driver.executeScript('location.hash = "#/settings"');
+  await app.waitForUrl(/#\/settings/);
+  // What leaving itself sends (the player's stop, the surface hidden) comes before the mark.
+  await waitUntil("the live screen gone", () => app.driver.executeScript("return document.querySelector('[data-screen=live]') === null"));
+  await app.settle();
+  const left = (await sentSince(app, 0)).length;
+
+  // The list's answer arrives, and then time enough for it to be read and tuned from.
+  await waitUntil(
+    "the channel list's answer",
+    async () => (await sentSince(app, entered)).some((s) => s.cmd === "live_channels" && s.answered),
+    60_000,
+  );
+  await sleep(4_000);
+  const after = await sentSince(app, left);
+  assert.deepEqual(liveWork(after), [], `the live screen worked on after it was left: ${JSON.stringify(after.map((s) => s.cmd))}`);
+
+  // Entering again starts over: the list loads and the automatic tune plays a channel.
+  const again = (await sentSince(app, 0)).length;
+  await enterLive(app);
+  await app.waitForText(".live-now__name", "Group 0 channel 0", 60_000).catch(async (e) => {
+    console.log(JSON.stringify((await sentSince(app, again)).map((s) => [s.cmd, s.at])));
+    await app.screenshot("live-rules-again");
+    throw e;
+  });
+  await waitUntil("the automatic tune's load", async () => (await sentSince(app, again)).some((s) => s.cmd === "player_load"), 15_000);
+});
