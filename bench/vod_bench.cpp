@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,9 @@ int main(int argc, char** argv) {
     testing::TempHome home;
     auto path = iptv::playlist_cache_dir().value() / "42_movie.json";
     std::string text = catalog_text(n, 300);
-    if (!write_file(path, text)) return 1;
-    double build = seconds([&] { (void)iptv::index_catalog(path, text); });
+    std::optional<FileVersion> version;
+    if (!write_file(path, text) || !read_file(path, version) || !version) return 1;
+    double build = seconds([&] { (void)iptv::index_catalog(path, text, *version); });
     std::vector<double> reads;
     for (int i = 0; i < runs; ++i) reads.push_back(seconds([&] { (void)read_file(path); }));
     std::sort(reads.begin(), reads.end());

@@ -42,7 +42,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
-    if (text.empty() || !write_file(g_path, text) || !iptv::index_catalog(g_path, text)) return 0;
+    std::optional<FileVersion> version;
+    if (text.empty() || !write_file(g_path, text) || !read_file(g_path, version) || !version ||
+        !iptv::index_catalog(g_path, text, *version))
+        return 0;
     bool utf8 = is_valid_utf8(text);
     if (iptv::indexed_categories(g_path, false).has_value() != utf8) __builtin_trap();
     if (!utf8) return 0;

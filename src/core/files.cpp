@@ -16,14 +16,32 @@
 namespace brivanta {
 namespace fs = std::filesystem;
 
-Result<std::string> read_file(const fs::path& path) {
+static std::optional<FileVersion> version_of(const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    return FileVersion{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                       static_cast<uint64_t>(st.st_size),
+                       int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+std::optional<FileVersion> file_version(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return version_of(st);
+}
+
+// With `version`, the file's version is taken on the descriptor before and after the read,
+// and kept only when both agree with what was read.
+static Result<std::string> read_whole(const fs::path& path, std::optional<FileVersion>* version) {
+    if (version) version->reset();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail("cannot open " + path.string() + ": " + std::strerror(errno));
     // Reads straight into a text of the file's size; a file that grows meanwhile is read on
     // to its end, one that shrinks is cut where its end was found.
     std::string out;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    bool stated = ::fstat(fd, &st) == 0;
+    std::optional<FileVersion> before = stated ? version_of(st) : std::nullopt;
+    if (stated && S_ISREG(st.st_mode) && st.st_size > 0) {
         // Room for the size and one more block, so finding the end copies nothing.
         out.reserve(static_cast<size_t>(st.st_size) + 16384);
         prefer_huge_pages(out.data(), out.capacity());
@@ -43,9 +61,16 @@ Result<std::string> read_file(const fs::path& path) {
         }
         filled += static_cast<size_t>(n);
     }
+    if (version && before && before->size == filled && file_version(fd) == before) *version = before;
     ::close(fd);
     out.resize(filled);
     return out;
+}
+
+Result<std::string> read_file(const fs::path& path) { return read_whole(path, nullptr); }
+
+Result<std::string> read_file(const fs::path& path, std::optional<FileVersion>& version) {
+    return read_whole(path, &version);
 }
 
 // Writes every byte to `fd`, retrying interrupted writes; the reason when a write fails.
@@ -98,7 +123,7 @@ static std::string random_suffix() {
     return buf;
 }
 
-Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned mode) {
+Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned mode, FileVersion* written) {
     fs::path tmp = path;
     tmp += "." + random_suffix() + ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -109,7 +134,10 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned 
         return fail("cannot write " + tmp.string() + ": " + *reason);
     }
     ::fchmod(fd, mode);
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    bool flushed = ::fsync(fd) == 0;
+    // Taken once the bytes are down: the rename below keeps it.
+    std::optional<FileVersion> version = written && flushed ? file_version(fd) : std::nullopt;
+    if (::close(fd) != 0 || !flushed || (written && !version)) {
         ::unlink(tmp.c_str());
         return fail("cannot flush " + tmp.string());
     }
@@ -118,6 +146,7 @@ Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned 
         ::unlink(tmp.c_str());
         return fail("cannot replace " + path.string() + ": " + reason);
     }
+    if (written) *written = *version;
     return {};
 }
 

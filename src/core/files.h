@@ -2,8 +2,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,25 @@ namespace brivanta {
 
 // Reads a whole file; fails with the system's reason.
 Result<std::string> read_file(const std::filesystem::path& path);
+
+// Which version of a file a reader saw: the file (device and inode), its size and its
+// modification time. A file replaced by rename is a new inode even within one clock tick.
+struct FileVersion {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modified_ns = 0;
+
+    bool operator==(const FileVersion&) const = default;
+};
+
+// The version of the regular file open as `fd`; none for anything else.
+std::optional<FileVersion> file_version(int fd);
+
+// Reads a whole file as above, and sets `version` to the version the bytes are of, taken on
+// the descriptor they were read through; it stays empty when the file changed while it was
+// read.
+Result<std::string> read_file(const std::filesystem::path& path, std::optional<FileVersion>& version);
 
 // Files and folders are private to the user unless a caller says otherwise: a user's
 // preferences and caches can hold stream addresses with playlist credentials.
@@ -30,9 +51,11 @@ Status create_file_exclusive(const std::filesystem::path& path, std::string_view
 
 // Replaces `path` atomically: writes a uniquely named temporary file beside it
 // ("<name>.<random>.tmp"), flushes it to disk, then renames it over the target, so a crash
-// or a concurrent writer never leaves a torn file. `mode` is applied to the new file.
+// or a concurrent writer never leaves a torn file. `mode` is applied to the new file. With
+// `written`, it is set to the version of the file written (taken before the rename, which
+// keeps it), so a later writer's file is never mistaken for this one.
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
-                         unsigned mode = kPrivateFileMode);
+                         unsigned mode = kPrivateFileMode, FileVersion* written = nullptr);
 
 // True for a name `write_file_atomic` gives its temporary files: "<name>.<16 hex digits>.tmp".
 bool is_atomic_temp_name(std::string_view file_name);

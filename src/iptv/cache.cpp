@@ -251,8 +251,8 @@ Result<fs::path> epg_cache_path(int64_t playlist_id) { return cache_file(playlis
 Result<fs::path> links_mark_path(int64_t playlist_id) { return cache_file(playlist_id, "_links.json"); }
 Result<fs::path> epg_url_path(int64_t playlist_id) { return cache_file(playlist_id, "_epg_url.txt"); }
 
-Status write_cache_file(const fs::path& path, std::string_view bytes) {
-    return write_file_atomic(path, bytes, 0600);
+Status write_cache_file(const fs::path& path, std::string_view bytes, FileVersion* written) {
+    return write_file_atomic(path, bytes, 0600, written);
 }
 
 std::optional<std::string> read_cache_file(const fs::path& path) {

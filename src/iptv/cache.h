@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/files.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -68,7 +69,8 @@ Result<std::filesystem::path> links_mark_path(int64_t playlist_id);
 Result<std::filesystem::path> epg_url_path(int64_t playlist_id);
 
 // Replaces a cache file atomically with mode 0600; fails with the file system's error text.
-Status write_cache_file(const std::filesystem::path& path, std::string_view bytes);
+// With `written`, it is set to the version of the file written.
+Status write_cache_file(const std::filesystem::path& path, std::string_view bytes, FileVersion* written = nullptr);
 // The whole file, or none when it is missing or unreadable.
 std::optional<std::string> read_cache_file(const std::filesystem::path& path);
 

@@ -171,21 +171,24 @@ std::optional<std::string> catalog_kind(std::string_view text) {
     return std::move(file->kind);
 }
 
-Status index_catalog(const fs::path& path, std::string_view text) {
+Status index_catalog(const fs::path& path, std::string_view text, const FileVersion& version) {
     auto kind = catalog_kind(text);
-    return write_catalog_index(path, text, kind ? std::optional<std::string_view>(*kind) : std::nullopt);
+    return write_catalog_index(path, text, version, kind ? std::optional<std::string_view>(*kind) : std::nullopt);
 }
 
 bool has_saved_catalog(int64_t playlist_id, std::string_view kind) {
     auto path = catalog_cache_path(playlist_id, kind);
     if (!path) return false;
     if (auto indexed = indexed_kind_is(*path, kind)) return *indexed;
-    auto text = read_cache_file(*path);
+    std::optional<FileVersion> version;  // of the file the text is read from
+    auto text = read_file(*path, version);
     if (!text) return false;
     auto found = catalog_kind(*text);
     // Indexed now, so the next question is answered without reading the text; failing to
-    // write the index changes no answer.
-    (void)write_catalog_index(*path, *text, found ? std::optional<std::string_view>(*found) : std::nullopt);
+    // write the index changes no answer, and a text that changed while it was read gets none.
+    if (version)
+        (void)write_catalog_index(*path, *text, *version,
+                                  found ? std::optional<std::string_view>(*found) : std::nullopt);
     return found && *found == kind;
 }
 
@@ -200,10 +203,11 @@ std::optional<CatalogFile> load_catalog(int64_t playlist_id, std::string_view ki
 }
 
 Status write_catalog_text(const fs::path& path, std::string_view text) {
-    BRV_CHECK(write_cache_file(path, text));
+    FileVersion written;
+    BRV_CHECK(write_cache_file(path, text, &written));
     // The index only spares readers a scan, and they rebuild a missing one: failing to write it
     // does not fail the save.
-    (void)index_catalog(path, text);
+    (void)index_catalog(path, text, written);
     return {};
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files.h"
 #include "core/result.h"
 
 namespace brivanta::iptv {
@@ -61,8 +62,9 @@ std::optional<CatalogFile> parse_catalog(std::string_view text);
 // The "kind" `parse_catalog` reads from the text, none when it refuses the text; keeps no
 // entries.
 std::optional<std::string> catalog_kind(std::string_view text);
-// Writes the index of the catalogue file at `path` whose content is `text` (catalog_index.h).
-Status index_catalog(const std::filesystem::path& path, std::string_view text);
+// Writes the index of `text`, the content of version `version` of the catalogue file at
+// `path` as it was read or written (catalog_index.h).
+Status index_catalog(const std::filesystem::path& path, std::string_view text, const FileVersion& version);
 
 // The saved catalogue whose "kind" equals `kind`, or none.
 std::optional<CatalogFile> load_catalog(int64_t playlist_id, std::string_view kind);

@@ -1,7 +1,6 @@
 #include "iptv/catalog_index.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,7 +25,8 @@ namespace {
 // and names) carry checksums of their own, and each slice one in its record, so a reader
 // checks exactly the bytes it reads. Numbers are in the machine's own byte order: the index
 // never leaves the machine that wrote it.
-constexpr char kMagic[8] = {'B', 'R', 'V', 'C', 'I', 'X', '0', '2'};
+// An index of an older layout has another magic, so it is stale and rebuilt.
+constexpr char kMagic[8] = {'B', 'R', 'V', 'C', 'I', 'X', '0', '3'};
 
 // What the catalogue reader makes of the whole text, as the header records it.
 constexpr uint32_t kNotACatalogue = 0;  // the reader refuses the text
@@ -41,8 +41,10 @@ uint32_t kind_code(std::optional<std::string_view> kind) {
 
 struct Header {
     char magic[8];
+    // The version of the catalogue file the index was built for (FileVersion).
     uint64_t catalogue_size;
-    int64_t catalogue_changed_ns;
+    int64_t catalogue_modified_ns;
+    uint64_t catalogue_device;
     uint64_t catalogue_inode;  // a replaced file is a new one even within one clock tick
     uint32_t category_count;
     uint32_t entry_count;
@@ -53,7 +55,7 @@ struct Header {
     uint32_t unused;
     uint64_t header_checksum;  // of the bytes before it
 };
-static_assert(sizeof(Header) == 80);
+static_assert(sizeof(Header) == 88);
 
 constexpr uint32_t kAdultCategory = 1;  // hidden whole when adult ones are
 constexpr uint32_t kCleanLists = 2;     // the slice also lists the entries left then
@@ -104,14 +106,6 @@ T read_at(std::string_view bytes, size_t at) {
     return value;
 }
 
-std::optional<CatalogStamp> stamp_of(int fd) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return CatalogStamp{static_cast<uint64_t>(st.st_size),
-                 static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                 static_cast<uint64_t>(st.st_ino)};
-}
-
 class File {
 public:
     explicit File(const fs::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
@@ -153,19 +147,19 @@ struct OpenIndex {
     // The header alone, checked: enough for what it records of the catalogue.
     bool open_header() {
         if (!index.is_open() || !catalogue.is_open()) return false;
-        auto stamp = stamp_of(catalogue.fd());
-        auto own = stamp_of(index.fd());
-        if (!stamp || !own) return false;
+        auto version = file_version(catalogue.fd());
+        auto own = file_version(index.fd());
+        if (!version || !own) return false;
         auto bytes = index.read(0, sizeof(Header));
         if (!bytes) return false;
         std::memcpy(&header, bytes->data(), sizeof header);
         if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 ||
             checksum(std::string_view(*bytes).substr(0, offsetof(Header, header_checksum))) != header.header_checksum)
             return false;
-        if (header.catalogue_size != stamp->size || header.catalogue_changed_ns != stamp->changed_ns ||
-            header.catalogue_inode != stamp->inode || header.file_size != own->size)
-            return false;
-        catalogue_size = stamp->size;
+        FileVersion built{header.catalogue_device, header.catalogue_inode, header.catalogue_size,
+                          header.catalogue_modified_ns};
+        if (built != *version || header.file_size != own->size) return false;
+        catalogue_size = version->size;
         return true;
     }
 
@@ -197,7 +191,7 @@ fs::path catalog_index_path(const fs::path& catalogue) {
     return out;
 }
 
-std::string build_catalog_index(std::string_view text, const CatalogStamp& stamp,
+std::string build_catalog_index(std::string_view text, const FileVersion& version,
                                 std::optional<std::string_view> kind) {
     struct Entry {
         EntryRecord record;
@@ -273,9 +267,10 @@ std::string build_catalog_index(std::string_view text, const CatalogStamp& stamp
 
     Header h{};
     std::memcpy(h.magic, kMagic, sizeof kMagic);
-    h.catalogue_size = stamp.size;
-    h.catalogue_changed_ns = stamp.changed_ns;
-    h.catalogue_inode = stamp.inode;
+    h.catalogue_size = version.size;
+    h.catalogue_modified_ns = version.modified_ns;
+    h.catalogue_device = version.device;
+    h.catalogue_inode = version.inode;
     h.category_count = static_cast<uint32_t>(records.size());
     h.entry_count = entry_count;
     h.head_size = head.size();
@@ -292,18 +287,16 @@ std::string build_catalog_index(std::string_view text, const CatalogStamp& stamp
     return out;
 }
 
-Status write_catalog_index(const fs::path& catalogue, std::string_view text, std::optional<std::string_view> kind) {
+Status write_catalog_index(const fs::path& catalogue, std::string_view text, const FileVersion& version,
+                           std::optional<std::string_view> kind) {
     fs::path index = catalog_index_path(catalogue);
     if (!is_valid_utf8(text)) {
         std::error_code ec;
         fs::remove(index, ec);
         return {};
     }
-    File file(catalogue);
-    if (!file.is_open()) return fail("the catalogue file cannot be opened");
-    auto stamp = stamp_of(file.fd());
-    if (!stamp || stamp->size != text.size()) return fail("the catalogue file changed while it was indexed");
-    return write_file_atomic(index, build_catalog_index(text, *stamp, kind));
+    if (version.size != text.size()) return fail("the text is not that version of the catalogue file");
+    return write_file_atomic(index, build_catalog_index(text, version, kind));
 }
 
 std::optional<bool> indexed_kind_is(const fs::path& catalogue, std::string_view kind) {

@@ -4,8 +4,9 @@
 // positions in the catalogue text, in file order and A to Z. Built from the same entry scan
 // the screens would run, so both give the same answers. It also records what the catalogue
 // reader (`parse_catalog`) makes of the whole text: its "kind", or that it refuses it. It
-// records the catalogue's size, change time and file number: an index of another version of
-// the file, a damaged one or none at all answers nothing, and the caller reads the text
+// records the version of the catalogue file the text was read from or written as (size,
+// modification time, device and inode): an index of another version of the file, of an
+// older layout, a damaged one or none at all answers nothing, and the caller reads the text
 // instead.
 #pragma once
 
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files.h"
 #include "core/result.h"
 #include "iptv/catalog_scan.h"
 
@@ -33,23 +35,20 @@ struct IndexedPage {
 
 std::filesystem::path catalog_index_path(const std::filesystem::path& catalogue);
 
-// Which version of a catalogue file an index belongs to.
-struct CatalogStamp {
-    uint64_t size = 0;
-    int64_t changed_ns = 0;  // the file's change time
-    uint64_t inode = 0;
-};
-
-// The index bytes of `text`, the whole content of the catalogue file stamped `stamp`; `kind`
-// is the "kind" the catalogue reader reads from the text, none when it refuses the text.
-std::string build_catalog_index(std::string_view text, const CatalogStamp& stamp,
+// The index bytes of `text`, the whole content of version `version` of the catalogue file;
+// `kind` is the "kind" the catalogue reader reads from the text, none when it refuses the
+// text.
+std::string build_catalog_index(std::string_view text, const FileVersion& version,
                                 std::optional<std::string_view> kind);
 
-// Writes the index of the catalogue file whose content is `text` (`kind` as above); a text
-// that is not UTF-8 gets none (the screens refuse such a file). `index_catalog` (catalog.h)
-// supplies the kind.
+// Writes the index of `text`, read from (or written as) version `version` of the catalogue
+// file, with the version taken on the descriptor the text went through (`read_file`,
+// `write_file_atomic`); `kind` as above. The file is not looked at again: should it have been
+// replaced since, the index is of the older version and answers nothing. A text that is not
+// UTF-8 gets none (the screens refuse such a file). `index_catalog` (catalog.h) supplies the
+// kind.
 Status write_catalog_index(const std::filesystem::path& catalogue, std::string_view text,
-                           std::optional<std::string_view> kind);
+                           const FileVersion& version, std::optional<std::string_view> kind);
 
 // Whether the catalogue reader reads the file whole as a catalogue of `kind`, as its index
 // recorded; none without a current, sound index, or when the index cannot tell (a kind other

@@ -75,8 +75,10 @@ std::optional<SavedCatalog> find_saved_catalog(std::string_view kind) {
     return best->catalog;
 }
 
-std::optional<std::string> read_saved_catalog(const SavedCatalog& found) {
-    auto text = read_file(found.path);
+std::optional<std::string> read_saved_catalog(const SavedCatalog& found, std::optional<FileVersion>* version) {
+    std::optional<FileVersion> read;
+    auto text = read_file(found.path, read);
+    if (version) *version = read;
     if (!text || !is_valid_utf8(*text)) return std::nullopt;
     return std::move(*text);
 }
@@ -98,9 +100,10 @@ std::optional<SavedCatalogReader> SavedCatalogReader::open(std::string_view kind
 const std::string* SavedCatalogReader::text() {
     if (!read_) {
         read_ = true;
-        text_ = read_saved_catalog(found_);
+        std::optional<FileVersion> version;
+        text_ = read_saved_catalog(found_, &version);
         // The next call finds a current index; a failure only means it scans again.
-        if (text_) (void)iptv::index_catalog(found_.path, *text_);
+        if (text_ && version) (void)iptv::index_catalog(found_.path, *text_, *version);
     }
     return text_ ? &*text_ : nullptr;
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files.h"
 #include "core/json.h"
 
 namespace brivanta::playlists {
@@ -69,8 +70,10 @@ std::string vod_kind_word(std::string_view kind);
 
 // Looks at the playlist cache folder only; never creates it.
 std::optional<SavedCatalog> find_saved_catalog(std::string_view kind);
-// The whole text of a saved catalogue, none when it cannot be read or is not UTF-8.
-std::optional<std::string> read_saved_catalog(const SavedCatalog& found);
+// The whole text of a saved catalogue, none when it cannot be read or is not UTF-8; with
+// `version`, also the version of the file the text was read from (`read_file`).
+std::optional<std::string> read_saved_catalog(const SavedCatalog& found,
+                                              std::optional<FileVersion>* version = nullptr);
 // The chosen catalogue's playlist id and whole text.
 std::optional<std::pair<int64_t, std::string>> load_saved_catalog_text(std::string_view kind);
 

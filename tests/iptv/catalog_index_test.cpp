@@ -45,8 +45,7 @@ protected:
     std::string text = sample_text();
 
     void SetUp() override {
-        ASSERT_TRUE(write_file(path, text));
-        ASSERT_TRUE(index_catalog(path, text));
+        ASSERT_TRUE(write_catalog_text(path, text));
     }
     bool answers() {
         return indexed_categories(path, false).has_value() &&
@@ -74,19 +73,17 @@ TEST_F(CatalogIndex, AnswersForItsOwnCatalogueOnly) {
          [&] { fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5)); }},
         {"an index cut short", [&] { fs::resize_file(index, fs::file_size(index) - 7); }},
         {"a changed header byte", [&] { flip(index, 9); }},
-        {"a changed category record", [&] { flip(index, 64 + 20); }},
+        {"a changed category record", [&] { flip(index, 88 + 20); }},
         {"a changed entry position", [&] { flip(index, fs::file_size(index) - 200); }},
         {"an index of another catalogue", [&] {
              fs::path other = home.root() / "7_movie.json";
-             ASSERT_TRUE(write_file(other, text));
-             ASSERT_TRUE(index_catalog(other, text));
+             ASSERT_TRUE(write_catalog_text(other, text));
              fs::rename(catalog_index_path(other), index);
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(write_file(path, text));
-        ASSERT_TRUE(index_catalog(path, text));
+        ASSERT_TRUE(write_catalog_text(path, text));
         ASSERT_TRUE(answers());
         c.change();
         EXPECT_FALSE(answers());
@@ -115,8 +112,7 @@ TEST_F(CatalogIndex, RecordsWhatTheReaderMakesOfTheText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(write_file(path, c.text));
-        ASSERT_TRUE(index_catalog(path, c.text));
+        ASSERT_TRUE(write_catalog_text(path, c.text));
         EXPECT_EQ(indexed_kind_is(path, "movie"), c.movie);
         EXPECT_EQ(indexed_kind_is(path, "series"), c.series);
         EXPECT_EQ(indexed_kind_is(path, "other"), c.other);
@@ -131,9 +127,59 @@ TEST_F(CatalogIndex, RecordsWhatTheReaderMakesOfTheText) {
 TEST_F(CatalogIndex, TextThatIsNotUtf8GetsNone) {
     std::string bad = text;
     bad[bad.find("t1")] = '\xff';
-    ASSERT_TRUE(write_file(path, bad));
-    ASSERT_TRUE(index_catalog(path, bad));
+    ASSERT_TRUE(write_catalog_text(path, bad));
     EXPECT_FALSE(fs::exists(index));
+}
+
+// The catalogue is replaced by another of the same size after its text was read and before
+// the index of that text is written: the index must not pass for the new file.
+TEST_F(CatalogIndex, DescribesTheTextItWasBuiltFrom) {
+    std::optional<FileVersion> version;
+    std::string read = read_file(path, version).value();
+    ASSERT_TRUE(version);
+    std::string other = read;
+    other.replace(other.find("\"movie\""), 7, "\"mov1e\"");
+    for (size_t at; (at = other.find("Drama")) != std::string::npos;) other.replace(at, 5, "Opera");
+    ASSERT_EQ(other.size(), read.size());
+    ASSERT_TRUE(write_cache_file(path, other));
+    ASSERT_TRUE(index_catalog(path, read, *version));
+    EXPECT_EQ(indexed_kind_is(path, "movie"), std::nullopt);
+    EXPECT_FALSE(indexed_categories(path, false));
+    EXPECT_FALSE(answers());
+
+    // Read again, the index is of the new text.
+    read = read_file(path, version).value();
+    ASSERT_TRUE(version);
+    ASSERT_TRUE(index_catalog(path, read, *version));
+    EXPECT_EQ(indexed_kind_is(path, "movie"), false);
+    EXPECT_EQ(indexed_page(path, "Opera", 0, 40, false, false).value().entries.size(), 20u);
+}
+
+// The listing's check answers from a current index without writing it again, and rebuilds
+// one of an older layout.
+TEST_F(CatalogIndex, AnUnchangedCatalogueKeepsItsIndex) {
+    CatalogEntry e;
+    e.id = 5;
+    e.name = "Five";
+    ASSERT_TRUE(save_catalog(9, "movie", {e}));
+    fs::path saved = catalog_cache_path(9, "movie").value();
+    auto written = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(catalog_index_path(saved).c_str(), &st), 0);
+        return std::pair{st.st_ino, int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
+    };
+    auto first = written();
+    EXPECT_TRUE(has_saved_catalog(9, "movie"));
+    EXPECT_EQ(written(), first);
+
+    {
+        std::fstream f(catalog_index_path(saved), std::ios::in | std::ios::out | std::ios::binary);
+        f.write("BRVCIX02", 8);  // the magic of the layout before the device was recorded
+    }
+    EXPECT_EQ(indexed_kind_is(saved, "movie"), std::nullopt);
+    EXPECT_TRUE(has_saved_catalog(9, "movie"));
+    EXPECT_NE(written(), first);
+    EXPECT_EQ(indexed_kind_is(saved, "movie"), true);
 }
 
 TEST_F(CatalogIndex, EverySaveWritesIt) {

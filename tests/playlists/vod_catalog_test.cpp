@@ -113,8 +113,7 @@ TEST(VodIndex, AnswersAsTheScan) {
     auto path = dir / "42_movie.json";
     for (const auto& [what, text] : tricky_catalogues()) {
         SCOPED_TRACE(what);
-        ASSERT_TRUE(write_file(path, text));
-        ASSERT_TRUE(iptv::index_catalog(path, text));
+        ASSERT_TRUE(iptv::write_catalog_text(path, text));
         auto reader = SavedCatalogReader::open("movie");
         ASSERT_TRUE(reader);
         std::vector<std::string> categories{"Missing", ""};
