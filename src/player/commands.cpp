@@ -77,6 +77,7 @@ Result<ordered_json> player_seek(const CommandCall& call) {
             denied.error = "Seek is not available for live streams";
             denied.code = "SEEK_DENIED";
             denied.suggest_other_source = false;
+            denied.generation = load_generation();
             if (e.event_callback) e.event_callback(denied);
             return kNull;
         }

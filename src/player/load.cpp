@@ -134,6 +134,7 @@ Status run_player_load(GuardedEngine& engine, std::optional<WindowId> surface_wi
         loaded.position = 0.0;
         loaded.buffering = true;
         loaded.paused = false;
+        loaded.generation = generation;
         e->event_callback(loaded);
     }
 
@@ -141,6 +142,9 @@ Status run_player_load(GuardedEngine& engine, std::optional<WindowId> surface_wi
     e->watchdog = std::jthread();
     set_pending_resume_seek(e->start_position);
     e->start_position.reset();
+    // From here on the poller's reports carry this load's generation: mpv has answered the
+    // loadfile and the requests after it, so it no longer reads out the previous file; the
+    // "loaded" above goes out first, so the page learns the generation before its reports.
     set_load_generation(generation);
     e->watchdog = start_playback_watchdog(e->ipc, generation);
     return {};

@@ -42,6 +42,7 @@ ordered_json payload_json(const PlayerEventPayload& p) {
     j["httpStatus"] = value_or_null(p.http_status);
     j["suggestOtherSource"] = value_or_null(p.suggest_other_source);
     j["tracks"] = p.tracks ? tracks_json(*p.tracks) : ordered_json(nullptr);
+    j["generation"] = value_or_null(p.generation);
     return j;
 }
 

@@ -53,7 +53,7 @@ struct SharedTracks {
     }
 };
 
-// One "brivanta://player" event; all ten keys are always written, absent values as null.
+// One "brivanta://player" event; all eleven keys are always written, absent values as null.
 struct PlayerEventPayload {
     std::string event;  // "position", "buffering", "tracks", "ended", "loaded", "error"
     std::optional<double> position;
@@ -65,10 +65,13 @@ struct PlayerEventPayload {
     std::optional<int32_t> http_status;
     std::optional<bool> suggest_other_source;
     std::optional<std::vector<MpvTrack>> tracks;
+    // The load the event belongs to (the load generation it was read under), so that the page
+    // can drop what a load still reports after a stop or the next load has begun.
+    std::optional<uint64_t> generation;
 };
 
 // Keys in this order: event, position, duration, buffering, paused, error, code, httpStatus,
-// suggestOtherSource, tracks. A float that is not finite is written as null.
+// suggestOtherSource, tracks, generation. A float that is not finite is written as null.
 ordered_json payload_json(const PlayerEventPayload& payload);
 
 // The page's subtitle look, stored in the engine and sent to every mpv it starts.

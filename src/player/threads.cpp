@@ -159,7 +159,19 @@ void poll_mpv_properties(std::stop_token stop, std::shared_ptr<MpvConnection> ip
     double last_position = -1.0;
     bool last_buffering = false;
     std::string last_signature;
+    uint64_t last_generation = load_generation();
     while (rest(stop, 200ms)) {
+        // The load these readings belong to. A load stores its generation only once mpv has
+        // taken its loadfile, and mpv lets go of the file before it answers the next request,
+        // so a tick that starts under a generation reads that load's file (or nothing yet).
+        const uint64_t generation = load_generation();
+        if (generation != last_generation) {
+            // A new load: its first tick reports what it reads, as after a start.
+            last_generation = generation;
+            last_position = -1.0;
+            last_buffering = false;
+            last_signature.clear();
+        }
         double position = number_of(get_property(*ipc, "time-pos")).value_or(0.0);
         std::optional<double> duration = number_of(get_property(*ipc, "duration"));
         bool paused = bool_of(get_property(*ipc, "pause")).value_or(true);
@@ -192,9 +204,13 @@ void poll_mpv_properties(std::stop_token stop, std::shared_ptr<MpvConnection> ip
         bool buffering_changed = buffering != last_buffering;
         auto kind = report_kind(ended, buffering, moved, buffering_changed, tracks_changed);
         if (!kind) continue;
+        // Readings a new load overtook may be of either file: they are not reported, and the
+        // next tick starts afresh under the new load.
+        if (load_generation() != generation) continue;
         // A poller stopped during its tick reports nothing more.
         if (!stop.stop_requested()) {
             PlayerEventPayload p;
+            p.generation = generation;
             p.event = *kind;
             p.position = position;
             p.duration = duration;
@@ -243,7 +259,9 @@ void watch_playback_start(std::stop_token stop, std::shared_ptr<MpvConnection> i
     if (stop.stop_requested()) return;
     if (load_generation() != generation) return;
     if (started) return;
-    send_player_event_payload(load_failed_payload());
+    PlayerEventPayload failed = load_failed_payload();
+    failed.generation = generation;
+    send_player_event_payload(failed);
 }
 
 std::jthread start_property_poller(std::shared_ptr<MpvConnection> ipc, std::shared_ptr<SharedTracks> tracks) {

@@ -1,9 +1,11 @@
 // The player's plain threads and what they share: the property poller (one per mpv process,
 // every 200 ms: position, buffering, tracks, end, and the pending resume seek), the start
 // watchdog (one per load: reports a load that never starts playing), and the process-wide
-// `pending_resume_seek` and `load_generation`. Both talk to mpv over the process's one
-// connection, end when their stop is requested (a wait in between ends at once), and are
-// held by the engine as `std::jthread`s. None of them takes the engine's mutex.
+// `pending_resume_seek` and `load_generation`. Every report of theirs carries the generation
+// of the load it describes; a tick the next load overtook reports nothing. Both talk to mpv
+// over the process's one connection, end when their stop is requested (a wait in between
+// ends at once), and are held by the engine as `std::jthread`s. None of them takes the
+// engine's mutex.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +43,7 @@ std::optional<std::string> report_kind(bool ended, bool buffering, bool moved, b
 // The resume target the current load still has to reach.
 std::optional<double> pending_resume_seek();
 void set_pending_resume_seek(std::optional<double> target);
-// The generation of the latest load.
+// The generation of the latest load, stored once mpv has taken its loadfile.
 uint64_t load_generation();
 void set_load_generation(uint64_t generation);
 

@@ -116,6 +116,7 @@ TEST_F(IdlePlayerTest, ASeekOnALiveItemIsRefusedWithAnEvent) {
         e->position = 12;
         e->event_callback = [](const PlayerEventPayload& p) { emit_player_event(p); };
     }
+    set_load_generation(41);
     ASSERT_TRUE(call("player_seek", {{"seconds", 30}}).value->is_null());
     auto events = PlayerEvents::get().all();
     ASSERT_EQ(events.size(), 1u);
@@ -123,6 +124,7 @@ TEST_F(IdlePlayerTest, ASeekOnALiveItemIsRefusedWithAnEvent) {
     EXPECT_EQ(events[0]["error"], "Seek is not available for live streams");
     EXPECT_EQ(events[0]["suggestOtherSource"], false);
     EXPECT_TRUE(events[0]["position"].is_null());
+    EXPECT_EQ(events[0]["generation"], 41);  // the load being played
     EXPECT_EQ(player.engine->lock()->position, 12);
 }
 

@@ -286,6 +286,49 @@ TEST_F(FakeMpvTest, APlaybackUsesOneConnectionAndStoppingLeavesNoPlayerThread) {
         << thread_count() << " threads after the stop, " << before << " before the playback";
 }
 
+// How many times the fake was asked for `property`.
+long property_reads(const MpvOnPath& fake, const char* property) {
+    auto commands = fake.commands();
+    return std::count(commands.begin(), commands.end(), json::array({"get_property", property}));
+}
+
+TEST_F(FakeMpvTest, EachPollerReportNamesItsLoadAndATickTheNextLoadOvertookReportsNothing) {
+    // The fake's time-pos counts its readings, so each report's position names its tick.
+    auto fake = MpvOnPath::fake("moving-time hold-second-eof");
+    set_load_generation(5);
+    MpvPlayerEngine engine;
+    ASSERT_TRUE(ensure_mpv_running(engine).ok());
+    // The second tick has read its position (2) and waits for mpv's answer about the end
+    // while the next load takes over.
+    ASSERT_TRUE(wait_until([&] { return property_reads(*fake, "eof-reached") == 2; }, 10s));
+    set_load_generation(6);
+    fake->release_held_answer();
+    ASSERT_TRUE(PlayerEvents::get().wait_for([](const json& e) { return e["generation"] == 6; }, 10s));
+    stop_mpv_process(engine);
+
+    std::vector<std::pair<double, json>> reports;
+    for (const auto& e : PlayerEvents::get().all()) reports.emplace_back(e["position"].get<double>(), e["generation"]);
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[0], (std::pair<double, json>{1.0, 5}));
+    EXPECT_EQ(reports[1], (std::pair<double, json>{3.0, 6})) << "the overtaken tick reported, or the next one did not";
+    for (size_t i = 1; i < reports.size(); ++i) EXPECT_EQ(reports[i].second, 6);
+}
+
+TEST_F(FakeMpvTest, TheFirstTickOfANewLoadReportsThoughNothingChanged) {
+    auto fake = MpvOnPath::fake("");  // the same readings on every tick
+    set_load_generation(8);
+    MpvPlayerEngine engine;
+    ASSERT_TRUE(ensure_mpv_running(engine).ok());
+    ASSERT_TRUE(PlayerEvents::get().wait_for([](const json& e) { return e["generation"] == 8; }, 10s));
+    set_load_generation(9);
+    auto first = PlayerEvents::get().wait_for([](const json& e) { return e["generation"] == 9; }, 10s);
+    stop_mpv_process(engine);
+    ASSERT_TRUE(first) << "the new load heard nothing of a playback that did not change";
+    EXPECT_EQ((*first)["event"], "position");
+    EXPECT_EQ((*first)["position"], 12.5);
+    EXPECT_EQ((*first)["duration"], 100.0);
+}
+
 TEST_F(FakeMpvTest, RefreshRateMatchingSwitchesOnceAndRestores) {
     auto fake = MpvOnPath::fake("");  // reports container-fps 23.976
     platform::DisplayMode m60{1, 1920, 1080, 60, 24, false};

@@ -129,7 +129,7 @@ TEST(Tracks, ParseSkipsVideoAndBadIdsAndKeepsOrder) {
     EXPECT_EQ(track_signature({}), "");
 }
 
-TEST(Payload, AllTenKeysInOrderAndTracksInFieldOrder) {
+TEST(Payload, AllKeysInOrderAndTracksInFieldOrder) {
     PlayerEventPayload p;
     p.event = "position";
     p.position = 12.5;
@@ -141,8 +141,12 @@ TEST(Payload, AllTenKeysInOrderAndTracksInFieldOrder) {
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"event", "position", "duration", "buffering", "paused", "error",
-                                              "code", "httpStatus", "suggestOtherSource", "tracks"}));
+                                              "code", "httpStatus", "suggestOtherSource", "tracks",
+                                              "generation"}));
     EXPECT_TRUE(j["duration"].is_null());
+    EXPECT_TRUE(j["generation"].is_null());
+    p.generation = 7;
+    EXPECT_EQ(payload_json(p)["generation"], 7);
     EXPECT_TRUE(j["httpStatus"].is_null());
     EXPECT_EQ(j["tracks"][0].dump(),
               R"({"id":2,"type":"audio","title":"French","lang":"fra","codec":null,"selected":true,"forced":false})");

@@ -180,9 +180,11 @@ std::unique_ptr<MpvOnPath> MpvOnPath::real(const std::string& extra_args) {
 }
 
 // The fake mpv: listens on --input-ipc-server, records each connection it accepts (numbered
-// from 1) and answers one request per line. Modes (any combination): exit-early, exit-early-quiet, silent-after-start (answers until the last
+// from 1) and answers one request per line, in order. Modes (any combination): exit-early, exit-early-quiet, silent-after-start (answers until the last
 // request of the engine's start, then nothing), events-first, refuse-start, refuse-load,
-// ignore-quit.
+// ignore-quit, moving-time (time-pos is the number of time-pos requests so far),
+// hold-second-eof (the second "eof-reached" is answered, with the requests after it, only
+// once the test released it).
 static const char* kFakeMpv = R"JS(#!/usr/bin/env node
 const net = require('net');
 const fs = require('fs');
@@ -202,6 +204,17 @@ const props = { 'idle-active': false, 'time-pos': 12.5, 'duration': 100, 'pause'
   'paused-for-cache': false, 'eof-reached': false, 'container-fps': 23.976, 'track-list': [] };
 const send = (sock, o) => sock.write(JSON.stringify(o) + '\n');
 let silent = false;
+let timeReads = 0;
+let eofReads = 0;
+// Answers `reply` once the test has made the release file.
+const whenReleased = (sock, reply) => new Promise((done) => {
+  const look = setInterval(() => {
+    if (!fs.existsSync(log + '.release')) return;
+    clearInterval(look);
+    send(sock, reply);
+    done();
+  }, 5);
+});
 function handle(sock, c) {
   record({ command: c });
   if (silent) return;
@@ -214,6 +227,8 @@ function handle(sock, c) {
   } else if (c[0] === 'get_property') {
     reply.data = c[1] in props ? props[c[1]] : null;
     if (!(c[1] in props)) reply.error = 'property unavailable';
+    if (c[1] === 'time-pos' && mode.includes('moving-time')) reply.data = ++timeReads;
+    if (c[1] === 'eof-reached' && ++eofReads === 2 && mode.includes('hold-second-eof')) return whenReleased(sock, reply);
   } else if (c[0] === 'quit') {
     send(sock, reply);
     if (!mode.includes('ignore-quit')) setTimeout(() => process.exit(0), 5);
@@ -225,6 +240,8 @@ let connections = 0;
 net.createServer((sock) => {
   record({ connection: ++connections });
   let buf = '';
+  // A held answer holds the ones after it too, as mpv answers a client in order.
+  let answered = Promise.resolve();
   sock.on('error', () => {});
   sock.on('data', (d) => {
     buf += d;
@@ -232,7 +249,7 @@ net.createServer((sock) => {
     while ((i = buf.indexOf('\n')) >= 0) {
       const line = buf.slice(0, i);
       buf = buf.slice(i + 1);
-      handle(sock, JSON.parse(line).command);
+      answered = answered.then(() => handle(sock, JSON.parse(line).command));
     }
   });
 }).listen(ipc);
@@ -271,6 +288,8 @@ std::vector<json> MpvOnPath::commands() const {
         if (r.contains("command")) out.push_back(r["command"]);
     return out;
 }
+
+void MpvOnPath::release_held_answer() const { std::ofstream(log_.string() + ".release") << "go"; }
 
 int MpvOnPath::connections() const {
     int n = 0;

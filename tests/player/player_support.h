@@ -92,6 +92,8 @@ public:
     std::vector<json> commands() const;
     // How many IPC connections the fake accepted.
     int connections() const;
+    // Lets the fake answer the request it holds (mode hold-second-eof) and all after it.
+    void release_held_answer() const;
 
 private:
     MpvOnPath() = default;

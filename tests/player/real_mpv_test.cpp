@@ -99,6 +99,34 @@ TEST_F(RealMpvTest, LoadsAtTheResumePositionAndReportsPositionDurationPauseAndTr
     EXPECT_NE(mpv_pid(), -1);  // mpv stays for the next load
 }
 
+TEST_F(RealMpvTest, NothingOfAnItemPlayedToItsEndComesUnderTheNextLoad) {
+    // mpv keeps a file that reached its end open, and the poller reports "ended" on every tick.
+    ASSERT_TRUE(call("player_load", {{"url", media.clip_url()}, {"startPositionSec", 7}}).ok());
+    ASSERT_TRUE(PlayerEvents::get().wait_for([](const json& e) { return e["event"] == "ended"; }, 15s));
+    ASSERT_TRUE(call("player_load", {{"url", media.clip_url()}}).ok());
+    std::vector<json> loads;
+    for (const auto& e : PlayerEvents::get().all())
+        if (e["event"] == "loaded") loads.push_back(e["generation"]);
+    ASSERT_EQ(loads.size(), 2u);
+    const json ended_item = loads[0], next_item = loads[1];
+    ASSERT_TRUE(ended_item.is_number_unsigned() && next_item.is_number_unsigned());
+    EXPECT_GT(next_item.get<uint64_t>(), ended_item.get<uint64_t>());
+    // The next item's own reports come: it plays from its start.
+    ASSERT_TRUE(PlayerEvents::get().wait_for(
+        [&](const json& e) { return e["generation"] == next_item && e["event"] == "position" && e["position"].get<double>() > 0.5; },
+        15s));
+    ASSERT_TRUE(call("player_stop").ok());
+
+    for (const auto& e : PlayerEvents::get().all()) {
+        if (e["event"] == "ended") {
+            EXPECT_EQ(e["generation"], ended_item) << e.dump();
+        }
+        if (e["generation"] == next_item) {
+            EXPECT_LT(e["position"].get<double>(), 6.0) << e.dump();
+        }
+    }
+}
+
 TEST_F(RealMpvTest, AnExternalSubtitleFromTheNetworkIsStoredAddedAndSelected) {
     // The command refuses 127.0.0.1 and localhost, so the subtitle host is another loopback address.
     LoopbackServer subs("127.0.0.2");
@@ -171,6 +199,9 @@ TEST_F(RealMpvTest, ADeadUrlEndsInLoadFailedUnlessStoppedFirst) {
     EXPECT_EQ((*failed)["paused"], true);
     EXPECT_EQ((*failed)["buffering"], false);
     EXPECT_TRUE((*failed)["httpStatus"].is_null());
+    auto loaded = PlayerEvents::get().wait_for([](const json& e) { return e["event"] == "loaded"; }, 1s);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ((*failed)["generation"], (*loaded)["generation"]);  // the load that never started
 
     PlayerEvents::get().clear();
     ASSERT_TRUE(call("player_load", {{"url", media.url("/missing.mkv")}}).ok());

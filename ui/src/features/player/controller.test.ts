@@ -1,8 +1,8 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { setSession } from "../../shared/session";
-import { playableDescriptor, type QueueEntry } from "../streams/sourceRules";
-import { PlayerController } from "./controller";
+import { playableDescriptor, type DescriptorInput, type QueueEntry } from "../streams/sourceRules";
+import { PlayerController, type ControllerDeps } from "./controller";
 import { attemptShown, LIVE_STOPPED } from "./controllerState";
 import { formatMemoryKeyOf, readFormatMemory, urlExtension } from "./formatMemory";
 
@@ -11,7 +11,8 @@ const flush = async () => {
   for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
 };
 
-function engine(fail: (url: string) => string | null = () => null) {
+/** The engine's commands answered at once; the controller's clock is the test's own, or the fake timers' one. */
+function engine(fail: (url: string) => string | null = () => null, clock: "manual" | "fake timers" = "manual") {
   const native = stores().native;
   for (const cmd of ["player_play", "player_pause", "player_stop", "player_seek", "player_set_volume", "player_set_audio_delay",
     "player_set_audio_track", "player_set_subtitle_track", "player_apply_device_av", "player_apply_subtitle_style", "player_add_external_subtitle"]) {
@@ -23,18 +24,14 @@ function engine(fail: (url: string) => string | null = () => null) {
     if (reason) throw reason;
     return null;
   });
-  let clock = 0;
+  let now = 0;
   const timers: (() => void)[] = [];
-  const controller = new PlayerController({
-    now: () => clock,
-    setTimer: (fn) => timers.push(fn),
-    clearTimer: () => {},
-    fullscreen: async () => false,
-  });
+  const manual: Partial<ControllerDeps> = { now: () => now, setTimer: (fn) => timers.push(fn), clearTimer: () => {} };
+  const controller = new PlayerController({ ...(clock === "manual" ? manual : { now: () => Date.now() }), fullscreen: async () => false });
   return {
     controller,
     native,
-    advance: (ms: number) => (clock += ms),
+    advance: (ms: number) => (now += ms),
     fireTimers: () => timers.splice(0).forEach((f) => f()),
     emit: (payload: Record<string, unknown>) => native.emit("brivanta://player", payload),
     loads: () => native.callsOf("player_load").map((c) => c.args?.url),
@@ -108,6 +105,132 @@ describe("player controller: the next item starts clean", () => {
     void e.controller.loadPlayable(playableDescriptor({ url: "http://h/e2.mp4" }));
     await flush();
     expect(e.controller.getState()).toMatchObject({ ...clean, url: "http://h/e2.mp4" });
+  });
+});
+
+describe("player controller: what the item before still reports", () => {
+  afterEach(() => vi.useRealTimers());
+
+  /**
+   * The engine as native answers: each load sends its numbered "loaded" first, then its answer,
+   * when the test lets it (`answerLoad`); the controller runs on the fake timers' clock.
+   */
+  function numberedEngine() {
+    vi.useFakeTimers();
+    const e = engine(() => null, "fake timers");
+    let generation = 0;
+    const waiting: (() => void)[] = [];
+    e.native.on("player_load", () => new Promise<null>((answer) => waiting.push(() => answer(null))));
+    const answerLoad = async () => {
+      const next = waiting.shift();
+      if (!next) throw new Error("no load is waiting for its answer");
+      e.emit({ event: "loaded", position: 0, duration: null, buffering: true, paused: false, generation: ++generation });
+      next();
+      await vi.advanceTimersByTimeAsync(0);
+    };
+    const load = async (url: string, more: Omit<DescriptorInput, "url"> = {}) => {
+      void e.controller.loadPlayable(playableDescriptor({ url, ...more }));
+      await vi.advanceTimersByTimeAsync(0);
+    };
+    return { ...e, answerLoad, load };
+  }
+
+  /** Episode 1 (engine load 1) played to its end, its first frame seen. */
+  async function episodePlayedToTheEnd() {
+    const e = numberedEngine();
+    await e.load("http://h/e1.mp4");
+    await e.answerLoad();
+    e.emit({ event: "position", position: 1790, duration: 1800, buffering: false, paused: false, generation: 1 });
+    e.emit({ event: "ended", position: 1800, duration: 1800, buffering: false, paused: false, generation: 1 });
+    expect(e.controller.getState()).toMatchObject({ position: 1800, duration: 1800, ended: true });
+    return e;
+  }
+
+  const late = {
+    position: { event: "position", position: 1800, duration: null, buffering: true, paused: false },
+    duration: { event: "buffering", position: 0, duration: 1800, buffering: true, paused: false },
+    end: { event: "ended", position: 1800, duration: 1800, buffering: true, paused: true },
+    "first frame": { event: "tracks", position: 1800, duration: 1800, buffering: false, paused: false, tracks: [] },
+  };
+  type Moment = "after the stop" | "while episode 2 loads" | "after episode 2 loaded";
+  const moments: Moment[] = ["after the stop", "while episode 2 loads", "after episode 2 loaded"];
+  const cases = moments.flatMap((moment) => Object.entries(late).map(([kind, event]) => [kind, moment, event] as const));
+
+  it.each(cases)("episode 1's late %s %s does not reach episode 2, whose own events do", async (_, moment, event) => {
+    const e = await episodePlayedToTheEnd();
+    const arrives = () => e.emit({ ...event, generation: 1 });
+    if (moment === "after the stop") {
+      await e.controller.stop();
+      arrives();
+      expect(e.controller.getState()).toMatchObject({ url: null, position: 0, duration: 0, ended: false, paused: true, timeToFirstFrameMs: null });
+    }
+    await e.load("http://h/e2.mp4");
+    if (moment === "while episode 2 loads") arrives();
+    await vi.advanceTimersByTimeAsync(1200);
+    await e.answerLoad();
+    if (moment === "after episode 2 loaded") arrives();
+    expect(e.controller.getState()).toMatchObject({ url: "http://h/e2.mp4", position: 0, duration: 0, ended: false, buffering: true, timeToFirstFrameMs: null });
+
+    await vi.advanceTimersByTimeAsync(300);
+    e.emit({ event: "position", position: 0.4, duration: 1500, buffering: false, paused: false, generation: 2 });
+    expect(e.controller.getState()).toMatchObject({ position: 0.4, duration: 1500, ended: false, buffering: false, timeToFirstFrameMs: 1500 });
+    e.emit({ event: "ended", position: 1500, duration: 1500, buffering: false, paused: false, generation: 2 });
+    expect(e.controller.getState().ended).toBe(true);
+  });
+
+  it("a format candidate given up cannot fail the next one, whose own failure moves on", async () => {
+    const e = numberedEngine();
+    await e.load("http://panel/live/1.m3u8", { kind: "PLAYLIST", candidates: ["http://panel/live/1.ts", "http://panel/live/1.mkv"] });
+    await e.answerLoad();
+    e.emit({ event: "error", error: "bad", code: "LOAD_FAILED", generation: 1 });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(e.loads()).toEqual(["http://panel/live/1.m3u8", "http://panel/live/1.ts"]);
+    // The first candidate's failure, reported twice, and its last position.
+    e.emit({ event: "error", error: "bad", code: "LOAD_FAILED", generation: 1 });
+    await e.answerLoad();
+    e.emit({ event: "error", error: "bad", code: "LOAD_FAILED", generation: 1 });
+    e.emit({ event: "position", position: 4, duration: 10, buffering: false, paused: false, generation: 1 });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(e.loads()).toHaveLength(2);
+    expect(e.controller.getState()).toMatchObject({ url: "http://panel/live/1.ts", error: null, position: 0, timeToFirstFrameMs: null });
+    expect(e.controller.getState().failoverAttempt).toEqual({ layer: "format", index: 2, total: 3 });
+
+    e.emit({ event: "error", error: "bad", code: "LOAD_FAILED", generation: 2 });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(e.loads()).toEqual(["http://panel/live/1.m3u8", "http://panel/live/1.ts", "http://panel/live/1.mkv"]);
+  });
+
+  it("sends one load at a time, and none for an item replaced while it waited", async () => {
+    const e = numberedEngine();
+    await e.load("http://tv/1.ts");
+    await e.load("http://tv/2.ts");
+    await e.load("http://tv/3.ts");
+    expect(e.loads()).toEqual(["http://tv/1.ts"]);
+    expect(e.controller.getState().url).toBe("http://tv/3.ts");
+    await e.answerLoad();
+    expect(e.loads()).toEqual(["http://tv/1.ts", "http://tv/3.ts"]);
+    // Channel 1's reports (engine load 1) are not channel 3's.
+    e.emit({ event: "position", position: 5, duration: null, buffering: false, paused: false, generation: 1 });
+    expect(e.controller.getState()).toMatchObject({ position: 0, timeToFirstFrameMs: null });
+    await e.answerLoad();
+    e.emit({ event: "position", position: 1, duration: null, buffering: false, paused: false, generation: 2 });
+    expect(e.controller.getState()).toMatchObject({ url: "http://tv/3.ts", position: 1 });
+    expect(e.controller.getState().timeToFirstFrameMs).not.toBeNull();
+  });
+
+  it("sends a channel asked for again twice while its load waits only once more", async () => {
+    const e = numberedEngine();
+    await e.load("http://tv/1.ts", { kind: "LIVE" });
+    void e.controller.refreshLive();
+    void e.controller.refreshLive();
+    await vi.advanceTimersByTimeAsync(0);
+    await e.answerLoad();
+    expect(e.loads()).toEqual(["http://tv/1.ts", "http://tv/1.ts"]);
+    e.emit({ event: "position", position: 2, duration: null, buffering: false, paused: false, generation: 1 });
+    expect(e.controller.getState().position).toBe(0);
+    await e.answerLoad();
+    e.emit({ event: "position", position: 2, duration: null, buffering: false, paused: false, generation: 2 });
+    expect(e.controller.getState().position).toBe(2);
   });
 });
 

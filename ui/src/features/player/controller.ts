@@ -2,7 +2,8 @@
 // reads the engine's "brivanta://player" events, fails over between format candidates and
 // queued sources until a first frame arrives, restarts or offers a refresh when a live stream
 // drops, and keeps a state screens subscribe to; the track preferences it applies are
-// trackPreferences.ts, the format memory formatMemory.ts.
+// trackPreferences.ts, the format memory formatMemory.ts, and which engine load's events it
+// takes loadGate.ts.
 
 import { errorText, isFullscreen, onPlayerEvent } from "../../shared/bridge";
 import { cacheRead, cacheWrite } from "../../shared/shell";
@@ -10,6 +11,7 @@ import { cacheKeys } from "../../shared/storageKeys";
 import { playableDescriptor, type DescriptorInput, type PlayableDescriptor, type PlayKind, type QueueEntry } from "../streams/sourceRules";
 import { attemptShown, INITIAL_STATE, isAudio, isSubtitle, LIVE_STOPPED, trackOf, withSelected, type ControllerState, type Track } from "./controllerState";
 import { formatMemoryKeyOf, orderedCandidates, readFormatMemory, urlExtension } from "./formatMemory";
+import { LoadGate, LoadQueue } from "./loadGate";
 import { playerApi, type PlayerEventPayload } from "./player";
 import { TrackPreferences } from "./trackPreferences";
 
@@ -83,6 +85,8 @@ export class PlayerController {
   private initialised: Promise<void> | null = null;
   private volumeBeforeMute = 100;
   private formatMemory: Record<string, string> = {};
+  private readonly loads = new LoadGate();
+  private readonly loadQueue = new LoadQueue();
 
   constructor(deps: Partial<ControllerDeps> = {}) {
     this.deps = { ...defaultDeps(), ...deps };
@@ -237,15 +241,18 @@ export class PlayerController {
       failoverAttempt: attemptShown(f.sources.length, f.sourceIndex, f.formatCandidates.length, index),
     });
     this.firstFrameClock = this.deps.now();
+    const request = { url, headers: slot.headers, isLive: f.isLive, startPositionSec: f.startPositionSec, title: slot.title };
     try {
-      await this.deps.api.load({
-        url,
-        headers: slot.headers,
-        isLive: f.isLive,
-        startPositionSec: f.startPositionSec,
-        title: slot.title,
-      });
-      if (gen !== this.gen) return;
+      // One load at a time: the engine takes them in turn all the same, and so the "loaded"
+      // that comes after this one is sent is its own.
+      const sent = await this.loadQueue.send(
+        () => {
+          this.loads.loadSent();
+          return this.deps.api.load(request);
+        },
+        () => gen !== this.gen,
+      );
+      if (!sent || gen !== this.gen) return;
       await this.deps.api.setVolume(this.state.muted ? 0 : this.state.volume);
       if (this.pauseAfterLoad) {
         await this.deps.api.pause();
@@ -360,6 +367,8 @@ export class PlayerController {
   // ---- engine events ---------------------------------------------------------------------------
 
   onEvent(p: PlayerEventPayload): void {
+    // What a stopped item or an earlier load still reports never reaches the current one.
+    if (!this.loads.admits(p)) return;
     const f = this.failover;
     const failed = p.event === "error" || (typeof p.error === "string" && p.error.length > 0);
     if (f && f.isLive && f.sawFrame && p.code !== "SEEK_DENIED" && (p.event === "ended" || failed)) {
@@ -421,6 +430,7 @@ export class PlayerController {
   /** Clears the item at once (no screen shows its clock, end or first frame while the engine stops), then stops the engine. */
   async stop(): Promise<void> {
     this.gen++;
+    this.loads.stopped();
     this.failover = null;
     this.firstFrameClock = null;
     this.stopRearm();

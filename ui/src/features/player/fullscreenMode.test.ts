@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { isImmersive, setImmersive } from "../../shared/immersive";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { playerApi } from "./player";
-import { CONTROLS_IDLE_MS, ControlsIdle, leaveFullscreenMode, type SeenEvent } from "./useFullscreenMode";
+import { CONTROLS_IDLE_MS, ControlsIdle, feedControlsIdle, leaveFullscreenMode, type SeenEvent } from "./useFullscreenMode";
 
 const stores = useNativeStores();
 
@@ -128,6 +128,65 @@ describe("controls in full screen", () => {
     expect(w.shown()).toBe(true);
     w.wait(1);
     expect(w.shown()).toBe(false);
+  });
+
+  // A select's menu as the web view shows it: its popup takes the page's focus ("blur" on the
+  // window) and gives it back when it closes ("focus"); the key or click that closes it goes
+  // to the popup, and no "change" comes when no other entry was chosen.
+  const page = {};
+  const opened: Record<string, SeenEvent[]> = {
+    "with the pointer": [{ type: "pointerdown", target: select }, { type: "blur", target: page }],
+    "with a key": [{ type: "keydown", target: select, key: " " }, { type: "blur", target: page }],
+  };
+  const closedWithoutAChoice: Record<string, SeenEvent[]> = {
+    Escape: [{ type: "focus", target: page }],
+    "the same entry again": [{ type: "focus", target: page }, { type: "pointerup", target: select }],
+    "a click elsewhere": [{ type: "focus", target: page }, { type: "pointerup", target: video }],
+  };
+  const menuCases = Object.entries(opened).flatMap(([how, opening]) =>
+    Object.entries(closedWithoutAChoice).map(([by, closing]) => [how, by, opening, closing] as const),
+  );
+
+  it.each(menuCases)("stay shown while a menu opened %s is open, then hide 3 s after it closed by %s", (_, __, opening, closing) => {
+    const w = watch();
+    w.wait(CONTROLS_IDLE_MS - 1000);
+    for (const e of opening) w.idle.seen(e);
+    w.wait(CONTROLS_IDLE_MS * 5);
+    expect(w.shown()).toBe(true);
+    for (const e of closing) w.idle.seen(e);
+    w.wait(CONTROLS_IDLE_MS - 1);
+    expect(w.shown()).toBe(true);
+    w.wait(1);
+    expect(w.shown()).toBe(false);
+  });
+
+  it("hold nothing while the page's focus is in another window, and do not come back for its return", () => {
+    const w = watch();
+    w.idle.seen({ type: "blur", target: page });
+    w.wait(CONTROLS_IDLE_MS);
+    expect(w.shown()).toBe(false);
+    w.idle.seen({ type: "focus", target: page });
+    w.wait(CONTROLS_IDLE_MS);
+    expect(w.changes).toEqual([true]);
+  });
+
+  it("are told of the page's events and its window's focus until full screen ends", () => {
+    const w = watch();
+    // Events on a select of the page, and the page's window.
+    const doc = Object.assign(new EventTarget(), { tagName: "SELECT" });
+    const win = new EventTarget();
+    const unwatch = feedControlsIdle(w.idle, doc, win);
+    doc.dispatchEvent(new Event("pointerdown"));
+    win.dispatchEvent(new Event("blur"));
+    w.wait(CONTROLS_IDLE_MS * 5);
+    expect(w.changes).toEqual([]);
+    win.dispatchEvent(new Event("focus"));
+    w.wait(CONTROLS_IDLE_MS);
+    expect(w.changes).toEqual([true]);
+    unwatch();
+    doc.dispatchEvent(new Event("keydown"));
+    win.dispatchEvent(new Event("focus"));
+    expect(w.changes).toEqual([true]);
   });
 
   it("show again when full screen ends, and hide no more", () => {

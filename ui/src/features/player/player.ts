@@ -36,6 +36,8 @@ export interface PlayerEventPayload {
   httpStatus?: number | null;
   suggestOtherSource?: boolean | null;
   tracks?: MpvTrack[] | null;
+  /** The engine's number of the load the event describes. */
+  generation?: number | null;
 }
 
 export interface SurfaceStatus {

@@ -7,7 +7,12 @@
 // without a pointer movement, a key or a change of focus the strip and the pointer hide and
 // the picture takes the whole window; any of them brings the strip back. A menu or slider in
 // use holds the strip: while a pointer button is down (a slider being dragged) and while a
-// menu opened on a select has not been closed by a choice, Escape, Tab or the focus leaving.
+// menu opened on a select is open. The web view draws a select's menu in a popup of its own,
+// which takes the page's focus while it shows and gives it back when it closes; the page
+// sees nothing of a close without a choice (Escape, the same entry again, a click elsewhere)
+// but that return of its focus (the button press that opened the menu is released in the
+// popup, too). So the hold ends with a choice, Escape or Tab on the select, the focus leaving
+// it, or the page getting its focus back from the menu; the 3 s then start again.
 
 import { useCallback, useEffect, useRef, useState } from "react";
 import { errorText, setFullscreen } from "../../shared/bridge";
@@ -19,10 +24,13 @@ export const CONTROLS_IDLE_MS = 3000;
 /** The events of the page the watch reads, in the capture phase. */
 export const WATCHED_EVENTS = ["pointermove", "pointerdown", "pointerup", "pointercancel", "keydown", "focusin", "focusout", "wheel", "change"] as const;
 
+/** The events of the page's window the watch reads: the page losing its focus and getting it back. */
+export const WATCHED_WINDOW_EVENTS = ["blur", "focus"] as const;
+
 /** What the watch reads of one event. */
 export interface SeenEvent {
   type: string;
-  /** An element of the page (only its tag is read). */
+  /** An element of the page (only its tag is read), or the window for "blur" and "focus". */
   target: { tagName?: string } | EventTarget | null;
   key?: string;
   screenX?: number;
@@ -38,6 +46,8 @@ export class ControlsIdle {
   private idle = false;
   private pressed = false;
   private menuOpen = false;
+  /** The open menu's popup has the page's focus. */
+  private menuHasFocus = false;
   private lastPoint: string | null = null;
 
   constructor(private readonly onIdle: (idle: boolean) => void) {}
@@ -52,7 +62,7 @@ export class ControlsIdle {
   stop(): void {
     this.clear();
     this.pressed = false;
-    this.menuOpen = false;
+    this.endMenu();
     this.show();
   }
 
@@ -68,27 +78,49 @@ export class ControlsIdle {
       }
       case "pointerdown":
         this.pressed = true;
-        this.menuOpen = onMenu;
+        if (onMenu) this.menuOpen = true;
+        else this.endMenu();
         break;
       case "pointerup":
       case "pointercancel":
         this.pressed = false;
         break;
       case "keydown":
-        if (onMenu) this.menuOpen = e.key !== "Escape" && e.key !== "Tab";
+        if (!onMenu) break;
+        if (e.key === "Escape" || e.key === "Tab") this.endMenu();
+        else this.menuOpen = true;
         break;
       case "change":
-        if (onMenu) this.menuOpen = false;
+        if (onMenu) this.endMenu();
         break;
       case "focusout":
         // Not a change of focus by itself: a focused control the hidden strip takes along
         // loses its focus too, and that must not bring the strip back.
-        if (onMenu) this.menuOpen = false;
+        if (onMenu) this.endMenu();
         if (!this.idle) this.arm();
         return;
+      case "blur": {
+        // The page loses its focus: to the popup of the menu just opened, or to another window.
+        // A button held down goes with it, as its release goes there.
+        const wasPressed = this.pressed;
+        this.pressed = false;
+        if (this.menuOpen) this.menuHasFocus = true;
+        else if (wasPressed) this.arm();
+        return;
+      }
+      case "focus":
+        // Back from the menu's popup, whether or not an entry was chosen: the menu has closed.
+        if (!this.menuHasFocus) return;
+        this.endMenu();
+        break;
     }
     this.show();
     this.arm();
+  }
+
+  private endMenu(): void {
+    this.menuOpen = false;
+    this.menuHasFocus = false;
   }
 
   private show(): void {
@@ -111,6 +143,18 @@ export class ControlsIdle {
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
   }
+}
+
+/** Hands the watch the page's events and its window's; answers the undoing. */
+export function feedControlsIdle(watch: ControlsIdle, doc: EventTarget, win: EventTarget): () => void {
+  const onEvent = (e: Event) => watch.seen(e as Event & SeenEvent);
+  const capture = { capture: true };
+  for (const type of WATCHED_EVENTS) doc.addEventListener(type, onEvent, capture);
+  for (const type of WATCHED_WINDOW_EVENTS) win.addEventListener(type, onEvent);
+  return () => {
+    for (const type of WATCHED_EVENTS) doc.removeEventListener(type, onEvent, capture);
+    for (const type of WATCHED_WINDOW_EVENTS) win.removeEventListener(type, onEvent);
+  };
 }
 
 export interface FullscreenHooks {
@@ -148,11 +192,10 @@ export function useFullscreenMode(hooks: FullscreenHooks = {}): FullscreenMode {
     const doc = globalThis.document;
     if (!fullscreen || !doc) return;
     const watch = new ControlsIdle(setIdle);
-    const onEvent = (e: Event) => watch.seen(e as Event & SeenEvent);
-    for (const type of WATCHED_EVENTS) doc.addEventListener(type, onEvent, true);
+    const unwatch = feedControlsIdle(watch, doc, globalThis);
     watch.start();
     return () => {
-      for (const type of WATCHED_EVENTS) doc.removeEventListener(type, onEvent, true);
+      unwatch();
       watch.stop();
     };
   }, [fullscreen]);
