@@ -29,6 +29,12 @@ std::optional<FileVersion> file_version(int fd) {
     return version_of(st);
 }
 
+std::optional<FileVersion> file_version(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return version_of(st);
+}
+
 // With `version`, the file's version is taken on the descriptor before and after the read,
 // and kept only when both agree with what was read.
 static Result<std::string> read_whole(const fs::path& path, std::optional<FileVersion>* version) {

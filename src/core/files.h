@@ -27,8 +27,9 @@ struct FileVersion {
     bool operator==(const FileVersion&) const = default;
 };
 
-// The version of the regular file open as `fd`; none for anything else.
+// The version of the regular file open as `fd`, or at `path`; none for anything else.
 std::optional<FileVersion> file_version(int fd);
+std::optional<FileVersion> file_version(const std::filesystem::path& path);
 
 // Reads a whole file as above, and sets `version` to the version the bytes are of, taken on
 // the descriptor they were read through; it stays empty when the file changed while it was

@@ -395,27 +395,13 @@ std::optional<std::vector<LiveChannelDto>> load_live_channels(int64_t playlist_i
 
 namespace {
 
-// What tells one channel file from the file that replaced it: a save writes a new file and
-// renames it into place, so its inode differs even within the same second.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    int64_t modified_ns = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-std::optional<FileStamp> stamp_of(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileStamp{st.st_dev, st.st_ino, st.st_size, int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
-}
-
-// The one channel list kept between reads, with the playlist and the file it came from.
+// The one channel list kept between reads, with the playlist and the version of the file it
+// came from: a save writes a new file and renames it into place, so its inode differs even
+// within the same second.
 struct KeptChannels {
     std::mutex mutex;
     int64_t playlist_id = 0;
-    FileStamp stamp;
+    FileVersion stamp;
     std::shared_ptr<const std::vector<LiveChannelDto>> list;
 };
 
@@ -439,7 +425,7 @@ std::shared_ptr<const std::vector<LiveChannelDto>> newest_live_channels(int64_t 
     KeptChannels& kept = kept_channels();
     // The stamp is taken before the read: a file replaced in between is read in its newer form
     // under the older stamp, which the next call then finds changed.
-    auto stamp = stamp_of(*path);
+    auto stamp = file_version(*path);
     if (!stamp) {
         forget_kept_channels(playlist_id);
         return nullptr;

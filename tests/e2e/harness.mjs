@@ -596,6 +596,18 @@ export function sleep(ms) {
   return new Promise((r) => setTimeout(r, ms));
 }
 
+/** Polls `check` until it answers something truthy, which is answered; fails after `timeoutMs`. */
+export async function waitUntil(what, check, timeoutMs = 20_000) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    last = await check();
+    if (last) return last;
+    await sleep(150);
+  }
+  throw new Error(`${what} never happened (last: ${JSON.stringify(last)})`);
+}
+
 /** A wait that does not keep the process alive: for the losing side of a race. */
 function idle(ms) {
   return new Promise((r) => setTimeout(r, ms).unref());

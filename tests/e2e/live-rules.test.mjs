@@ -9,7 +9,8 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { By } from "selenium-webdriver";
 import { startFakeCloud } from "./fake-cloud.mjs";
-import { sleep, startApp } from "./harness.mjs";
+import { sleep, startApp, waitUntil } from "./harness.mjs";
+import { m3uPrimarySeed } from "./live-world.mjs";
 
 const EMAIL = "ann@example.com";
 const PASSWORD = "correct horse";
@@ -24,45 +25,13 @@ function m3uOf(groups, nameOf) {
 }
 
 async function startWorld(t, name, m3u) {
-  const cloud = await startFakeCloud({
-    accounts: [
-      {
-        email: EMAIL,
-        password: PASSWORD,
-        displayName: "Ann",
-        profiles: [{ id: "p-main", name: "Main", default: true }],
-        playlists: [
-          {
-            xcapi_id: 7,
-            name_collection: "Rules List",
-            url: "{iptv}/rules.m3u",
-            playlist_type: "generic_m3u",
-            is_primary_live_tv: true,
-            enabled_as_media_source: false,
-            is_active: true,
-          },
-        ],
-      },
-    ],
-    iptv: { panel: {}, files: { "/rules.m3u": m3u } },
-  });
+  const cloud = await startFakeCloud(m3uPrimarySeed({ email: EMAIL, password: PASSWORD, playlistId: 7, name: "Rules List", path: "/rules.m3u", m3u }));
   t.after(() => cloud.stop());
   const app = await startApp({ name, env: cloud.env });
   t.after(() => app.close());
   await app.waitForReady();
   await app.signInFromStart(EMAIL, PASSWORD, "Main");
   return app;
-}
-
-async function waitUntil(what, check, timeoutMs = 20_000) {
-  const deadline = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < deadline) {
-    last = await check();
-    if (last) return last;
-    await sleep(100);
-  }
-  throw new Error(`${what} never happened (last: ${JSON.stringify(last)})`);
 }
 
 /** Enters Live from the main navigation, with a fresh entry marker. */

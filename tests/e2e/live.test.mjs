@@ -10,7 +10,8 @@ import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
 import { test } from "node:test";
 import { startFakeCloud } from "./fake-cloud.mjs";
-import { REPO_ROOT, sleep, startApp } from "./harness.mjs";
+import { REPO_ROOT, sleep, startApp, waitUntil } from "./harness.mjs";
+import { m3uPrimarySeed } from "./live-world.mjs";
 import { colours, grab, playerFixture, run } from "./media.mjs";
 
 const EMAIL = "ann@example.com";
@@ -103,17 +104,6 @@ const guideRows = (app) => app.driver.executeScript('return [...document.querySe
 
 /** Every channel id the guide lists, in order, read by scrolling through its windowed rows. */
 const guideList = (app) => app.readWindowedList(".live-grid__rows", "[data-channel-row]", "(row) => row.dataset.channelRow");
-
-async function waitUntil(what, check, timeoutMs = 20_000) {
-  const deadline = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < deadline) {
-    last = await check();
-    if (last) return last;
-    await sleep(150);
-  }
-  throw new Error(`${what} never happened (last: ${JSON.stringify(last)})`);
-}
 
 test("live TV: import, channels with now and next, the guide grid, an account favourite across a restart, and playback", async (t) => {
   const fixture = await playerFixture(t);
@@ -263,28 +253,7 @@ test("live TV: a channel list of many megabytes reaches the page whole, read and
     const name = i === 7 ? tricky : `Channel ${i}`;
     m3u += `#EXTINF:-1 tvg-id="c${i}.tv" group-title="Group ${i % 20}",${name}\n{iptv}/live/m/${i}.ts\n`;
   }
-  const cloud = await startFakeCloud({
-    accounts: [
-      {
-        email: EMAIL,
-        password: PASSWORD,
-        displayName: "Ann",
-        profiles: [{ id: "p-main", name: "Main", default: true }],
-        playlists: [
-          {
-            xcapi_id: 6,
-            name_collection: "Big List",
-            url: "{iptv}/big.m3u",
-            playlist_type: "generic_m3u",
-            is_primary_live_tv: true,
-            enabled_as_media_source: false,
-            is_active: true,
-          },
-        ],
-      },
-    ],
-    iptv: { panel: {}, files: { "/big.m3u": m3u } },
-  });
+  const cloud = await startFakeCloud(m3uPrimarySeed({ email: EMAIL, password: PASSWORD, playlistId: 6, name: "Big List", path: "/big.m3u", m3u }));
   t.after(() => cloud.stop());
   const app = await startApp({ name: "live-large", env: cloud.env });
   t.after(() => app.close());
