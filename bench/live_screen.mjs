@@ -4,7 +4,9 @@
 // hundredth) in the same run. Each list is imported once, then Live is opened six times and
 // used: A–Z, a star and a search key (each several times, the median kept), "Load more" up to
 // 1,000 rows and a scroll. Each figure is printed with its ratio to the 500-channel figure and
-// its goal; nothing is asserted.
+// its goal; nothing is asserted on them. A run that could not take every figure (a step that
+// threw or whose outcome was not shown in time, an import that did not finish, a figure that
+// reads n/a) says what it lacked after the figures and ends with 1.
 //
 //   node bench/live_screen.mjs [--small] [--no-heartbeat]   (under xvfb-run; BRIVANTA_BINARY names the program)
 //
@@ -15,7 +17,10 @@
 // longest time between two animation frames during the action: the frame pacing, which also
 // stalls when the page's thread is free but the compositor is not (the first opening of Live
 // shows that). --no-heartbeat leaves the heartbeat out, to compare the other figures without
-// it. Bridge calls are counted by wrapping the page's message port.
+// it. Bridge calls are counted by wrapping the page's message port; a call's time there is its
+// round trip, from the message to the answer's text back in the page (the parse follows). The
+// first live_channels call carries the whole list; later ones name the tag of the answer the
+// page kept and, the text being unchanged, are answered {"kept": tag}: the two are printed apart.
 //
 // The guide draws only the rows in view, so the bench reads the list through the page's own
 // marks rather than by counting row elements: the guide grid's `data-shown-rows` (the rows
@@ -44,7 +49,8 @@ const LOAD_MORE = small ? 2 : 24;
 const REPEATS = small ? 3 : 5;
 const SCROLL_FRAMES = small ? 20 : 90;
 const IMPORT_MS = small ? 60_000 : 600_000;
-// The longest wait for one action's outcome: a missed outcome prints n/a and the run goes on.
+// The longest wait for one action's outcome: a missed outcome prints n/a, the run goes on and
+// ends with 1.
 const WAIT_MS = small ? 15_000 : 25_000;
 // The answer is delivered and its memory given back on the event-loop thread: a moment's rest
 // before memory is read.
@@ -123,7 +129,9 @@ const INSTALL = `
       const call = { cmd, t0: performance.now() };
       b.calls.push(call);
       const answer = post.call(this, text);
-      answer.then((t) => { call.ms = performance.now() - call.t0; call.chars = t.length; }, () => { call.ms = performance.now() - call.t0; });
+      // An answer that is the kept value's tag is a short {"kept": tag}, never the list itself.
+      answer.then((t) => { call.ms = performance.now() - call.t0; call.chars = t.length; call.kept = t.length < 512 && /^\s*\{\s*"kept"\s*:/.test(t); },
+        () => { call.ms = performance.now() - call.t0; call.failed = true; });
       return answer;
     };
     try { port.postMessage = wrapped; } catch (_) {}
@@ -196,6 +204,13 @@ function memory(app) {
 // Progress on standard error with BRIVANTA_BENCH_VERBOSE=1.
 const note = (text) => process.env.BRIVANTA_BENCH_VERBOSE && process.stderr.write(`live screen: ${text}\n`);
 
+// What the run could not measure; any entry makes it end with 1 after the figures.
+const lacking = [];
+const lack = (text) => {
+  lacking.push(text);
+  note(`lacking: ${text}`);
+};
+
 const median = (xs) => (xs.length ? [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] : null);
 
 /** Repeats of one action: the median time, and the longest frame gap and page task of any. */
@@ -235,12 +250,22 @@ async function measure(shape, label) {
     out.imported = await importList(app, app.sandbox);
     note(`${label}: imported ${out.imported} in ${fmt(performance.now() - t0)} ms`);
     out.importMs = performance.now() - t0;
+    if (!out.imported)
+      lack(`${label}: the ${shape.channels}-channel import had not written the list and the guide after ${fmt(out.importMs / 1000)} s`);
     await sleep(1000);
     sampler = setInterval(() => (peakWeb = Math.max(peakWeb, memory(app).web)), 100);
     const go = (path) => app.driver.executeScript(`location.hash = ${JSON.stringify(`#${path}`)}`);
     await go("/media-sources/playlists");
     await app.waitForPageText("Bench List");
     out.counting = await app.driver.executeScript(INSTALL);
+    if (!out.counting) lack(`${label}: bridge calls could not be counted (the page's message port could not be wrapped)`);
+    // One timed action; an outcome not shown, or an action that threw, is a figure the run lacks.
+    const step = async (what, act, check) => {
+      const r = await timed(app, act, check);
+      if (r.error) lack(`${label}: ${what} threw: ${r.error}`);
+      else if (r.ms === null) lack(`${label}: ${what}: the outcome was not shown within ${WAIT_MS} ms`);
+      return r;
+    };
 
     const opens = [];
     const rss = [];
@@ -249,10 +274,10 @@ async function measure(shape, label) {
         await go("/media-sources/playlists");
         await app.driver
           .wait(() => app.driver.executeScript("return !document.querySelector('[data-screen=live]')"), 10_000)
-          .catch(() => note(`${label}: the live screen did not close`));
+          .catch(() => lack(`${label}: the live screen did not close before opening ${i + 1}`));
         await sleep(small ? 50 : 300);
       }
-      opens.push(await timed(app, 'location.hash = "#/live"', "rowsNow().length > 0"));
+      opens.push(await step(`opening ${i + 1} of Live`, 'location.hash = "#/live"', "rowsNow().length > 0"));
       note(`${label}: opening ${i + 1}: ${JSON.stringify(opens.at(-1))}`);
       await sleep(SETTLE_MS);
       rss.push(memory(app).native);
@@ -263,14 +288,14 @@ async function measure(shape, label) {
     out.listCalls = calls;
 
     note(`${label}: A–Z`);
-    out.az = await timed(app, `${AZ}.click()`, `${AZ}.getAttribute("aria-pressed") === "true" && rowsNow().length > 0 && ${SORTED}`);
+    out.az = await step("A–Z", `${AZ}.click()`, `${AZ}.getAttribute("aria-pressed") === "true" && rowsNow().length > 0 && ${SORTED}`);
     // A star and a search key take milliseconds, where one neighbour's burst on this shared
     // machine weighs as much as the work: each is timed several times and the median kept.
     const stars = [];
     for (let i = 0; i < REPEATS; i++) {
       await sleep(small ? 50 : 200);
-      stars.push(await timed(
-        app,
+      stars.push(await step(
+        `star ${i + 1}`,
         `const star = document.querySelector('[data-channel-row] button[aria-label^="Favorite "]');
          window.__benchStar = star.getAttribute("aria-label").slice("Favorite ".length);
          star.click();`,
@@ -285,27 +310,35 @@ async function measure(shape, label) {
     await app.driver.executeScript(`window.__benchCategory = ${ROWS}.map((r) => r.dataset.channelRow).join()`);
     const searches = [];
     for (let i = 0; i < REPEATS; i++) {
-      searches.push(await timed(app, typeKey("7"), changed));
-      // The search is cleared by a real key, and the category's first rows are back before going on.
+      searches.push(await step(`search ${i + 1}`, typeKey("7"), changed));
+      // The search is cleared by a real key, and the category's first rows are back before going on
+      // (the rows drawn below the view may be one more or fewer than before: the same rows from
+      // the top are what counts).
       await app.driver.findElement(By.css('input[aria-label="Search channels"]')).sendKeys("\uE003");
       await app.driver
-        .wait(() => app.driver.executeScript(`return window.__benchCategory === ${ROWS}.map((r) => r.dataset.channelRow).join()`), 10_000)
-        .catch(() => note(`${label}: the search did not clear`));
+        .wait(() => app.driver.executeScript(
+          `const now = ${ROWS}.map((r) => r.dataset.channelRow), was = window.__benchCategory.split(",");
+           return document.querySelector('input[aria-label="Search channels"]')?.value === "" && now.length > 0 &&
+             now.slice(0, was.length).every((id, k) => id === was[k]);`,
+        ), 10_000)
+        .catch(() => lack(`${label}: the search ${i + 1} did not clear`));
       await sleep(small ? 100 : 500);
     }
     out.search = medianOf(searches);
 
-    // "Load more" until 1,000 rows (or the group's end), then the guide requests of the last one.
+    // "Load more" until 1,000 rows (or the group's end: a list of a few hundred rows is shown
+    // whole, with no button), then the guide requests of the last one.
     note(`${label}: load more`);
     out.more = [];
     for (let i = 0; i < LOAD_MORE; i++) {
-      const r = await timed(
-        app,
+      if (!(await app.driver.executeScript(`return !!${MORE}`))) break;
+      const r = await step(
+        `"Load more" ${i + 1}`,
         `window.__benchRows = shownNow(); window.__benchMoreAt = performance.now(); ${MORE}.click();`,
         "shownNow() > window.__benchRows && rowsNow().length > 0",
       );
-      if (r.error) break;
       out.more.push(r);
+      if (r.error || r.ms === null) break;
     }
     await sleep(1500);
     const last = await app.driver.executeScript(
@@ -355,11 +388,18 @@ const known = (x) => x !== null && x !== undefined && !Number.isNaN(x);
 const ratioOf = (a, b) => (known(a) && known(b) && b ? a / b : null);
 const ratio = (a, b) => fmt(ratioOf(a, b), 2);
 const verdict = (ok) => (ok === null ? "" : ok ? "met" : "MISSED");
-/** One figure: the peer's, the large run's, their ratio, the goal and whether it is met (null: no verdict). */
-const line = (name, big, peer, unit, goal, ok = null, digits = 0) =>
+/**
+ * One figure: the peer's, the large run's, their ratio, the goal and whether it is met (null: no
+ * verdict). A figure that reads n/a is one the run lacks, unless `mayLack` says that side has
+ * none to take ("peer", or true for both).
+ */
+const line = (name, big, peer, unit, goal, ok = null, digits = 0, mayLack = false) => {
+  for (const [side, x] of [["big", big], ["peer", peer]])
+    if (!known(x) && mayLack !== true && mayLack !== side) lack(`${name}: no figure at ${side === "big" ? BIG.channels : PEER.channels} channels`);
   console.log(
     `  ${name.padEnd(46)} ${fmt(peer, digits).padStart(9)} ${unit.padEnd(4)} | ${fmt(big, digits).padStart(9)} ${unit.padEnd(4)} | ratio ${ratio(big, peer).padStart(6)} | ${goal.padEnd(34)} ${verdict(ok)}`,
   );
+};
 /** Met when the large figure is within `times` the peer's (no verdict without both). */
 const within = (big, peer, times) => (known(big) && known(peer) && peer > 0 ? big <= times * peer : null);
 const atMost = (x, limit) => (known(x) ? x <= limit : null);
@@ -369,16 +409,22 @@ try {
   peer = await measure(PEER, "peer");
   big = await measure(BIG, "big");
 } catch (e) {
-  // A benchmark prints; a run that could not finish says why and ends without failing.
-  console.log(`live screen: the run did not finish: ${e.message.split("\n")[0]}`);
-  note(e.stack);
-  process.exit(0);
+  // A run that could not finish says why and fails.
+  console.log(`live screen: the run did not finish: ${String(e?.message ?? e).split("\n")[0]}`);
+  note(e?.stack ?? String(e));
+  process.exit(1);
 }
 
 console.log(`live screen: ${big.channels} channels (group of ${BIG.bigGroup}, guide ${BIG.guided} × 24 h) beside ${peer.channels} channels, in the real window${small ? " (small run)" : ""}`);
 for (const r of [peer, big])
   if (!r.imported) console.log(`  the ${r.channels}-channel import had not written the list and the guide after ${fmt(r.importMs / 1000)} s; figures below are of what was there`);
 if (!big.counting || !peer.counting) console.log("  bridge calls could not be counted (the page's message port could not be wrapped)");
+for (const r of [peer, big]) {
+  const open = r.listCalls.filter((c) => c.ms === undefined).length;
+  const failed = r.listCalls.filter((c) => c.failed).length;
+  if (open) lack(`${r.label}: ${open} live_channels call(s) had no answer when the calls were read`);
+  if (failed) lack(`${r.label}: ${failed} live_channels call(s) were refused`);
+}
 console.log(`  ${"figure".padEnd(46)} ${`${peer.channels} ch`.padStart(14)} | ${`${big.channels} ch`.padStart(14)} |`);
 const at = (r, k) => r[k]?.ms ?? null;
 const x2 = "within 2× of the peer";
@@ -386,20 +432,26 @@ const openFirst = [at(big.opens, 0), at(peer.opens, 0)];
 line("open Live → rows shown, first", ...openFirst, "ms", x2, within(...openFirst, 2));
 const openMedian = [median(big.opens.map((o) => o.ms).filter(known)), median(peer.opens.map((o) => o.ms).filter(known))];
 line(`open Live → rows shown, median of ${OPENINGS}`, ...openMedian, "ms", x2, within(...openMedian, 2));
-const listMs = (r) => median(r.listCalls.map((c) => c.ms).filter((x) => x !== undefined));
-const listKb = (r) => (r.listCalls.length ? r.listCalls[0].chars / 1024 : null);
-line("live_channels total (median of calls)", listMs(big), listMs(peer), "ms", "a fraction of a second", atMost(listMs(big), 500));
-line("live_channels answer (kilo-characters)", listKb(big), listKb(peer), "kB", "—");
+// The first answered call that carried the list itself, and the calls answered {"kept": tag}.
+const wholeCall = (r) => r.listCalls.find((c) => known(c.chars) && !c.kept) ?? null;
+const keptCalls = (r) => r.listCalls.filter((c) => known(c.chars) && c.kept);
+const wholeMs = (r) => wholeCall(r)?.ms ?? null;
+const keptMs = (r) => median(keptCalls(r).map((c) => c.ms));
+const listKb = (r) => (wholeCall(r) ? wholeCall(r).chars / 1024 : null);
+line("live_channels whole answer (1st call)", wholeMs(big), wholeMs(peer), "ms", "a fraction of a second", atMost(wholeMs(big), 500));
+line(`live_channels kept (median of ${keptCalls(big).length} | ${keptCalls(peer).length})`, keptMs(big), keptMs(peer), "ms",
+  `<= ¼ of the whole (${ratio(keptMs(big), wholeMs(big))})`, known(keptMs(big)) && known(wholeMs(big)) ? keptMs(big) <= wholeMs(big) / 4 : null, 1);
+line("live_channels whole answer (kilo-characters)", listKb(big), listKb(peer), "kB", "—");
 for (const [name, key] of [["A–Z on → sorted rows shown", "az"], [`star a channel with A–Z on (median of ${REPEATS})`, "star"], [`search, first key → list shown (median of ${REPEATS})`, "search"]])
   line(name, at(big, key), at(peer, key), "ms", x2, within(at(big, key), at(peer, key), 2));
 const moreMs = (r) => median(r.more.map((m) => m.ms).filter(known));
 // Lists of a few hundred rows are shown whole: the peer may have no "Load more" to time.
 line(`"Load more" (median of ${big.more.length} | ${peer.more.length})`, moreMs(big), moreMs(peer), "ms", peer.more.length ? x2 : "<= 200 ms (the peer shows its list whole)",
-  peer.more.length ? within(moreMs(big), moreMs(peer), 2) : atMost(moreMs(big), 200));
+  peer.more.length ? within(moreMs(big), moreMs(peer), 2) : atMost(moreMs(big), 200), 0, peer.more.length ? false : "peer");
 line(`rows shown after "Load more" (drawn ${big.drawn} | ${peer.drawn})`, big.rows, peer.rows, "", `${PAGE_ROWS * (LOAD_MORE + 1)} at the large size`, big.rows === PAGE_ROWS * (LOAD_MORE + 1));
 line("DOM nodes at those rows", big.nodes, peer.nodes, "", "does not grow with the rows (2×)", within(big.nodes, peer.nodes, 2));
 line("scroll frame median at those rows", big.scroll, peer.scroll, "ms", "<= 50 ms", atMost(big.scroll, 50), 1);
-line(`guide requests by "Load more" no. ${LOAD_MORE}`, big.guideRequests, peer.guideRequests, "", "<= 2", atMost(big.guideRequests, 2));
+line(`guide requests by "Load more" no. ${LOAD_MORE}`, big.guideRequests, peer.guideRequests, "", "<= 2", atMost(big.guideRequests, 2), 0, peer.more.length ? false : "peer");
 // Every timed action of a run, named; `from` 1 leaves out the first opening. That one is also the
 // first time the web process's compositor draws this screen's layers: without a graphics
 // processor it compiles their shaders on the CPU (llvmpipe) for a second or so, and no frame
@@ -414,7 +466,7 @@ const longest = (r, key, from = 0) =>
 const taskGoal = heartbeat ? "<= 200 ms" : "— (no heartbeat in this run)";
 for (const [name, from] of [["in any action", 0], ["leaving out the 1st opening", 1]]) {
   const [b, p] = [longest(big, "task", from), longest(peer, "task", from)];
-  line(`longest page task ${name}`, b.value, p.value, "ms", taskGoal, heartbeat ? atMost(b.value, 200) : null);
+  line(`longest page task ${name}`, b.value, p.value, "ms", taskGoal, heartbeat ? atMost(b.value, 200) : null, 0, !heartbeat);
 }
 for (const [name, from] of [["in any action", 0], ["leaving out the 1st opening", 1]]) {
   const [b, p] = [longest(big, "gap", from), longest(peer, "gap", from)];
@@ -431,3 +483,8 @@ const grown = (r) => ratioOf(r.rss.at(-1), r.rss[0]);
 line(`native RSS after opening Live ${OPENINGS} times`, big.rss.at(-1) / 1024, peer.rss.at(-1) / 1024, "MiB", `<= 1.25× the 1st (${ratio(big.rss.at(-1), big.rss[0])})`, atMost(grown(big), 1.25));
 console.log(`  native RSS after ${OPENINGS} openings / after the 1st: ${peer.channels} ch ${fmt(grown(peer), 2)}, ${big.channels} ch ${fmt(grown(big), 2)} (goal <= 1.25)`);
 if (big.shot) console.log(`  screenshot: ${big.shot}`);
+if (lacking.length) {
+  console.log(`live screen: the run did not finish: ${lacking.length} figure(s) or step(s) missing`);
+  for (const text of lacking) console.log(`  - ${text}`);
+  process.exit(1);
+}
