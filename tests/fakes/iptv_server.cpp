@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "fakes/loopback_server.h"
+
 namespace brivanta::testing {
 
 FakeIptvServer::FakeIptvServer() {
@@ -10,6 +12,7 @@ FakeIptvServer::FakeIptvServer() {
         seen_.push_back({req.method, req.path, req.target, req.headers});
         return httplib::Server::HandlerResponse::Unhandled;
     });
+    prime_server_library();
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // stop() only reaches a server that already runs.

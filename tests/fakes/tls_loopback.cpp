@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "fakes/loopback_server.h"
+
 namespace brivanta::testing {
 
 namespace {
@@ -59,6 +61,7 @@ const TestCertificate& test_certificate() {
 TlsLoopbackServer::TlsLoopbackServer() : server(test_certificate().cert, test_certificate().key) {}
 
 void TlsLoopbackServer::start() {
+    prime_server_library();
     port_ = server.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
