@@ -1,9 +1,11 @@
 // The live screen's rules that wait for a row or end with the screen, in the real window
 // against a loopback M3U list: a request to show the playing channel in its category brings
-// its row to the centre of the guide and its category into the sidebar's view even when the
-// request also clears a search, mounts the grid or follows "Load more"; and leaving the
-// screen while its channel list is still on its way leaves nothing behind (no guide call, no
-// live-sort write, no player load, no surface call), while a new entry starts over.
+// its row to the centre of the guide and its category (the Ungrouped entry, the Hidden
+// heading) into the sidebar's view even when the request also clears a search, mounts the grid
+// or follows "Load more"; a category named in the address joins the recent ones; and leaving
+// the screen while its channel list is still on its way, or once its guide has been asked
+// for, leaves nothing behind (no guide call, no live-sort write, no player load, no surface
+// call), while a new entry starts over.
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -15,12 +17,18 @@ import { m3uPrimarySeed } from "./live-world.mjs";
 const EMAIL = "ann@example.com";
 const PASSWORD = "correct horse";
 
-/** An M3U list of `groups` ([name, count] pairs, in this order); channel i is "live:m3u:i". */
+/**
+ * An M3U list of `groups` ([name, count] pairs, in this order; a null name for channels
+ * without a group); channel i is "live:m3u:i".
+ */
 function m3uOf(groups, nameOf) {
   let text = "#EXTM3U\n";
   let i = 0;
   for (const [group, count] of groups)
-    for (let n = 0; n < count; n++, i++) text += `#EXTINF:-1 tvg-id="c${i}.tv" group-title="${group}",${nameOf(group, n)}\n{iptv}/live/m/${i}.ts\n`;
+    for (let n = 0; n < count; n++, i++) {
+      const title = group === null ? "" : ` group-title="${group}"`;
+      text += `#EXTINF:-1 tvg-id="c${i}.tv"${title},${nameOf(group, n)}\n{iptv}/live/m/${i}.ts\n`;
+    }
   return text;
 }
 
@@ -37,12 +45,16 @@ async function startWorld(t, name, m3u) {
 /** Enters Live from the main navigation, with a fresh entry marker. */
 const enterLive = (app) => app.click("Live");
 
+/** The sidebar's element for a category name, or for the "ungrouped" or "hidden" view. */
+const sidebarEntry = (category) =>
+  category === "ungrouped" || category === "hidden" ? `[data-view="${category}"]` : `[data-category="${category.replace(/"/g, '\\"')}"]`;
+
 /**
  * Where the playing row sits in the guide: its centre's distance from the middle of the grid's
- * view in pixels (null while the row is not drawn), and where the category row sits in the
- * sidebar (true when drawn and wholly inside the sidebar's view).
+ * view in pixels (null while the row is not drawn), and where the sidebar's entry (`sidebarEntry`)
+ * sits (true when drawn and wholly inside the sidebar's view).
  */
-const placement = (app, category) =>
+const placement = (app, entry) =>
   app.driver.executeScript(
     `const scroller = (el) => { for (let p = el.parentElement; p; p = p.parentElement) if (/(auto|scroll)/.test(getComputedStyle(p).overflowY)) return p; return null; };
      const row = document.querySelector(".live-grid__row--playing");
@@ -52,7 +64,7 @@ const placement = (app, category) =>
        const c = scroller(row).getBoundingClientRect();
        off = Math.round(r.top + r.height / 2 - (c.top + c.bottom) / 2);
      }
-     const side = document.querySelector('.live-side [data-category="' + CSS.escape(arguments[0]) + '"]');
+     const side = document.querySelector(".live-side " + arguments[0]);
      let inView = false;
      if (side) {
        const r = side.getBoundingClientRect();
@@ -60,29 +72,32 @@ const placement = (app, category) =>
        inView = r.top >= c.top - 1 && r.bottom <= c.bottom + 1;
      }
      return { off, inView, query: document.querySelector('input[aria-label="Search channels"]')?.value ?? null };`,
-    category,
+    entry,
   );
 
 /**
- * Scrolls the guide grid to its top and the sidebar to its bottom, away from the playing row
- * and from the category rows near the sidebar's top (the recent ones).
+ * Scrolls the guide grid to its top and the sidebar to its bottom (or, with `sidebarTo`
+ * "top", to its top), away from the playing row and from the sidebar's entry for it.
  */
-const scrollAway = (app) =>
+const scrollAway = (app, sidebarTo = "bottom") =>
   app.driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
     const grid = document.querySelector(".live-grid");
     if (grid) grid.scrollTop = 0;
     for (const el of document.querySelectorAll(".live-side, .live-side *"))
-      if (/(auto|scroll)/.test(getComputedStyle(el).overflowY)) el.scrollTop = el.scrollHeight;
-    requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`);
+      if (/(auto|scroll)/.test(getComputedStyle(el).overflowY)) el.scrollTop = arguments[0] === "top" ? 0 : el.scrollHeight;
+    requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`, sidebarTo);
 
-/** Presses the now bar and waits until the playing row is centred and its category in view. */
+/**
+ * Presses the now bar and waits until the playing row is centred and the sidebar's entry for
+ * `category` (a name, "ungrouped" or "hidden") wholly in the sidebar's view.
+ */
 async function showInCategory(app, what, category) {
   await (await app.waitFor(".live-now__main")).click();
   const seen = await waitUntil(
     `${what}: the playing row centred`,
     async () => {
-      const p = await placement(app, category);
+      const p = await placement(app, sidebarEntry(category));
       return p.off !== null && Math.abs(p.off) <= 1 && p.inView && p.query === "" ? p : null;
     },
     8_000,
@@ -134,6 +149,87 @@ test("live TV: showing the playing channel in its category centres its row, also
   await app.screenshot("live-rules-centred");
 });
 
+/** Forty groups of 30 channels ("Group 00" … "Group 39") and 20 channels without a group. */
+const FORTY_GROUPS = [...Array.from({ length: 40 }, (_, g) => [`Group ${String(g).padStart(2, "0")}`, 30]), [null, 20]];
+const fortyGroupsM3u = () => m3uOf(FORTY_GROUPS, (group, n) => `${group ?? "Loose"} ch ${String(n).padStart(2, "0")}`);
+
+/** Clicks a category's row in the sidebar (one drawn near the top of its list). */
+const chooseCategory = (app, name) =>
+  app.driver.executeScript(
+    `const row = document.querySelector('.live-side [data-category="' + CSS.escape(arguments[0]) + '"] .live-cat__name');
+     if (!row) return false;
+     row.click();
+     return true;`,
+    name,
+  );
+
+/** The names the sidebar's "Recent" section lists, in order. */
+const recentShown = (app) =>
+  app.driver.executeScript(`
+    for (const section of document.querySelectorAll(".live-side__section"))
+      if (section.querySelector("h3")?.textContent === "Recent") return [...section.querySelectorAll("[data-category]")].map((r) => r.dataset.category);
+    return [];`);
+
+const RECENT_KEY = "settings.device.liveRecent.v1";
+
+test("live TV: a category named in the address joins the recent ones before the two latest, on screen and stored", async (t) => {
+  const app = await startWorld(t, "live-recent", fortyGroupsM3u());
+  await enterLive(app);
+  await app.waitForText(".live-now__name", "Group 00 ch 00", 30_000);
+  for (const name of ["Group 01", "Group 02", "Group 03"]) {
+    assert.ok(await chooseCategory(app, name), `${name} is drawn in the sidebar`);
+    await app.waitFor(`.live-grid__row[data-channel-row="live:m3u:${Number(name.slice(-2)) * 30}"]`);
+  }
+  await waitUntil("three recent categories", async () => JSON.stringify(await recentShown(app)) === JSON.stringify(["Group 03", "Group 02", "Group 01"]));
+
+  // A home rail's "View all" opens the screen on a category through the address.
+  await app.click("Home");
+  await app.waitForUrl(/#\/$/);
+  await app.driver.executeScript('location.hash = "#/live?category=" + encodeURIComponent("Group 05")');
+  const expected = ["Group 05", "Group 03", "Group 02"];
+  await waitUntil("the named category first in Recent", async () => JSON.stringify(await recentShown(app)) === JSON.stringify(expected)).catch(async (e) => {
+    console.log("Recent shows", JSON.stringify(await recentShown(app)));
+    await app.screenshot("live-rules-recent");
+    throw e;
+  });
+  await waitUntil("the recent categories stored", async () => JSON.stringify((await app.invokeOk("prefs_get", { key: RECENT_KEY }))?.categories) === JSON.stringify(expected));
+
+  // The next entry reads them back.
+  await app.click("Home");
+  await app.waitForUrl(/#\/$/);
+  await enterLive(app);
+  await waitUntil("Recent on the next entry", async () => JSON.stringify(await recentShown(app)) === JSON.stringify(expected));
+});
+
+test("live TV: the now bar brings the Ungrouped entry and the Hidden heading into the sidebar's view", async (t) => {
+  const app = await startWorld(t, "live-views", fortyGroupsM3u());
+  // A channel without a group: the Ungrouped entry lies below the forty groups. (The playing
+  // rows sit mid-list so that they can be centred.)
+  await app.driver.executeScript(`location.hash = "#/live?channel=" + encodeURIComponent("live:m3u:1210")`);
+  await app.waitForText(".live-now__name", "Loose ch 10", 30_000);
+  await app.waitFor(".live-grid__rows");
+  await scrollAway(app, "top");
+  await showInCategory(app, "ungrouped", "ungrouped");
+
+  // A channel of a hidden category: the Hidden heading lies below the forty groups too.
+  await scrollAway(app, "top");
+  await app.click("Hide Group 10");
+  await app.waitFor('.live-grid__row[data-channel-row="live:m3u:300"]');
+  await app.driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    document.querySelector(".live-grid").scrollTop = 15 * 45 - 40;
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      document.querySelector('[data-channel-row="live:m3u:315"] .live-channel-btn').click();
+      done(true);
+    }));`);
+  await app.waitForText(".live-now__name", "Group 10 ch 15");
+  assert.ok(await chooseCategory(app, "Group 01"));
+  await app.waitFor('.live-side .live-cat--on[data-category="Group 01"]');
+  await scrollAway(app, "top");
+  await showInCategory(app, "hidden", "hidden");
+  await app.screenshot("live-rules-hidden-heading");
+});
+
 /**
  * Keeps the commands the page sends, each with the route the page was on and whether its
  * answer came; the record lives in the page until it is read.
@@ -163,12 +259,13 @@ const liveWork = (sent) =>
   sent.filter(
     ({ cmd, args }) =>
       cmd === "live_epg" ||
+      cmd === "live_epg_grid" ||
       cmd === "player_load" ||
       (typeof cmd === "string" && cmd.startsWith("player_surface_")) ||
       (cmd === "prefs_set" && JSON.stringify(args ?? {}).includes("liveSort")),
   );
 
-test("live TV: leaving the screen while its 50,000 channels load tunes nothing; a new entry starts over", async (t) => {
+test("live TV: leaving the screen while its 50,000 channels load, or once its guide was asked for, leaves no work behind; a new entry starts over", async (t) => {
   const groups = Array.from({ length: 50 }, (_, g) => [`Group ${g}`, 1000]);
   const app = await startWorld(t, "live-leave", m3uOf(groups, (group, n) => `${group} channel ${n}`));
   await recordCommands(app);
@@ -204,4 +301,16 @@ test("live TV: leaving the screen while its 50,000 channels load tunes nothing; 
     throw e;
   });
   await waitUntil("the automatic tune's load", async () => (await sentSince(app, again)).some((s) => s.cmd === "player_load"), 15_000);
+
+  // Leaving once the grid has asked for its first rows: no guide call, now-and-next, live-sort
+  // write or load follows.
+  await waitUntil("the guide's first rows asked for", async () => (await sentSince(app, again)).some((s) => s.cmd === "live_epg_grid"), 15_000);
+  await app.driver.executeScript('location.hash = "#/settings"');
+  await app.waitForUrl(/#\/settings/);
+  await waitUntil("the live screen gone", () => app.driver.executeScript("return document.querySelector('[data-screen=live]') === null"));
+  await app.settle();
+  const leftGuide = (await sentSince(app, 0)).length;
+  await sleep(4_000);
+  const afterGuide = await sentSince(app, leftGuide);
+  assert.deepEqual(liveWork(afterGuide), [], `the live screen worked on after it was left: ${JSON.stringify(afterGuide.map((s) => s.cmd))}`);
 });

@@ -13,7 +13,7 @@ import { usePlaybackStart } from "../streams/usePlaybackStart";
 import { episodeLabel } from "./rows";
 import { useWatchState } from "./useWatchState";
 import { watchlistSet } from "./watchState";
-import { useBusyAction } from "../../shared/useBusyAction";
+import { useTitleAction } from "./titleActions";
 import { Artwork, PosterImage } from "./Artwork";
 
 export interface PosterCardProps {
@@ -35,7 +35,9 @@ function navState(item: TitleCard) {
 export function PosterCard({ item, variant = "poster", tag, onClear, clearing = false }: PosterCardProps) {
   useWatchState();
   const start = usePlaybackStart();
-  const { busy, run } = useBusyAction();
+  // held per title outside the card: a card the grid draws again mid-request keeps both
+  // toggles disabled
+  const { running: busy, run } = useTitleAction(item.id);
   const continuing = variant === "continue";
   const inWatchlist = watchlistSet.has(item.id);
   const watched = item.watched === true || isTitleWatched(item.id);

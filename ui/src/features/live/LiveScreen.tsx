@@ -8,6 +8,7 @@ import { useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { useLocation, useNavigate, useSearchParams } from "react-router-dom";
 import { readProfileRecord } from "../../shared/prefs";
 import { currentSession, profileIdOf } from "../../shared/session";
+import { useElementWidth } from "../../shared/elementWidth";
 import { scrollRowIntoView } from "../../shared/windowing";
 import { playerController, type ControllerState } from "../player/controller";
 import { playerApi } from "../player/player";
@@ -28,12 +29,14 @@ import {
   emptyOrgView,
   guideList,
   hideChannel,
+  liveScreenState,
   myChannelCount,
   HIDDEN_VIEW,
   showCategory,
   showChannel,
   sidebarWidth,
   storedSidebarWidth,
+  surfaceHeld,
   toggleFavoriteCategory,
   toggleFavoriteChannel,
   toggleHiddenCategory,
@@ -56,6 +59,13 @@ function useController(): ControllerState {
   const [state, setState] = useState(controller.getState());
   useEffect(() => controller.subscribe(setState), [controller]);
   return state;
+}
+
+/** The sidebar's element for a category choice: a category row, the Ungrouped entry or the Hidden heading. */
+function sidebarEntrySelector(choice: string): string {
+  if (choice === UNGROUPED_VIEW) return '[data-view="ungrouped"]';
+  if (choice === HIDDEN_VIEW) return '[data-view="hidden"]';
+  return `[data-category="${CSS.escape(choice)}"]`;
 }
 
 /** A new entry from the main navigation starts the screen over. */
@@ -112,11 +122,11 @@ function LiveScreenBody() {
 
   const [storedWidth, setStoredWidth] = useState(() => storedSidebarWidth(sidebarStore.width()));
   const [collapsed, setCollapsed] = useState(() => sidebarStore.collapsed());
-  const [layoutWidth, setLayoutWidth] = useState<number | null>(null);
+  // Measured whenever the layout is drawn, a layout drawn again after a load included.
+  const { ref: screen, width: layoutWidth } = useElementWidth<HTMLDivElement>();
   const full = useFullscreenMode();
   const { fullscreen } = full;
 
-  const screen = useRef<HTMLDivElement>(null);
   const sideRef = useRef<HTMLDivElement>(null);
   const sidebarRef = useRef<{ other: { name: string }[] }>({ other: [] });
 
@@ -147,7 +157,8 @@ function LiveScreenBody() {
   const mineCount = useMemo(() => myChannelCount(index, sets, view), [index, sets]); // eslint-disable-line react-hooks/exhaustive-deps
   const nowTitles = useMemo(() => {
     const titles = new Map<string, string>();
-    for (const [id, t] of tuned.learnt) if (t.nowPlaying) titles.set(id, t.nowPlaying);
+    // a tune that learnt no current programme clears the list's own title for the search too
+    for (const [id, t] of tuned.learnt) titles.set(id, t.nowPlaying ?? "");
     return titles;
   }, [tuned.learnt]);
   const mineTab = tab === "mine" && !addMode;
@@ -258,8 +269,9 @@ function LiveScreenBody() {
   // ---- the surface -----------------------------------------------------------------------
 
   const { waitPlate, errorPlate } = tuned;
-  const noPrimary = Boolean(list && (list.noPrimary || (list.channels.length === 0 && list.source !== "mock")));
-  const hold = !active || waitPlate || errorPlate || (loading && !list) || noPrimary || !list;
+  // Any load, a reload too, shows as loading and holds the surface hidden as the first one does.
+  const screenState = liveScreenState(list, loading);
+  const hold = surfaceHeld(screenState, Boolean(active), waitPlate || errorPlate);
 
   const drawnWidth = sidebarWidth(storedWidth, collapsed, layoutWidth);
   useVideoSurface(area, allowed && !hold, allowed && (waitPlate || errorPlate), `${fullscreen}|${drawnWidth}|${collapsed}|${full.controlsHidden}`);
@@ -269,16 +281,6 @@ function LiveScreenBody() {
   useEffect(() => {
     if (!hold) sendBounds(area.current, true);
   }, [hold, fullscreen, drawnWidth]);
-
-  useEffect(() => {
-    const el = screen.current;
-    if (!el) return;
-    const measure = () => setLayoutWidth(el.clientWidth || null);
-    measure();
-    const observer = typeof ResizeObserver === "function" ? new ResizeObserver(measure) : null;
-    observer?.observe(el);
-    return () => observer?.disconnect();
-  }, [list !== null]);
 
   const setCollapsedStored = (value: boolean) => {
     setCollapsed(value);
@@ -299,17 +301,17 @@ function LiveScreenBody() {
     categoryFocus.current = target;
   };
 
-  // The now bar's category is scrolled into the sidebar's view once the sidebar lists it as
-  // it is after the press: the search it cleared is read deferred, so the rows may need a
-  // render or more to catch up. The other categories draw only the rows in view: a row not
-  // drawn is scrolled to by its place.
+  // The now bar's category (or the Ungrouped entry, or the Hidden heading) is scrolled into the
+  // sidebar's view once the sidebar lists it as it is after the press: the search it cleared is
+  // read deferred, so the rows may need a render or more to catch up. The other categories draw
+  // only the rows in view: a row not drawn is scrolled to by its place.
   const categoryFocus = useRef<string | null>(null);
   useEffect(() => {
     const target = categoryFocus.current;
     const side = sideRef.current;
     if (target === null || search !== query || !side) return;
     categoryFocus.current = null;
-    const row = side.querySelector(`[data-category="${CSS.escape(target)}"]`);
+    const row = side.querySelector(sidebarEntrySelector(target));
     if (row) return (row as HTMLElement).scrollIntoView?.({ block: "nearest" });
     const list = side.querySelector<HTMLElement>('[data-category-list="other"]');
     const place = sidebarRef.current.other.findIndex((r) => r.name === target);
@@ -333,8 +335,8 @@ function LiveScreenBody() {
   // ---- drawing ---------------------------------------------------------------------------
 
   if (gate.kind !== "allowed") return <LiveGateState gate={gate} onClose={() => navigate("/")} onRetry={() => setAttempt((a) => a + 1)} />;
-  if (!list) return <LiveLoading width={drawnWidth} />;
-  if (noPrimary) return <LiveNoChannels list={list} />;
+  if (!list || screenState === "loading") return <LiveLoading width={drawnWidth} />;
+  if (screenState === "none") return <LiveNoChannels list={list} />;
 
   const { changeView } = org;
   const sidebar = { myChannels: mineCount, ...rows };

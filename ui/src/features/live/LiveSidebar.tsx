@@ -1,7 +1,8 @@
 // The live TV screen's categories sidebar: the search, My Channels, recent, favourite, other,
 // ungrouped and hidden categories, each with its star and hide button, the store's note, the
 // source line, and the splitter that resizes it. The other categories, which can run to
-// thousands, draw only the rows in view.
+// thousands, draw only the rows in view. A category row carries its name in `data-category`;
+// the Ungrouped entry and the Hidden heading carry `data-view` ("ungrouped", "hidden").
 
 import { useRef, type ReactNode } from "react";
 import { rowWindow, useScrollBand } from "../../shared/windowing";
@@ -108,6 +109,7 @@ export function LiveSidebar(props: SidebarProps) {
         <div className="live-side__section">
           <button
             type="button"
+            data-view="ungrouped"
             className={`live-cat__name${props.selected === UNGROUPED_VIEW && props.tab === "guide" ? " live-cat--on" : ""}`}
             onClick={() => props.onChoose(UNGROUPED_VIEW)}
           >
@@ -116,9 +118,9 @@ export function LiveSidebar(props: SidebarProps) {
           </button>
         </div>
       )}
-      {sidebar.hidden.length > 0 && (
+      {(sidebar.hidden.length > 0 || sidebar.hiddenView) && (
         <div className="live-side__section">
-          <h3>
+          <h3 data-view="hidden">
             <button type="button" className="btn btn--link" onClick={() => props.onChoose(HIDDEN_VIEW)}>
               Hidden
             </button>

@@ -22,7 +22,7 @@ import {
   UNGROUPED_VIEW,
   type OrgView,
 } from "./liveRules";
-import { indexChannels } from "./liveIndex";
+import { indexChannels, shownChannels } from "./liveIndex";
 
 const ch = (id: string, name: string, group?: string, nowPlaying?: string): LiveChannel => ({
   id, name, streamId: id, url: `http://h/${id}.ts`, ...(group ? { group } : {}), ...(nowPlaying ? { nowPlaying } : {}),
@@ -68,6 +68,26 @@ describe("categories sidebar", () => {
     expect(s.ungrouped).toBeNull();
     expect(s.nothingFound).toBe(false);
     expect(buildSidebar(channels, view(), [], "source", "zzz").nothingFound).toBe(true);
+  });
+
+  // Hidden lists the hidden names that are groups of the channels shown: a name hidden under
+  // an earlier list, and an adult group under the filter, stay stored but are not listed.
+  it.each([
+    ["the filter on", true, ["Kids"], true],
+    ["the filter off", false, ["Adult Zone", "Kids"], true],
+  ])("Hidden lists only hidden groups that have channels, %s", (_, hideAdult, listed, hiddenView) => {
+    const list = [...channels, ch("x1", "Night Show", "Adult Zone")];
+    const v = view({ hiddenCategories: ["Old List Group", "Kids", "Adult Zone"] });
+    const s = buildSidebar(shownChannels(list, adultFilterOf(false, hideAdult)), v, [], "source", "");
+    expect(s.hidden.map((r) => r.name)).toEqual(listed);
+    expect(s.hidden.every((r) => r.count > 0)).toBe(true);
+    expect(s.hiddenView).toBe(hiddenView);
+    expect(v.hiddenCategories).toEqual(["Old List Group", "Kids", "Adult Zone"]);
+  });
+
+  it("the Hidden heading shows while the hidden view lists a channel, and not for stored names alone", () => {
+    expect(buildSidebar(channels, view({ hiddenChannelIds: ["n1"] }), [], "source", "").hiddenView).toBe(true);
+    expect(buildSidebar(channels, view({ hiddenChannelIds: ["gone"], hiddenCategories: ["Old List Group"] }), [], "source", "")).toMatchObject({ hidden: [], hiddenView: false });
   });
 
   it("recent categories move to the front without repeats, three kept", () => {

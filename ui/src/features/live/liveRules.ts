@@ -1,9 +1,9 @@
 // The live TV screen's decisions as plain functions: which categories the sidebar lists, how
 // the organisation lists change, which channels the guide lists and how many rows it draws,
-// which channel tunes by itself, the recent categories, the sidebar width, and the guide
-// grid's geometry (scale, marks, cells).
+// which channel tunes by itself, the recent categories, what the screen draws and when its
+// surface is held hidden, the sidebar width, and the guide grid's geometry (scale, marks, cells).
 
-import type { LiveChannel } from "./channelList";
+import { MOCK_SOURCE, type ChannelList, type LiveChannel } from "./channelList";
 import { emptyView, type LiveView } from "./liveOrgStore";
 import { byName, indexChannels, listKeys, lower, orgSetsOf, shownUnder, sortedByName, type ChannelIndex, type OrgSets } from "./liveIndex";
 import { toggleFavoriteChannel } from "./liveRails";
@@ -40,6 +40,8 @@ export interface Sidebar {
   /** Channels without group; null while searching. */
   ungrouped: number | null;
   hidden: CategoryRow[];
+  /** The hidden view lists channels: a hidden category's or hidden channels. */
+  hiddenView: boolean;
   /** A search text and no category row at all. */
   nothingFound: boolean;
 }
@@ -85,7 +87,10 @@ export function categoryRows(index: ChannelIndex, sets: OrgSets, view: OrgView, 
   const favorites = view.favoriteCategories.filter(visible).sort(byName).map(row);
   let other = [...groups.keys()].filter((g) => !sets.favoriteCategories.has(g) && visible(g));
   if (order === "az") other = other.sort(byName);
-  const hidden = view.hiddenCategories.filter((g) => !text || lower(g).includes(text)).sort(byName).map(row);
+  // Hidden names are listed when they are groups of the channels shown, as the other sections'
+  // are: a name hidden under another list, or one whose channels the adult filter removes, stays
+  // stored but is not shown.
+  const hidden = view.hiddenCategories.filter((g) => groups.has(g) && (!text || lower(g).includes(text))).sort(byName).map(row);
   const rows = {
     recent: recent.filter(visible).slice(0, 3).map(row),
     favorites,
@@ -96,6 +101,7 @@ export function categoryRows(index: ChannelIndex, sets: OrgSets, view: OrgView, 
   return {
     ...rows,
     ungrouped: text ? null : index.ungrouped.length,
+    hiddenView: view.hiddenCategories.some((g) => groups.has(g)) || view.hiddenChannelIds.some((id) => index.byId.has(id)),
     nothingFound: Boolean(text) && !any,
   };
 }
@@ -323,6 +329,24 @@ export function clampSidebar(width: number): number {
 export function storedSidebarWidth(stored: string | null): number {
   const n = stored === null || stored.trim() === "" ? Number.NaN : Number(stored);
   return Number.isFinite(n) ? clampSidebar(n) : SIDEBAR_DEFAULT;
+}
+
+// ---- the screen's state and its surface --------------------------------------------------------
+
+/**
+ * What the screen draws in place of the gate: "loading" while any load of the list runs, a
+ * reload too; "none" without a Primary playlist or without channels (a mock list excepted);
+ * else "channels".
+ */
+export function liveScreenState(list: ChannelList | null, loading: boolean): "loading" | "none" | "channels" {
+  if (!list || loading) return "loading";
+  if (list.noPrimary || (list.channels.length === 0 && list.source !== MOCK_SOURCE)) return "none";
+  return "channels";
+}
+
+/** The surface is held hidden unless the screen draws its channels and an active one shows no plate. */
+export function surfaceHeld(screen: ReturnType<typeof liveScreenState>, active: boolean, plate: boolean): boolean {
+  return screen !== "channels" || !active || plate;
 }
 
 /** The drawn width: 0 collapsed, else the stored width within max(160, layout width − 320). */

@@ -8,7 +8,7 @@ import { LiveSidebar } from "./LiveSidebar";
 describe("the categories sidebar", () => {
   it("of 5,000 other categories draws the rows near the top only, and every recent and favourite row", () => {
     const other = Array.from({ length: 5_000 }, (_, i) => ({ name: `Group ${i}`, count: i }));
-    const sidebar: Sidebar = { myChannels: 0, recent: [{ name: "Recent 1", count: 1 }], favorites: [{ name: "Fav 1", count: 2 }], other, ungrouped: 3, hidden: [], nothingFound: false };
+    const sidebar: Sidebar = { myChannels: 0, recent: [{ name: "Recent 1", count: 1 }], favorites: [{ name: "Fav 1", count: 2 }], other, ungrouped: 3, hidden: [], hiddenView: false, nothingFound: false };
     const html = renderToStaticMarkup(
       createElement(LiveSidebar, {
         sidebar, sets: orgSetsOf(emptyOrgView()), selected: null, tab: "guide", search: "", onSearch: () => undefined, onMine: () => undefined,

@@ -66,13 +66,23 @@ describe("now and next titles learnt by a tune", () => {
   it("change one entry beside the list and leave the list's channels as they are", () => {
     const list = [{ id: "a", name: "A", streamId: 1, url: "http://h/a" }, { id: "b", name: "B", streamId: 2, url: "http://h/b", nowPlaying: "Old" }];
     const frozen = list.map((c) => ({ ...c }));
-    let learnt = learnTitles(new Map(), "b", "Now B", null);
-    learnt = learnTitles(learnt, "b", null, "Next B");
+    let learnt = learnTitles(new Map(), "b", "Now B", "Next B");
     const before = learnt;
     learnt = learnTitles(learnt, "a", "Now A", "Next A");
     expect(list).toEqual(frozen);
     expect(before.has("a")).toBe(false);
     expect(withLearntTitles(list[1], learnt)).toEqual({ ...list[1], nowPlaying: "Now B", nextPlaying: "Next B" });
     expect(withLearntTitles(list[0], new Map())).toBe(list[0]);
+  });
+
+  // An answer replaces both titles: the one it lacks is cleared, the list's own title too.
+  it.each([
+    { now: null, next: "Next B", shows: { nowPlaying: undefined, nextPlaying: "Next B" } },
+    { now: "Now B", next: null, shows: { nowPlaying: "Now B", nextPlaying: undefined } },
+  ])("an answer with now $now and next $next shows only what it carries", ({ now, next, shows }) => {
+    const channel = { id: "b", name: "B", streamId: 2, url: "http://h/b", nowPlaying: "Old now", nextPlaying: "Old next" };
+    const learnt = learnTitles(learnTitles(new Map(), "b", "Earlier now", "Earlier next"), "b", now, next);
+    const seen = withLearntTitles(channel, learnt);
+    expect({ nowPlaying: seen.nowPlaying, nextPlaying: seen.nextPlaying }).toEqual(shows);
   });
 });

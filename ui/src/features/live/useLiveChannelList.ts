@@ -1,7 +1,8 @@
 // The live TV screen's channel list: loaded on entering (the automatic tune follows the first
 // load), again when the Primary playlist changes other than by an import, when channels become
 // ready while none are listed; a guide that became ready, or a list loaded again, asks the guide
-// to fetch again.
+// to fetch again. Every load, a reload too, shows as loading until its list is set, and only the
+// latest load's list is set: an older answer arriving late does not replace a newer one.
 
 import { useCallback, useRef, useState, type Dispatch, type SetStateAction } from "react";
 import { loadChannelList, type ChannelList } from "./channelList";
@@ -10,11 +11,67 @@ import { onLiveChannelsReady, onLiveEpgReady, onLivePrimaryChanged } from "./liv
 export interface LiveChannelList {
   list: ChannelList | null;
   setList: Dispatch<SetStateAction<ChannelList | null>>;
+  /** True while a load (the first one or a reload) runs. */
   loading: boolean;
   /** Loads and listens; answers the stop, which ends the listeners and any load on its way. */
   start: () => () => void;
   /** The token the guide fetches again on. */
   guideToken: number;
+}
+
+/** What a channel list session reads and writes. */
+export interface ChannelListSession {
+  load: () => Promise<ChannelList>;
+  /** Builds what drawing a loaded list needs, before it is set. */
+  prepare?: (list: ChannelList) => Promise<void>;
+  setList: (list: ChannelList) => void;
+  setLoading: (loading: boolean) => void;
+  /** The guide is to fetch again. */
+  renewGuide: () => void;
+  /** The first load's list, when it has channels and a Primary. */
+  onFirstLoad: (list: ChannelList) => void;
+  /** The number of channels listed now. */
+  listed: () => number;
+}
+
+/**
+ * Loads the list and follows the live events until the answered stop. A reload that overtakes
+ * the first load takes its place, the automatic tune included, since no list was shown yet.
+ */
+export function startChannelListSession(s: ChannelListSession): () => void {
+  let ended = false;
+  let latest = 0;
+  let firstPending = true;
+  const run = async (reason?: string) => {
+    const mine = ++latest;
+    const current = () => !ended && mine === latest;
+    s.setLoading(true);
+    const next = await s.load();
+    if (!current()) return;
+    await s.prepare?.(next).catch(() => undefined);
+    if (!current()) return;
+    const first = firstPending;
+    firstPending = false;
+    s.setList(next);
+    s.setLoading(false);
+    if (reason) s.renewGuide();
+    if (!first || next.channels.length === 0 || next.noPrimary) return;
+    s.onFirstLoad(next);
+  };
+  void run();
+  const offs = [
+    onLivePrimaryChanged((p) => {
+      if (p?.reason !== "import") void run("primary");
+    }),
+    onLiveChannelsReady(() => {
+      if (s.listed() === 0) void run("ready");
+    }),
+    onLiveEpgReady(() => s.renewGuide()),
+  ];
+  return () => {
+    ended = true;
+    for (const off of offs) off();
+  };
 }
 
 /**
@@ -35,39 +92,19 @@ export function useLiveChannelList(onFirstLoad: (list: ChannelList) => void, pre
 
   // Each start is a session of its own; its stop ends it, so a load still on its way when the
   // screen is left (or entered again) sets nothing and tunes nothing.
-  const session = useRef(0);
-
-  const load = useCallback(async (live: () => boolean, reason?: string) => {
-    setLoading(true);
-    const next = await loadChannelList();
-    if (!live()) return;
-    await prepared.current?.(next).catch(() => undefined);
-    if (!live()) return;
-    setList(next);
-    setLoading(false);
-    if (reason) setGuideToken((t) => t + 1);
-    if (reason || next.channels.length === 0 || next.noPrimary) return;
-    firstLoad.current(next);
-  }, []);
-
-  const start = useCallback(() => {
-    const mine = ++session.current;
-    const live = () => session.current === mine;
-    void load(live);
-    const offs = [
-      onLivePrimaryChanged((p) => {
-        if (p?.reason !== "import") void load(live, "primary");
+  const start = useCallback(
+    () =>
+      startChannelListSession({
+        load: () => loadChannelList(),
+        prepare: (next) => prepared.current?.(next) ?? Promise.resolve(),
+        setList,
+        setLoading,
+        renewGuide: () => setGuideToken((t) => t + 1),
+        onFirstLoad: (next) => firstLoad.current(next),
+        listed: () => listRef.current?.channels.length ?? 0,
       }),
-      onLiveChannelsReady(() => {
-        if ((listRef.current?.channels.length ?? 0) === 0) void load(live, "ready");
-      }),
-      onLiveEpgReady(() => setGuideToken((t) => t + 1)),
-    ];
-    return () => {
-      if (session.current === mine) session.current++;
-      for (const off of offs) off();
-    };
-  }, [load]);
+    [],
+  );
 
   return { list, setList, loading, start, guideToken };
 }

@@ -1,7 +1,8 @@
 // The live TV screen's organisation: the favourite and hidden lists as shown (the stored view
 // first, then the store's pull unless the user changed something meanwhile), each change shown
 // at once and replaced by the store's answer, the store's note, the category and channel orders
-// from the live sort (A–Z for this visit), and the recent categories.
+// from the live sort (A–Z for this visit), and the recent categories (a category chosen before
+// the stored ones are read joins them when they are).
 
 import { useCallback, useRef, useState } from "react";
 import { change as changeOrg, isEmptyView, pull as pullOrg, readView as readOrgView, subscribeNote } from "./liveOrgStore";
@@ -29,6 +30,10 @@ export function useLiveOrganisation(): LiveOrganisation {
   const [channelOrder, setChannelOrder] = useState<SortOrder>("source");
   const azPressed = useRef(false);
   const [recent, setRecent] = useState<string[]>([]);
+  // Categories chosen (or named by the address) before the stored recent list was read: they
+  // are recorded against the stored list once it is, never in place of it.
+  const recentRead = useRef(false);
+  const chosenEarly = useRef<string[]>([]);
 
   const start = useCallback(() => {
     let alive = true;
@@ -42,7 +47,14 @@ export function useLiveOrganisation(): LiveOrganisation {
         setCategoryOrder(orderOf(sort.categories));
         setChannelOrder(orderOf(sort.channels));
       }
-      setRecent(rec);
+      if (!recentRead.current) {
+        recentRead.current = true;
+        const early = chosenEarly.current;
+        chosenEarly.current = [];
+        const merged = early.reduce(recordRecent, rec);
+        setRecent(merged);
+        if (early.length > 0) writeRecent(merged);
+      }
       const pulled = await pullOrg().catch(() => null);
       if (!alive || !pulled || orgChanges.current !== before) return;
       setView((current) => (isEmptyView(pulled) && !isEmptyView(current) ? current : pulled));
@@ -55,6 +67,11 @@ export function useLiveOrganisation(): LiveOrganisation {
 
   const remember = useCallback((name: string) => {
     if (name === HIDDEN_VIEW || name === UNGROUPED_VIEW) return;
+    if (!recentRead.current) {
+      chosenEarly.current.push(name);
+      setRecent((r) => recordRecent(r, name));
+      return;
+    }
     setRecent((r) => {
       const next = recordRecent(r, name);
       writeRecent(next);

@@ -40,12 +40,12 @@ export function withLearntTitles(channel: LiveChannel, learnt: LearntTitles): Li
   return titles ? { ...channel, ...titles } : channel;
 }
 
-/** The titles learnt with a tune's now and next added for `id` (each only when given). */
+/**
+ * The titles learnt with a tune's now and next for `id`: both replace what was known, a missing
+ * one clears it, so a next programme without a current one leaves no old now title behind.
+ */
 export function learnTitles(learnt: LearntTitles, id: string, now: string | null, next: string | null): LearntTitles {
-  const titles = { ...learnt.get(id) };
-  if (now) titles.nowPlaying = now;
-  if (next) titles.nextPlaying = next;
-  return new Map(learnt).set(id, titles);
+  return new Map(learnt).set(id, { nowPlaying: now || undefined, nextPlaying: next || undefined });
 }
 
 export interface TunedChannel {
@@ -135,6 +135,16 @@ export async function tuneChannel(channel: LiveChannel, deps: TuneDeps): Promise
   }
 }
 
+/**
+ * A list loaded again without the active channel: the channel is no longer active, so what the
+ * controller plays of it stops (its sound would go on with nothing shown). Answers whether it did.
+ */
+export function stopGoneChannel(list: ChannelList | null, activeId: string | null, controller: Pick<PlayerController, "stop">): boolean {
+  if (!list || activeId === null || list.channels.some((c) => c.id === activeId)) return false;
+  void controller.stop().catch(() => undefined);
+  return true;
+}
+
 export function useTunedChannel({ controller, state, list, filter, area }: Inputs): TunedChannel {
   const [activeId, setActiveId] = useState<string | null>(null);
   const tunedOnce = useRef(false);
@@ -206,6 +216,13 @@ export function useTunedChannel({ controller, state, list, filter, area }: Input
   useEffect(() => {
     if (activeId && !fresh && state.timeToFirstFrameMs === null && !state.liveRefresh) setFresh(true);
   }, [activeId, fresh, state.timeToFirstFrameMs, state.liveRefresh]);
+
+  // A reload without the active channel ends it, and a tune of it still on its way.
+  useEffect(() => {
+    if (listed || !stopGoneChannel(list, activeId, controller)) return;
+    tuneSeq.current++;
+    setActiveId(null);
+  }, [list, activeId, listed, controller]);
 
   // The playing channel falls under the adult filter: it stops.
   useEffect(() => {

@@ -1,0 +1,128 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { deferred, type Deferred } from "../../shared/testing/deferred";
+import { FakeBridge } from "../../shared/testing/fakeBridge";
+import { PlayerController } from "../player/controller";
+import { adultFilterOf, loadChannelList, type ChannelList } from "./channelList";
+import type { LiveChannelsResult } from "./live";
+import { liveScreenState, surfaceHeld } from "./liveRules";
+import { startChannelListSession } from "./useLiveChannelList";
+import { stopGoneChannel, tuneChannel } from "./useTunedChannel";
+
+// The live events have one shell listener for the life of the page, so the file keeps one
+// native side; each test answers its commands afresh.
+const native = new FakeBridge();
+beforeAll(() => {
+  vi.stubGlobal("__BRIVANTA__", native);
+  vi.spyOn(console, "info").mockImplementation(() => {});
+});
+afterAll(() => vi.unstubAllGlobals());
+
+const channel = (id: string, group: string) => ({ id: `live:7:${id}`, name: `Channel ${id}`, streamId: id, url: `http://h/${id}.ts`, group });
+const answer = (...ids: string[]): LiveChannelsResult =>
+  ({ channels: ids.map((id) => channel(id, "News")), groups: ["News"], source: "primary:List", partial: false, message: null }) as unknown as LiveChannelsResult;
+const settle = async () => {
+  for (let i = 0; i < 30; i++) await new Promise((r) => setTimeout(r, 0));
+};
+
+let answers: Deferred<LiveChannelsResult>[];
+beforeEach(() => {
+  answers = [];
+  native.calls.length = 0;
+  native.on("live_channels", () => {
+    const next = deferred<LiveChannelsResult>();
+    answers.push(next);
+    return next.promise;
+  });
+  for (const cmd of ["player_load", "player_stop", "player_set_volume", "player_apply_device_av", "player_apply_subtitle_style", "player_surface_set_bounds", "player_surface_hide", "prefs_set"])
+    native.on(cmd, () => null);
+  native.on("prefs_get", () => null);
+  native.on("live_epg", () => ({ now: null, next: null, available: false }));
+});
+
+/** A session as the screen runs it, recording what it sets. */
+function session() {
+  const seen = { list: null as ChannelList | null, loading: false, guideRenewals: 0, firstLoads: 0 };
+  const stop = startChannelListSession({
+    load: () => loadChannelList(),
+    setList: (l) => (seen.list = l),
+    setLoading: (l) => (seen.loading = l),
+    renewGuide: () => seen.guideRenewals++,
+    onFirstLoad: () => seen.firstLoads++,
+    listed: () => seen.list?.channels.length ?? 0,
+  });
+  const ids = () => seen.list?.channels.map((c) => c.id.split(":")[2]);
+  return { seen, stop, ids };
+}
+
+describe("the live screen's channel list loads", () => {
+  it("a Primary change while a channel plays shows loading with the surface held, and a list without that channel stops it", async () => {
+    const s = session();
+    answers[0].resolve(answer("1", "2"));
+    await settle();
+    expect(s.seen).toMatchObject({ loading: false, firstLoads: 1 });
+    const controller = new PlayerController({ fullscreen: async () => false });
+    const area = { getBoundingClientRect: () => ({ left: 0, top: 0, width: 640, height: 360 }) } as Element;
+    const playing = s.seen.list!.channels[0];
+    await tuneChannel(playing, { controller, filter: adultFilterOf(false, true), videoArea: async () => area, current: () => true, onNowNext: () => undefined });
+    expect(controller.getState().url).toBe(playing.url);
+    expect(surfaceHeld(liveScreenState(s.seen.list, s.seen.loading), true, false)).toBe(false);
+
+    native.emit("live-primary-changed", { playlistId: 8, reason: "primary" });
+    await settle();
+    expect(native.callsOf("live_channels")).toHaveLength(2);
+    expect(liveScreenState(s.seen.list, s.seen.loading)).toBe("loading");
+    expect(surfaceHeld(liveScreenState(s.seen.list, s.seen.loading), true, false)).toBe(true);
+    expect(stopGoneChannel(s.seen.list, playing.id, controller)).toBe(false);
+
+    answers[1].resolve(answer("3", "4"));
+    await settle();
+    expect(s.ids()).toEqual(["3", "4"]);
+    expect(s.seen).toMatchObject({ loading: false, firstLoads: 1, guideRenewals: 1 });
+    expect(stopGoneChannel(s.seen.list, playing.id, controller)).toBe(true);
+    await settle();
+    expect(native.callsOf("player_stop").length).toBeGreaterThan(0);
+    expect(controller.getState().url).toBeNull();
+    s.stop();
+  });
+
+  it("only the latest of two reloads sets its list, however their answers come", async () => {
+    const s = session();
+    answers[0].resolve(answer("1"));
+    await settle();
+    native.emit("live-primary-changed", { playlistId: 8, reason: "primary" });
+    native.emit("live-primary-changed", { playlistId: 9, reason: "primary" });
+    await settle();
+    answers[2].resolve(answer("9"));
+    await settle();
+    answers[1].resolve(answer("8"));
+    await settle();
+    expect(s.ids()).toEqual(["9"]);
+    expect(s.seen.loading).toBe(false);
+    s.stop();
+  });
+
+  it("a reload overtaking the first load tunes in its place; an import's change and a ready list with channels load nothing", async () => {
+    const s = session();
+    native.emit("live-primary-changed", { playlistId: 8, reason: "primary" });
+    await settle();
+    answers[1].resolve(answer("5"));
+    answers[0].resolve(answer("1"));
+    await settle();
+    expect(s.ids()).toEqual(["5"]);
+    expect(s.seen.firstLoads).toBe(1);
+    native.emit("live-primary-changed", { playlistId: 8, reason: "import" });
+    native.emit("live-channels-ready", { playlistId: 8 });
+    await settle();
+    expect(native.callsOf("live_channels")).toHaveLength(2);
+    // Once stopped, an event loads nothing and an answer on its way sets nothing.
+    native.emit("live-primary-changed", { playlistId: 8, reason: "primary" });
+    await settle();
+    s.stop();
+    answers[2].resolve(answer("6"));
+    await settle();
+    expect(s.ids()).toEqual(["5"]);
+    native.emit("live-primary-changed", { playlistId: 8, reason: "primary" });
+    await settle();
+    expect(native.callsOf("live_channels")).toHaveLength(3);
+  });
+});
