@@ -10,37 +10,8 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { By } from "selenium-webdriver";
-import { startFakeCloud } from "./fake-cloud.mjs";
-import { sleep, startApp, waitUntil } from "./harness.mjs";
-import { m3uPrimarySeed } from "./live-world.mjs";
-
-const EMAIL = "ann@example.com";
-const PASSWORD = "correct horse";
-
-/**
- * An M3U list of `groups` ([name, count] pairs, in this order; a null name for channels
- * without a group); channel i is "live:m3u:i".
- */
-function m3uOf(groups, nameOf) {
-  let text = "#EXTM3U\n";
-  let i = 0;
-  for (const [group, count] of groups)
-    for (let n = 0; n < count; n++, i++) {
-      const title = group === null ? "" : ` group-title="${group}"`;
-      text += `#EXTINF:-1 tvg-id="c${i}.tv"${title},${nameOf(group, n)}\n{iptv}/live/m/${i}.ts\n`;
-    }
-  return text;
-}
-
-async function startWorld(t, name, m3u) {
-  const cloud = await startFakeCloud(m3uPrimarySeed({ email: EMAIL, password: PASSWORD, playlistId: 7, name: "Rules List", path: "/rules.m3u", m3u }));
-  t.after(() => cloud.stop());
-  const app = await startApp({ name, env: cloud.env });
-  t.after(() => app.close());
-  await app.waitForReady();
-  await app.signInFromStart(EMAIL, PASSWORD, "Main");
-  return app;
-}
+import { sleep, waitUntil } from "./harness.mjs";
+import { m3uOf, startM3uWorld } from "./live-world.mjs";
 
 /** Enters Live from the main navigation, with a fresh entry marker. */
 const enterLive = (app) => app.click("Live");
@@ -112,7 +83,7 @@ test("live TV: showing the playing channel in its category centres its row, also
   // Sixty small categories first, so "Target" lies below the sidebar's view; the playing
   // channel is row 250 of its 450.
   const groups = [...Array.from({ length: 60 }, (_, g) => [`Alpha ${String(g).padStart(2, "0")}`, 2]), ["Target", 450]];
-  const app = await startWorld(
+  const app = await startM3uWorld(
     t,
     "live-focus",
     m3uOf(groups, (group, n) => (group === "Target" ? `Target ${String(n).padStart(3, "0")}` : `${group}-${n}`)),
@@ -173,7 +144,7 @@ const recentShown = (app) =>
 const RECENT_KEY = "settings.device.liveRecent.v1";
 
 test("live TV: a category named in the address joins the recent ones before the two latest, on screen and stored", async (t) => {
-  const app = await startWorld(t, "live-recent", fortyGroupsM3u());
+  const app = await startM3uWorld(t, "live-recent", fortyGroupsM3u());
   await enterLive(app);
   await app.waitForText(".live-now__name", "Group 00 ch 00", 30_000);
   for (const name of ["Group 01", "Group 02", "Group 03"]) {
@@ -202,7 +173,7 @@ test("live TV: a category named in the address joins the recent ones before the 
 });
 
 test("live TV: the now bar brings the Ungrouped entry and the Hidden heading into the sidebar's view", async (t) => {
-  const app = await startWorld(t, "live-views", fortyGroupsM3u());
+  const app = await startM3uWorld(t, "live-views", fortyGroupsM3u());
   // A channel without a group: the Ungrouped entry lies below the forty groups. (The playing
   // rows sit mid-list so that they can be centred.)
   await app.driver.executeScript(`location.hash = "#/live?channel=" + encodeURIComponent("live:m3u:1210")`);
@@ -267,7 +238,7 @@ const liveWork = (sent) =>
 
 test("live TV: leaving the screen while its 50,000 channels load, or once its guide was asked for, leaves no work behind; a new entry starts over", async (t) => {
   const groups = Array.from({ length: 50 }, (_, g) => [`Group ${g}`, 1000]);
-  const app = await startWorld(t, "live-leave", m3uOf(groups, (group, n) => `${group} channel ${n}`));
+  const app = await startM3uWorld(t, "live-leave", m3uOf(groups, (group, n) => `${group} channel ${n}`));
   await recordCommands(app);
 
   // Enter, and leave for Settings once the channel list has been asked for.

@@ -1,5 +1,9 @@
 // The fake cloud's seed of an account ("Ann", one profile "Main") whose Primary Live TV
-// playlist is an M3U list served by the loopback panel at `path`.
+// playlist is an M3U list served by the loopback panel at `path`, an M3U list builder, and the
+// start of such a world signed in on Home.
+
+import { startFakeCloud } from "./fake-cloud.mjs";
+import { startApp } from "./harness.mjs";
 
 export function m3uPrimarySeed({ email, password, playlistId, name, path, m3u }) {
   return {
@@ -24,4 +28,33 @@ export function m3uPrimarySeed({ email, password, playlistId, name, path, m3u })
     ],
     iptv: { panel: {}, files: { [path]: m3u } },
   };
+}
+
+/**
+ * An M3U list of `groups` ([name, count] pairs, in this order; a null name for channels
+ * without a group), each channel named by `nameOf(group, n)`; channel i is "live:m3u:i".
+ */
+export function m3uOf(groups, nameOf) {
+  let text = "#EXTM3U\n";
+  let i = 0;
+  for (const [group, count] of groups)
+    for (let n = 0; n < count; n++, i++) {
+      const title = group === null ? "" : ` group-title="${group}"`;
+      text += `#EXTINF:-1 tvg-id="c${i}.tv"${title},${nameOf(group, n)}\n{iptv}/live/m/${i}.ts\n`;
+    }
+  return text;
+}
+
+const EMAIL = "ann@example.com";
+const PASSWORD = "correct horse";
+
+/** The fake cloud with the `m3u` list as Primary, and the program signed in as "Main"; both end with the test. */
+export async function startM3uWorld(t, name, m3u) {
+  const cloud = await startFakeCloud(m3uPrimarySeed({ email: EMAIL, password: PASSWORD, playlistId: 7, name: "Rules List", path: "/rules.m3u", m3u }));
+  t.after(() => cloud.stop());
+  const app = await startApp({ name, env: cloud.env });
+  t.after(() => app.close());
+  await app.waitForReady();
+  await app.signInFromStart(EMAIL, PASSWORD, "Main");
+  return app;
 }

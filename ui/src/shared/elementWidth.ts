@@ -28,6 +28,8 @@ export function followWidth(el: Element, onWidth: (width: number | null) => void
 export interface ElementWidth<T extends Element> {
   /** The element's callback ref. */
   ref: (el: T | null) => void;
+  /** The element while it is drawn. */
+  element: T | null;
   /** Its width in pixels; null while it is not drawn or not measured yet. */
   width: number | null;
 }
@@ -36,5 +38,5 @@ export function useElementWidth<T extends Element>(): ElementWidth<T> {
   const [element, setElement] = useState<T | null>(null);
   const [width, setWidth] = useState<number | null>(null);
   useEffect(() => (element ? followWidth(element, setWidth) : undefined), [element]);
-  return { ref: setElement, width };
+  return { ref: setElement, element, width };
 }

@@ -1,23 +1,22 @@
 // The live TV screen's guide: the tabs, the channel list (paged, with the add mode) and the
-// programme grid fetched from live_epg_grid in batches of 40 channels, each channel's row asked
-// for when it is drawn and not held, or held but aged. Only the rows in view, and a margin, are
-// drawn, and a row draws again only when what it shows changes: a keystroke, a star or a hide
-// elsewhere leaves the other rows and their programmes as they are.
+// programme grid fetched from live_epg_grid in batches of 40 channels. Of the rows paged in,
+// only those in view and a margin are drawn (see `drawnGuideRows`), and only the drawn rows'
+// programmes are asked for: when a row is drawn and not held, or held but aged. A row draws
+// again only when what it shows changes: a keystroke, a star or a hide elsewhere leaves the
+// other rows and their programmes as they are. The grid's sizes follow its width.
 
 import { memo, useEffect, useMemo, useRef, useState } from "react";
 import { isMockMode, sampleEpgGrid } from "../../shared/dataMode";
-import { rowWindow, scrollRowIntoView, useScrollBand, type Band } from "../../shared/windowing";
+import { useElementWidth } from "../../shared/elementWidth";
+import { scrollRowIntoView, useScrollBand } from "../../shared/windowing";
 import { looksAdult, type LiveChannel } from "./channelList";
+import { focusStep, idleFocus } from "./guideFocus";
 import { GuideGridCache, gridWarning, type GridSnapshot } from "./guideGridCache";
+import { drawnGuideRows, GUIDE_ROW_HEIGHT, type DrawnGuideRows } from "./guideWindow";
 import { liveEpgGrid, type LiveEpgGridResult, type LiveEpgGridRow } from "./live";
 import type { OrgSets } from "./liveIndex";
 import { clockOf, drawnRows, gridCell, gridScale, halfHourMarks, loadMoreText, nowLineX, PAGE_ROWS } from "./liveRules";
 import { FavoriteStar } from "./FavoriteStar";
-
-/** A guide row's height in pixels, its bottom line included (the style sheet draws it so). */
-export const GUIDE_ROW_HEIGHT = 45;
-/** Rows drawn beyond each edge of the view. */
-const GUIDE_OVERSCAN = 10;
 
 export interface GuideActions {
   tune: (channel: LiveChannel) => void;
@@ -84,19 +83,8 @@ function useNow(): number {
   return now;
 }
 
-function useWidth(ref: React.RefObject<HTMLElement | null>): number {
-  const [width, setWidth] = useState(1000);
-  useEffect(() => {
-    const el = ref.current;
-    if (!el) return;
-    const measure = () => setWidth(el.clientWidth || 1000);
-    measure();
-    const observer = typeof ResizeObserver === "function" ? new ResizeObserver(measure) : null;
-    observer?.observe(el);
-    return () => observer?.disconnect();
-  }, [ref]);
-  return width;
-}
+/** The width the grid is laid out for until it is measured. */
+const UNMEASURED_WIDTH = 1000;
 
 export function LiveGuide(props: GuideProps) {
   const { channels, sets, playingId, tab, addMode, actions } = props;
@@ -113,47 +101,50 @@ export function LiveGuide(props: GuideProps) {
 
   const playingIndex = useMemo(() => (playingId ? channels.findIndex((c) => c.id === playingId) : -1), [channels, playingId]);
   const count = drawnRows(channels.length, paged, playingIndex);
-  const drawn = useMemo(() => channels.slice(0, count), [channels, count]);
-  const ids = useMemo(() => drawn.map((c) => c.id), [drawn]);
+  const rows = useScrollBand(GUIDE_ROW_HEIGHT);
+  // The rows drawn and the rows whose programmes are asked for are the same slice.
+  const drawn = useMemo(() => drawnGuideRows(channels, count, rows.band), [channels, count, rows.band]);
   const now = useNow();
-  const grid = useGuideGrid(ids, props.token, now);
-  const warning = useMemo(() => gridWarning(grid, ids), [grid, ids]);
+  const grid = useGuideGrid(drawn.ids, props.token, now);
+  const warning = useMemo(() => gridWarning(grid, drawn.ids), [grid, drawn.ids]);
   const fallbackWindow = useState(() => Date.now())[0];
   const windowStart = grid.windowStart ?? fallbackWindow - 1_800_000;
   const windowEnd = grid.windowEnd ?? fallbackWindow + 9_000_000;
-  const box = useRef<HTMLDivElement>(null);
-  const width = useWidth(box);
+  // Measured when the grid is drawn and whenever its size changes (the window, the sidebar's
+  // width or its collapse, full screen).
+  const { ref: setBox, element: box, width: measured } = useElementWidth<HTMLDivElement>();
+  const width = measured ?? UNMEASURED_WIDTH;
   const scale = useMemo(() => gridScale(windowStart, windowEnd, width), [windowStart, windowEnd, width]);
   const nowX = nowLineX(scale, windowEnd, now);
   const marks = halfHourMarks(scale);
-  const rows = useScrollBand(GUIDE_ROW_HEIGHT);
 
   // Once per list, after loading, the now line is brought to 160 px from the left edge.
   const scrolledFor = useRef("");
   const listKey = `${tab}|${props.category}|${first}|${last}|${channels.length}`;
   useEffect(() => {
-    if (grid.loading || drawn.length === 0 || scrolledFor.current === listKey || !box.current) return;
+    if (grid.loading || count === 0 || scrolledFor.current === listKey || !box) return;
     scrolledFor.current = listKey;
-    box.current.scrollLeft = Math.max(0, nowX - 160);
-  }, [grid.loading, listKey, drawn.length, nowX]);
+    box.scrollLeft = Math.max(0, nowX - 160);
+  }, [grid.loading, listKey, count, nowX, box]);
 
-  // A request to focus the playing channel scrolls its row to the centre, once. The request
-  // is kept until its row is in the drawn list: the list may still be catching up with the
-  // search the request cleared, or the grid may only now mount. It lapses when the tab, the
-  // category or the add mode change after it.
+  // A request to focus the playing channel scrolls its row to the centre, once, when the row
+  // can be shown; it lapses when the person moves on first (see `focusStep`).
   const viewKey = `${tab}|${props.category}|${addMode}`;
-  const focus = useRef({ seen: props.focusToken, pending: false, view: "" });
+  const focus = useRef(idleFocus(props.focusToken));
   useEffect(() => {
-    const wanted = focus.current;
-    if (props.focusToken !== wanted.seen) Object.assign(wanted, { seen: props.focusToken, pending: true, view: viewKey });
-    if (!wanted.pending) return;
-    if (wanted.view !== viewKey) {
-      wanted.pending = false;
-      return;
-    }
-    if (props.settling || playingIndex < 0 || playingIndex >= count || !rows.element) return;
-    wanted.pending = false;
-    scrollRowIntoView(rows.element, playingIndex, GUIDE_ROW_HEIGHT, "center");
+    const list = rows.element;
+    const step = focusStep(focus.current, {
+      focusToken: props.focusToken,
+      view: viewKey,
+      search: props.search,
+      playingId,
+      settling: props.settling,
+      playingIndex,
+      count,
+      gridMounted: list !== null,
+    });
+    focus.current = step.held;
+    if (step.scroll && list) scrollRowIntoView(list, playingIndex, GUIDE_ROW_HEIGHT, "center");
   });
 
   const mineEmpty = tab === "mine" && !addMode && channels.length === 0;
@@ -204,7 +195,7 @@ export function LiveGuide(props: GuideProps) {
           )}
         </div>
       ) : (
-        <div ref={box} className="live-grid" data-testid="guide-grid" data-shown-rows={count}>
+        <div ref={setBox} className="live-grid" data-testid="guide-grid" data-shown-rows={count}>
           <div className="live-grid__inner" style={{ width: scale.channelColumn + scale.timelineWidth }}>
             <div className="live-grid__head">
               <div className="live-grid__channel" style={{ width: scale.channelColumn }}>
@@ -221,8 +212,8 @@ export function LiveGuide(props: GuideProps) {
             </div>
             <GuideRows
               listRef={rows.ref}
-              channels={drawn}
-              band={rows.band}
+              count={count}
+              drawn={drawn}
               grid={grid}
               sets={sets}
               playingId={playingId}
@@ -249,9 +240,10 @@ export function LiveGuide(props: GuideProps) {
 
 export interface GuideRowsProps {
   listRef?: (el: HTMLElement | null) => void;
-  /** Every drawn row, in order; only those in `band` and its margin get their elements. */
-  channels: readonly LiveChannel[];
-  band: Band;
+  /** The rows paged in. */
+  count: number;
+  /** The rows of those that get their elements. */
+  drawn: DrawnGuideRows;
   grid: Pick<GridSnapshot, "rows" | "loading">;
   sets: OrgSets;
   playingId: string | null;
@@ -265,16 +257,15 @@ export interface GuideRowsProps {
   actions: GuideActions;
 }
 
-/** The guide's rows: the ones in view and a margin, with empty space standing for the others. */
+/** The guide's drawn rows, with empty space standing for the others. */
 export function GuideRows(props: GuideRowsProps) {
-  const { channels, grid, sets, selected } = props;
-  const win = rowWindow(channels.length, GUIDE_ROW_HEIGHT, props.band, GUIDE_OVERSCAN);
+  const { drawn, grid, sets, selected } = props;
   return (
-    <div ref={props.listRef} className="live-grid__rows" data-count={channels.length} style={{ paddingTop: win.before, paddingBottom: win.after }}>
-      {channels.slice(win.start, win.end).map((c, i) => (
+    <div ref={props.listRef} className="live-grid__rows" data-count={props.count} style={{ paddingTop: drawn.before, paddingBottom: drawn.after }}>
+      {drawn.channels.map((c, i) => (
         <GuideRow
           key={c.id}
-          index={win.start + i}
+          index={drawn.start + i}
           channel={c}
           row={grid.rows.get(c.id)}
           hidden={sets.hiddenChannelIds.has(c.id)}

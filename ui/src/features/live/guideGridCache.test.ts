@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { GRID_RETRY_MS, GuideGridCache, gridWarning, rowIsDue, type HeldRow } from "./guideGridCache";
+import { GRID_RETRY_MAX_MS, GRID_RETRY_MS, GuideGridCache, gridWarning, rowIsDue, type HeldRow } from "./guideGridCache";
 import type { LiveEpgGridResult } from "./live";
 
 const answer = (ids: string[], windowStart: number, partial: boolean, message: string | null = null): LiveEpgGridResult => ({
@@ -111,10 +111,10 @@ describe("the guide grid's rows", () => {
     expect(cache.snapshot().loading).toBe(false);
     expect(batches.length).toBe(1);
     fail = false;
-    cache.want(idsOf(0, 80));
+    cache.want(idsOf(0, 81));
     await settle();
     expect(cache.snapshot().error).toBeNull();
-    expect(cache.snapshot().rows.size).toBe(80);
+    expect(cache.snapshot().rows.size).toBe(81);
   });
 
   it("an answer for an older guide is dropped", async () => {
@@ -135,12 +135,23 @@ describe("the guide grid's rows", () => {
 const T0 = Date.UTC(2025, 0, 6, 20, 0, 0);
 const MIN = 60_000;
 
-/** A panel answering each batch with one programme per row over its current window; fails while `failing`. */
+/**
+ * A panel answering each batch with one programme per row over its current window; fails while
+ * `failing`; while `holding`, a batch's answer waits until `release` is called.
+ */
 function panel() {
-  const state = { failing: false, title: "News", windowStart: T0 - 30 * MIN, windowEnd: T0 + 150 * MIN, batches: [] as string[][] };
+  const state = {
+    failing: false,
+    holding: false,
+    release: () => undefined as void,
+    title: "News",
+    windowStart: T0 - 30 * MIN,
+    windowEnd: T0 + 150 * MIN,
+    batches: [] as string[][],
+  };
   const cache = new GuideGridCache(async (batch) => {
     state.batches.push(batch);
-    await Promise.resolve();
+    await (state.holding ? new Promise<void>((r) => (state.release = r)) : Promise.resolve());
     if (state.failing) throw new Error("panel down");
     return {
       rows: batch.map((channelId) => ({ channelId, programs: [{ title: state.title, start: T0 / 1000, end: T0 / 1000 + 3600, description: null }], now: null, next: null, available: true })),
@@ -261,7 +272,21 @@ describe("the guide grid over time", () => {
     expect(state.batches.slice(before)).toEqual([idsOf(80, 120)]);
   });
 
-  it("asks a failed batch again every 15 s while the same rows stay drawn, and at once when they change", async () => {
+  /** Lets time pass until the next batch is asked (up to `limit`); answers the wait seen. */
+  async function nextAsk(state: ReturnType<typeof panel>["state"], cache: GuideGridCache, limit = GRID_RETRY_MAX_MS) {
+    const before = state.batches.length;
+    let waited = 0;
+    while (state.batches.length === before && waited < limit) {
+      // The failure's text stays shown while the retry waits.
+      expect(cache.snapshot().error).toBe("panel down");
+      await vi.advanceTimersByTimeAsync(1000);
+      waited += 1000;
+    }
+    await settle();
+    return waited;
+  }
+
+  it("asks a failed batch again after 15 s, then twice as long each time up to 5 minutes, its text shown throughout", async () => {
     const { state, cache } = panel();
     state.failing = true;
     cache.want(idsOf(0, 80));
@@ -271,21 +296,60 @@ describe("the guide grid over time", () => {
     expect(cache.snapshot().error).toBe("panel down");
     expect(cache.snapshot().loading).toBe(false);
 
-    await passTime(cache, GRID_RETRY_MS - 1);
-    expect(state.batches.length).toBe(1);
-    await passTime(cache, 1);
-    expect(state.batches.length).toBe(2);
+    const waits: number[] = [];
+    for (let i = 0; i < 7; i++) waits.push(await nextAsk(state, cache));
+    expect(waits).toEqual([15_000, 30_000, 60_000, 120_000, 240_000, 300_000, 300_000]);
+    expect(state.batches.every((b) => b.join() === idsOf(0, 40).join())).toBe(true);
     expect(vi.getTimerCount()).toBe(1);
-    await passTime(cache, GRID_RETRY_MS * 4);
-    expect(state.batches.length).toBe(6);
 
-    state.failing = false;
-    cache.want(idsOf(0, 81));
-    expect(cache.snapshot().error).toBeNull();
+    // And while the retry is on its way.
+    state.holding = true;
+    await nextAsk(state, cache);
+    expect(cache.snapshot()).toMatchObject({ loading: true, error: "panel down" });
+    state.release();
     await settle();
-    expect(state.batches.slice(6)).toEqual([idsOf(0, 40), idsOf(40, 80), idsOf(80, 81)]);
-    expect(cache.snapshot().rows.size).toBe(81);
-    expect(vi.getTimerCount()).toBe(0);
+    expect(cache.snapshot()).toMatchObject({ loading: false, error: "panel down" });
+    state.holding = false;
+
+    // The same rows drawn again (a render) neither ask nor shorten the wait.
+    cache.want(idsOf(0, 80));
+    expect(await nextAsk(state, cache)).toBe(GRID_RETRY_MAX_MS);
+  });
+
+  it.each([
+    [
+      "a retry that succeeds",
+      async (state: ReturnType<typeof panel>["state"], cache: GuideGridCache) => {
+        state.failing = false;
+        await nextAsk(state, cache);
+        expect(cache.snapshot().error).toBeNull();
+        expect(cache.snapshot().rows.size).toBe(80);
+        // Drawn again later, while the panel is down once more.
+        state.failing = true;
+        await passTime(cache, 10 * 60_000);
+      },
+    ],
+    [
+      "other rows drawn",
+      async (state: ReturnType<typeof panel>["state"], cache: GuideGridCache) => {
+        const before = state.batches.length;
+        cache.want(idsOf(20, 100));
+        await settle();
+        // The failed rows still drawn are asked at once, the text still shown.
+        expect(state.batches.slice(before)).toEqual([idsOf(20, 60)]);
+        expect(cache.snapshot().error).toBe("panel down");
+      },
+    ],
+  ])("after %s the wait starts again at 15 s", async (_what, step) => {
+    const { state, cache } = panel();
+    state.failing = true;
+    cache.want(idsOf(0, 80));
+    await settle();
+    for (let i = 0; i < 3; i++) await nextAsk(state, cache);
+    await step(state, cache);
+    expect(state.failing).toBe(true);
+    expect(await nextAsk(state, cache)).toBe(GRID_RETRY_MS);
+    expect(await nextAsk(state, cache)).toBe(GRID_RETRY_MS * 2);
   });
 
   it("a row that ages while a retry waits fails into that same retry: one wait at a time", async () => {

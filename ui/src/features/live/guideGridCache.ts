@@ -2,8 +2,9 @@
 // batches of 40 ids one after another, and a held row is asked again when it is drawn once it
 // has aged (see `rowIsDue`); a new guide or channel list empties the cache. Asking for more rows
 // ("Load more") fetches only those not held or already on their way; rows no longer wanted are
-// dropped from the queue before their batch is sent. A failed batch is asked again when the
-// drawn rows change, or after a short wait while they stay the same.
+// dropped from the queue before their batch is sent. A failed batch is asked again at once when
+// the drawn rows change, else after a wait of 15 s that doubles with each failure up to
+// 5 minutes (a success starts again at 15 s); its text stays shown until a batch succeeds.
 
 import { errorText } from "../../shared/bridge";
 import type { LiveEpgGridResult, LiveEpgGridRow, LiveEpgProgramDto } from "./live";
@@ -18,8 +19,10 @@ export const GRID_ROW_MAX_AGE_MS = 10 * 60_000;
  * so that the grid still has half an hour of programmes ahead while the next window is on its way.
  */
 export const GRID_WINDOW_END_MARGIN_MS = 30 * 60_000;
-/** The wait before a failed batch is asked again while the same rows stay drawn. */
+/** The first wait before a failed batch is asked again while the same rows stay drawn. */
 export const GRID_RETRY_MS = 15_000;
+/** The longest wait between retries: each failure doubles the wait up to this. */
+export const GRID_RETRY_MAX_MS = 5 * 60_000;
 
 /** When a held row was received, and the end of the window its answer covered (milliseconds). */
 export interface HeldRow {
@@ -75,6 +78,8 @@ export class GuideGridCache {
   /** Rows of a failed batch, and those queued behind it: asked again on the next `want` or retry. */
   private failed = new Set<string>();
   private retryTimer: ReturnType<typeof setTimeout> | null = null;
+  /** The wait of the next retry. */
+  private retryDelay = GRID_RETRY_MS;
   private windowStart: number | null = null;
   private windowEnd: number | null = null;
   private error: string | null = null;
@@ -96,11 +101,16 @@ export class GuideGridCache {
     return this.snap;
   }
 
-  /** The drawn rows changed to `ids`: those not held or aged, and those that failed, are fetched. */
+  /**
+   * The drawn rows are `ids`. When they changed, those not held or aged, and those that failed,
+   * are fetched, and the retries' wait starts again; the same rows again change nothing.
+   */
   want(ids: readonly string[]): void {
+    if (sameIds(this.wanted, ids)) return;
     this.wanted = new Set(ids);
     this.failed.clear();
     this.cancelRetry();
+    this.retryDelay = GRID_RETRY_MS;
     this.ask();
   }
 
@@ -117,8 +127,10 @@ export class GuideGridCache {
     this.warnings = new Map();
     this.queue = [];
     this.queued = new Set();
+    this.wanted = new Set();
     this.failed = new Set();
     this.cancelRetry();
+    this.retryDelay = GRID_RETRY_MS;
     this.error = null;
     this.running = false;
     this.changed();
@@ -140,7 +152,6 @@ export class GuideGridCache {
       this.queued.add(id);
       this.queue.push(id);
     }
-    if (this.failed.size === 0) this.error = null;
     if (!this.running) void this.pump();
     else this.changed();
   }
@@ -185,7 +196,9 @@ export class GuideGridCache {
     const windowEnd = answer.windowEnd * 1000;
     const answered = new Map((answer.rows ?? []).map((row) => [row.channelId, row]));
     const warning = answer.partial ? answer.message || "Some channels have no EPG" : null;
-    let changed = false;
+    let changed = this.error !== null;
+    this.error = null;
+    this.retryDelay = GRID_RETRY_MS;
     for (const id of batch) {
       // A row the answer left out is held as a row without programmes, so it is not asked again.
       const row = answered.get(id) ?? { channelId: id, programs: [], now: null, next: null, available: false };
@@ -210,14 +223,19 @@ export class GuideGridCache {
     return changed;
   }
 
-  /** One retry at a time: when it runs, the failed rows still drawn are asked again. */
+  /**
+   * One retry at a time: when it runs, the failed rows still drawn are asked again, the
+   * failure's text still shown. Each retry waits twice as long as the one before, up to the most.
+   */
   private scheduleRetry(): void {
     if (this.retryTimer !== null) return;
+    const delay = this.retryDelay;
+    this.retryDelay = Math.min(delay * 2, GRID_RETRY_MAX_MS);
     this.retryTimer = setTimeout(() => {
       this.retryTimer = null;
       this.failed.clear();
       this.ask();
-    }, GRID_RETRY_MS);
+    }, delay);
   }
 
   private cancelRetry(): void {
@@ -241,6 +259,10 @@ export class GuideGridCache {
     this.snap = this.build();
     this.onChange();
   }
+}
+
+function sameIds(held: ReadonlySet<string>, ids: readonly string[]): boolean {
+  return held.size === ids.length && new Set(ids).size === ids.length && ids.every((id) => held.has(id));
 }
 
 /** The warning the grid shows: the first drawn row's whose batch was partial. */
