@@ -3,7 +3,7 @@
 // (the window, a sidebar beside it, full screen). `followWidth` does the measuring apart from
 // React; `useElementWidth` gives a callback ref for the element and its width.
 
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 
 interface ResizeObserving {
   observe(target: Element): void;
@@ -35,8 +35,16 @@ export interface ElementWidth<T extends Element> {
 }
 
 export function useElementWidth<T extends Element>(): ElementWidth<T> {
-  const [element, setElement] = useState<T | null>(null);
-  const [width, setWidth] = useState<number | null>(null);
-  useEffect(() => (element ? followWidth(element, setWidth) : undefined), [element]);
-  return { ref: setElement, element, width };
+  const [seen, setSeen] = useState<{ element: T | null; width: number | null }>({ element: null, width: null });
+  // The element is measured as it is handed over, so drawing it costs one render more, not two.
+  const ref = useCallback(
+    (el: T | null) => setSeen((s) => (el === s.element ? s : { element: el, width: el ? el.clientWidth || null : s.width })),
+    [],
+  );
+  const { element } = seen;
+  useEffect(
+    () => (element ? followWidth(element, (width) => setSeen((s) => (s.width === width ? s : { ...s, width }))) : undefined),
+    [element],
+  );
+  return { ref, element, width: seen.width };
 }

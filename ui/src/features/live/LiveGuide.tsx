@@ -163,7 +163,7 @@ export function LiveGuide(props: GuideProps) {
           A–Z
         </button>
         {grid.loading && <span className="muted">Loading EPG…</span>}
-        {warning && !grid.loading && <span className="badge badge--warn">{warning}</span>}
+        {warning && <span className="badge badge--warn">{warning}</span>}
       </div>
       {grid.error && <p className="error-line">{grid.error}</p>}
       {addMode && (

@@ -10,6 +10,8 @@ interface BarProps {
   fullscreen: boolean;
   onFullscreen: () => void;
   onLeaveFullscreen: () => void;
+  /** "Refresh" shows while the controller offers a live refresh of the active channel. */
+  refreshOffered: boolean;
   onRefresh: () => void;
 }
 
@@ -18,7 +20,7 @@ function typing(el: Element | null): boolean {
   return el.tagName === "INPUT" || el.tagName === "SELECT" || el.tagName === "TEXTAREA";
 }
 
-export function LivePlayerBar({ state, fullscreen, onFullscreen, onLeaveFullscreen, onRefresh }: BarProps) {
+export function LivePlayerBar({ state, fullscreen, onFullscreen, onLeaveFullscreen, refreshOffered, onRefresh }: BarProps) {
   const controller = playerController();
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -45,7 +47,7 @@ export function LivePlayerBar({ state, fullscreen, onFullscreen, onLeaveFullscre
   return (
     <div className="live-player-bar">
       <span className="badge badge--live">Live</span>
-      {state.liveRefresh && (
+      {refreshOffered && (
         <button type="button" className="btn" onClick={onRefresh}>
           Refresh
         </button>

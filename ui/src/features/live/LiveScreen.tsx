@@ -399,7 +399,7 @@ function LiveScreenBody() {
           logoBroken={tuned.logoBroken}
           onLogoBroken={tuned.markLogoBroken}
           error={state.error || tuned.tuneError}
-          liveRefresh={state.liveRefresh}
+          liveRefresh={tuned.refreshOffered}
           onRefresh={tuned.refresh}
         />
         <LivePlayerBar
@@ -407,6 +407,7 @@ function LiveScreenBody() {
           fullscreen={fullscreen}
           onFullscreen={() => void full.toggle()}
           onLeaveFullscreen={() => fullscreen && void full.toggle()}
+          refreshOffered={tuned.refreshOffered}
           onRefresh={tuned.refresh}
         />
         <LiveGuide

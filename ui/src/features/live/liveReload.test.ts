@@ -85,44 +85,47 @@ describe("the live screen's channel list loads", () => {
     s.stop();
   });
 
-  it("only the latest of two reloads sets its list, however their answers come", async () => {
+  // Answers of loads in flight together: the first load's list tunes when it is set first,
+  // else the list set first tunes in its place; an answer older than the list shown is dropped.
+  it.each([
+    { order: [0, 1, 2], shown: ["1", "8", "9"] },
+    { order: [0, 2, 1], shown: ["1", "9", "9"] },
+    { order: [2, 1, 0], shown: ["9", "9", "9"] },
+    { order: [1, 0, 2], shown: ["8", "8", "9"] },
+  ])("loads answered in the order $order show $shown, one automatic tune, loading until the latest", async ({ order, shown }) => {
     const s = session();
-    answers[0].resolve(answer("1"));
-    await settle();
     native.emit("live-primary-changed", { playlistId: 8, reason: "primary" });
     native.emit("live-primary-changed", { playlistId: 9, reason: "primary" });
     await settle();
-    answers[2].resolve(answer("9"));
-    await settle();
-    answers[1].resolve(answer("8"));
-    await settle();
-    expect(s.ids()).toEqual(["9"]);
-    expect(s.seen.loading).toBe(false);
+    const lists = [answer("1"), answer("8"), answer("9")];
+    const seen: string[] = [];
+    for (const i of order) {
+      answers[i].resolve(lists[i]);
+      await settle();
+      seen.push(s.ids()?.[0] ?? "");
+      expect(s.seen.loading).toBe(i !== 2 && seen.at(-1) !== "9");
+    }
+    expect(seen).toEqual(shown);
+    expect(s.seen.firstLoads).toBe(1);
     s.stop();
   });
 
-  it("a reload overtaking the first load tunes in its place; an import's change and a ready list with channels load nothing", async () => {
+  it("an import's change and a ready list with channels load nothing; once stopped, nothing loads or is set", async () => {
     const s = session();
-    native.emit("live-primary-changed", { playlistId: 8, reason: "primary" });
+    answers[0].resolve(answer("5"));
     await settle();
-    answers[1].resolve(answer("5"));
-    answers[0].resolve(answer("1"));
-    await settle();
-    expect(s.ids()).toEqual(["5"]);
-    expect(s.seen.firstLoads).toBe(1);
     native.emit("live-primary-changed", { playlistId: 8, reason: "import" });
     native.emit("live-channels-ready", { playlistId: 8 });
     await settle();
-    expect(native.callsOf("live_channels")).toHaveLength(2);
-    // Once stopped, an event loads nothing and an answer on its way sets nothing.
+    expect(native.callsOf("live_channels")).toHaveLength(1);
     native.emit("live-primary-changed", { playlistId: 8, reason: "primary" });
     await settle();
     s.stop();
-    answers[2].resolve(answer("6"));
+    answers[1].resolve(answer("6"));
     await settle();
     expect(s.ids()).toEqual(["5"]);
     native.emit("live-primary-changed", { playlistId: 8, reason: "primary" });
     await settle();
-    expect(native.callsOf("live_channels")).toHaveLength(3);
+    expect(native.callsOf("live_channels")).toHaveLength(2);
   });
 });

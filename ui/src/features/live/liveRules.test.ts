@@ -85,6 +85,13 @@ describe("categories sidebar", () => {
     expect(v.hiddenCategories).toEqual(["Old List Group", "Kids", "Adult Zone"]);
   });
 
+  it("a search lists a hidden category by its name or its channels' names, as the others", () => {
+    const v = view({ hiddenCategories: ["Kids", "News"] });
+    expect(buildSidebar(channels, v, [], "source", "club").hidden.map((r) => r.name)).toEqual(["Kids"]);
+    expect(buildSidebar(channels, v, [], "source", "new").hidden.map((r) => r.name)).toEqual(["News"]);
+    expect(buildSidebar(channels, v, [], "source", "club").nothingFound).toBe(false);
+  });
+
   it("the Hidden heading shows while the hidden view lists a channel, and not for stored names alone", () => {
     expect(buildSidebar(channels, view({ hiddenChannelIds: ["n1"] }), [], "source", "").hiddenView).toBe(true);
     expect(buildSidebar(channels, view({ hiddenChannelIds: ["gone"], hiddenCategories: ["Old List Group"] }), [], "source", "")).toMatchObject({ hidden: [], hiddenView: false });

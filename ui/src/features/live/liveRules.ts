@@ -87,10 +87,10 @@ export function categoryRows(index: ChannelIndex, sets: OrgSets, view: OrgView, 
   const favorites = view.favoriteCategories.filter(visible).sort(byName).map(row);
   let other = [...groups.keys()].filter((g) => !sets.favoriteCategories.has(g) && visible(g));
   if (order === "az") other = other.sort(byName);
-  // Hidden names are listed when they are groups of the channels shown, as the other sections'
-  // are: a name hidden under another list, or one whose channels the adult filter removes, stays
-  // stored but is not shown.
-  const hidden = view.hiddenCategories.filter((g) => groups.has(g) && (!text || lower(g).includes(text))).sort(byName).map(row);
+  // Hidden names are listed when they are groups of the channels shown that match the search, as
+  // the other sections' are: a name hidden under another list, or one whose channels the adult
+  // filter removes, stays stored but is not shown.
+  const hidden = view.hiddenCategories.filter((g) => groups.has(g) && matches(g)).sort(byName).map(row);
   const rows = {
     recent: recent.filter(visible).slice(0, 3).map(row),
     favorites,

@@ -1,8 +1,8 @@
 // The live TV screen's channel list: loaded on entering (the automatic tune follows the first
 // load), again when the Primary playlist changes other than by an import, when channels become
 // ready while none are listed; a guide that became ready, or a list loaded again, asks the guide
-// to fetch again. Every load, a reload too, shows as loading until its list is set, and only the
-// latest load's list is set: an older answer arriving late does not replace a newer one.
+// to fetch again. Every load, a reload too, shows as loading until the latest one's list is set;
+// an older answer arriving after a newer one was set is dropped, so it cannot replace it.
 
 import { useCallback, useRef, useState, type Dispatch, type SetStateAction } from "react";
 import { loadChannelList, type ChannelList } from "./channelList";
@@ -35,25 +35,28 @@ export interface ChannelListSession {
 }
 
 /**
- * Loads the list and follows the live events until the answered stop. A reload that overtakes
- * the first load takes its place, the automatic tune included, since no list was shown yet.
+ * Loads the list and follows the live events until the answered stop. The first load's list
+ * runs the automatic tune; should a reload's answer be set before it (the first one's is then
+ * dropped), that list runs it in its place, since none was shown yet.
  */
 export function startChannelListSession(s: ChannelListSession): () => void {
   let ended = false;
-  let latest = 0;
+  let started = 0;
+  let set = 0;
   let firstPending = true;
   const run = async (reason?: string) => {
-    const mine = ++latest;
-    const current = () => !ended && mine === latest;
+    const mine = ++started;
+    const current = () => !ended && mine > set;
     s.setLoading(true);
     const next = await s.load();
     if (!current()) return;
     await s.prepare?.(next).catch(() => undefined);
     if (!current()) return;
+    set = mine;
     const first = firstPending;
     firstPending = false;
     s.setList(next);
-    s.setLoading(false);
+    if (mine === started) s.setLoading(false);
     if (reason) s.renewGuide();
     if (!first || next.channels.length === 0 || next.noPrimary) return;
     s.onFirstLoad(next);

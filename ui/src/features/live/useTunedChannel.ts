@@ -58,6 +58,8 @@ export interface TunedChannel {
   tunedOnce: RefObject<boolean>;
   tune: (channel: LiveChannel) => Promise<void>;
   refresh: () => void;
+  /** The controller offers a live refresh for the active channel. */
+  refreshOffered: boolean;
   tuneError: string | null;
   hiddenNotice: boolean;
   cover: Cover;
@@ -234,7 +236,9 @@ export function useTunedChannel({ controller, state, list, filter, area }: Input
   }, [active, filter, controller]);
 
   const frame = fresh && state.timeToFirstFrameMs !== null;
-  const failed = Boolean(active) && ((fresh && state.liveRefresh) || tuneError !== null);
+  // A tune clears the refresh offer: the previous channel's offer does not show under the next.
+  const refreshOffered = Boolean(active) && fresh && state.liveRefresh;
+  const failed = Boolean(active) && (refreshOffered || tuneError !== null);
   const retrying = state.failoverAttempt !== null;
   useEffect(() => {
     if (cover === "on" && frame && !failed && !retrying) {
@@ -279,5 +283,5 @@ export function useTunedChannel({ controller, state, list, filter, area }: Input
     if (active) trace(`logo broken ${active.id}`);
   };
 
-  return { activeId, active, learnt, tunedOnce, tune, refresh, tuneError, hiddenNotice, cover, logoBroken, markLogoBroken, waitPlate, errorPlate };
+  return { activeId, active, learnt, tunedOnce, tune, refresh, refreshOffered, tuneError, hiddenNotice, cover, logoBroken, markLogoBroken, waitPlate, errorPlate };
 }
