@@ -3,6 +3,7 @@
 // sign-out, and empty again after a reload.
 
 import { authGetStatus, type AuthStatus, type SessionKind } from "./authStatus";
+import { Subject, type Lease } from "./subject";
 
 export type { SessionKind };
 
@@ -63,13 +64,52 @@ export function profileIdOf(session: Partial<PageSession> | null | undefined): s
 
 let stored: PageSession | null = null;
 
+// The profile in use, as a subject: work made for one profile (a fetch, a pull, a queued
+// write) takes its lease and is dropped once another profile, or none, is in use. Its key is
+// the session kind with the profile id; the first session learnt names it without lapsing
+// what was started before it was known.
+const profile = new Subject<string | null>();
+let profileKnown = false;
+const profileListeners = new Set<() => void>();
+
+function profileKeyOf(session: PageSession | null): string | null {
+  const id = profileIdOf(session);
+  return id ? `${sessionKindOf(session)}:${id}` : null;
+}
+
+function noteSession(session: PageSession | null): void {
+  stored = session;
+  const key = profileKeyOf(session);
+  if (!profileKnown) {
+    profileKnown = true;
+    profile.adopt(key);
+    return;
+  }
+  if (profile.key === key) return;
+  profile.renew(key);
+  for (const fn of [...profileListeners]) fn();
+}
+
+/** A lease on the profile in use; it lapses when another profile, or none, is in use. */
+export function profileLease(): Lease {
+  return profile.lease();
+}
+
+/** Calls `fn` after each change of the profile in use (a switch, a sign-out, a sign-in). */
+export function onProfileChange(fn: () => void): () => void {
+  profileListeners.add(fn);
+  return () => profileListeners.delete(fn);
+}
+
 /** Asks native for the status and stores it; a failure counts as no session. */
 export async function restoreSession(): Promise<PageSession | null> {
+  let next: PageSession | null;
   try {
-    stored = toPageSession(await authGetStatus());
+    next = toPageSession(await authGetStatus());
   } catch {
-    stored = null;
+    next = null;
   }
+  noteSession(next);
   return stored;
 }
 
@@ -78,5 +118,14 @@ export function currentSession(): PageSession | null {
 }
 
 export function setSession(session: PageSession | null): void {
-  stored = session;
+  noteSession(session);
+}
+
+/** Forgets the session and the profile it named, as at page load: what was started for it
+ * lapses and the stores that follow the profile empty (tests only). */
+export function resetSessionForTests(): void {
+  stored = null;
+  profileKnown = false;
+  profile.renew(null);
+  for (const fn of [...profileListeners]) fn();
 }

@@ -1,8 +1,9 @@
 // One action at a time on a screen: `busy` is true while an action runs and false again when
 // it ends, however it ends; once the screen has gone, nothing is written back.
 
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import { errorText } from "./bridge";
+import { useSubject } from "./useSubject";
 
 /** Runs an action with busy set; a failure goes to onError as its text, or to the caller. */
 export interface RunBusy {
@@ -36,14 +37,8 @@ export interface BusyAction {
 
 export function useBusyAction(): BusyAction {
   const [busy, setBusy] = useState(false);
-  const alive = useRef(true);
-  useEffect(() => {
-    alive.current = true;
-    return () => {
-      alive.current = false;
-    };
-  }, []);
-  const isAlive = useCallback(() => alive.current, []);
+  const screen = useSubject();
+  const isAlive = useCallback(() => screen.open, [screen]);
   const run = useMemo(() => busyRunner(setBusy, isAlive), [isAlive]);
   return { busy, run, isAlive };
 }

@@ -2,7 +2,7 @@
 // test of the calling file.
 
 import { afterEach, beforeEach, vi } from "vitest";
-import { setSession } from "../session";
+import { resetSessionForTests } from "../session";
 import { FakeBridge } from "./fakeBridge";
 
 export interface NativeStores {
@@ -40,7 +40,7 @@ export function useNativeStores(): () => NativeStores {
   afterEach(() => {
     vi.unstubAllGlobals();
     vi.restoreAllMocks();
-    setSession(null);
+    resetSessionForTests();
   });
   return () => stores;
 }
