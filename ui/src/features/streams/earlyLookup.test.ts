@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { EarlyLookup, NO_PLAYABLE, type LookupDeps, type LookupState, type ProgressEvent } from "./earlyLookup";
-import { rulesOf, type SourceItem } from "./sourceRules";
+import { EarlyLookup, NO_PLAYABLE, type AutoPlay, type LookupDeps, type LookupState, type ProgressEvent } from "./earlyLookup";
+import { rulesOf, type QueueEntry, type SourceItem } from "./sourceRules";
 import type { StreamItemDto } from "./streams";
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
@@ -12,9 +12,10 @@ function dto(id: string, over: Partial<StreamItemDto> = {}): StreamItemDto {
   };
 }
 
-function harness(over: Partial<LookupDeps> = {}) {
+function harness(over: Partial<LookupDeps> = {}, autoPlay: AutoPlay = async () => {}) {
   let handler: ((e: ProgressEvent) => void) | null = null;
   const played: SourceItem[] = [];
+  const queues: QueueEntry[][] = [];
   const states: LookupState[] = [];
   const deps: LookupDeps = {
     listen: (h) => {
@@ -32,14 +33,16 @@ function harness(over: Partial<LookupDeps> = {}) {
   };
   const lookup = new EarlyLookup(
     { type: "tv", tmdb: "1", imdb: null, title: "Show", year: 2020, season: 1, episode: 2 },
-    async (item) => {
+    async (item, queue) => {
       played.push(item);
+      queues.push(queue);
+      await autoPlay(item, queue);
     },
     (s) => states.push(s),
     deps,
   );
   const emit = (e: Partial<ProgressEvent>) => handler?.({ requestId: "req-1", group: null, done: false, message: null, ...e });
-  return { lookup, played, states, emit, deps };
+  return { lookup, played, queues, states, emit, deps };
 }
 
 describe("early source lookup", () => {
@@ -120,5 +123,32 @@ describe("early source lookup", () => {
     const h = harness({ lastLink, rules: async () => rulesOf({ filters: ["hdr"] }) });
     await h.lookup.start();
     expect(lastLink).toHaveBeenCalledWith({ type: "tv", tmdb: "1", imdb: null, season: 1, episode: 2, fingerprint: "best|hdr|0|0|playlist>addon|" });
+  });
+
+  it("hands the player the pick and only the items the rules kept, in arrival order", async () => {
+    const big = dto("big", { title: "Film 1080p", sizeBytes: 3 * 1024 ** 3 });
+    const fourK = Array.from({ length: 17 }, (_, i) => dto(`k${i}`, { title: "Film 2160p" }));
+    const hd = dto("hd", { title: "Film 1080p", sizeBytes: 1024 ** 3 });
+    const h = harness({ rules: async () => rulesOf({ preferredQuality: "1080", maxFileSizeMb: 2048 }) });
+    await h.lookup.start();
+    h.emit({ group: { kind: "ADDON", label: "A", items: [big, ...fourK, hd], error: null }, done: true });
+    await flush();
+    expect(h.played.map((i) => i.id)).toEqual(["hd"]);
+    expect(h.queues[0].map((q) => q.id)).toEqual([...fourK.slice(0, 15).map((d) => d.id), "hd"]);
+  });
+
+  it.each([
+    ["with the final event", [{ group: { kind: "ADDON", label: "A", items: [dto("x")], error: null }, done: true }]],
+    ["before the final event", [{ group: { kind: "ADDON", label: "A", items: [dto("x")], error: null } }, { done: true }]],
+  ])("an auto-play that fails %s keeps its failure text", async (_, events) => {
+    const h = harness({}, async () => {
+      throw "Playback failed to start";
+    });
+    await h.lookup.start();
+    for (const e of events) {
+      h.emit(e as Partial<ProgressEvent>);
+      await flush();
+    }
+    expect(h.lookup.getState()).toMatchObject({ status: "error", message: "Playback failed to start" });
   });
 });

@@ -5,6 +5,7 @@
 import { errorText, subscribeEvent } from "../../shared/bridge";
 import { readProfileDeviceRecord } from "../../shared/prefs";
 import { currentSession, profileIdOf } from "../../shared/session";
+import { Subject } from "../../shared/subject";
 import {
   automaticChoice,
   laneOfGroup,
@@ -116,7 +117,9 @@ export class EarlyLookup {
   private started = false;
   private choosing = false;
   private done = false;
-  private left = false;
+  /** The screen that runs the lookup: once it has left, every later answer is dropped. */
+  private readonly screenSubject = new Subject();
+  private readonly screen = this.screenSubject.lease();
   private unlisten: (() => void) | null = null;
   private readonly requestId: string;
   private readonly deps: LookupDeps;
@@ -136,7 +139,7 @@ export class EarlyLookup {
   }
 
   private set(patch: Partial<LookupState>): void {
-    if (this.left) return;
+    if (!this.screen.live) return;
     this.state = { ...this.state, ...patch };
     this.onChange(this.state);
   }
@@ -145,34 +148,33 @@ export class EarlyLookup {
     this.set({ status: "finding", active: true, sources: [], message: null });
     this.unlisten = this.deps.listen((e) => this.onProgress(e));
     try {
-      const rules = await this.deps.rules();
-      const answer = await this.deps.lastLink({
+      const rules = await this.screen.guard(this.deps.rules());
+      const answer = await this.screen.guard(this.deps.lastLink({
         type: this.request.type,
         tmdb: this.request.tmdb,
         imdb: this.request.imdb,
         season: this.request.season,
         episode: this.request.episode,
         fingerprint: rulesFingerprint(rules),
-      });
-      if (!this.left && answer && answer.url && !this.started) {
+      }));
+      if (answer && answer.url && !this.started) {
         const item = lastLinkItem(answer);
         this.known.set(item.id, item);
         this.publishSources();
-        await this.playItem(item);
+        await this.playItem(item, rules);
       }
     } catch {
       // the last-link step is a shortcut only
     }
-    if (this.left) return;
     try {
-      await this.deps.resolve({ ...this.request, requestId: this.requestId });
+      await this.screen.guard(this.deps.resolve({ ...this.request, requestId: this.requestId }));
     } catch (e) {
       if (!this.started) this.set({ status: "error", message: errorText(e) });
     }
   }
 
   leave(): void {
-    this.left = true;
+    this.screenSubject.end();
     this.unlisten?.();
     this.unlisten = null;
   }
@@ -182,7 +184,7 @@ export class EarlyLookup {
   }
 
   onProgress(e: ProgressEvent): void {
-    if (this.left || !e || e.requestId !== this.requestId) return;
+    if (!this.screen.live || !e || e.requestId !== this.requestId) return;
     const group = e.group;
     if (group && Array.isArray(group.items)) {
       const lane = laneOfGroup(group.kind);
@@ -203,17 +205,19 @@ export class EarlyLookup {
     void this.choose();
   }
 
+  /** With the final event in and nothing playing or running, the lookup found nothing; a
+   * failure already shown (an auto-play that failed) keeps its text. */
   private settleEmpty(): void {
-    if (this.done && !this.started && !this.choosing && !this.state.debrid) {
+    if (this.done && !this.started && !this.choosing && !this.state.debrid && this.state.status !== "error") {
       this.set({ status: "empty", message: NO_PLAYABLE });
     }
   }
 
-  private async playItem(item: SourceItem): Promise<boolean> {
+  private async playItem(item: SourceItem, rules: SourceRules): Promise<boolean> {
     this.started = true;
     this.set({ status: "playing" });
     try {
-      await this.onAutoPlay(item, sourceQueue([...this.known.values()]));
+      await this.screen.guard(this.onAutoPlay(item, sourceQueue([...this.known.values()], rules, item)));
       return true;
     } catch (e) {
       this.started = false;
@@ -223,33 +227,32 @@ export class EarlyLookup {
   }
 
   private async choose(): Promise<void> {
-    if (this.choosing || this.started || this.left) return;
+    if (this.choosing || this.started || !this.screen.live) return;
     this.choosing = true;
     try {
       let rules: SourceRules;
       try {
-        rules = await this.deps.rules();
+        rules = await this.screen.guard(this.deps.rules());
       } catch (e) {
         this.set({ status: "error", message: errorText(e) });
         return;
       }
-      if (this.left || this.started) return;
+      if (this.started) return;
       const pool = [...this.known.values()].filter((i) => !(i.needsDebrid && !i.url && this.tried.has(i.id)));
       const pick = automaticChoice(pool, rules);
       if (pick && pick.url) {
-        await this.playItem(pick);
+        await this.playItem(pick, rules);
         return;
       }
       if (pick && pick.infoHash && !this.state.debrid) {
         this.tried.add(pick.id);
         this.set({ debrid: true });
         try {
-          const resolved = await resolveThroughDebrid(pick, this.deps.debrid);
-          if (this.left) return;
+          const resolved = await this.screen.guard(resolveThroughDebrid(pick, this.deps.debrid));
           this.known.set(pick.id, resolved);
           this.set({ debrid: false });
           this.publishSources();
-          await this.playItem(resolved);
+          await this.playItem(resolved, rules);
         } catch (e) {
           this.set({ debrid: false, message: errorText(e) });
           this.choosing = false;

@@ -130,12 +130,30 @@ describe("request headers", () => {
 });
 
 describe("source queue", () => {
+  const ids = (items: SourceItem[], rules: object, pick: SourceItem) => sourceQueue(items, rulesOf(rules), pick).map((q) => q.id);
+  const fourK = Array.from({ length: 18 }, (_, i) => item(`k${i}`, { title: "Film 2160p" }));
+  const hd = item("hd", { title: "Film 1080p" });
+
   it("keeps at most 16 playable items with a url; format keys only for playlist items with candidates", () => {
     const items = Array.from({ length: 20 }, (_, i) => item(`a${i}`));
     items.unshift(item("pl", { lane: "playlist", candidates: ["http://h/pl.m3u8"] }), item("m", { url: "", playable: false }));
-    const queue = sourceQueue(items);
+    const queue = sourceQueue(items, rulesOf({}), items[0]);
     expect(queue).toHaveLength(16);
     expect(queue[0]).toMatchObject({ id: "pl", kind: "PLAYLIST", candidates: ["http://h/pl.m3u8"], fmtKey: "pl" });
     expect(queue[1]).not.toHaveProperty("fmtKey");
+  });
+
+  it.each<[string, SourceItem[], object, SourceItem, string[]]>([
+    ["the pick arrived after 16 others: the first 15 and the pick", [...fourK, hd], { preferredQuality: "1080" }, hd, [...fourK.slice(0, 15).map((i) => i.id), "hd"]],
+    [
+      "a file over the size limit is left out, a playlist link never",
+      [item("big", { sizeBytes: 3 * 1024 ** 3 }), item("small", { sizeBytes: 1024 ** 3 }), item("pl", { lane: "playlist", sizeBytes: 5 * 1024 ** 3 })],
+      { maxFileSizeMb: 2048 },
+      item("small"),
+      ["small", "pl"],
+    ],
+    ["an unmatched add-on item is left out when the rules remove it", [item("sd", { title: "720p" }), hd], { filters: ["1080"], removeUnmatched: true }, hd, ["hd"]],
+  ])("%s", (_, items, rules, pick, expected) => {
+    expect(ids(items, rules, pick)).toEqual(expected);
   });
 });

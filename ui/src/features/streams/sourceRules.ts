@@ -162,23 +162,35 @@ function score(text: string, rules: SourceRules): number {
   return s;
 }
 
+interface Verdict {
+  kept: boolean;
+  matched: boolean;
+  text: string;
+}
+
+/** What the rules make of one item: a playlist item is exempt from the size limit and the
+ * filters; another is dropped above the limit and, with removeUnmatched, when no filter matches. */
+function verdictOf(item: Partial<SourceItem>, lane: Lane, rules: SourceRules): Verdict {
+  const filters = rules.filters.map((f) => f.toLowerCase());
+  const limit = rules.maxFileSizeMb && rules.maxFileSizeMb > 0 ? rules.maxFileSizeMb * MIB : null;
+  const text = itemText(item);
+  const anyFilter = filters.some((f) => filterMatches(f, text));
+  if (lane === "playlist") return { kept: true, matched: true, text };
+  const oversize = limit !== null && (item.sizeBytes ?? 0) > limit;
+  const unmatched = rules.removeUnmatched && filters.length > 0 && !anyFilter;
+  return { kept: !oversize && !unmatched, matched: filters.length === 0 || anyFilter, text };
+}
+
 /** Orders items by the rules: drops what the size limit and filters remove, best first. */
 export function rankSources<T extends Partial<SourceItem>>(items: T[], rules: SourceRules, laneOf: (item: T) => Lane): T[] {
   const lanes = laneOrder(rules);
-  const filters = rules.filters.map((f) => f.toLowerCase());
-  const limit = rules.maxFileSizeMb && rules.maxFileSizeMb > 0 ? rules.maxFileSizeMb * MIB : null;
   const ranked: { item: T; matched: boolean; laneRank: number; score: number; at: number }[] = [];
   items.forEach((item, at) => {
     const lane = laneOf(item);
-    const text = itemText(item);
-    const exempt = lane === "playlist";
-    const anyFilter = filters.some((f) => filterMatches(f, text));
-    if (!exempt) {
-      if (limit !== null && (item.sizeBytes ?? 0) > limit) return;
-      if (rules.removeUnmatched && filters.length > 0 && !anyFilter) return;
-    }
+    const verdict = verdictOf(item, lane, rules);
+    if (!verdict.kept) return;
     const laneRank = Math.max(0, lanes.indexOf(lane));
-    ranked.push({ item, matched: exempt || filters.length === 0 || anyFilter, laneRank, score: score(text, rules), at });
+    ranked.push({ item, matched: verdict.matched, laneRank, score: score(verdict.text, rules), at });
   });
   ranked.sort(
     (a, b) => Number(b.matched) - Number(a.matched) || a.laneRank - b.laneRank || b.score - a.score || a.at - b.at,
@@ -291,18 +303,25 @@ export interface QueueEntry {
 
 export const QUEUE_LIMIT = 16;
 
-export function sourceQueue(items: SourceItem[]): QueueEntry[] {
-  return items
-    .filter((i) => i.playable && i.url)
-    .slice(0, QUEUE_LIMIT)
-    .map((i) => {
-      const kind = i.lane === "playlist" ? "PLAYLIST" : "ADDON";
-      const entry: QueueEntry = { id: i.id, url: i.url, title: i.title, provider: i.provider, kind };
-      if (Object.keys(i.headers).length > 0) entry.headers = i.headers;
-      if (kind === "PLAYLIST" && i.candidates && i.candidates.length > 0) {
-        entry.candidates = i.candidates;
-        entry.fmtKey = i.id;
-      }
-      return entry;
-    });
+/**
+ * The queue the player fails over along: the playable items with a url that the rules keep, in
+ * the order they arrived, at most 16, and always the item chosen to play (`pick`), so playback
+ * starts at the choice and never walks to an item the rules removed.
+ */
+export function sourceQueue(items: SourceItem[], rules: SourceRules, pick: SourceItem): QueueEntry[] {
+  const isPick = (i: SourceItem) => i.id === pick.id;
+  const ruled = items.filter((i) => isPick(i) || (i.playable && i.url && verdictOf(i, i.lane, rules).kept));
+  const listed = ruled.some(isPick) ? ruled : [...ruled, pick];
+  const at = listed.findIndex(isPick);
+  const queued = at < QUEUE_LIMIT ? listed.slice(0, QUEUE_LIMIT) : [...listed.slice(0, QUEUE_LIMIT - 1), listed[at]];
+  return queued.map((i) => {
+    const kind = i.lane === "playlist" ? "PLAYLIST" : "ADDON";
+    const entry: QueueEntry = { id: i.id, url: i.url, title: i.title, provider: i.provider, kind };
+    if (Object.keys(i.headers).length > 0) entry.headers = i.headers;
+    if (kind === "PLAYLIST" && i.candidates && i.candidates.length > 0) {
+      entry.candidates = i.candidates;
+      entry.fmtKey = i.id;
+    }
+    return entry;
+  });
 }
