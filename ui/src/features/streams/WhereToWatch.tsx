@@ -18,6 +18,12 @@ export interface WhereToWatchProps {
 
 function WhereToWatchCard({ wording, title, year, live = false, onClose, asPage = false }: WhereToWatchProps) {
   const navigate = useNavigate();
+  // A dialog closes before the route changes; a page is left by the route change alone, so the
+  // user lands on the route in one navigation (a back before it could undo the push).
+  const goTo = (route: string) => {
+    if (!asPage) onClose();
+    navigate(route);
+  };
   const open = () => void openUrl(whereToWatchLink(title, year)).catch(() => globalThis.open?.(whereToWatchLink(title, year), "_blank"));
   return (
     <div className="where-to-watch">
@@ -28,12 +34,12 @@ function WhereToWatchCard({ wording, title, year, live = false, onClose, asPage 
           Open JustWatch
         </button>
         {wording === "no-source" && (
-          <button type="button" className="btn" onClick={() => (onClose(), navigate("/media-sources"))}>
+          <button type="button" className="btn" onClick={() => goTo("/media-sources")}>
             Add a Media Source
           </button>
         )}
         {wording === "guest" && (
-          <button type="button" className="btn" onClick={() => (onClose(), navigate("/login"))}>
+          <button type="button" className="btn" onClick={() => goTo("/login")}>
             Sign in
           </button>
         )}
