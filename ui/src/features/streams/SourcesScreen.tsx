@@ -1,11 +1,13 @@
 // The sources screen: every stream of a title for one episode, grouped and ranked by the
 // user's rules, for a manual choice; a torrent item is resolved through debrid first.
 
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useNavigate, useParams, useSearchParams } from "react-router-dom";
 import { errorText, openUrl } from "../../shared/bridge";
 import { BrandIcon, SourceMarks } from "../../shared/components/Brand";
 import { ErrorLine } from "../../shared/components/ErrorLine";
+import { LAPSED, type Lease } from "../../shared/subject";
+import { useSubject } from "../../shared/useSubject";
 import { progressKey, progressMemory } from "../browse/watchState";
 import { episodeProgressOf } from "../detail/resume";
 import { loadDetail, type DetailRecord } from "../detail/detailStore";
@@ -47,41 +49,39 @@ export function SourcesScreen() {
   const season = positive(params.get("season"));
   const episode = positive(params.get("episode"));
   const [attempt, setAttempt] = useState(0);
-  const gate = usePlayGate(`${id}|${season}|${episode}`, attempt);
+  const target = `${id}|${season}|${episode}`;
+  const gate = usePlayGate(target, attempt);
   const [loaded, setLoaded] = useState<Loaded | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const load = useSubject(`${target}|${gate.kind}|${attempt}`);
 
   useEffect(() => {
     if (gate.kind === "pending") return;
-    let alive = true;
+    const lease = load.lease();
     setLoaded(null);
     setError(null);
     (async () => {
       let record: DetailRecord | null = null;
       try {
-        record = await loadDetail(id);
+        record = await lease.guard(loadDetail(id));
       } catch (e) {
         if (gate.kind === "allowed") throw e;
       }
       if (gate.kind !== "allowed") {
         // the where-to-watch page still names the title
-        if (alive) setLoaded({ record, groups: [], season: season ?? 1, episode: episode ?? 1 });
+        setLoaded({ record, groups: [], season: season ?? 1, episode: episode ?? 1 });
         return;
       }
-      const fetched = await fetchSources(id, record, season, episode, "—");
-      const rules = await currentRules();
-      if (!alive) return;
+      const fetched = await lease.guard(fetchSources(id, record, season, episode, "—"));
+      const rules = await lease.guard(currentRules());
       setLoaded({
         record,
         groups: shownGroups(fetched.groups, rules),
         season: season ?? fetched.season,
         episode: episode ?? fetched.episode,
       });
-    })().catch((e) => alive && setError(errorText(e)));
-    return () => {
-      alive = false;
-    };
-  }, [id, season, episode, gate.kind, attempt]);
+    })().catch(lease.bind((e: unknown) => setError(errorText(e))));
+  }, [load, id, season, episode, gate.kind, attempt]);
 
   if (gate.kind === "pending") return <div className="sources-screen muted">Checking playback access…</div>;
   if (gate.kind === "where-to-watch") {
@@ -125,26 +125,46 @@ export function SourcesScreen() {
       <h1>{`Sources · ${loaded.record?.title ?? id}`}</h1>
       <p className="muted">{countsLine(loaded.season, loaded.episode, loaded.groups)}</p>
       {loaded.groups.length === 0 && <p className="muted">No stream packages returned.</p>}
-      <SourceGroups groups={loaded.groups} onPlay={play} />
+      <SourceGroups groups={loaded.groups} target={target} onPlay={play} />
     </div>
   );
 }
 
-function SourceGroups({ groups, onPlay }: { groups: ShownGroup[]; onPlay: (g: ShownGroup, i: SourceItem, resolved: boolean) => void }) {
+/**
+ * The groups' items and what choosing one does. A choice belongs to the screen's title and
+ * episode and is the newest: a debrid link that lands after the screen is gone, the target
+ * changed, or another item was chosen is dropped, with the player route it would open. Only one
+ * debrid resolution runs at a time.
+ */
+function SourceGroups({
+  groups,
+  target,
+  onPlay,
+}: {
+  groups: ShownGroup[];
+  target: string;
+  onPlay: (g: ShownGroup, i: SourceItem, resolved: boolean) => void;
+}) {
+  const choice = useSubject(target);
+  const resolution = useRef<Lease>(LAPSED);
   const [resolving, setResolving] = useState<string | null>(null);
   const [failures, setFailures] = useState<Record<string, string>>({});
   const choose = async (group: ShownGroup, item: SourceItem) => {
     const action = itemAction(item);
+    if (action === "none" || (action === "debrid" && resolution.current.live)) return;
+    const lease = choice.renew(target);
+    setResolving(null);
     if (action === "play") return onPlay(group, item, false);
-    if (action === "browser" && item.externalUrl) return void openUrl(item.externalUrl).catch(() => undefined);
-    if (action !== "debrid" || resolving) return;
+    if (action === "browser") return void openUrl(item.externalUrl ?? "").catch(() => undefined);
+    resolution.current = lease;
     setResolving(item.id);
     setFailures((f) => ({ ...f, [item.id]: "" }));
     try {
-      onPlay(group, await resolveThroughDebrid(item), true);
+      onPlay(group, await lease.guard(resolveThroughDebrid(item)), true);
     } catch (e) {
       setFailures((f) => ({ ...f, [item.id]: errorText(e) }));
     } finally {
+      resolution.current = LAPSED;
       setResolving(null);
     }
   };
