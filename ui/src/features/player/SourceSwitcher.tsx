@@ -1,10 +1,12 @@
 // "Switch source": the title's other links; choosing one replaces the route.
 
-import { useEffect, useState } from "react";
-import { useNavigate } from "react-router-dom";
+import { useEffect, useRef, useState } from "react";
+import { useLocation, useNavigate } from "react-router-dom";
 import { errorText } from "../../shared/bridge";
 import { SourceMarks } from "../../shared/components/Brand";
 import { ErrorLine } from "../../shared/components/ErrorLine";
+import { LAPSED, type Lease } from "../../shared/subject";
+import { useSubject } from "../../shared/useSubject";
 import { resolveThroughDebrid } from "../streams/debridLink";
 import { fetchSources } from "../streams/sourceFetch";
 import type { SourceItem } from "../streams/sourceRules";
@@ -35,39 +37,51 @@ export function switchPath(params: PlayerParams, item: SourceItem, resumePct: nu
   });
 }
 
+/**
+ * The switch list. A choice belongs to the route it was made on and is the newest: a debrid link
+ * that lands after Back, Home, Next or an episode's end, or after another source was chosen, is
+ * dropped, so it never brings the player back nor replaces another episode's route. One debrid
+ * resolution runs at a time.
+ */
 export function SourceSwitcher({ params, earlyItems }: { params: PlayerParams; earlyItems: SourceItem[] | null }) {
   const navigate = useNavigate();
+  const route = useLocation().key;
+  const choice = useSubject(route);
+  const resolution = useRef<Lease>(LAPSED);
+  const listing = useSubject(`${params.itemId}|${params.season}|${params.episode}`);
   const [fetched, setFetched] = useState<SourceItem[]>([]);
   const [error, setError] = useState<string | null>(null);
   const [resolving, setResolving] = useState(false);
+  const usesEarly = earlyItems !== null;
 
   useEffect(() => {
-    if (earlyItems || !params.itemId) return;
-    let alive = true;
-    fetchSources(params.itemId, null, params.season, params.episode).then(
-      (f) => alive && setFetched(f.items.filter((i) => i.playable && i.url)),
+    if (usesEarly || !params.itemId) return;
+    const lease = listing.lease();
+    lease.guard(fetchSources(params.itemId, null, params.season, params.episode)).then(
+      (f) => setFetched(f.items.filter((i) => i.playable && i.url)),
       () => undefined,
     );
-    return () => {
-      alive = false;
-    };
-  }, [earlyItems, params.itemId, params.season, params.episode]);
+  }, [listing, usesEarly, params.itemId, params.season, params.episode]);
 
   const items = earlyItems ?? fetched;
   if (items.length === 0) return null;
 
   const choose = async (item: SourceItem) => {
+    if (!item.url && resolution.current.live) return;
+    const lease = choice.renew(route);
     setError(null);
+    setResolving(false);
     let chosen = item;
     if (!item.url) {
-      if (resolving) return;
+      resolution.current = lease;
       setResolving(true);
       try {
-        chosen = await resolveThroughDebrid(item);
+        chosen = await lease.guard(resolveThroughDebrid(item));
       } catch (e) {
         setError(errorText(e));
         return;
       } finally {
+        resolution.current = LAPSED;
         setResolving(false);
       }
     }

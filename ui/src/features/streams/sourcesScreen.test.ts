@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { createElement } from "react";
+import { act, createElement } from "react";
 import { MemoryRouter, Route, Routes, useLocation, useNavigate, type NavigateFunction } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred, type Deferred } from "../../shared/testing/deferred";
@@ -56,7 +56,7 @@ beforeEach(async () => {
   drawn = await draw(
     createElement(
       MemoryRouter,
-      { initialEntries: ["/", `${SOURCES}?season=1&episode=1`], initialIndex: 1 },
+      { initialEntries: ["/", `${SOURCES}?season=1&episode=1`], initialIndex: 1, future: { v7_startTransition: true, v7_relativeSplatPath: true } },
       createElement(Where),
       createElement(Routes, null, createElement(Route, { path: "/", element: "home" }), createElement(Route, { path: "/sources/:id", element: createElement(SourcesScreen) }), createElement(Route, { path: "/player", element: "player" })),
     ),
@@ -70,25 +70,24 @@ afterEach(async () => {
   vi.unstubAllGlobals();
 });
 
-function press(text: string) {
-  [...document.body.querySelectorAll("button")].find((b) => b.textContent?.includes(text))!.click();
-}
+const press = (text: string) =>
+  act(async () => [...document.body.querySelectorAll("button")].find((b) => b.textContent?.includes(text))!.click());
 
-function choose(id: string) {
-  [...document.body.querySelectorAll<HTMLElement>(".sources-item__button")].find((b) => b.querySelector(".sources-item__name")?.textContent === id)!.click();
-}
+const choose = (id: string) =>
+  act(async () =>
+    [...document.body.querySelectorAll<HTMLElement>(".sources-item__button")].find((b) => b.querySelector(".sources-item__name")?.textContent === id)!.click(),
+  );
 
 const playedUrl = () => new URLSearchParams(here.split("?")[1] ?? "").get("url");
 
 describe("sources screen", () => {
-  it.each<[string, () => void, (where: string) => void]>([
+  it.each<[string, () => Promise<void>, (where: string) => void]>([
     ["← Back", () => press("← Back"), (where) => expect(where).toBe("/")],
     ["Play on a ready item", () => choose("ready"), () => expect(playedUrl()).toBe("http://h/ready.mp4")],
-    ["another episode", () => steer(`${SOURCES}?season=1&episode=2`), (where) => expect(where).toBe(`${SOURCES}?season=1&episode=2`)],
+    ["another episode", () => act(async () => steer(`${SOURCES}?season=1&episode=2`)), (where) => expect(where).toBe(`${SOURCES}?season=1&episode=2`)],
   ])("a debrid link that lands after %s opens no player", async (_, move, check) => {
-    choose("m1");
-    await settle(1);
-    move();
+    await choose("m1");
+    await move();
     await settle();
     links[0].resolve(LINK);
     await settle();
@@ -96,11 +95,9 @@ describe("sources screen", () => {
   });
 
   it("runs one debrid resolution at a time and plays its link", async () => {
-    choose("m1");
-    await settle(1);
-    choose("m1");
-    choose("m2");
-    await settle(1);
+    await choose("m1");
+    await choose("m1");
+    await choose("m2");
     expect(native.callsOf("debrid_resolve").map((c) => (c.args?.request as { infoHash: string }).infoHash)).toEqual(["aaa"]);
     links[0].resolve(LINK);
     await settle();
