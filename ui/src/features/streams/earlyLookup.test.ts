@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
+import { deferred } from "../../shared/testing/deferred";
 import { EarlyLookup, NO_PLAYABLE, type AutoPlay, type LookupDeps, type LookupState, type ProgressEvent } from "./earlyLookup";
 import { rulesOf, type QueueEntry, type SourceItem } from "./sourceRules";
 import type { StreamItemDto } from "./streams";
@@ -150,5 +151,21 @@ describe("early source lookup", () => {
       await flush();
     }
     expect(h.lookup.getState()).toMatchObject({ status: "error", message: "Playback failed to start" });
+  });
+
+  it("a torrent resolved after the last link started playback joins the list but does not play", async () => {
+    const last = deferred<{ url: string; lane: string; provider: null; title: null; id: null; candidates: string[]; headers: null } | null>();
+    const link = deferred<{ playUrl: string; resolver: string; fileName: null; torrentId: null; fileId: null; cached: boolean }>();
+    const h = harness({ lastLink: () => last.promise, debrid: () => link.promise });
+    const started = h.lookup.start();
+    await flush();
+    h.emit({ group: { kind: "ADDON", label: "T", items: [dto("m", { playUrl: null, playable: false, needsDebrid: true, infoHash: "h" })], error: null } });
+    await flush();
+    last.resolve({ url: "http://h/last.mp4", lane: "addon", provider: null, title: null, id: null, candidates: [], headers: null });
+    await started;
+    link.resolve({ playUrl: "http://cdn/m.mkv", resolver: "rd", fileName: null, torrentId: null, fileId: null, cached: true });
+    await flush();
+    expect(h.played.map((i) => i.url)).toEqual(["http://h/last.mp4"]);
+    expect(h.lookup.getState().sources.map((i) => i.url)).toEqual(["http://cdn/m.mkv", "http://h/last.mp4"]);
   });
 });

@@ -252,7 +252,8 @@ export class EarlyLookup {
           this.known.set(pick.id, resolved);
           this.set({ debrid: false });
           this.publishSources();
-          await this.playItem(resolved, rules);
+          // the last link may have started playback while the torrent resolved
+          if (!this.started) await this.playItem(resolved, rules);
         } catch (e) {
           this.set({ debrid: false, message: errorText(e) });
           this.choosing = false;
