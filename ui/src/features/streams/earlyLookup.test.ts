@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { deferred } from "../../shared/testing/deferred";
 import { EarlyLookup, NO_PLAYABLE, type AutoPlay, type LookupDeps, type LookupState, type ProgressEvent } from "./earlyLookup";
 import { rulesOf, type QueueEntry, type SourceItem } from "./sourceRules";
-import type { StreamItemDto } from "./streams";
+import type { DebridResolveResult, LastLinkDto, StreamItemDto } from "./streams";
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
 
@@ -154,8 +154,8 @@ describe("early source lookup", () => {
   });
 
   it("a torrent resolved after the last link started playback joins the list but does not play", async () => {
-    const last = deferred<{ url: string; lane: string; provider: null; title: null; id: null; candidates: string[]; headers: null } | null>();
-    const link = deferred<{ playUrl: string; resolver: string; fileName: null; torrentId: null; fileId: null; cached: boolean }>();
+    const last = deferred<LastLinkDto | null>();
+    const link = deferred<DebridResolveResult>();
     const h = harness({ lastLink: () => last.promise, debrid: () => link.promise });
     const started = h.lookup.start();
     await flush();
