@@ -153,6 +153,37 @@ describe("the detail screen is about one title", () => {
   });
 });
 
+describe("the detail screen's toggles", () => {
+  beforeEach(() => {
+    resetWatchState();
+    const { native } = stores();
+    native
+      .on("auth_get_status", () => ({ signedIn: true, sessionKind: "account", profileId: "p1", profileName: "One" }))
+      .on("detail_fetch", () => title(1, "Alpha"))
+      .on("detail_recommendations_fetch", () => [])
+      .on("watched_list", () => [])
+      .on("home_fetch", () => ({ rows: [], partial: false }));
+  });
+
+  afterEach(() => document.body.replaceChildren());
+
+  it("a second press while the first toggle runs sends nothing; a failure leaves the record and shows the text", async () => {
+    const held = deferred<unknown>();
+    stores().native.on("watchlist_toggle", () => held.promise);
+    const drawn = await open("/detail/tmdb%3Amovie%3A1");
+    await press(button(drawn, "Add to Watchlist"));
+    await press(button(drawn, "Add to Watchlist"));
+    expect(stores().native.callsOf("watchlist_toggle")).toHaveLength(1);
+    held.reject("Watchlist is unavailable right now");
+    await settle();
+    expect([button(drawn, "Add to Watchlist").disabled, drawn.container.querySelector("[role=status]")?.textContent]).toEqual([
+      false,
+      "Watchlist is unavailable right now",
+    ]);
+    await drawn.unmount();
+  });
+});
+
 describe("a series' seasons on the detail screen", () => {
   const show = (seasons: object[]) => title(3, "Show", { id: "tmdb:tv:3", type: "series", seasons });
   const unfetched = (n: number) => ({ ...season(n, []), episodeCount: 3 });
