@@ -154,8 +154,8 @@ export function DetailScreen() {
   useEffect(() => {
     const tmdb = record?.tmdb;
     if (!tmdb || type !== "series" || seasonNumber === null || seasonHasEpisodes) return;
-    const fetch = new Subject();
-    const lease = fetch.lease();
+    const seasonRun = new Subject();
+    const lease = seasonRun.lease();
     setSeasonFetch({ season: seasonNumber, error: null });
     lease.guard(detailSeasonFetch(tmdb, seasonNumber)).then(
       (season) => {
@@ -165,7 +165,7 @@ export function DetailScreen() {
       },
       (e) => setSeasonFetch({ season: seasonNumber, error: errorText(e) }),
     );
-    return () => fetch.end();
+    return () => seasonRun.end();
   }, [record?.tmdb, type, seasonNumber, seasonHasEpisodes, seasonAttempt]);
 
   const kind = sessionKindOf(session);
