@@ -8,14 +8,14 @@
 // service lists it], "resolvers"?: [ROW]}], "registrationAddsDevice"?: false,
 // "tmdb"?: {PATH: BODY, ...}, "tmdbDown"?: true,
 // "addons"?: [{"name", "type"? ("stream"), "replies": {target: JSON reply}}],
-// "debrid"?: {PROVIDER: BODY, ...}}
+// "debrid"?: {PROVIDER: BODY, ...}, "late"?: {"METHOD PATH": MS}}
 // (false: device registrations are answered but add no device). With "tmdb" a fake TMDB answers
 // each PATH (after "/3/", without the query) with its BODY on both API bases and serves images;
 // the BODY of a "movie/ID" or "tv/ID" PATH is also the name and poster the account watchlist
 // lists the title with;
 // "tmdbDown" makes every TMDB request fail. "resolvers" are the account's debrid resolver rows;
 // with "debrid" a fake debrid service answers every request to PROVIDER ("easydebrid", …) with
-// its BODY. Each of "addons" is a loopback add-on server whose
+// its BODY. With "late" the first cloud request of METHOD and PATH is answered MS late. Each of "addons" is a loopback add-on server whose
 // package row the synchronised add-on list of every account answers. "iptv"?: {"panel":
 // {ACTION: BODY}, "files": {PATH: TEXT}, "delays"?: {PATH: MS}, "clip": FILE} starts a loopback
 // Xtream panel: "/player_api.php?action=ACTION" answers BODY ("" is the account information),
@@ -57,6 +57,7 @@
 #include <map>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <vector>
 #include <optional>
 #include <string>
@@ -391,6 +392,29 @@ int main(int argc, char** argv) {
     }
 
     service.set_registration_adds_device(seed.value("registrationAddsDevice", true));
+
+    // "late"?: {"METHOD PATH": MS}: the first request with that method and path is answered
+    // MS milliseconds late; the ones after it at once.
+    auto late = std::make_shared<std::map<std::string, int>>();
+    const json late_seed = seed.value("late", json::object());
+    for (const auto& [request, ms] : late_seed.items())
+        if (ms.is_number_integer()) (*late)[request] = ms.get<int>();
+    if (!late->empty()) {
+        auto late_lock = std::make_shared<std::mutex>();
+        service.intercept([late, late_lock](const brivanta::testing::RecordedRequest& req, httplib::Response&) {
+            int ms = 0;
+            {
+                std::scoped_lock lock(*late_lock);
+                auto found = late->find(req.method + " " + req.path);
+                if (found != late->end()) {
+                    ms = found->second;
+                    late->erase(found);
+                }
+            }
+            if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            return false;
+        });
+    }
 
     std::vector<std::unique_ptr<brivanta::testing::FakeAddonServer>> addons;
     json packages = json::array();

@@ -1,10 +1,12 @@
 // The route table: which screen shows for a path, and the guards in front of it. Each area's
-// screens load on first use (lazyScreens.tsx).
+// screens load on first use (lazyScreens.tsx). A screen whose route names what it shows is
+// drawn anew for each (keyedRoute.tsx).
 
 import type { ReactElement } from "react";
 import { Navigate, Route, Routes } from "react-router-dom";
 import { AuthFrame } from "../shared/components/AuthFrame";
 import { AccountGuard, ProfileGuard } from "./frames";
+import { keyedByParams } from "./keyedRoute";
 import {
   accountScreen,
   browseScreen,
@@ -56,10 +58,10 @@ export function AppRoutes() {
           <Route index element={browseScreen("HomeScreen")} />
           <Route path="discover" element={<Navigate to="/discover/movie" replace />} />
           <Route path="discover/:kind" element={browseScreen("DiscoverScreen")} />
-          <Route path="catalog/:rowId" element={browseScreen("CatalogScreen")} />
+          <Route path="catalog/:rowId" element={keyedByParams(browseScreen("CatalogScreen"))} />
           <Route path="search" element={browseScreen("SearchScreen")} />
-          <Route path="detail/:id" element={detailScreen("DetailScreen")} />
-          <Route path="sources/:id" element={detailScreen("SourcesScreen")} />
+          <Route path="detail/:id" element={keyedByParams(detailScreen("DetailScreen"))} />
+          <Route path="sources/:id" element={keyedByParams(detailScreen("SourcesScreen"))} />
           <Route path="live" element={liveScreen("LiveScreen")} />
           <Route path="lab" element={settingsScreen("LabScreen")} />
           {SETTINGS_PAGES.map(([path, screen]) => (

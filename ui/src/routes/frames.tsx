@@ -5,23 +5,21 @@ import { Navigate, Outlet, useLocation, useNavigate } from "react-router-dom";
 import { AccountRequiredGate } from "../shared/components/AccountRequiredGate";
 import { accountGuardAllows, lastBrowseRoute, profileGuardDecision, type GuardDecision } from "../shared/routing";
 import { restoreSession } from "../shared/session";
+import { useSubject } from "../shared/useSubject";
 
 /**
  * Restores the session on every change of the path and keeps the decision of the latest
- * answer; until the first answer it holds null. Older answers that arrive late are dropped.
+ * answer; until the first answer it holds null. An answer for a path left since is dropped.
  */
 function useRestoredDecision<T>(decide: (s: Awaited<ReturnType<typeof restoreSession>>) => T): T | null {
   const { pathname } = useLocation();
   const [decision, setDecision] = useState<T | null>(null);
-  const request = useRef(0);
+  const path = useSubject(pathname);
   const decideRef = useRef(decide);
   decideRef.current = decide;
   useEffect(() => {
-    const mine = ++request.current;
-    void restoreSession().then((session) => {
-      if (mine === request.current) setDecision(decideRef.current(session));
-    });
-  }, [pathname]);
+    void path.lease().guard(restoreSession()).then((session) => setDecision(decideRef.current(session)));
+  }, [pathname, path]);
   return decision;
 }
 

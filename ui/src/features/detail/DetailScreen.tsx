@@ -2,7 +2,7 @@
 // episodes of the chosen season, trailers, cast and crew, and similar titles. It decides
 // which episode Play starts and whether it resumes, and marks single episodes watched.
 
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { Link, useLocation, useNavigate, useParams } from "react-router-dom";
 import { detailSeasonFetch, type SeasonRecord, type TitleCard } from "../browse/catalog";
 import { guestLibraryGet, watchedList } from "../library/library";
@@ -11,14 +11,27 @@ import { Artwork, PosterImage } from "../browse/Artwork";
 import { RailScroller } from "../../shared/components/RailScroller";
 import { handlePictureError } from "../../shared/brand";
 import { currentSession, restoreSession, sessionKindOf, type PageSession } from "../../shared/session";
+import { Subject } from "../../shared/subject";
 import { useBusyAction } from "../../shared/useBusyAction";
+import { useSubject } from "../../shared/useSubject";
 import { isTitleWatched, toggleWatched, toggleWatchlist, type WatchedEntry } from "../browse/homeFeed";
 import { detailRoute } from "../browse/play";
 import { usePlaybackStart } from "../streams/usePlaybackStart";
 import { useWatchState } from "../browse/useWatchState";
 import { watchedSet } from "../browse/watchState";
 import { loadDetail, loadRecommendations, withSeason, type DetailRecord } from "./detailStore";
-import { episodeCode, episodeProgressOf, minutesLeft, playLabel, playRuntimeOf, resumeTarget, type ProgressFields } from "./resume";
+import {
+  episodeCode,
+  episodeProgressOf,
+  fitToSeason,
+  minutesLeft,
+  playLabel,
+  playRuntimeOf,
+  resumeTarget,
+  seasonOpening,
+  type EpisodeChoice,
+  type ProgressFields,
+} from "./resume";
 import { trailerPage, trailerStill } from "./trailerLinks";
 import { afterMarkedWatched } from "./watchedRecord";
 import { ErrorLine } from "../../shared/components/ErrorLine";
@@ -31,6 +44,10 @@ function navProgress(state: unknown): ProgressFields | null {
   const s = state as Record<string, unknown>;
   const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : null);
   return { progress: num(s.progress), season: num(s.season), episode: num(s.episode) };
+}
+
+function episodeNumbersOf(season: SeasonRecord | undefined): number[] {
+  return (season?.episodes ?? []).map((e) => e.episodeNumber);
 }
 
 function seasonLabel(s: SeasonRecord): string {
@@ -47,70 +64,75 @@ function ProgressBar({ percent, minutes }: { percent: number; minutes: number | 
   );
 }
 
+/** The chosen season's fetch: loading (no error yet) or failed, for that season only. */
+interface SeasonFetch {
+  season: number;
+  error: string | null;
+}
+
+/**
+ * The screen is about one title: the route draws it anew for each id, and every answer it
+ * waits for (the record, the watched list, recommendations, a season, a toggle) is guarded
+ * by a lease on this title, so nothing of an earlier title is shown or written here.
+ */
 export function DetailScreen() {
   useWatchState();
   const { id = "" } = useParams();
   const location = useLocation();
   const navigate = useNavigate();
   const start = usePlaybackStart();
+  const title = useSubject(id);
   const [record, setRecord] = useState<DetailRecord | null>(null);
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
   const [session, setLocalSession] = useState<PageSession | null>(currentSession());
   const [watched, setWatched] = useState<WatchedEntry[]>([]);
   const [note, setNote] = useState<string | null>(null);
-  const [picked, setPicked] = useState<{ season: number; episode: number } | null>(null);
-  const [seasonLoading, setSeasonLoading] = useState(false);
-  const [seasonError, setSeasonError] = useState<string | null>(null);
+  const [picked, setPicked] = useState<EpisodeChoice | null>(null);
+  const [seasonFetch, setSeasonFetch] = useState<SeasonFetch | null>(null);
   const [seasonAttempt, setSeasonAttempt] = useState(0);
+  const [fetchedSeasons, setFetchedSeasons] = useState<ReadonlySet<number>>(() => new Set());
   const [recommendations, setRecommendations] = useState<TitleCard[]>([]);
   const { busy: running, run } = useBusyAction();
   const [attempt, setAttempt] = useState(0);
-  const current = useRef(id);
-  current.current = id;
   const nav = useMemo(() => navProgress(location.state), [location.state]);
 
+  // Each load (the first, and each "Try again") is its own run; a newer run or the title's
+  // end drops what an older one still waits for.
   useEffect(() => {
-    setPicked(null);
-    setNote(null);
-    setRecommendations([]);
-  }, [id]);
-
-  useEffect(() => {
-    const mine = id;
+    const load = new Subject();
+    const lease = load.lease();
     globalThis.scrollTo?.(0, 0);
     setLoading(true);
     setError(null);
     (async () => {
-      const s = currentSession() ?? (await restoreSession());
-      if (current.current !== mine) return;
+      const s = currentSession() ?? (await lease.guard(restoreSession()));
       setLocalSession(s);
+      let found: DetailRecord | null = null;
       try {
-        const found = await loadDetail(mine);
-        if (current.current !== mine) return;
+        found = await lease.guard(loadDetail(id));
         if (!found) setError("Title not found");
         setRecord(found);
-        if (found) loadRecommendations(mine).then((list) => current.current === mine && setRecommendations(list));
       } catch (e) {
-        if (current.current !== mine) return;
         setRecord(null);
         setError(errorText(e));
-      } finally {
-        if (current.current === mine) setLoading(false);
       }
+      setLoading(false);
+      if (found) void lease.guard(loadRecommendations(id)).then(setRecommendations);
       const kind = sessionKindOf(s);
       if (kind === "guest") {
-        guestLibraryGet().then(
-          (lib) => current.current === mine && setWatched(lib.watched ?? []),
-          () => current.current === mine && setWatched([]),
+        lease.guard(guestLibraryGet()).then(
+          (lib) => setWatched(lib.watched ?? []),
+          () => setWatched([]),
         );
       } else if (kind === "account" && s?.profileId) {
-        watchedList().then(
-          (list) => current.current === mine && setWatched(list ?? []),
-          (e) => current.current === mine && setNote(errorText(e)),
+        lease.guard(watchedList()).then(
+          (list) => setWatched(list ?? []),
+          (e) => setNote(errorText(e)),
         );
       } else setWatched([]);
     })();
+    return () => load.end();
   }, [id, attempt]);
 
   const type = record?.type === "series" ? "series" : "movie";
@@ -119,36 +141,32 @@ export function DetailScreen() {
     () => (record ? resumeTarget(type, record, nav, seasons, NO_WATCHED_KEYS) : null),
     [record, type, nav, seasons],
   );
-  const chosen = picked ?? (target ? { season: target.season, episode: target.episode } : { season: 1, episode: 1 });
-  const chosenSeason = seasons.find((s) => s.seasonNumber === chosen.season);
+  // The user's pick, else the resume target; a season fetched here fits it to the episodes it lists.
+  const followed = picked ?? (target ? { season: target.season, episode: target.episode } : { season: 1, episode: 1 });
+  const chosenSeason = seasons.find((s) => s.seasonNumber === followed.season);
+  const chosen = chosenSeason && fetchedSeasons.has(followed.season) ? fitToSeason(followed, episodeNumbersOf(chosenSeason), target) : followed;
+  const seasonShown = seasonFetch?.season === chosen.season ? seasonFetch : null;
 
-  // The chosen season's episodes load when the record does not have them yet.
+  // The chosen season's episodes load when the record does not have them yet; choosing
+  // another season, or the title's end, drops the answer.
+  const seasonNumber = chosenSeason?.seasonNumber ?? null;
+  const seasonHasEpisodes = (chosenSeason?.episodes?.length ?? 0) > 0;
   useEffect(() => {
-    if (!record || type !== "series" || !record.tmdb || !chosenSeason || (chosenSeason.episodes?.length ?? 0) > 0) return;
-    const mine = id;
-    const seasonNumber = chosenSeason.seasonNumber;
-    setSeasonLoading(true);
-    setSeasonError(null);
-    detailSeasonFetch(record.tmdb, seasonNumber).then(
+    const tmdb = record?.tmdb;
+    if (!tmdb || type !== "series" || seasonNumber === null || seasonHasEpisodes) return;
+    const seasonRun = new Subject();
+    const lease = seasonRun.lease();
+    setSeasonFetch({ season: seasonNumber, error: null });
+    lease.guard(detailSeasonFetch(tmdb, seasonNumber)).then(
       (season) => {
-        if (current.current !== mine) return;
-        setSeasonLoading(false);
+        setSeasonFetch(null);
+        setFetchedSeasons((known) => new Set(known).add(seasonNumber));
         setRecord((r) => (r ? { ...r, seasons: withSeason(r.seasons, season) } : r));
-        setPicked((p) => {
-          if (!p || p.season !== seasonNumber) return p;
-          const numbers = (season.episodes ?? []).map((e) => e.episodeNumber);
-          if (numbers.includes(p.episode)) return p;
-          if (target?.kind === "resume" && target.season === seasonNumber && numbers.includes(target.episode)) return { season: seasonNumber, episode: target.episode };
-          return { season: seasonNumber, episode: numbers[0] ?? 1 };
-        });
       },
-      (e) => {
-        if (current.current !== mine) return;
-        setSeasonLoading(false);
-        setSeasonError(errorText(e));
-      },
+      (e) => setSeasonFetch({ season: seasonNumber, error: errorText(e) }),
     );
-  }, [record?.tmdb, type, chosenSeason?.seasonNumber, (chosenSeason?.episodes?.length ?? 0) > 0, seasonAttempt]); // eslint-disable-line react-hooks/exhaustive-deps
+    return () => seasonRun.end();
+  }, [record?.tmdb, type, seasonNumber, seasonHasEpisodes, seasonAttempt]);
 
   const kind = sessionKindOf(session);
   const guest = kind === "guest";
@@ -197,8 +215,9 @@ export function DetailScreen() {
       setNote("Sign in and select a profile to use Watchlist");
       return;
     }
+    const lease = title.lease();
     await run(async () => {
-      const answer = await toggleWatchlist(record, !record.inWatchlist, record as unknown as Record<string, unknown>);
+      const answer = await lease.guard(toggleWatchlist(record, !record.inWatchlist, record as unknown as Record<string, unknown>));
       setRecord((r) => (r ? { ...r, inWatchlist: answer.inWatchlist, watchlistId: answer.watchlistId ?? null } : r));
       setNote(answer.inWatchlist ? "Added to Watchlist" : "Removed from Watchlist");
     }, setNote);
@@ -207,8 +226,9 @@ export function DetailScreen() {
   const flipWatched = async () => {
     const season = type === "series" ? chosen.season : null;
     const episode = type === "series" ? chosen.episode : null;
+    const lease = title.lease();
     await run(async () => {
-      const answer = await toggleWatched(record, season, episode, shownWatched);
+      const answer = await lease.guard(toggleWatched(record, season, episode, shownWatched));
       if (!answer) return;
       setWatched(answer.list);
       if (answer.watched) setRecord((r) => (r ? afterMarkedWatched(r, season, episode) : r));
@@ -315,10 +335,7 @@ export function DetailScreen() {
                 value={chosen.season}
                 onChange={(e) => {
                   const n = Number(e.target.value);
-                  const season = seasons.find((s) => s.seasonNumber === n);
-                  const numbers = (season?.episodes ?? []).map((x) => x.episodeNumber);
-                  const episode = target?.kind === "resume" && target.season === n ? target.episode : numbers[0] ?? 1;
-                  setPicked({ season: n, episode });
+                  setPicked(seasonOpening(n, episodeNumbersOf(seasons.find((s) => s.seasonNumber === n)), target));
                 }}
               >
                 {seasons.map((s) => (
@@ -331,15 +348,15 @@ export function DetailScreen() {
           </div>
           {seasons.length === 0 ? (
             <p className="muted">No seasons available for this title.</p>
-          ) : seasonLoading ? (
+          ) : seasonShown && seasonShown.error === null ? (
             <div className="episode-list" aria-hidden="true">
               {Array.from({ length: 4 }, (_, i) => (
                 <div key={i} className="episode-card episode-card--skeleton" />
               ))}
             </div>
-          ) : seasonError ? (
+          ) : seasonShown ? (
             <ErrorLine>
-              {seasonError}{" "}
+              {seasonShown.error}{" "}
               <button type="button" className="btn" onClick={() => setSeasonAttempt((n) => n + 1)}>
                 Try again
               </button>

@@ -129,3 +129,25 @@ export function playLabel(type: "movie" | "series", resuming: boolean, season: n
   const word = resuming ? "Resume" : "Play";
   return type === "movie" ? word : `${word} ${episodeCode(season, episode)}`;
 }
+
+/** The season and episode the detail screen has chosen. */
+export interface EpisodeChoice {
+  season: number;
+  episode: number;
+}
+
+/** The episode a season opens on when it is picked: the resume target's when the target
+ * resumes in that season, else the season's first (1 when it lists none). */
+export function seasonOpening(season: number, episodes: readonly number[], target: ResumeTarget | null): EpisodeChoice {
+  if (target?.kind === "resume" && target.season === season) return { season, episode: target.episode };
+  return { season, episode: episodes[0] ?? 1 };
+}
+
+/** The choice once its season's episodes have been fetched: it stays when the season has
+ * the episode; else the resume target's episode when the target resumes in that season and
+ * the season has it; else the season's first episode. */
+export function fitToSeason(choice: EpisodeChoice, episodes: readonly number[], target: ResumeTarget | null): EpisodeChoice {
+  if (episodes.length === 0 || episodes.includes(choice.episode)) return choice;
+  const opening = seasonOpening(choice.season, episodes, target);
+  return episodes.includes(opening.episode) ? opening : { season: choice.season, episode: episodes[0] };
+}

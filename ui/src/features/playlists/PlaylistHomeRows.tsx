@@ -6,6 +6,7 @@ import { useEffect, useState } from "react";
 import { Link } from "react-router-dom";
 import { RailScroller } from "../../shared/components/RailScroller";
 import { currentSession, restoreSession } from "../../shared/session";
+import { Subject } from "../../shared/subject";
 import { VodCard } from "./VodCard";
 import { loadPlaylistRows, loadRowPosters, posterOf, type PlaylistRow, type PosterMap } from "./vod";
 
@@ -14,19 +15,16 @@ export function PlaylistHomeRows() {
   const [posters, setPosters] = useState<PosterMap>({});
 
   useEffect(() => {
-    let alive = true;
-    const isAlive = () => alive;
+    const drawn = new Subject();
+    const lease = drawn.lease();
+    const live = () => lease.live;
     (async () => {
-      const session = currentSession() ?? (await restoreSession().catch(() => null));
-      if (!alive) return;
-      const found = await loadPlaylistRows(session?.isKidProfile === true, isAlive);
-      if (!alive) return;
+      const session = currentSession() ?? (await lease.guard(restoreSession().catch(() => null)));
+      const found = await lease.guard(loadPlaylistRows(session?.isKidProfile === true, live));
       setRows(found);
-      await loadRowPosters(found, (map) => alive && setPosters(map), isAlive);
+      await loadRowPosters(found, lease.bind(setPosters), live);
     })();
-    return () => {
-      alive = false;
-    };
+    return () => drawn.end();
   }, []);
 
   return (

@@ -4,6 +4,8 @@
 
 import { useCallback, useEffect, useId, useMemo, useRef, useState } from "react";
 import { WindowedGrid } from "../../shared/components/WindowedGrid";
+import { Subject } from "../../shared/subject";
+import { useSubject } from "../../shared/useSubject";
 import { VodCard } from "./VodCard";
 import {
   appendNewItems,
@@ -55,7 +57,9 @@ export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) 
   const [loadingMore, setLoadingMore] = useState(false);
   const [posters, setPosters] = useState<PosterMap>({});
   const asked = useRef(new Set<string>());
-  const generation = useRef(0);
+  // The list shown: each start-over (kind, category, sort) is a new one, and a page or poster
+  // answer for an older list is dropped.
+  const listing = useSubject();
   const categoryRef = useRef(category);
   categoryRef.current = category;
   const onCategoryRef = useRef(onCategory);
@@ -64,7 +68,8 @@ export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) 
   // Categories (from the cache when it holds the kind), then the playlist's favourites;
   // without a category in the address the default one is chosen.
   useEffect(() => {
-    let alive = true;
+    const kindShown = new Subject();
+    const lease = kindShown.lease();
     const cached = cachedCategories(kind);
     setCategories(cached?.categories ?? null);
     setFavorites(null);
@@ -75,25 +80,22 @@ export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) 
         answer = { playlistUrl: fetched.playlistUrl, categories: fetched.categories };
         cacheCategories(kind, answer.playlistUrl, answer.categories);
       }
-      if (!alive) return;
+      if (!lease.live) return;
       setCategories(answer.categories);
       setPlaylistUrl(answer.playlistUrl);
-      const favs = await readFavorites(answer.playlistUrl);
-      if (!alive) return;
+      const favs = await lease.guard(readFavorites(answer.playlistUrl));
       setFavorites(favs);
       if (!categoryRef.current) {
         const choice = defaultCategory(answer.categories, pinnedOf(favs, kind));
         if (choice !== null) onCategoryRef.current(choice);
       }
     })();
-    return () => {
-      alive = false;
-    };
+    return () => kindShown.end();
   }, [kind]);
 
   // A change of kind, category or sort starts over.
   useEffect(() => {
-    const mine = ++generation.current;
+    const lease = listing.renew();
     setItems([]);
     setHasMore(false);
     setPosters({});
@@ -104,41 +106,41 @@ export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) 
       return;
     }
     setLoading(true);
-    vodPage(kind, category, 0, order).then((page) => {
-      if (mine !== generation.current) return;
+    lease.guard(vodPage(kind, category, 0, order)).then((page) => {
       setItems(appendNewItems([], page.items));
       setHasMore(page.hasMore);
       setLoading(false);
     });
-  }, [kind, category, order]);
+  }, [kind, category, order, listing]);
 
   // Titles with TMDB ids not asked before get their posters in one request.
   useEffect(() => {
     const ids = unaskedTmdbIds(items, asked.current);
     if (ids.length === 0) return;
     for (const id of ids) asked.current.add(id);
-    const mine = generation.current;
-    vodPosters(kind, ids).then((answer) => {
-      if (mine === generation.current && answer.length > 0) setPosters((map) => withPosters(map, kind, answer));
+    listing.lease().guard(vodPosters(kind, ids)).then((answer) => {
+      if (answer.length > 0) setPosters((map) => withPosters(map, kind, answer));
     });
-  }, [items, kind]);
+  }, [items, kind, listing]);
 
   const loadMore = useCallback(() => {
     if (!category || loadingMore || !hasMore) return;
-    const mine = generation.current;
+    const lease = listing.lease();
     setLoadingMore(true);
-    vodPage(kind, category, items.length, order).then((page) => {
-      if (mine !== generation.current) return;
+    lease.guard(vodPage(kind, category, items.length, order)).then((page) => {
       setItems((loaded) => appendNewItems(loaded, page.items));
       setHasMore(page.hasMore);
       setLoadingMore(false);
     });
-  }, [category, hasMore, items.length, kind, loadingMore, order]);
+  }, [category, hasMore, items.length, kind, loadingMore, order, listing]);
 
   const latestFavorites = useRef<VodFavorites | null>(null);
   latestFavorites.current = favorites;
+  // Until the stored favourites are read there is nothing to change: a write then would put
+  // the defaults over the playlist's stored pins and favourites.
   const saveFavorites = (update: (current: VodFavorites) => VodFavorites) => {
-    const next = update(latestFavorites.current ?? defaultFavorites());
+    if (!latestFavorites.current) return;
+    const next = update(latestFavorites.current);
     latestFavorites.current = next;
     setFavorites(next);
     // The choice stays on screen even when the store refuses it.
@@ -223,6 +225,7 @@ export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) 
               favorite={{
                 on: favoriteSet.has(item.id),
                 label: favoriteLabel(favoriteIds, item),
+                ready: favorites !== null,
                 toggle: () => saveFavorites((f) => toggleFavoriteItem(f, kind, item.id)),
               }}
             />

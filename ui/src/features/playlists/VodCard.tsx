@@ -11,8 +11,9 @@ export interface VodCardProps {
   kind: VodKind;
   item: VodItem;
   poster: string | null;
-  /** The favourite star: its label and whether the title is a favourite. */
-  favorite?: { on: boolean; label: string; toggle: () => void };
+  /** The favourite star: its label, whether the title is a favourite, and whether the
+   * favourites are known yet (the star waits for them). */
+  favorite?: { on: boolean; label: string; ready: boolean; toggle: () => void };
 }
 
 export function VodCard({ kind, item, poster, favorite }: VodCardProps) {
@@ -48,7 +49,7 @@ export function VodCard({ kind, item, poster, favorite }: VodCardProps) {
           </button>
         )}
         {favorite && (
-          <button type="button" className="icon-btn" aria-pressed={favorite.on} aria-label={favorite.label} title={favorite.label} onClick={favorite.toggle}>
+          <button type="button" className="icon-btn" aria-pressed={favorite.on} aria-label={favorite.label} title={favorite.label} disabled={!favorite.ready} onClick={favorite.toggle}>
             {favorite.on ? "★" : "☆"}
           </button>
         )}

@@ -13,6 +13,7 @@ import {
   takePendingDeepLink,
 } from "../routing";
 import { currentSession, restoreSession } from "../session";
+import { Subject } from "../subject";
 
 function addressesOf(payload: unknown): string[] {
   if (Array.isArray(payload)) return payload.filter((a): a is string => typeof a === "string");
@@ -29,14 +30,15 @@ export function DeepLinkHandler({ onListening }: { onListening?: () => void }) {
   // Listening starts as the handler mounts, not after the first paint: a link handed over
   // while the program starts is taken in without waiting for the first screen to be drawn.
   useLayoutEffect(() => {
-    let disposed = false;
+    // The handler's life: once it ends, no routing, no navigation, no subscription is kept.
+    const root = new Subject();
+    const lease = root.lease();
     let unlisten: UnlistenFn | null = null;
     // Addresses are handled one after the other, in the order they came.
     let queue: Promise<void> = Promise.resolve();
 
     const routeIt = async (route: string) => {
-      const session = await restoreSession();
-      if (disposed) return;
+      const session = await lease.guard(restoreSession());
       if (canRouteDeepLink(route, session)) {
         takePendingDeepLink();
         navigateRef.current(route, { replace: true });
@@ -63,12 +65,12 @@ export function DeepLinkHandler({ onListening }: { onListening?: () => void }) {
       } catch (e) {
         console.warn("[Brivanta] deep-link getCurrent", errorText(e));
       }
-      if (disposed) return;
+      if (!lease.live) return;
       try {
         const stop = await listenEvent<unknown>("deep-link://new-url", (event) => {
           for (const address of addressesOf(event.payload)) enqueue(address);
         });
-        if (disposed) void stop();
+        if (!lease.live) void stop();
         else {
           unlisten = stop;
           listeningRef.current?.();
@@ -76,7 +78,7 @@ export function DeepLinkHandler({ onListening }: { onListening?: () => void }) {
       } catch (e) {
         console.warn("[Brivanta] deep-link onOpenUrl", errorText(e));
       }
-      if (disposed) return;
+      if (!lease.live) return;
       const pending = peekPendingDeepLink();
       if (pending && canRouteDeepLink(pending, currentSession())) {
         takePendingDeepLink();
@@ -85,7 +87,7 @@ export function DeepLinkHandler({ onListening }: { onListening?: () => void }) {
     })();
 
     return () => {
-      disposed = true;
+      root.end();
       if (unlisten) void unlisten();
     };
   }, []);
