@@ -5,6 +5,7 @@
 import { createContext, useCallback, useContext, useRef, useState, type ReactNode } from "react";
 import { errorText } from "../../shared/bridge";
 import { Modal } from "../../shared/components/Modal";
+import type { Lease } from "../../shared/subject";
 import { checkPlayGate, GATE_ERROR_TITLE, type Wording } from "./playGate";
 import { WhereToWatch } from "./WhereToWatch";
 
@@ -20,7 +21,9 @@ type Dialog =
 
 interface PlayGateApi {
   busy: boolean;
-  runOrWhereToWatch: (context: GateContext, run: () => Promise<unknown> | unknown) => Promise<void>;
+  /** Runs `run` once the gate allows it; with a lease (the pressing screen's), a gate answer
+   * that lands after it lapsed runs nothing and opens no dialog. */
+  runOrWhereToWatch: (context: GateContext, run: () => Promise<unknown> | unknown, lease?: Lease) => Promise<void>;
 }
 
 const Ctx = createContext<PlayGateApi | null>(null);
@@ -30,17 +33,18 @@ export function PlayGateProvider({ children }: { children: ReactNode }) {
   const running = useRef(false);
   const [dialog, setDialog] = useState<Dialog | null>(null);
 
-  const runOrWhereToWatch = useCallback(async (context: GateContext, run: () => Promise<unknown> | unknown) => {
+  const runOrWhereToWatch = useCallback(async (context: GateContext, run: () => Promise<unknown> | unknown, lease?: Lease) => {
     if (running.current) return;
     running.current = true;
     setBusy(true);
     try {
       const answer = await checkPlayGate();
+      if (lease && !lease.live) return;
       if (answer.kind === "allowed") await run();
       else if (answer.kind === "where-to-watch") setDialog({ kind: "where", wording: answer.wording, context });
       else setDialog({ kind: "error", text: answer.text });
     } catch (e) {
-      setDialog({ kind: "error", text: errorText(e) });
+      if (!lease || lease.live) setDialog({ kind: "error", text: errorText(e) });
     } finally {
       running.current = false;
       setBusy(false);
