@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { CatalogRow, TitleCard } from "./catalog";
 import { setDataMode } from "../../shared/dataMode";
-import { setSession } from "../../shared/session";
+import { resetSessionForTests } from "../../shared/session";
 import { deferred } from "../../shared/testing/deferred";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import {
@@ -47,7 +47,7 @@ beforeEach(() => {
     });
   vi.stubGlobal("__BRIVANTA__", native);
   resetWatchState();
-  setSession(null);
+  resetSessionForTests();
   setDataMode("api");
 });
 
