@@ -98,7 +98,7 @@ function HomeContent() {
   const [customizing, setCustomizing] = useState(false);
   const [clearingId, setClearingId] = useState<string | null>(null);
   // the newest load: an older one's answers and its end are dropped; ended with the screen
-  const loads = useRef(new Subject()).current;
+  const [loads] = useState(() => new Subject());
   const shown = useRef<CatalogRow[]>([]);
   shown.current = rows;
   const liveRails = useLiveRails();

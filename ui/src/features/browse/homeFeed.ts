@@ -123,15 +123,17 @@ async function runFetch(key: string, session: PageSession | null, noted: number,
   const feed = await profile.guard(homeFetch());
   const partial = feed.partial === true;
   const merged = personalRowMerge(previous, prepareRowsInput(feed.rows), partial);
-  const written = await profile.guard(enqueue(async () => {
-    if (generation !== noted || !profile.live) return false;
-    try {
-      await cacheWrite(key, merged);
-      return true;
-    } catch {
-      return false;
-    }
-  }));
+  const written = await profile.guard(
+    enqueue(async () => {
+      if (generation !== noted || !profile.live) return false;
+      try {
+        await cacheWrite(key, merged);
+        return true;
+      } catch {
+        return false;
+      }
+    }),
+  );
   if (!written || generation !== noted) return { stale: true, rows: [], partial };
   return { stale: false, rows: await prepare(merged, session, profile), partial };
 }
@@ -239,9 +241,9 @@ export function isTitleWatched(id: string): boolean {
 
 /**
  * Raises the generation (a fetch that started earlier then neither writes nor delivers), then
- * rewrites, in the queue, the cache entry of the profile in use when it was asked for. Every rewrite lands, also
- * one queued behind another: each edits the entry as the steps before it left it. One made for
- * a profile that is no longer in use when its step runs writes nothing.
+ * rewrites, in the queue, the cache entry of the profile in use when it was asked for. Every
+ * rewrite lands, also one queued behind another: each edits the entry as the steps before it
+ * left it. One whose profile is no longer in use when its step runs writes nothing.
  */
 function rewriteHome(edit: (rows: CatalogRow[]) => CatalogRow[]): Promise<void> {
   bumpGeneration();
@@ -489,14 +491,16 @@ export async function clearWatching(title: WatchTitle): Promise<void> {
   bumpGeneration();
   const series = title.type === "series";
   for (const entry of entries) {
-    await profile.guard(postProgress({
-      mediaType: series ? "tv" : "movie",
-      tmdb,
-      imdb: title.imdb,
-      season: series ? entry.season : null,
-      episode: series ? entry.episode : null,
-      progress: 0,
-    }));
+    await profile.guard(
+      postProgress({
+        mediaType: series ? "tv" : "movie",
+        tmdb,
+        imdb: title.imdb,
+        season: series ? entry.season : null,
+        episode: series ? entry.episode : null,
+        progress: 0,
+      }),
+    );
   }
   await removeFromContinueWatching(title.id);
 }
