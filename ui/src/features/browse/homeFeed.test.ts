@@ -293,18 +293,32 @@ describe("the profile in use", () => {
     expect([watchlistSet.has("a-listed"), watchedSet.has("a-seen"), watchedSet.loaded()]).toEqual([false, false, false]);
   });
 
-  it.each<[string, () => void, () => unknown]>([
+  const marks: [string, () => void, () => unknown][] = [
     ["a film's resume point", () => void postProgress({ mediaType: "movie", tmdb: "8", progress: 40 }).catch(() => undefined), () => progressMemory.get(progressKey("movie", "8"))],
     ["a watched mark", () => watchedSet.replace(["tmdb:movie:8"], new Map([["tmdb:tv:5", { season: 1, episode: 2 }]])), () => [watchedSet.has("tmdb:movie:8"), watchedSet.lastEpisode("tmdb:tv:5"), watchedSet.loaded()]],
     ["a watchlist mark", () => watchlistSet.set("tmdb:movie:8", true), () => watchlistSet.has("tmdb:movie:8")],
-  ])("another profile does not get the previous one's %s", async (_, mark, read) => {
-    await restoreSession();
-    const none = read();
-    mark();
-    expect(read()).not.toEqual(none);
-    await switchTo("p2");
-    expect(read()).toEqual(none);
-  });
+  ];
+  const changes: [string, () => Promise<unknown>][] = [
+    ["another profile", () => switchTo("p2")],
+    [
+      "a sign-out",
+      () => {
+        native.on("auth_get_status", () => ({ signedIn: false, sessionKind: "none" }));
+        return restoreSession();
+      },
+    ],
+  ];
+  it.each(changes.flatMap(([change, run]) => marks.map(([mark, put, read]) => [change, mark, run, put, read] as const)))(
+    "after %s, the previous profile's %s is gone",
+    async (_change, _mark, change, put, read) => {
+      await restoreSession();
+      const none = read();
+      put();
+      expect(read()).not.toEqual(none);
+      await change();
+      expect(read()).toEqual(none);
+    },
+  );
 
   const film = card("tmdb:movie:8", { tmdb: "8" });
   it.each<[string, string, unknown, () => Promise<unknown>]>([
