@@ -9,6 +9,7 @@ import { LoadingMark } from "../../shared/components/Brand";
 import { readCatalogLayout, readProfileRecord } from "../../shared/prefs";
 import { currentSession, profileIdOf } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
+import { useSubject } from "../../shared/useSubject";
 import { blockedGenreIds, genreNamesOf, passesFilter, RATING_CHOICES, YEAR_CHOICES } from "./filters";
 import { FilterSelect, numberChoices, numberOf, type Choice } from "./FilterSelect";
 import { clearWatching, loadHome } from "./homeFeed";
@@ -60,6 +61,18 @@ function isShows(mediaType: string | null): boolean {
   return mediaType === "tv" || mediaType === "series";
 }
 
+/**
+ * Whether the watchlist set stands emptied by a reset — it went to nothing from more than one
+ * title at once — rather than by removals; it stops being one once the set holds a title again.
+ */
+function useWatchlistReset(): boolean {
+  const seen = useRef({ size: watchlistSet.size(), reset: false });
+  const size = watchlistSet.size();
+  const last = seen.current;
+  if (size !== last.size) seen.current = { size, reset: size === 0 ? last.size > 1 || last.reset : false };
+  return seen.current.reset;
+}
+
 export function CatalogScreen() {
   useWatchState();
   const { rowId = "" } = useParams();
@@ -74,67 +87,51 @@ export function CatalogScreen() {
   const [rating, setRating] = useState("");
   const { busy: clearing, run } = useBusyAction();
   const [clearError, setClearError] = useState<string | null>(null);
-  const [dropped, setDropped] = useState<Set<string>>(new Set());
-  const lastSize = useRef(watchlistSet.size());
-  const emptiedByReset = useRef(false);
+  const [cleared, setCleared] = useState<Set<string>>(new Set());
+  const watchlistReset = useWatchlistReset();
+  const screen = useSubject();
 
   useEffect(() => {
-    let alive = true;
-    Promise.all([loadHome(false), readCatalogLayout(profileIdOf(currentSession())).catch(() => ({ order: [], hidden: [] }))]).then(
-      ([home, layout]) => alive && setSwitcher(switcherRows(home.rows, orderByLayout(catalogueRows(home.rows), layout))),
-      () => undefined,
-    );
-    return () => {
-      alive = false;
-    };
-  }, []);
+    const lease = screen.lease();
+    lease
+      .guard(Promise.all([loadHome(false), readCatalogLayout(profileIdOf(currentSession())).catch(() => ({ order: [], hidden: [] }))]))
+      .then(([home, layout]) => setSwitcher(switcherRows(home.rows, orderByLayout(catalogueRows(home.rows), layout))), () => undefined);
+  }, [screen]);
 
   useEffect(() => {
     setGenre("");
     setYear("");
     setRating("");
-    setDropped(new Set());
+    setCleared(new Set());
     setClearError(null);
   }, [rowId]);
 
-  // On the watchlist page a title leaves as soon as the watchlist drops it; a set emptied
-  // from more than one title is a reset, not a removal.
-  const size = watchlistSet.size();
-  useEffect(() => {
-    const before = lastSize.current;
-    lastSize.current = size;
-    if (size === 0 && before > 1) emptiedByReset.current = true;
-    else if (size > 0) emptiedByReset.current = false;
-    if (rowId !== ROW.watchlist || emptiedByReset.current) return;
-    const gone = paged.items.filter((i) => !watchlistSet.has(i.id) && !dropped.has(i.id)).map((i) => i.id);
-    if (gone.length > 0) setDropped((set) => new Set([...set, ...gone]));
-  });
-
-  const items = paged.items.filter((i) => !dropped.has(i.id));
+  // On the watchlist page a title is shown while the watchlist set holds it: it leaves as soon
+  // as a removal takes it out and comes back when a failed removal puts it back. A set emptied
+  // by a reset leaves the page as it was.
+  const onWatchlist = (item: TitleCard) => rowId !== ROW.watchlist || watchlistReset || watchlistSet.has(item.id);
+  const items = paged.items.filter((i) => !cleared.has(i.id) && onWatchlist(i));
   const meta = paged.meta;
   const mediaType = meta?.mediaType ?? null;
   const withGenreIds = items.some((i) => (i.genreIds?.length ?? 0) > 0);
+  const genreType = withGenreIds && mediaType ? (isShows(mediaType) ? "tv" : "movie") : null;
+  const genreLists = useSubject(genreType);
 
   useEffect(() => {
-    if (!withGenreIds || !mediaType) {
+    if (!genreType) {
       setGenreChoices([]);
       return;
     }
-    let alive = true;
-    const type = isShows(mediaType) ? "tv" : "movie";
+    const lease = genreLists.lease();
     const session = currentSession();
-    Promise.all([discoverGenres(type), readProfileRecord(profileIdOf(session), "content")]).then(
+    lease.guard(Promise.all([discoverGenres(genreType), readProfileRecord(profileIdOf(session), "content")])).then(
       ([answer, content]) => {
-        if (!alive) return;
-        const blocked = blockedGenreIds(content, type, session?.isKidProfile === true);
+        const blocked = blockedGenreIds(content, genreType, session?.isKidProfile === true);
         setGenreChoices((answer.genres ?? []).filter((g) => !blocked.has(g.id)).map((g) => ({ label: g.name, value: String(g.id) })));
       },
-      () => alive && setGenreChoices([]),
+      () => setGenreChoices([]),
     );
-    return () => {
-      alive = false;
-    };
-  }, [withGenreIds, mediaType]);
+  }, [genreLists, genreType]);
 
   const genres: Choice[] = withGenreIds ? genreChoices : genreNamesOf(items).map((g) => ({ label: g, value: g }));
   const filter = {
@@ -149,7 +146,7 @@ export function CatalogScreen() {
     setClearError(null);
     await run(async () => {
       await clearWatching(item);
-      setDropped((set) => new Set([...set, item.id]));
+      setCleared((set) => new Set([...set, item.id]));
     }, (text) => setClearError(text || "Could not clear watching"));
   };
 

@@ -10,6 +10,7 @@ import { discoverCloudRails, discoverFetch, discoverGenres, type CatalogRow } fr
 import { LoadingMark } from "../../shared/components/Brand";
 import { readDeviceRecord, readProfileRecord } from "../../shared/prefs";
 import { currentSession, profileIdOf, restoreSession } from "../../shared/session";
+import { useSubject } from "../../shared/useSubject";
 import { blockedGenreIds, discoverMediaType, RATING_CHOICES, SORT_CHOICES, yearBounds, YEAR_CHOICES } from "./filters";
 import { FilterSelect, numberChoices, numberOf, type Choice } from "./FilterSelect";
 import { PosterGrid, Rail } from "./Rail";
@@ -27,6 +28,8 @@ export function DiscoverScreen() {
   const [mode, setMode] = useState<"tmdb" | "playlist">(category ? "playlist" : "tmdb");
   const [sortBy, setSortBy] = useState<string | null>(null);
   const [blocked, setBlocked] = useState<Set<number>>(new Set());
+  // the media type the lists below are asked for: another type, or leaving, drops their answers
+  const lists = useSubject(mediaType);
   const [genres, setGenres] = useState<Choice[]>([]);
   const [rails, setRails] = useState<CatalogRow[]>([]);
   const [genre, setGenre] = useState("");
@@ -42,45 +45,37 @@ export function DiscoverScreen() {
   }, []);
 
   useEffect(() => {
-    let alive = true;
+    const lease = lists.lease();
     setGenres([]);
     setRails([]);
     (async () => {
-      const session = currentSession() ?? (await restoreSession());
-      const content = await readProfileRecord(profileIdOf(session), "content").catch(() => null);
+      const session = currentSession() ?? (await lease.guard(restoreSession()));
+      const content = await lease.guard(readProfileRecord(profileIdOf(session), "content").catch(() => null));
       const ids = blockedGenreIds(content ?? { blockedMovieGenreIds: [], blockedTvGenreIds: [] }, mediaType, session?.isKidProfile === true);
-      if (!alive) return;
       setBlocked(ids);
       setGenre((g) => (g !== "" && ids.has(Number(g)) ? "" : g));
-      discoverGenres(mediaType).then(
-        (answer) => alive && setGenres((answer.genres ?? []).filter((g) => !ids.has(g.id)).map((g) => ({ label: g.name, value: String(g.id) }))),
+      lease.guard(discoverGenres(mediaType)).then(
+        (answer) => setGenres((answer.genres ?? []).filter((g) => !ids.has(g.id)).map((g) => ({ label: g.name, value: String(g.id) }))),
         () => undefined,
       );
     })();
-    discoverCloudRails(mediaType).then(
-      (list) => alive && setRails(Array.isArray(list) ? list.filter((r) => r.items?.length > 0) : []),
+    lease.guard(discoverCloudRails(mediaType)).then(
+      (list) => setRails(Array.isArray(list) ? list.filter((r) => r.items?.length > 0) : []),
       () => undefined,
     );
-    return () => {
-      alive = false;
-    };
-  }, [mediaType]);
+  }, [lists, mediaType]);
 
   // The playlist mode is offered when the playlist has titles of the type, never to a kids profile.
   useEffect(() => {
-    let alive = true;
+    const lease = lists.lease();
     setPlaylistOffered(null);
     (async () => {
-      const session = currentSession() ?? (await restoreSession());
-      if (!alive) return;
+      const session = currentSession() ?? (await lease.guard(restoreSession()));
       if (session?.isKidProfile === true) return setPlaylistOffered(false);
-      const answer = await vodAvailable(vodKindOf(mediaType));
-      if (alive) setPlaylistOffered(answer.available && !answer.hidden);
+      const answer = await lease.guard(vodAvailable(vodKindOf(mediaType)));
+      setPlaylistOffered(answer.available && !answer.hidden);
     })();
-    return () => {
-      alive = false;
-    };
-  }, [mediaType]);
+  }, [lists, mediaType]);
 
   // A category in the address (such as a home row's "View all") opens the playlist mode.
   useEffect(() => {

@@ -1,15 +1,17 @@
 // Home (route "/"): the featured carousel, Continue Watching, the live channel rails, the
 // watchlist and the catalogue rails of the home feed, in the profile's catalogue layout.
 // Rails appear as their sources answer: the cache first, the hero rail early, fresher rows
-// later.
+// later. Home keeps the user's place: the position is saved while Home is drawn and brought
+// back once its rows are drawn again.
 
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { Link } from "react-router-dom";
 import type { CatalogRow, TitleCard } from "./catalog";
 import { errorText, subscribeEvent } from "../../shared/bridge";
 import { LoadingMark } from "../../shared/components/Brand";
 import { readCatalogLayout, writeCatalogLayout, type CatalogLayout } from "../../shared/prefs";
 import { currentSession, profileIdOf } from "../../shared/session";
+import { Subject } from "../../shared/subject";
 import { sessionKeys, sessionStore, windowEvents } from "../../shared/storageKeys";
 import { toastError, toastSuccess } from "../../shared/toasts";
 import { CustomizeDialog } from "./CustomizeDialog";
@@ -40,6 +42,41 @@ function saveScroll(): void {
   sessionStore.set(sessionKeys.homeScrollY, String(Math.max(0, Math.round(globalThis.scrollY ?? 0))));
 }
 
+/**
+ * Keeps Home's scroll position in session storage. It is saved on every scroll and once more as
+ * Home is taken down — in a layout cleanup, which runs while Home's rows are still in the
+ * document, before the next screen's shorter page moves the window. A saved position is
+ * brought back once `drawn` (the rows, not the skeleton, are on screen); until then nothing is
+ * saved, so the skeleton's shorter page cannot overwrite it. Choosing Home again drops it.
+ */
+function useHomeScroll(drawn: boolean): void {
+  const pending = useRef(savedScroll());
+
+  useLayoutEffect(() => {
+    const onScroll = () => {
+      if (pending.current === 0) saveScroll();
+    };
+    const onReselect = () => {
+      pending.current = 0;
+      globalThis.scrollTo?.(0, 0);
+    };
+    globalThis.addEventListener("scroll", onScroll, { passive: true });
+    globalThis.addEventListener(windowEvents.homeReselect, onReselect);
+    return () => {
+      onScroll();
+      globalThis.removeEventListener("scroll", onScroll);
+      globalThis.removeEventListener(windowEvents.homeReselect, onReselect);
+    };
+  }, []);
+
+  useLayoutEffect(() => {
+    if (!drawn || pending.current === 0) return;
+    const y = pending.current;
+    pending.current = 0;
+    globalThis.scrollTo?.(0, y);
+  }, [drawn]);
+}
+
 /** The home screen in every state, with the now-playing bar of a stream left on the way home. */
 export function HomeScreen() {
   return (
@@ -60,38 +97,37 @@ function HomeContent() {
   const [layout, setLayout] = useState<CatalogLayout>({ order: [], hidden: [] });
   const [customizing, setCustomizing] = useState(false);
   const [clearingId, setClearingId] = useState<string | null>(null);
-  const request = useRef(0);
+  // the newest load: an older one's answers and its end are dropped; ended with the screen
+  const [loads] = useState(() => new Subject());
   const shown = useRef<CatalogRow[]>([]);
   shown.current = rows;
   const liveRails = useLiveRails();
 
   const load = useCallback((force: boolean) => {
-    const mine = ++request.current;
+    const run = loads.renew();
     setLoading(true);
-    if (force) setRefreshing(true);
+    setRefreshing(force);
     setError(null);
     const apply = (answer: HomeAnswer, final: boolean) => {
-      if (mine !== request.current) return;
       let next = personalRowMerge(shown.current, answer.rows, answer.partial);
       if (final && answer.partial) next = keepShownProviderRows(shown.current, next);
       setRows(next);
       setFromCache(answer.fromCache);
       setPartial(answer.partial);
     };
-    loadHome(force, (update) => apply(update, false)).then(
+    run.guard(loadHome(force, run.bind((update: HomeAnswer) => apply(update, false)))).then(
       (answer) => {
         apply(answer, true);
-        if (mine === request.current) setLoading(false);
+        setLoading(false);
         setRefreshing(false);
       },
       (e) => {
-        if (mine !== request.current) return;
         setError(errorText(e));
         setLoading(false);
         setRefreshing(false);
       },
     );
-  }, []);
+  }, [loads]);
 
   useEffect(() => {
     load(false);
@@ -100,24 +136,10 @@ function HomeContent() {
       if (event.payload?.changed === true) load(true);
     }, () => undefined);
     return () => {
-      request.current++;
+      loads.end();
       stop();
     };
-  }, [load]);
-
-  useEffect(() => {
-    const y = savedScroll();
-    const frame = y > 0 ? requestAnimationFrame(() => globalThis.scrollTo?.(0, y)) : 0;
-    const onReselect = () => globalThis.scrollTo?.(0, 0);
-    globalThis.addEventListener("scroll", saveScroll, { passive: true });
-    globalThis.addEventListener(windowEvents.homeReselect, onReselect);
-    return () => {
-      cancelAnimationFrame(frame);
-      saveScroll();
-      globalThis.removeEventListener("scroll", saveScroll);
-      globalThis.removeEventListener(windowEvents.homeReselect, onReselect);
-    };
-  }, []);
+  }, [load, loads]);
 
   const cw = rows.find((r) => r.id === ROW.continueWatching && r.items.length > 0);
   const watchlist = rows.find((r) => r.id === ROW.watchlist && r.items.length > 0);
@@ -125,6 +147,7 @@ function HomeContent() {
   const catalogue = useMemo(() => orderByLayout(feedCatalogue, layout), [feedCatalogue, layout]);
   const slides = useMemo(() => featuredTitles(rows, new Date().getFullYear()), [rows]);
   const view = homeView({ loading, rows, error, partial });
+  useHomeScroll(view.kind === "rows" && !loading);
   const profileId = profileIdOf(currentSession());
 
   const clear = async (item: TitleCard) => {

@@ -12,7 +12,7 @@ import { detailRoute } from "./play";
 import { usePlaybackStart } from "../streams/usePlaybackStart";
 import { episodeLabel } from "./rows";
 import { useWatchState } from "./useWatchState";
-import { watchlistSet } from "./watchState";
+import { watchedSet, watchlistSet } from "./watchState";
 import { useTitleAction } from "./titleActions";
 import { Artwork, PosterImage } from "./Artwork";
 
@@ -25,6 +25,13 @@ export interface PosterCardProps {
   /** Continue Watching's Clear; the card is disabled while `clearing`. */
   onClear?: (item: TitleCard) => void;
   clearing?: boolean;
+}
+
+/** Whether the card shows the title watched: the watched set decides once it has been filled
+ * (a toggle changes the set, not the card's mark); before that, the card's own mark counts too. */
+export function shownWatched(item: Pick<TitleCard, "id" | "watched">): boolean {
+  const inSet = isTitleWatched(item.id);
+  return watchedSet.loaded() ? inSet : inSet || item.watched === true;
 }
 
 function navState(item: TitleCard) {
@@ -40,7 +47,7 @@ export function PosterCard({ item, variant = "poster", tag, onClear, clearing = 
   const { running: busy, run } = useTitleAction(item.id);
   const continuing = variant === "continue";
   const inWatchlist = watchlistSet.has(item.id);
-  const watched = item.watched === true || isTitleWatched(item.id);
+  const watched = shownWatched(item);
   const noTmdb = !item.tmdb;
   const series = item.type === "series";
   const episodeKnown = !series || (typeof item.season === "number" && typeof item.episode === "number");

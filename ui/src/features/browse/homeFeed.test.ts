@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { CatalogRow, TitleCard } from "./catalog";
 import { setDataMode } from "../../shared/dataMode";
-import { setSession } from "../../shared/session";
+import { resetSessionForTests, restoreSession } from "../../shared/session";
 import { deferred } from "../../shared/testing/deferred";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import {
@@ -9,6 +9,8 @@ import {
   HOME_UNAVAILABLE,
   isTitleWatched,
   loadHome,
+  postProgress,
+  removeFromContinueWatching,
   setWatchlistState,
   toggleWatched,
   toggleWatchlist,
@@ -47,7 +49,7 @@ beforeEach(() => {
     });
   vi.stubGlobal("__BRIVANTA__", native);
   resetWatchState();
-  setSession(null);
+  resetSessionForTests();
   setDataMode("api");
 });
 
@@ -249,5 +251,109 @@ describe("clear watching", () => {
   ])("refuses %#", async (title, text) => {
     await expect(clearWatching(title)).rejects.toBe(text);
     expect(native.callsOf("playback_insert")).toHaveLength(0);
+  });
+});
+
+describe("the profile in use", () => {
+  /** Switches the native session to `profileId` and lets the page learn it, as a profile pick does. */
+  async function switchTo(profileId: string) {
+    native.on("auth_get_status", () => status("account", profileId));
+    await restoreSession();
+  }
+
+  /** Holds the write queue in a fetch's cache write until the returned release is called. */
+  async function holdQueue() {
+    const gate = deferred<null>();
+    native.on("home_fetch", () => ({ rows: [row(ROW.continueWatching, card("c1", { progress: 40 })), row("provider:a", card("a1"))], partial: false }));
+    native.on("cache_write", ({ key, value }) =>
+      gate.promise.then(() => {
+        cache.set(String(key), String(value));
+        return null;
+      }),
+    );
+    const load = loadHome(true);
+    await vi.waitFor(() => expect(native.callsOf("cache_write")).toHaveLength(1));
+    return { load, release: () => gate.resolve(null) };
+  }
+
+  it("a Home fetch for the previous profile that lands after a switch writes no entry, delivers nothing and leaves the sets alone", async () => {
+    const main = deferred<unknown>();
+    native.on("home_fetch", () => main.promise);
+    const updates: HomeAnswer[] = [];
+    let settled = false;
+    void loadHome(false, (u) => updates.push(u)).finally(() => {
+      settled = true;
+    });
+    await vi.waitFor(() => expect(native.callsOf("home_fetch")).toHaveLength(1));
+    await switchTo("p2");
+    main.resolve({ rows: [row(ROW.watchlist, card("a-listed")), row(ROW.watched, card("a-seen")), row("provider:a", card("a1"))], partial: false });
+    await flush();
+    await flush();
+    expect([cache.has("home.v4:p1"), settled, updates.length]).toEqual([false, false, 0]);
+    expect([watchlistSet.has("a-listed"), watchedSet.has("a-seen"), watchedSet.loaded()]).toEqual([false, false, false]);
+  });
+
+  const marks: [string, () => void, () => unknown][] = [
+    ["a film's resume point", () => void postProgress({ mediaType: "movie", tmdb: "8", progress: 40 }).catch(() => undefined), () => progressMemory.get(progressKey("movie", "8"))],
+    ["a watched mark", () => watchedSet.replace(["tmdb:movie:8"], new Map([["tmdb:tv:5", { season: 1, episode: 2 }]])), () => [watchedSet.has("tmdb:movie:8"), watchedSet.lastEpisode("tmdb:tv:5"), watchedSet.loaded()]],
+    ["a watchlist mark", () => watchlistSet.set("tmdb:movie:8", true), () => watchlistSet.has("tmdb:movie:8")],
+  ];
+  const changes: [string, () => Promise<unknown>][] = [
+    ["another profile", () => switchTo("p2")],
+    [
+      "a sign-out",
+      () => {
+        native.on("auth_get_status", () => ({ signedIn: false, sessionKind: "none" }));
+        return restoreSession();
+      },
+    ],
+  ];
+  it.each(changes.flatMap(([change, run]) => marks.map(([mark, put, read]) => [change, mark, run, put, read] as const)))(
+    "after %s, the previous profile's %s is gone",
+    async (_change, _mark, change, put, read) => {
+      await restoreSession();
+      const none = read();
+      put();
+      expect(read()).not.toEqual(none);
+      await change();
+      expect(read()).toEqual(none);
+    },
+  );
+
+  const film = card("tmdb:movie:8", { tmdb: "8" });
+  it.each<[string, string, unknown, () => Promise<unknown>]>([
+    ["watchlist", "watchlist_toggle", { inWatchlist: true, watchlistId: "wl-1" }, () => toggleWatchlist(film, true)],
+    ["watched", "watched_toggle", [{ id: film.id, season: null, episode: null }], () => toggleWatched(film, null, null, false)],
+  ])("a %s toggle answered after a switch changes nothing for the next profile", async (_, command, reply, toggle) => {
+    await restoreSession();
+    const answer = deferred<unknown>();
+    native.on(command, () => answer.promise);
+    void toggle();
+    await switchTo("p2");
+    answer.resolve(reply);
+    await flush();
+    expect([watchlistSet.has(film.id), watchedSet.has(film.id), cache.size]).toEqual([false, false, 0]);
+  });
+
+  it("rewrites queued behind a running step all land, each on the entry the one before left", async () => {
+    const { load, release } = await holdQueue();
+    const rewrites = [setWatchlistState(card("m5"), true), removeFromContinueWatching("c1")];
+    release();
+    await Promise.all([load, ...rewrites]);
+    expect(cached()?.map((r) => [r.id, r.items.map((i) => i.id)])).toEqual([
+      [ROW.watchlist, ["m5"]],
+      ["provider:a", ["a1"]],
+    ]);
+  });
+
+  it("a rewrite asked for one profile never edits another profile's entry", async () => {
+    const theirs = JSON.stringify([row(ROW.continueWatching, card("c1", { progress: 40 })), row("provider:b", card("b1"))]);
+    cache.set("home.v4:p2", theirs);
+    const { release } = await holdQueue();
+    const rewrite = removeFromContinueWatching("c1");
+    await switchTo("p2");
+    release();
+    await rewrite;
+    expect(cache.get("home.v4:p2")).toBe(theirs);
   });
 });

@@ -2,7 +2,9 @@
 // at once and works offline, refreshed in the background and rewritten locally when the user
 // changes watch state. Ordering comes from a generation number (raised by every local change,
 // so a fetch that started earlier neither writes nor delivers) and one write queue through
-// which every read-modify-write of the cache entry passes.
+// which every read-modify-write of the cache entry passes. Everything here is for the profile in
+// use: a fetch, a rewrite or a toggle answer made for a profile that is no longer in use
+// writes no cache entry, delivers no rows and changes no set.
 //
 // Also the watch-state actions shared by cards and the detail screen: the watchlist toggle,
 // the watched toggle, the progress post and clear watching.
@@ -19,7 +21,8 @@ import {
 } from "../library/library";
 import { cacheRead, cacheWrite } from "../../shared/shell";
 import { isMockMode, sampleHomeRows } from "../../shared/dataMode";
-import { currentSession, profileIdOf, restoreSession, sessionKindOf, type PageSession } from "../../shared/session";
+import { currentSession, onProfileChange, profileIdOf, profileLease, restoreSession, sessionKindOf, type PageSession } from "../../shared/session";
+import type { Lease } from "../../shared/subject";
 import { cacheKeys } from "../../shared/storageKeys";
 import { consolidateContinueWatching, guestPersonalRows, isResumable, personalRowMerge, prepareRows, ROW } from "./rows";
 import { progressKey, progressMemory, watchedSet, watchlistSet } from "./watchState";
@@ -91,11 +94,12 @@ async function readRows(key: string): Promise<CatalogRow[] | null> {
 
 // ---- preparation ------------------------------------------------------------------------------
 
-async function prepare(rows: CatalogRow[], session: PageSession | null): Promise<CatalogRow[]> {
+/** The rows as the screens draw them, with the sets replaced from them (while `profile` holds). */
+async function prepare(rows: CatalogRow[], session: PageSession | null, profile: Lease): Promise<CatalogRow[]> {
   let guestRows: CatalogRow[] | null | undefined;
   if (isGuestProfileSession(session)) {
     try {
-      guestRows = guestPersonalRows(await guestLibraryGet());
+      guestRows = guestPersonalRows(await profile.guard(guestLibraryGet()));
     } catch {
       guestRows = null;
     }
@@ -114,22 +118,24 @@ interface FetchRun {
   partial: boolean;
 }
 
-async function runFetch(key: string, session: PageSession | null, noted: number): Promise<FetchRun> {
-  const previous = (await readRows(key)) ?? [];
-  const feed = await homeFetch();
+async function runFetch(key: string, session: PageSession | null, noted: number, profile: Lease): Promise<FetchRun> {
+  const previous = (await profile.guard(readRows(key))) ?? [];
+  const feed = await profile.guard(homeFetch());
   const partial = feed.partial === true;
   const merged = personalRowMerge(previous, prepareRowsInput(feed.rows), partial);
-  const written = await enqueue(async () => {
-    if (generation !== noted) return false;
-    try {
-      await cacheWrite(key, merged);
-      return true;
-    } catch {
-      return false;
-    }
-  });
+  const written = await profile.guard(
+    enqueue(async () => {
+      if (generation !== noted || !profile.live) return false;
+      try {
+        await cacheWrite(key, merged);
+        return true;
+      } catch {
+        return false;
+      }
+    }),
+  );
   if (!written || generation !== noted) return { stale: true, rows: [], partial };
-  return { stale: false, rows: await prepare(merged, session), partial };
+  return { stale: false, rows: await prepare(merged, session, profile), partial };
 }
 
 /** Continue Watching consolidated, as the fetch stores it. */
@@ -140,37 +146,42 @@ function prepareRowsInput(rows: CatalogRow[] | null | undefined): CatalogRow[] {
 /**
  * The home rows: the cache at once when it holds a provider row (a fresher fetch may follow
  * through `onUpdate`), else a fetch, with the hero rail shown early. Fails with
- * HOME_UNAVAILABLE when neither the network nor the cache has rows.
+ * HOME_UNAVAILABLE when neither the network nor the cache has rows. A load made for a profile
+ * that is no longer in use never settles and calls `onUpdate` no more.
  */
 export async function loadHome(forceRefresh: boolean, onUpdate?: (answer: HomeAnswer) => void): Promise<HomeAnswer> {
   const session = await restoreSession();
+  const profile = profileLease();
   const key = homeKey(session);
+  const deliver = profile.bind((answer: HomeAnswer) => onUpdate?.(answer));
+  const read = () => profile.guard(readRows(key));
+  const prepared = (rows: CatalogRow[]) => prepare(rows, session, profile);
 
   if (isMockMode()) {
     if (!forceRefresh) {
-      const cached = await readRows(key);
-      if (cached && cached.length > 0) return { rows: await prepare(cached, session), fromCache: true, partial: false };
+      const cached = await read();
+      if (cached && cached.length > 0) return { rows: await prepared(cached), fromCache: true, partial: false };
     }
     const sample = sampleHomeRows();
     try {
-      await cacheWrite(key, sample);
+      await profile.guard(cacheWrite(key, sample));
     } catch {
       // the sample is shown even when it cannot be cached
     }
-    return { rows: await prepare(sample, session), fromCache: false, partial: false };
+    return { rows: await prepared(sample), fromCache: false, partial: false };
   }
 
   if (!forceRefresh) {
-    const cached = await readRows(key);
+    const cached = await read();
     if (cached && cached.length > 0 && cached.some((r) => typeof r?.id === "string" && r.id.startsWith("provider:"))) {
       const noted = generation;
-      void runFetch(key, session, noted).then(
+      void runFetch(key, session, noted, profile).then(
         (run) => {
-          if (!run.stale && generation === noted) onUpdate?.({ rows: run.rows, fromCache: false, partial: run.partial });
+          if (!run.stale && generation === noted) deliver({ rows: run.rows, fromCache: false, partial: run.partial });
         },
         () => undefined,
       );
-      return { rows: await prepare(cached, session), fromCache: true, partial: false };
+      return { rows: await prepared(cached), fromCache: true, partial: false };
     }
   }
 
@@ -180,28 +191,35 @@ export async function loadHome(forceRefresh: boolean, onUpdate?: (answer: HomeAn
     homeFetchHero().then(
       (hero) => {
         if (!mainDone && generation === noted && Array.isArray(hero?.rows) && hero.rows.length > 0) {
-          onUpdate?.({ rows: hero.rows, fromCache: false, partial: true });
+          deliver({ rows: hero.rows, fromCache: false, partial: true });
         }
       },
       () => undefined,
     );
   }
   try {
-    const run = await runFetch(key, session, noted);
+    const run = await runFetch(key, session, noted, profile);
     mainDone = true;
     if (!run.stale) return { rows: run.rows, fromCache: false, partial: run.partial };
-    const again = await readRows(key);
-    if (again && again.length > 0) return { rows: await prepare(again, session), fromCache: true, partial: run.partial };
+    const again = await read();
+    if (again && again.length > 0) return { rows: await prepared(again), fromCache: true, partial: run.partial };
     return { rows: [], fromCache: false, partial: run.partial };
   } catch {
     mainDone = true;
-    const cached = await readRows(key);
-    if (cached && cached.length > 0) return { rows: await prepare(cached, session), fromCache: true, partial: true };
+    const cached = await read();
+    if (cached && cached.length > 0) return { rows: await prepared(cached), fromCache: true, partial: true };
     throw HOME_UNAVAILABLE;
   }
 }
 
 let backgroundLoad: Promise<unknown> | null = null;
+
+// A profile change moves the generation, so that a fetch started for the previous profile is
+// stale, and lets the next profile's first look at the watched set start its own load.
+onProfileChange(() => {
+  bumpGeneration();
+  backgroundLoad = null;
+});
 
 /**
  * Whether a title counts as fully watched. Before the watched set has ever been filled this
@@ -209,26 +227,38 @@ let backgroundLoad: Promise<unknown> | null = null;
  */
 export function isTitleWatched(id: string): boolean {
   if (!watchedSet.loaded() && !backgroundLoad) {
-    backgroundLoad = loadHome(false)
+    const load: Promise<unknown> = loadHome(false)
       .catch(() => undefined)
       .finally(() => {
-        backgroundLoad = null;
+        if (backgroundLoad === load) backgroundLoad = null;
       });
+    backgroundLoad = load;
   }
   return watchedSet.has(id);
 }
 
 // ---- local rewrites of the cache entry -----------------------------------------------------------
 
-/** Raises the generation, then rewrites the cache entry in the queue unless things moved on. */
+/**
+ * Raises the generation (a fetch that started earlier then neither writes nor delivers), then
+ * rewrites, in the queue, the cache entry of the profile in use when it was asked for. Every
+ * rewrite lands, also one queued behind another: each edits the entry as the steps before it
+ * left it. One whose profile is no longer in use when its step runs writes nothing.
+ */
 function rewriteHome(edit: (rows: CatalogRow[]) => CatalogRow[]): Promise<void> {
-  const noted = bumpGeneration();
+  bumpGeneration();
+  const known = currentSession();
+  const owner = known
+    ? Promise.resolve({ session: known, profile: profileLease() })
+    : restoreSession().then((session) => ({ session, profile: profileLease() }));
+  // the step checks the lease rather than awaiting through it: a step that never settled
+  // would hold up every step behind it
   return enqueue(async () => {
-    const session = currentSession() ?? (await restoreSession());
-    if (generation !== noted || isGuestSession(session)) return;
+    const { session, profile } = await owner;
+    if (!profile.live || isGuestSession(session)) return;
     const key = homeKey(session);
     const rows = await readRows(key);
-    if (!rows || rows.length === 0) return;
+    if (!profile.live || !rows || rows.length === 0) return;
     await cacheWrite(key, edit(rows));
   }).catch(() => undefined);
 }
@@ -299,7 +329,8 @@ export interface WatchlistAnswer {
 /**
  * Adds the title to the watchlist or takes it off. `shownDetail` is the detail record the
  * detail screen shows: it is written to the title's detail cache with the new state; from a
- * card only an existing cache entry changes.
+ * card only an existing cache entry changes. An answer that arrives after the profile changed
+ * is dropped (the promise never settles).
  */
 export async function toggleWatchlist(
   title: WatchTitle,
@@ -308,23 +339,26 @@ export async function toggleWatchlist(
 ): Promise<WatchlistAnswer> {
   if (!title.tmdb) throw "Missing TMDB id for watchlist";
   const session = currentSession() ?? (await restoreSession());
+  const profile = profileLease();
   if (isGuestSession(session)) {
     if (!isGuestProfileSession(session)) throw "Guest profile required";
-    const library = await guestLibraryToggleWatchlist(guestItem(title));
+    const library = await profile.guard(guestLibraryToggleWatchlist(guestItem(title)));
     const inWatchlist = library.watchlist.some((r) => r.id === title.id);
     watchlistSet.set(title.id, inWatchlist);
     return { inWatchlist };
   }
-  const answer = await watchlistToggle({
-    type: title.type === "series" ? "tv" : "movie",
-    tmdb: title.tmdb,
-    imdb: title.imdb ?? null,
-    watchlistId: title.watchlistId ?? null,
-    add,
-  });
+  const answer = await profile.guard(
+    watchlistToggle({
+      type: title.type === "series" ? "tv" : "movie",
+      tmdb: title.tmdb,
+      imdb: title.imdb ?? null,
+      watchlistId: title.watchlistId ?? null,
+      add,
+    }),
+  );
   const detailKey = cacheKeys.detail(title.id);
   try {
-    const base = shownDetail ?? (await cacheRead<Record<string, unknown>>(detailKey));
+    const base = shownDetail ?? (await profile.guard(cacheRead<Record<string, unknown>>(detailKey)));
     if (base) await cacheWrite(detailKey, { ...base, inWatchlist: answer.inWatchlist, watchlistId: answer.watchlistId });
   } catch {
     // the detail cache only speeds up the next visit
@@ -353,7 +387,8 @@ export function marksWatched(list: WatchedEntry[], title: Pick<WatchTitle, "id" 
 
 /**
  * Marks the movie, or one episode of the series, watched or not (`shownWatched` is the state
- * the caller shows; the toggle asks for the opposite). Null for sessions of no kind.
+ * the caller shows; the toggle asks for the opposite). Null for sessions of no kind. An answer
+ * that arrives after the profile changed is dropped (the promise never settles).
  */
 export async function toggleWatched(
   title: WatchTitle,
@@ -365,19 +400,22 @@ export async function toggleWatched(
   const s = series ? season ?? null : null;
   const e = series ? episode ?? null : null;
   const session = currentSession() ?? (await restoreSession());
+  const profile = profileLease();
   const kind = sessionKindOf(session);
   let list: WatchedEntry[];
   if (kind === "guest") {
-    list = (await guestLibraryToggleWatched(guestItem(title), s, e)).watched;
+    list = (await profile.guard(guestLibraryToggleWatched(guestItem(title), s, e))).watched;
   } else if (kind === "account") {
-    list = await watchedToggle({
-      type: series ? "series" : "movie",
-      tmdb: title.tmdb ?? "",
-      imdb: title.imdb ?? null,
-      season: s,
-      episode: e,
-      add: !shownWatched,
-    });
+    list = await profile.guard(
+      watchedToggle({
+        type: series ? "series" : "movie",
+        tmdb: title.tmdb ?? "",
+        imdb: title.imdb ?? null,
+        season: s,
+        episode: e,
+        add: !shownWatched,
+      }),
+    );
   } else return null;
   const watched = marksWatched(list, title, s, e);
   const tmdb = (title.tmdb ?? "").trim();
@@ -442,23 +480,27 @@ export function entriesToClear(title: WatchTitle): { season: number; episode: nu
   return out;
 }
 
-/** Posts progress 0 for what the title has in progress, then drops it from Continue Watching. */
+/** Posts progress 0 for what the title has in progress, then drops it from Continue Watching;
+ * it stops, without settling, once the profile it was asked for is no longer in use. */
 export async function clearWatching(title: WatchTitle): Promise<void> {
   const tmdb = (title.tmdb ?? "").trim();
   if (!tmdb) throw "This title has no id to clear";
   const entries = entriesToClear(title);
   if (entries.length === 0) throw "This show has no episode progress to clear";
+  const profile = profileLease();
   bumpGeneration();
   const series = title.type === "series";
   for (const entry of entries) {
-    await postProgress({
-      mediaType: series ? "tv" : "movie",
-      tmdb,
-      imdb: title.imdb,
-      season: series ? entry.season : null,
-      episode: series ? entry.episode : null,
-      progress: 0,
-    });
+    await profile.guard(
+      postProgress({
+        mediaType: series ? "tv" : "movie",
+        tmdb,
+        imdb: title.imdb,
+        season: series ? entry.season : null,
+        episode: series ? entry.episode : null,
+        progress: 0,
+      }),
+    );
   }
   await removeFromContinueWatching(title.id);
 }

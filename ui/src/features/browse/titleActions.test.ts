@@ -54,4 +54,20 @@ describe("a title's card toggles", () => {
     await store.run("m1", request("m1", Promise.resolve()));
     expect(sent).toEqual(["m1", "m1"]);
   });
+
+  it("are all freed by a profile change, and the older work's late end leaves newer work running", async () => {
+    const { store, request } = toggles();
+    const older = deferred<void>();
+    const olderDone = store.run("m1", request("m1", older.promise));
+    store.release();
+    expect(store.isRunning("m1")).toBe(false);
+    const newer = deferred<void>();
+    const newerDone = store.run("m1", request("m1", newer.promise));
+    older.resolve();
+    await olderDone;
+    expect(store.isRunning("m1")).toBe(true);
+    newer.resolve();
+    await newerDone;
+    expect(store.isRunning("m1")).toBe(false);
+  });
 });

@@ -6,6 +6,7 @@
 
 import type { TitleCard } from "./catalog";
 import { errorText } from "../../shared/bridge";
+import { Subject } from "../../shared/subject";
 import { appendNew } from "./rows";
 
 export interface PageAnswer<M> {
@@ -47,7 +48,8 @@ export class TitlePager<M> {
   /** With it set, a page that brings no new title ends the paging even when the answer says there is more. */
   stopWhenNoNew = false;
   private state: PagedState<M> = NO_PAGES;
-  private request = 0;
+  // the list since its last start: a newer start or the list's end drops older answers
+  private readonly list = new Subject();
   private page = 1;
 
   constructor(
@@ -66,40 +68,36 @@ export class TitlePager<M> {
 
   /** Starts over at page 1; `ask` false only empties the list and waits. */
   start(ask: boolean): Promise<void> {
-    const mine = ++this.request;
+    const lease = this.list.renew();
     this.page = 1;
     this.set({ ...NO_PAGES, loading: ask });
     if (!ask) return Promise.resolve();
     return this.fetchPage(1).then(
-      (answer) => {
-        if (mine !== this.request) return;
+      lease.bind((answer: PageAnswer<M>) => {
         this.page = pageEnded(1, answer.page);
         this.set({ items: appendNew([], answer.items ?? []).items, meta: answer.meta, hasMore: answer.hasMore, loading: false });
-      },
-      (e) => {
-        if (mine !== this.request) return;
+      }),
+      lease.bind((e: unknown) => {
         this.set({ error: errorText(e), loading: false });
-      },
+      }),
     );
   }
 
   /** Asks for the page after the one the last answer ended on. */
   loadMore(): Promise<void> {
     if (this.state.loadingMore || !this.state.hasMore) return Promise.resolve();
-    const mine = this.request;
+    const lease = this.list.lease();
     const next = this.page + 1;
     this.set({ loadingMore: true, moreError: null });
     return this.fetchPage(next).then(
-      (answer) => {
-        if (mine !== this.request) return;
+      lease.bind((answer: PageAnswer<M>) => {
         const { items, added } = appendNew(this.state.items, answer.items ?? []);
         this.page = pageEnded(next, answer.page);
         this.set({ items, meta: answer.meta, hasMore: answer.hasMore && !(this.stopWhenNoNew && added === 0), loadingMore: false });
-      },
-      (e) => {
-        if (mine !== this.request) return;
+      }),
+      lease.bind((e: unknown) => {
         this.set({ moreError: errorText(e), loadingMore: false });
-      },
+      }),
     );
   }
 
@@ -109,6 +107,6 @@ export class TitlePager<M> {
 
   /** Answers still on their way are dropped (the list is going away). */
   drop(): void {
-    this.request++;
+    this.list.end();
   }
 }

@@ -1,8 +1,11 @@
 // The page-wide watch state every card consults: the watchlist set, the watched set with its
 // last-watched episode map, and the progress memory. They start empty, are replaced by every
 // preparation of the home rows and changed one title at a time by the toggles; every change
-// reaches every subscriber.
+// reaches every subscriber. They belong to the profile in use: a profile change (a switch, a
+// sign-out, a sign-in) empties them, so another profile never sees these marks or resumes at
+// these positions.
 
+import { onProfileChange } from "../../shared/session";
 import { isResumable } from "./rows";
 
 type Listener = () => void;
@@ -109,7 +112,7 @@ export const progressMemory = {
   },
 };
 
-/** Empties every set (page tests start from nothing). */
+/** Empties every set: at a profile change, and for page tests that start from nothing. */
 export function resetWatchState(): void {
   watchlist.clear();
   watched.clear();
@@ -118,3 +121,5 @@ export function resetWatchState(): void {
   watchedLoaded = false;
   changed();
 }
+
+onProfileChange(resetWatchState);

@@ -1,0 +1,86 @@
+// Home keeps the user's place in the real window: Home scrolled deep, a title opened from a
+// rail there, Back — Home is drawn again where it was left.
+
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { startFakeCloud } from "./fake-cloud.mjs";
+import { startApp } from "./harness.mjs";
+
+// Enough titles for full rails, so that Home is several screens tall.
+const movies = Array.from({ length: 12 }, (_, i) => ({
+  id: 700 + i,
+  title: `Movie ${i + 1}`,
+  poster_path: `/m${i}.jpg`,
+  backdrop_path: `/m${i}-wide.jpg`,
+  release_date: "2021-05-01",
+  vote_average: 7.5,
+  genre_ids: [28],
+  overview: "A film.",
+}));
+const shows = Array.from({ length: 12 }, (_, i) => ({
+  id: 1400 + i,
+  name: `Show ${i + 1}`,
+  poster_path: `/s${i}.jpg`,
+  first_air_date: "2022-02-01",
+  vote_average: 8.1,
+  genre_ids: [18],
+  overview: "A series.",
+}));
+const list = (results) => ({ page: 1, total_pages: 1, total_results: results.length, results });
+const tmdb = {
+  "trending/movie/day": list(movies),
+  "trending/tv/day": list(shows),
+  "movie/now_playing": list(movies),
+  "tv/airing_today": list(shows),
+  "movie/top_rated": list(movies),
+  "tv/top_rated": list(shows),
+};
+for (const m of movies) {
+  tmdb[`movie/${m.id}`] = { ...m, genres: [{ id: 28, name: "Action" }], runtime: 100, credits: { cast: [], crew: [] }, videos: { results: [] }, external_ids: {} };
+  tmdb[`movie/${m.id}/recommendations`] = list([]);
+}
+
+const DEEP = 1400;
+const scrollY = (app) => app.driver.executeScript("return Math.round(window.scrollY)");
+
+test("Home scrolled deep, a title opened, Back: Home is where it was left", async (t) => {
+  const cloud = await startFakeCloud({ accounts: [], tmdb });
+  t.after(() => cloud.stop());
+  const app = await startApp({ name: t.name, env: { ...cloud.env, BRIVANTA_TMDB_API_KEY: "e2e-key" } });
+  t.after(() => app.close());
+  await app.waitForReady();
+  await app.waitForUrl("/whos-watching");
+  await (await app.waitFor('[data-guest-id="guest_main"]')).click();
+  await app.waitForUrl(/#\/$/);
+  await app.waitForPageText("Best of TV", 20_000);
+  await app.waitFor('[data-row-id="provider:top_rated_tv"] .poster-card');
+  await app.waitFor('[data-row-id="provider:top_rated_movie"] .poster-card');
+
+  await app.driver.executeScript(`window.scrollTo(0, ${DEEP})`);
+  await app.driver.wait(async () => (await scrollY(app)) === DEEP, 5_000, "Home does not scroll that deep");
+  await app.settle();
+  await app.screenshot("home-paths-deep");
+
+  // A card of a rail in view at that depth, pressed where it is drawn (a pointer press: the
+  // driver's element click would first scroll the card to the middle of the window).
+  const opened = await app.driver.executeScript(`
+    for (const card of document.querySelectorAll("[data-screen=home] .poster-card")) {
+      const r = card.querySelector(".poster-card__art").getBoundingClientRect();
+      if (r.top >= 80 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth)
+        return { id: card.getAttribute("data-title-id"), x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+    }
+    return null;`);
+  assert.ok(opened, "no card in view at that depth");
+  await app.driver.actions().move({ origin: "viewport", x: opened.x, y: opened.y }).click().perform();
+  await app.waitForUrl(`/detail/${encodeURIComponent(opened.id)}`);
+  await app.waitForText(".detail-hero__title", (text) => text.length > 0);
+  await app.screenshot("home-paths-detail");
+
+  await app.click("Back");
+  await app.waitForUrl(/#\/$/);
+  await app.waitFor('[data-screen=home] [data-row-id="provider:top_rated_tv"] .poster-card');
+  let y = null;
+  await app.driver.wait(async () => Math.abs((y = await scrollY(app)) - DEEP) <= 4, 5_000).catch(() => undefined);
+  assert.ok(Math.abs(y - DEEP) <= 4, `Home came back at ${y} px, not at ${DEEP} px`);
+  await app.screenshot("home-paths-back");
+});
