@@ -30,7 +30,10 @@ export function SearchScreen() {
   const [typed, setTyped] = useState(() => params.get("q") ?? "");
   const [applied, setApplied] = useState(() => (params.get("q") ?? "").trim());
   const [filter, setFilter] = useState<MediaFilter>("all");
-  const [recent, setRecent] = useState<string[]>([]);
+  // The stored recent searches; null until read, so an answer that lands first is recorded
+  // against the stored list instead of replacing it.
+  const [recent, setRecent] = useState<string[] | null>(null);
+  const recorded = useRef<SearchPage | null>(null);
   const [attempt, setAttempt] = useState(0);
   const box = useRef<HTMLInputElement>(null);
 
@@ -38,7 +41,7 @@ export function SearchScreen() {
     box.current?.focus();
     cacheRead<unknown>(cacheKeys.recentSearches).then(
       (list) => setRecent(Array.isArray(list) ? list.filter((x): x is string => typeof x === "string") : []),
-      () => undefined,
+      () => setRecent([]),
     );
     const onFocus = () => {
       box.current?.focus();
@@ -72,13 +75,13 @@ export function SearchScreen() {
 
   const answer = paged.meta;
   useEffect(() => {
-    if (!answer || answer.suggestions || (answer.query ?? "").length < MIN_QUERY || (answer.items ?? []).length === 0) return;
-    setRecent((list) => {
-      const next = withRecentSearch(list, answer.query);
-      cacheWrite(cacheKeys.recentSearches, next).catch(() => undefined);
-      return next;
-    });
-  }, [answer]);
+    if (recent === null || !answer || recorded.current === answer) return;
+    if (answer.suggestions || (answer.query ?? "").length < MIN_QUERY || (answer.items ?? []).length === 0) return;
+    recorded.current = answer;
+    const next = withRecentSearch(recent, answer.query);
+    setRecent(next);
+    cacheWrite(cacheKeys.recentSearches, next).catch(() => undefined);
+  }, [answer, recent]);
 
   const view = searchView({
     typed,
@@ -118,7 +121,7 @@ export function SearchScreen() {
           </button>
         ))}
       </div>
-      {typed.trim() === "" && recent.length > 0 && (
+      {typed.trim() === "" && recent && recent.length > 0 && (
         <div className="recent-searches">
           <h2>Recent</h2>
           {recent.map((q) => (
