@@ -4,6 +4,7 @@
 // picture in the video surface.
 
 import assert from "node:assert/strict";
+import { join } from "node:path";
 import { test } from "node:test";
 import { startFakeCloud } from "./fake-cloud.mjs";
 import { ARTIFACTS_DIR, sleep, startApp } from "./harness.mjs";
