@@ -4,6 +4,7 @@ import { useEffect, useState } from "react";
 import { errorText } from "../../shared/bridge";
 import { readProfileDeviceRecord } from "../../shared/prefs";
 import { currentSession, profileIdOf } from "../../shared/session";
+import { useSubject } from "../../shared/useSubject";
 import { subtitlesResolve, type SubtitleItem } from "../streams/streams";
 import { playerController } from "./controller";
 import { languageMatches, titleKeyOf } from "./trackPreferences";
@@ -23,13 +24,15 @@ export function ExternalSubtitles({ params }: { params: PlayerParams }) {
   const [items, setItems] = useState<SubtitleItem[] | null>(null);
   const [note, setNote] = useState<string | null>("Looking up account subtitle add-ons…");
   const [adding, setAdding] = useState(false);
+  // The lookup belongs to one title, season and episode: the answer for another is dropped.
+  const episode = useSubject(`${params.imdb}|${params.tmdb}|${params.series}|${params.season}|${params.episode}`);
 
   useEffect(() => {
-    let alive = true;
+    const lease = episode.lease();
     setItems(null);
     setNote("Looking up account subtitle add-ons…");
     (async () => {
-      const answer = await subtitlesResolve({
+      const answer = await lease.guard(subtitlesResolve({
         type: params.series ? "tv" : "movie",
         tmdb: params.tmdb,
         imdb: params.imdb,
@@ -37,29 +40,24 @@ export function ExternalSubtitles({ params }: { params: PlayerParams }) {
         year: null,
         season: params.season,
         episode: params.episode,
-      });
-      if (!alive) return;
+      }));
       if (answer.noPackages) {
         setNote(answer.message || NO_SUBTITLE_ADDON);
         return;
       }
       let list = (answer.groups ?? []).flatMap((g) => g.items ?? []);
-      const prefs = (await readProfileDeviceRecord(profileIdOf(currentSession()), "subtitle")) as Record<string, unknown>;
+      const prefs = (await lease.guard(readProfileDeviceRecord(profileIdOf(currentSession()), "subtitle"))) as Record<string, unknown>;
       if (prefs.loadOnlyPreferred === true) {
         const key = titleKeyOf(params.imdb, params.tmdb, params.series ? "series" : "movie");
         const choices = Array.isArray(prefs.seriesChoices) ? (prefs.seriesChoices as { key: string; lang: string | null }[]) : [];
         const saved = key ? choices.find((c) => c.key === key)?.lang : null;
         list = preferredOnly(list, [saved, prefs.preferredLang as string | null, prefs.secondaryLang as string | null]);
       }
-      if (!alive) return;
       setItems(list);
-      await playerController().preferAddOnSubtitle(list);
+      await lease.guard(playerController().preferAddOnSubtitle(list));
       setNote(list.length === 0 ? answer.message || "No external subtitles found." : null);
-    })().catch((e) => alive && setNote(errorText(e)));
-    return () => {
-      alive = false;
-    };
-  }, [params.imdb, params.tmdb, params.series, params.season, params.episode]);
+    })().catch(lease.bind((e: unknown) => setNote(errorText(e))));
+  }, [episode, params.imdb, params.tmdb, params.series, params.season, params.episode]);
 
   const add = async (id: string) => {
     const item = items?.find((i) => i.id === id);

@@ -4,7 +4,7 @@
 import { useEffect, useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { playerController } from "./controller";
-import { useControllerState } from "./PlayerScreen";
+import { useControllerState } from "./useControllerState";
 import { nowPlayingView, playbackStash, type PlaybackStash } from "./playerRoute";
 
 export function NowPlayingBar() {

@@ -9,7 +9,8 @@ import { GATE_ERROR_TITLE } from "../streams/playGate";
 import { usePlayGate } from "../streams/usePlayGate";
 import { WhereToWatch } from "../streams/WhereToWatch";
 import { sourcesPath } from "../streams/playbackStart";
-import { playerController, type ControllerState } from "./controller";
+import { playerController } from "./controller";
+import { useHeldStream } from "./heldStream";
 import { PlayerControls, TrackPanel } from "./PlayerControls";
 import { playerApi } from "./player";
 import { playbackStash, playerHeading, readPlayerParams, routeDescriptor, stashReturnPath, statusLine } from "./playerRoute";
@@ -20,16 +21,7 @@ import { useVideoSurface } from "./useVideoSurface";
 import { SourceSwitcher } from "./SourceSwitcher";
 import { ExternalSubtitles } from "./ExternalSubtitles";
 import { urlDigest } from "./urlHash";
-
-export function useControllerState(): ControllerState {
-  const controller = playerController();
-  const [state, setState] = useState(controller.getState());
-  useEffect(() => {
-    void controller.init().catch(() => undefined);
-    return controller.subscribe(setState);
-  }, [controller]);
-  return state;
-}
+import { PlateArtwork } from "./PlateArtwork";
 
 export function PlayerScreen() {
   const [search] = useSearchParams();
@@ -37,7 +29,7 @@ export function PlayerScreen() {
   const location = useLocation();
   const params = useMemo(() => readPlayerParams(search), [search]);
   const controller = playerController();
-  const state = useControllerState();
+  const { state, carriesOn } = useHeldStream(params);
   const live = params.kind === "LIVE";
   const gate = usePlayGate(`${params.url}|${params.series}|${params.season}|${params.episode}`);
   const allowed = gate.kind === "allowed";
@@ -47,14 +39,20 @@ export function PlayerScreen() {
   const { fullscreen } = full;
   const toggleFullscreen = full.toggle;
   // A return whose stream the controller no longer holds looks the sources up again.
-  const [returnHeld] = useState(() => {
-    const s = controller.getState();
-    return Boolean(params.resume && s.url && urlDigest(s.url) === params.resume && !s.ended);
-  });
-  const early = useEarlyPlayback(params, allowed && !params.url && (params.early || (Boolean(params.resume) && !returnHeld)), area);
-  const session = usePlayerSession(params, state, early.lookup.status, allowed, area);
+  const returnHeld = carriesOn && Boolean(params.resume);
+  // The early lookup's auto-play hides the surface the way the session hides it for a load.
+  const beforeAutoPlay = useRef(() => {});
+  const early = useEarlyPlayback(params, allowed && !params.url && (params.early || (Boolean(params.resume) && !returnHeld)), () => beforeAutoPlay.current());
+  const session = usePlayerSession(params, state, early.lookup.status, allowed, area, carriesOn);
+  beforeAutoPlay.current = () => session.beginLoad(false);
 
-  useVideoSurface(area, allowed && session.plate === "off", session.plate !== "off" && gate.kind !== "error", `${fullscreen}|${panelOpen}|${full.controlsHidden}`);
+  // The picture of each load is shown again as it comes: a load hid the surface.
+  useVideoSurface(
+    area,
+    allowed && session.plate === "off",
+    session.plate !== "off" && gate.kind !== "error",
+    `${fullscreen}|${panelOpen}|${full.controlsHidden}|${session.pictures}`,
+  );
 
   // A url: load it, or carry on when the controller is already playing it.
   useEffect(() => {
@@ -173,7 +171,7 @@ export function PlayerScreen() {
           <div ref={area} className="player-video" data-testid="video-area">
             {session.plate !== "off" && (session.artwork || session.logo) && (
               <div className={`player-plate player-plate--${session.plate}`} onTransitionEnd={session.plateFaded}>
-                {session.artwork && <img className="player-plate__art" src={session.artwork} alt="" />}
+                {session.artwork && <PlateArtwork url={session.artwork} />}
                 {session.logo && <img className="player-plate__logo" src={session.logo} alt="" />}
               </div>
             )}

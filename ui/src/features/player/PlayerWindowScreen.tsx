@@ -6,7 +6,8 @@ import { useSearchParams } from "react-router-dom";
 import { errorText, setFullscreen } from "../../shared/bridge";
 import { setImmersive } from "../../shared/immersive";
 import { playerController } from "./controller";
-import { PlayerScreen, useControllerState } from "./PlayerScreen";
+import { PlayerScreen } from "./PlayerScreen";
+import { useControllerState } from "./useControllerState";
 import { trackLabel } from "./playerRoute";
 
 export function PlayerWindowScreen() {

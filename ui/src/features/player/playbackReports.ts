@@ -46,17 +46,26 @@ export class ProgressReporter {
     this.send(Math.max(1, watchPercent(s.position, s.duration)), "start");
   }
 
+  /**
+   * A post of the percent at `position`, only while the duration is known: before it (nothing
+   * plays yet, or the source is still looked up) the percent would read 0, and a post of 0
+   * removes the title's resume point and its Continue Watching entry.
+   */
+  private sendAt(position: number, duration: number, action: "start" | "pause" | "stop"): void {
+    if (duration > 0) this.send(watchPercent(position, duration), action);
+  }
+
   /** After the Play / Pause toggle; `wasPaused` is the state before it. */
   toggled(wasPaused: boolean, s: Pick<ControllerState, "position" | "duration">): void {
-    this.send(watchPercent(s.position, s.duration), wasPaused ? "start" : "pause");
+    this.sendAt(s.position, s.duration, wasPaused ? "start" : "pause");
   }
 
   stopped(s: Pick<ControllerState, "position" | "duration">): void {
-    this.send(watchPercent(s.position, s.duration), "stop");
+    this.sendAt(s.position, s.duration, "stop");
   }
 
   seeked(target: number, duration: number): void {
-    this.send(watchPercent(target, duration), "pause");
+    this.sendAt(target, duration, "pause");
   }
 
   left(s: Pick<ControllerState, "position" | "duration">): void {

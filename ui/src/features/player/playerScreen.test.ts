@@ -50,6 +50,19 @@ describe("progress reports", () => {
     expect(post.mock.calls[0][0]).toMatchObject({ mediaType: "series", tmdb: "42", imdb: "tt42", season: 1, episode: 3 });
   });
 
+  // A post of 0 would remove the title's resume point and its Continue Watching entry.
+  it.each([
+    ["Play / Pause", (r: ProgressReporter) => r.toggled(true, { position: 0, duration: 0 })],
+    ["Pause", (r: ProgressReporter) => r.toggled(false, { position: 0, duration: 0 })],
+    ["Stop", (r: ProgressReporter) => r.stopped({ position: 0, duration: 0 })],
+    ["a seek", (r: ProgressReporter) => r.seeked(30, 0)],
+    ["leaving", (r: ProgressReporter) => r.left({ position: 0, duration: 0 })],
+  ])("%s posts nothing while the duration is unknown", (_, act) => {
+    const post = vi.fn(async (_post: ProgressPost) => {});
+    act(new ProgressReporter(title, post));
+    expect(post).not.toHaveBeenCalled();
+  });
+
   it("never posts for live or without a tmdb id", () => {
     const post = vi.fn(async (_post: ProgressPost) => {});
     new ProgressReporter({ ...title, live: true }, post).observe({ position: 5, duration: 100 });

@@ -1,15 +1,15 @@
 // The player screen's early source lookup: runs once the gate allows, plays what it chooses.
 
-import { useEffect, useState, type RefObject } from "react";
+import { useEffect, useState } from "react";
 import { EarlyLookup, type LookupState } from "../streams/earlyLookup";
 import { playableDescriptor } from "../streams/sourceRules";
 import { playerController } from "./controller";
 import type { PlayerParams } from "./playerRoute";
-import { hideSurfaceForLoad } from "./useVideoSurface";
 
 const IDLE: LookupState = { sources: [], status: "idle", message: null, debrid: false, active: false };
 
-export function useEarlyPlayback(params: PlayerParams, run: boolean, area: RefObject<HTMLElement | null>): { lookup: LookupState } {
+/** `beforeLoad` runs as the lookup's choice goes to the controller (the screen hides the surface). */
+export function useEarlyPlayback(params: PlayerParams, run: boolean, beforeLoad: () => void): { lookup: LookupState } {
   const [lookup, setLookup] = useState<LookupState>(IDLE);
   useEffect(() => {
     if (!run) {
@@ -28,7 +28,7 @@ export function useEarlyPlayback(params: PlayerParams, run: boolean, area: RefOb
         episode: params.episode,
       },
       async (item, queue) => {
-        hideSurfaceForLoad(area.current, true);
+        beforeLoad();
         const kind = item.lane === "playlist" ? "PLAYLIST" : "ADDON";
         const descriptor = playableDescriptor({
           url: item.url,

@@ -4,6 +4,7 @@
 
 import { useEffect, useRef, useState, type RefObject } from "react";
 import { useNavigate, useSearchParams } from "react-router-dom";
+import { useSubject } from "../../shared/useSubject";
 import { detailFetch } from "../browse/catalog";
 import { sourcesResolve } from "../streams/streams";
 import type { LookupStatus } from "../streams/earlyLookup";
@@ -23,13 +24,17 @@ export function usePlayerSession(
   lookupStatus: LookupStatus,
   allowed: boolean,
   area: RefObject<HTMLElement | null>,
+  /** The screen carries on the stream it found (a return, or its url still playing): no resume seek. */
+  carriesOn = false,
 ) {
   const controller = playerController();
   const navigate = useNavigate();
   const [search] = useSearchParams();
   const live = params.kind === "LIVE" || state.isLive;
   const titleKey = `${params.itemId}|${params.tmdb}|${params.season}|${params.episode}`;
-  const [plate, setPlate] = useState<PlateState>("on");
+  // How far the plate's fade has come for this title; it shows only while it is wanted.
+  const [fade, setFade] = useState<PlateState>("on");
+  const [pictures, setPictures] = useState(0);
   const [detailLogo, setDetailLogo] = useState<string | null>(null);
   const [next, setNext] = useState<EpisodeRef | null>(null);
   const [pending, setPending] = useState<{ target: number; at: number } | null>(null);
@@ -38,6 +43,8 @@ export function usePlayerSession(
   const storedUrl = useRef<string | null>(null);
   const prefetched = useRef(false);
   const movedOn = useRef(false);
+  const firstTitle = useRef(titleKey);
+  const plateShows = useRef(false);
   const lastCommit = useRef<{ target: number; at: number } | null>(null);
 
   // Moving on ends the episode that played first, so the next one starts clean: no clock, end
@@ -52,10 +59,10 @@ export function usePlayerSession(
 
   // A new title, season or episode starts over.
   useEffect(() => {
-    setPlate("on");
+    setFade("on");
     setNext(null);
     reporter.current = new ProgressReporter(title);
-    resumeDone.current = false;
+    resumeDone.current = carriesOn && titleKey === firstTitle.current;
     storedUrl.current = null;
     prefetched.current = false;
     movedOn.current = false;
@@ -64,41 +71,48 @@ export function usePlayerSession(
   }, [titleKey, live]);
 
   // The logo of the wait plate, when the route has none.
+  const logoFor = useSubject(`${params.itemId}|${params.logo}|${live}`);
   useEffect(() => {
     setDetailLogo(null);
     if (params.logo || live || !params.itemId?.startsWith("tmdb:")) return;
-    let alive = true;
-    detailFetch(params.itemId).then((d) => alive && setDetailLogo(d.logo ?? null), () => undefined);
-    return () => {
-      alive = false;
-    };
-  }, [params.itemId, params.logo, live]);
+    logoFor.lease().guard(detailFetch(params.itemId)).then((d) => setDetailLogo(d.logo ?? null), () => undefined);
+  }, [logoFor, params.itemId, params.logo, live]);
 
+  const episodeFor = useSubject(`${params.itemId}|${params.tmdb}|${params.series}|${params.season}|${params.episode}|${live}`);
   useEffect(() => {
     if (!params.series || live) return;
-    let alive = true;
-    findNextEpisode(params.itemId, params.tmdb, params.season, params.episode).then(
-      (n) => alive && setNext(n),
-      () => undefined,
-    );
-    return () => {
-      alive = false;
-    };
-  }, [params.itemId, params.tmdb, params.series, params.season, params.episode, live]);
+    episodeFor.lease().guard(findNextEpisode(params.itemId, params.tmdb, params.season, params.episode)).then(setNext, () => undefined);
+  }, [episodeFor, params.itemId, params.tmdb, params.series, params.season, params.episode, live]);
 
   const artwork = params.backdrop ?? params.poster;
   const logo = params.logo ?? detailLogo;
   const firstFrame = state.timeToFirstFrameMs !== null;
   const plateWanted = !live && !state.error && lookupStatus !== "empty" && lookupStatus !== "error" && Boolean(artwork || logo);
 
-  // The wait plate fades out with the first frame, and never shows without artwork.
+  // The wait plate fades out with the first frame (at once when it does not show), and never
+  // shows without artwork: a logo that arrives while the first frame is awaited brings it.
+  const plate: PlateState = plateWanted ? fade : "off";
+  plateShows.current = plate !== "off";
   useEffect(() => {
-    if (!plateWanted) return setPlate("off");
-    if (!firstFrame || plate !== "on") return;
-    setPlate("leaving");
-    const t = setTimeout(() => setPlate("off"), 1200);
+    if (!firstFrame || fade !== "on") return;
+    if (!plateWanted) return setFade("off");
+    setFade("leaving");
+    const t = setTimeout(() => setFade("off"), 1200);
     return () => clearTimeout(t);
-  }, [plateWanted, firstFrame, plate]);
+  }, [plateWanted, firstFrame, fade]);
+
+  // Each first frame counts: the screen shows the picture again once it can be seen.
+  useEffect(() => {
+    if (firstFrame) setPictures((n) => n + 1);
+  }, [firstFrame]);
+
+  // A load hides the surface; the later hides only while the plate covers the area, and
+  // never once this screen is gone.
+  const drawn = useSubject();
+  const hideForLoad = () => {
+    const lease = drawn.lease();
+    hideSurfaceForLoad(area.current, () => lease.live && plateShows.current);
+  };
 
   const seekPending = pending !== null;
   useEffect(() => {
@@ -153,16 +167,17 @@ export function usePlayerSession(
 
   return {
     plate,
+    pictures,
     artwork,
     logo,
     next,
     showNext,
     pendingTarget: pending?.target ?? null,
-    plateFaded: () => setPlate((p) => (p === "leaving" ? "off" : p)),
+    plateFaded: () => setFade((p) => (p === "leaving" ? "off" : p)),
     beginLoad: (isLive: boolean) => {
       resumeDone.current = false;
       if (isLive) sendBounds(area.current, true);
-      else hideSurfaceForLoad(area.current, plate !== "off");
+      else hideForLoad();
     },
     resumeHandled: () => {
       resumeDone.current = true;
@@ -186,7 +201,7 @@ export function usePlayerSession(
     goNext: () => next && moveOn(next),
     leave: () => {
       reporter.current?.left(controller.getState());
-      hideSurfaceForLoad(null, false);
+      hideSurfaceForLoad(null);
     },
   };
 }

@@ -96,12 +96,18 @@ export function useVideoSurface(area: RefObject<HTMLElement | null>, track: bool
   }, [nudge]);
 }
 
-/** Hides the surface for a load: bounds hidden, then hide, again after 400 and 1200 ms. */
-export function hideSurfaceForLoad(el: Element | null, plate: boolean): void {
+/**
+ * Hides the surface for a load: bounds hidden, then hide, and again after 400 and 1200 ms
+ * while `plateShows()` says the wait plate still covers the area. Without the plate (none
+ * for the title, or faded with the first frame) a late hide would take away a picture that
+ * the tracker, which sends only changed bounds, never shows again.
+ */
+export function hideSurfaceForLoad(el: Element | null, plateShows: () => boolean = () => false): void {
   sendBounds(el, false);
   void quiet(playerApi.surfaceHide());
-  if (plate) {
-    setTimeout(() => void quiet(playerApi.surfaceHide()), 400);
-    setTimeout(() => void quiet(playerApi.surfaceHide()), 1200);
-  }
+  const later = () => {
+    if (plateShows()) void quiet(playerApi.surfaceHide());
+  };
+  setTimeout(later, 400);
+  setTimeout(later, 1200);
 }

@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState } from "react";
 import { benchmarkPing, errorText, fetchAppInfo, onBridgeReady, ping } from "../../shared/bridge";
 import { SAMPLE_MEDIA } from "../../shared/dataMode";
+import { useSubject } from "../../shared/useSubject";
 import { playerController } from "../player/controller";
 import { playerApi } from "../player/player";
 import { sendBounds, useVideoSurface } from "../player/useVideoSurface";
@@ -25,28 +26,31 @@ export function LabScreen() {
   const [sampleText, setSampleText] = useState<string | null>(null);
   const [stressText, setStressText] = useState<string | null>(null);
   const videoArea = useRef<HTMLDivElement>(null);
-  const alive = useRef(true);
+  const screen = useSubject();
+  // What the lab plays now: a sample or a stress run; starting another lapses the one before.
+  const playing = useSubject();
+  const played = useRef(false);
   // The surface follows the video area once something was loaded into it.
   const [tracking, setTracking] = useState(false);
   useVideoSurface(videoArea, tracking, false, null);
 
   useEffect(() => {
-    alive.current = true;
-    const unlisten = onBridgeReady(() => alive.current && setReady(true));
-    fetchAppInfo().then(
+    const lease = screen.lease();
+    const unlisten = onBridgeReady(lease.bind(() => setReady(true)));
+    lease.guard(fetchAppInfo()).then(
       (answer) => {
-        if (!alive.current) return;
         setInfo(answer);
         setReady(true);
       },
       () => undefined,
     );
     return () => {
-      alive.current = false;
       void unlisten.then((off) => off()).catch(() => undefined);
       void playerApi.surfaceHide().catch(() => undefined);
+      // What the lab started has no control left once it is gone.
+      if (played.current) void playerController().stop();
     };
-  }, []);
+  }, [screen]);
 
   const pingOnce = async () => {
     try {
@@ -73,31 +77,38 @@ export function LabScreen() {
   };
 
   const playSample = async (key: string, url: string) => {
-    setSampleText(`Loading ${key}…`);
+    const lease = playing.renew();
+    const show = lease.bind(setSampleText);
+    show(`Loading ${key}…`);
     try {
       const controller = playerController();
-      await controller.init();
+      await lease.guard(controller.init());
+      played.current = true;
       showSurface();
-      await controller.load(url, null, { kind: "ADDON", title: key });
-      if (alive.current) setSampleText(`Playing ${key} (in-app surface)`);
+      await lease.guard(controller.load(url, null, { kind: "ADDON", title: key }));
+      // The load answers once the engine took it; a stream that fails to start shows its
+      // error in the controller's state, at once or when the engine reports it.
+      lease.onLapse(controller.subscribe((s) => show(s.error ?? `Playing ${key} (in-app surface)`)));
     } catch (e) {
-      if (alive.current) setSampleText(errorText(e));
+      show(errorText(e));
     }
   };
 
   const stress = async () => {
-    const show = (line: string) => alive.current && setStressText(line);
+    const lease = playing.renew();
+    const show = lease.bind(setStressText);
     try {
       await runLiveStress({
         gate: () => checkPlayGate(),
         channels: () => stressChannels(),
         load: async (channel) => {
+          played.current = true;
           showSurface();
           await playerController().load(channel.url, null, { kind: "LIVE", isLive: true, title: channel.name });
         },
         wait,
         now: () => performance.now(),
-        alive: () => alive.current,
+        alive: () => lease.live,
         show,
       });
     } catch (e) {

@@ -1,6 +1,13 @@
-import { afterEach, describe, expect, it } from "vitest";
+// @vitest-environment happy-dom
+import { act, createElement } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setDataMode } from "../../shared/dataMode";
+import { draw, settle, type Drawn } from "../../shared/testing/dom";
+import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { useNativeStores } from "../../shared/testing/nativeStores";
+import { playerController } from "../player/controller";
+import { FakeEngine } from "../player/fakeEngine";
+import { LabScreen } from "./LabScreen";
 import { benchLine, LIVE_NEEDS_SOURCE, pingLine, runLiveStress, stressChannel, stressChannels, stressDoneLine, type StressDeps } from "./labLines";
 
 const stores = useNativeStores();
@@ -97,5 +104,56 @@ describe("lab stress channels", () => {
       throw "Primary playlist unreachable";
     });
     await expect(stressChannels()).rejects.toBe("Primary playlist unreachable");
+  });
+});
+
+// The screen over the page's one controller and a fake engine: a sample's line tells what
+// happened to its load, and leaving the screen stops what it played. The controller keeps
+// its engine listener: one native side for these tests.
+const engineSide = new FakeBridge();
+let refusal: string | null = null;
+const engine = new FakeEngine(engineSide, () => refusal);
+engineSide.on("prefs_get", () => null).on("cache_read", () => null).on("get_app_info", () => ({ playerHost: "in-app-hwnd" }));
+
+let drawn: Drawn;
+
+async function playMp4(): Promise<void> {
+  const button = [...drawn.container.querySelectorAll("button")].find((b) => b.textContent === "MP4 H.264");
+  await act(async () => button?.click());
+  await settle();
+}
+
+const text = () => drawn.container.textContent ?? "";
+
+describe("the lab's samples", () => {
+  beforeEach(async () => {
+    vi.stubGlobal("__BRIVANTA__", engineSide);
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockReturnValue({ left: 0, top: 0, width: 640, height: 360 } as DOMRect);
+    refusal = null;
+    await playerController().stop();
+    drawn = await draw(createElement(LabScreen));
+    engineSide.calls.splice(0);
+  });
+
+  it.each([
+    ["the engine refuses the load", () => (refusal = "HTTP 404"), () => {}],
+    ["the stream fails to start after the load", () => {}, () => engine.send("error", { error: "HTTP 404", code: "LOAD_FAILED" })],
+  ])("%s: the error text shows", async (_, before, after) => {
+    before();
+    await playMp4();
+    await act(async () => after());
+    expect(text()).toContain("HTTP 404");
+    expect(text()).not.toContain("Playing mp4H264");
+    await drawn.unmount();
+  });
+
+  it("a sample that plays says so, and leaving the lab stops it", async () => {
+    await playMp4();
+    await act(async () => engine.plays(1, 60));
+    expect(text()).toContain("Playing mp4H264 (in-app surface)");
+    await drawn.unmount();
+    expect(engineSide.callsOf("player_stop")).toHaveLength(1);
+    expect(playerController().getState().url).toBeNull();
   });
 });
