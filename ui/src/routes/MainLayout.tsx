@@ -2,18 +2,17 @@
 // search and settings tools and the profile chip; the search shortcut; and the session,
 // device and last-browse checks that run on navigation.
 
-import { useEffect, useRef, useState, type MouseEvent } from "react";
+import { useCallback, useEffect, useRef, useState, type MouseEvent } from "react";
 import { Link, NavLink, Outlet, useLocation, useNavigate } from "react-router-dom";
 import { devicesSnapshot } from "../features/account/account";
 import { authGetStatus } from "../shared/authStatus";
 import { trackerSyncKick } from "../features/trackers/trackers";
 import { currentProfileAvatar } from "../features/account/currentAvatar";
 import { BrandLogo, homeReselect } from "../shared/components/Brand";
-import { focusedElement, searchShortcutAction } from "../features/browse/searchShortcut";
+import { useSearchShortcut } from "../features/browse/searchShortcut";
 import { ProfileMark } from "../features/account/ProfileWidgets";
 import { mainLayoutDeviceRedirect, storeLastBrowse } from "../shared/routing";
 import { setSession, statusKindOf, toPageSession, type SessionKind } from "../shared/session";
-import { windowEvents } from "../shared/storageKeys";
 import { PlayGateProvider } from "../features/streams/PlayGateProvider";
 
 interface Chip {
@@ -79,15 +78,13 @@ export function MainLayout() {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key === "Escape") setMenuOpen(false);
-      const action = searchShortcutAction(e, focusedElement(), onSearch);
-      if (!action) return;
-      e.preventDefault();
-      if (action === "focus") globalThis.dispatchEvent(new Event(windowEvents.searchFocus));
-      else navigate("/search");
     };
     document.addEventListener("keydown", onKey);
     return () => document.removeEventListener("keydown", onKey);
-  }, [navigate, onSearch]);
+  }, []);
+
+  const openSearch = useCallback(() => navigate("/search"), [navigate]);
+  useSearchShortcut(onSearch, openSearch);
 
   const choose = (to: string) => (e: MouseEvent) => {
     if (to === "/live") {
