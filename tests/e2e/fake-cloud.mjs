@@ -65,6 +65,10 @@ export async function startFakeCloud(seed) {
     setLiveSync: (email, entries) => ask(`live-sync-set ${email} ${JSON.stringify(entries)}`),
     /** Drops the account's devices, as a "Remove" on another computer does. */
     forgetDevices: (email) => ask(`forget-devices ${email}`),
+    /** Answers the next `method` request to `path` `ms` milliseconds late. */
+    slowNext: (method, path, ms) => ask(`slow-next ${method} ${path} ${ms}`),
+    /** How many `method` requests to a path starting with `prefix` the fake has had. */
+    requestCount: async (method, prefix) => (await ask(`requests ${method} ${prefix}`)).count,
     async stop() {
       child.stdin.end();
       const ended = once(child, "exit");

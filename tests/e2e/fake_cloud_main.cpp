@@ -31,6 +31,8 @@
 //                           ({"id", "type", "ids"} of each entry) and "playback" (the bodies
 //                           of the playback progress posts)
 //   forget-devices EMAIL  → drops the account's devices, as another device's "Remove" does; {}
+//   slow-next METHOD PATH MS → the next METHOD request to PATH is answered MS ms late; {}
+//   requests METHOD PREFIX → {"count": the recorded METHOD requests whose path starts with PREFIX}
 //   live-sync EMAIL       → {"entries": the playlist sync record's entries, "posts": writes}
 //   live-sync-set EMAIL ENTRIES → replaces the record's entries (a JSON list), as another
 //                           device's write does; {}
@@ -58,6 +60,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <vector>
 #include <optional>
 #include <string>
@@ -468,7 +471,44 @@ int main(int argc, char** argv) {
     if (panel) first["iptv"] = panel->url();
     std::cout << first.dump() << std::endl;
 
+    // One request answered late at a time ("slow-next"): it waits before the fake handles it,
+    // so its answer tells the account as it is when the wait ends.
+    struct SlowNext {
+        std::mutex mutex;
+        std::string method, path;
+        int ms = 0;
+    };
+    auto slow = std::make_shared<SlowNext>();
+    service.intercept([slow](const brivanta::testing::RecordedRequest& r, httplib::Response&) {
+        int wait = 0;
+        {
+            std::scoped_lock lock(slow->mutex);
+            if (slow->ms > 0 && r.method == slow->method && r.path == slow->path) std::swap(wait, slow->ms);
+        }
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        return false;
+    });
+
     for (std::string line; std::getline(std::cin, line);) {
+        const std::string slow_next = "slow-next ";
+        const std::string requests = "requests ";
+        if (line.rfind(slow_next, 0) == 0) {
+            std::istringstream words(line.substr(slow_next.size()));
+            std::scoped_lock lock(slow->mutex);
+            words >> slow->method >> slow->path >> slow->ms;
+            std::cout << json::object().dump() << std::endl;
+            continue;
+        }
+        if (line.rfind(requests, 0) == 0) {
+            std::istringstream words(line.substr(requests.size()));
+            std::string method, prefix;
+            words >> method >> prefix;
+            int count = 0;
+            for (const auto& r : service.requests())
+                if (r.method == method && r.path.rfind(prefix, 0) == 0) ++count;
+            std::cout << json{{"count", count}}.dump() << std::endl;
+            continue;
+        }
         const std::string account = "account ";
         const std::string forget = "forget-devices ";
         const std::string live_sync = "live-sync ";

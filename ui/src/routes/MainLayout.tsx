@@ -2,19 +2,20 @@
 // search and settings tools and the profile chip; the search shortcut; and the session,
 // device and last-browse checks that run on navigation.
 
-import { useEffect, useRef, useState, type MouseEvent } from "react";
+import { useCallback, useEffect, useState, type MouseEvent } from "react";
 import { Link, NavLink, Outlet, useLocation, useNavigate } from "react-router-dom";
 import { devicesSnapshot } from "../features/account/account";
 import { authGetStatus } from "../shared/authStatus";
 import { trackerSyncKick } from "../features/trackers/trackers";
 import { currentProfileAvatar } from "../features/account/currentAvatar";
 import { BrandLogo, homeReselect } from "../shared/components/Brand";
-import { focusedElement, searchShortcutAction } from "../features/browse/searchShortcut";
+import { useSearchShortcut } from "../features/browse/searchShortcut";
 import { ProfileMark } from "../features/account/ProfileWidgets";
 import { mainLayoutDeviceRedirect, storeLastBrowse } from "../shared/routing";
 import { setSession, statusKindOf, toPageSession, type SessionKind } from "../shared/session";
-import { windowEvents } from "../shared/storageKeys";
 import { PlayGateProvider } from "../features/streams/PlayGateProvider";
+import { Subject } from "../shared/subject";
+import { useSubject } from "../shared/useSubject";
 
 interface Chip {
   kind: SessionKind;
@@ -68,7 +69,9 @@ export function MainLayout() {
   const [chip, setChip] = useState<Chip | null>(null);
   const [loaded, setLoaded] = useState(false);
   const [avatar, setAvatar] = useState<string | null>(null);
-  const avatarPair = useRef<string | null>(null);
+  const layout = useSubject();
+  const chipRead = useSubject(location.pathname);
+  const [avatarLookup] = useState(() => new Subject<string>());
   const [menuOpen, setMenuOpen] = useState(false);
   const scrolled = useScrolledPast(SOLID_AFTER_PX);
   const solid = !overlaysPage(location.pathname) || scrolled;
@@ -79,15 +82,13 @@ export function MainLayout() {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key === "Escape") setMenuOpen(false);
-      const action = searchShortcutAction(e, focusedElement(), onSearch);
-      if (!action) return;
-      e.preventDefault();
-      if (action === "focus") globalThis.dispatchEvent(new Event(windowEvents.searchFocus));
-      else navigate("/search");
     };
     document.addEventListener("keydown", onKey);
     return () => document.removeEventListener("keydown", onKey);
-  }, [navigate, onSearch]);
+  }, []);
+
+  const openSearch = useCallback(() => navigate("/search"), [navigate]);
+  useSearchShortcut(onSearch, openSearch);
 
   const choose = (to: string) => (e: MouseEvent) => {
     if (to === "/live") {
@@ -122,54 +123,45 @@ export function MainLayout() {
   useEffect(() => {
     trackerSyncKick();
     // The device check: a revoked device ends the session, an unknown one goes to enrolment.
-    let alive = true;
+    const lease = layout.lease();
     (async () => {
       try {
-        const status = await authGetStatus();
+        const status = await lease.guard(authGetStatus());
         if (!status?.signedIn) return;
-        const snapshot = await devicesSnapshot();
-        const target = alive ? mainLayoutDeviceRedirect(snapshot) : null;
+        const target = mainLayoutDeviceRedirect(await lease.guard(devicesSnapshot()));
         if (target === "/whos-watching") setSession(null);
         if (target) navigate(target, { replace: true });
       } catch {
         // device checks fail quietly
       }
     })();
-    return () => {
-      alive = false;
-    };
     // once per mount
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
+  // The chip follows the newest status read; its avatar is looked up again only for another
+  // session kind or profile, and only the newest lookup is shown.
   useEffect(() => {
-    let alive = true;
-    authGetStatus().then(
-      (status) => {
-        if (!alive) return;
-        setLoaded(true);
-        const kind = statusKindOf(status);
-        setChip({ kind, label: profileChipLabel(kind, status.profileName) });
-        const pair = `${kind}\u0000${status.profileId ?? ""}`;
-        if (pair === avatarPair.current) return;
-        avatarPair.current = pair;
-        currentProfileAvatar(toPageSession(status)).then(
-          (url) => {
-            if (avatarPair.current === pair) setAvatar(url);
-          },
-          () => {
-            if (avatarPair.current === pair) setAvatar(null);
-          },
-        );
-      },
-      () => {
-        if (alive) setLoaded(true);
-      },
-    );
-    return () => {
-      alive = false;
-    };
-  }, [location.pathname]);
+    chipRead
+      .lease()
+      .guard(authGetStatus())
+      .then(
+        (status) => {
+          setLoaded(true);
+          const kind = statusKindOf(status);
+          setChip({ kind, label: profileChipLabel(kind, status.profileName) });
+          const pair = `${kind}\u0000${status.profileId ?? ""}`;
+          if (avatarLookup.open && avatarLookup.key === pair) return;
+          avatarLookup
+            .renew(pair)
+            .guard(currentProfileAvatar(toPageSession(status)))
+            .then(setAvatar, () => setAvatar(null));
+        },
+        () => setLoaded(true),
+      );
+  }, [location.pathname, chipRead, avatarLookup]);
+
+  useEffect(() => () => avatarLookup.end(), [avatarLookup]);
 
   useEffect(() => {
     storeLastBrowse(location.pathname + location.search);

@@ -164,6 +164,13 @@ export function updateProgressToast(id: string, patch: ProgressPatch): void {
   publish(toasts.map((t) => (t.id === id && t.kind === "progress" ? { ...t, ...clean } : t)));
 }
 
+/** Sets a progress toast's deadline `timeoutMs` from now: its job has just reported. */
+export function renewProgressDeadline(id: string, timeoutMs = PROGRESS_TIMEOUT_MS): void {
+  if (!toasts.some((t) => t.id === id && t.kind === "progress")) return;
+  const deadlineAt = Date.now() + timeoutMs;
+  publish(toasts.map((t) => (t.id === id && t.kind === "progress" ? { ...t, deadlineAt } : t)));
+}
+
 export function minimizeProgressToast(id: string): void {
   if (!toasts.some((t) => t.id === id && t.kind === "progress")) return;
   publish(toasts.map((t) => (t.id === id && t.kind === "progress" ? { ...t, minimized: true } : t)));

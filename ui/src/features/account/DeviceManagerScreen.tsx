@@ -10,7 +10,9 @@ import { LoadingMark } from "../../shared/components/Brand";
 import { AuthFrame } from "../../shared/components/AuthFrame";
 import { deviceManagerExit, lastBrowseRoute, snapshotStep, takePendingDeepLink } from "../../shared/routing";
 import { restoreSession, sessionKindOf } from "../../shared/session";
+import { Subject, type Lease } from "../../shared/subject";
 import { useBusyAction } from "../../shared/useBusyAction";
+import { useSubject } from "../../shared/useSubject";
 import { useLeaveAccount, useSignOut } from "./useSignOut";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
@@ -24,47 +26,59 @@ export function deviceDetail(d: DeviceRow): string {
   return parts.length ? parts.join(" · ") : d.deviceId;
 }
 
+/** Remove completes and navigates even once the screen is gone: its lease never lapses. */
+const ACTION_LEASE: Lease = new Subject().lease();
+
 export function DeviceManagerScreen() {
   const navigate = useNavigate();
   const [gate, setGate] = useState<boolean | null>(null);
   const [snapshot, setSnapshot] = useState<DevicesSnapshot | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const { busy, run, isAlive } = useBusyAction();
+  const { busy, run } = useBusyAction();
+  const screen = useSubject();
   const leaveAccount = useLeaveAccount();
   const signOut = useSignOut();
 
-  const leave = async () => {
-    const session = await restoreSession();
+  const leave = async (lease: Lease) => {
+    const session = await lease.guard(restoreSession());
     navigate(deviceManagerExit(session, takePendingDeepLink()), { replace: true });
   };
 
-  /** Applies a snapshot; a first one that needs enrolment enrols first. */
-  const apply = async (snap: DevicesSnapshot, first: boolean): Promise<void> => {
+  /**
+   * Applies a snapshot; a first one that needs enrolment enrols first. Every step after an
+   * answer runs only while `lease` is live: a check of a screen that is gone enrols nothing
+   * and navigates nowhere.
+   */
+  const apply = async (snap: DevicesSnapshot, first: boolean, lease: Lease): Promise<void> => {
     const step = snapshotStep(snap, first);
     if (step.kind === "enroll") {
+      let enrolled: DevicesSnapshot;
       try {
-        await apply(await devicesEnroll(), false);
+        enrolled = await lease.guard(devicesEnroll());
       } catch (e) {
         setError(errorText(e));
+        return;
       }
+      await apply(enrolled, false, lease);
       return;
     }
     setSnapshot(snap);
     if (step.kind === "revoked") {
       leaveAccount();
     } else if (step.kind === "leave") {
-      await leave();
+      await leave(lease);
     }
   };
 
   const check = async () => {
+    const lease = screen.lease();
     setError(null);
-    await run(async () => apply(await devicesSnapshot(), true), setError);
+    await run(async () => apply(await lease.guard(devicesSnapshot()), true, lease), setError);
   };
 
   useEffect(() => {
-    void restoreSession().then((session) => {
-      if (!isAlive()) return;
+    const lease = screen.lease();
+    void lease.guard(restoreSession()).then((session) => {
       const account = sessionKindOf(session) === "account";
       setGate(!account);
       if (account) void check();
@@ -75,7 +89,7 @@ export function DeviceManagerScreen() {
 
   const remove = async (deviceId: string) => {
     setError(null);
-    await run(async () => apply(await devicesRemove(deviceId), false), setError);
+    await run(async () => apply(await devicesRemove(deviceId), false, ACTION_LEASE), setError);
   };
 
   if (gate === null) return <AuthFrame />;

@@ -13,6 +13,7 @@ import { PinDialog, ProfileGallery } from "./ProfileWidgets";
 import { restoreSession, setSession, type PageSession } from "../../shared/session";
 import { loadLists } from "../../shared/listLoad";
 import { useBusyAction } from "../../shared/useBusyAction";
+import { useSubject } from "../../shared/useSubject";
 import { ProfileEditor } from "./ProfileEditor";
 import { useProfilePin } from "./useProfilePin";
 import { useSignOut } from "./useSignOut";
@@ -34,33 +35,35 @@ export function ProfileManagementScreen() {
   const [listFailed, setListFailed] = useState(false);
   const [note, setNote] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const { busy, run, isAlive } = useBusyAction();
+  const { busy, run } = useBusyAction();
+  const screen = useSubject();
   const signOut = useSignOut();
 
+  /** Restores the session and shows it; an action's restore runs to its end, shown or not. */
   const restore = async () => {
     const s = await restoreSession();
-    if (isAlive()) setLocalSession(s);
+    setLocalSession(s);
     return s;
   };
 
+  // The loading step: what answers once the screen is gone is dropped.
   useEffect(() => {
+    const lease = screen.lease();
     (async () => {
-      await restore();
-      const listed = await loadLists(async () => true, () => authApi.listProfiles(), []);
-      if (isAlive()) {
-        if (listed.status === "ready") setProfiles(listed.data);
-        else if (listed.status === "failed") {
-          setListFailed(true);
-          setError(listed.error);
-        }
+      setLocalSession(await lease.guard(restoreSession()));
+      const listed = await lease.guard(loadLists(async () => true, () => authApi.listProfiles(), []));
+      if (listed.status === "ready") setProfiles(listed.data);
+      else if (listed.status === "failed") {
+        setListFailed(true);
+        setError(listed.error);
       }
       try {
-        const list = await authApi.listAvatars();
-        if (isAlive()) setAvatars(list ?? []);
+        const list = await lease.guard(authApi.listAvatars());
+        setAvatars(list ?? []);
       } catch (e) {
-        if (isAlive()) setAvatarError(errorText(e));
+        setAvatarError(errorText(e));
       }
-      if (isAlive()) setLoading(false);
+      setLoading(false);
     })();
     // once per mount
     // eslint-disable-next-line react-hooks/exhaustive-deps

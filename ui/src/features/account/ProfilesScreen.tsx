@@ -12,6 +12,7 @@ import { landingTarget, profilesScreenRedirect, takePendingDeepLink } from "../.
 import { currentSession, restoreSession, setSession, toPageSession, type PageSession } from "../../shared/session";
 import { toastSuccess } from "../../shared/toasts";
 import { useBusyAction } from "../../shared/useBusyAction";
+import { useSubject } from "../../shared/useSubject";
 import { useLeaveAccount, useSignOut } from "./useSignOut";
 import { fromState } from "./SignInScreen";
 import { useProfilePin } from "./useProfilePin";
@@ -28,19 +29,19 @@ export function ProfilesScreen() {
   const signOut = useSignOut();
   const [error, setError] = useState<string | null>(null);
 
+  const screen = useSubject();
+
   useEffect(() => {
-    let alive = true;
+    const lease = screen.lease();
     (async () => {
-      const s = await restoreSession();
-      if (!alive) return;
+      const s = await lease.guard(restoreSession());
       const redirect = profilesScreenRedirect(s);
       if (redirect) {
         navigate(redirect, { replace: true });
         return;
       }
       setLocalSession(s);
-      const [list, avatarList] = await Promise.allSettled([authApi.listProfiles(), authApi.listAvatars()]);
-      if (!alive) return;
+      const [list, avatarList] = await lease.guard(Promise.allSettled([authApi.listProfiles(), authApi.listAvatars()]));
       setAvatars(avatarList.status === "fulfilled" ? avatarList.value ?? [] : []);
       if (list.status === "fulfilled") setProfiles(list.value);
       else {
@@ -48,9 +49,6 @@ export function ProfilesScreen() {
         setError(errorText(list.reason));
       }
     })();
-    return () => {
-      alive = false;
-    };
     // once per mount
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);

@@ -8,6 +8,7 @@ import { CredentialField } from "./CredentialField";
 import { landingTarget, peekPendingDeepLink, signInLanding, takePendingDeepLink } from "../../shared/routing";
 import { restoreSession, setSession } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
+import { useSubject } from "../../shared/useSubject";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 
 export function fromState(state: unknown): string | null {
@@ -25,10 +26,10 @@ export function SignInScreen() {
   const { busy, run } = useBusyAction();
   const [error, setError] = useState<string | null>(null);
 
+  const screen = useSubject();
+
   useEffect(() => {
-    let alive = true;
-    void restoreSession().then((session) => {
-      if (!alive) return;
+    void screen.lease().guard(restoreSession()).then((session) => {
       const landing = signInLanding(session);
       if (landing.kind === "chosen") {
         navigate(landingTarget(takePendingDeepLink() ?? from), { replace: true });
@@ -38,9 +39,6 @@ export function SignInScreen() {
         setChecking(false);
       }
     });
-    return () => {
-      alive = false;
-    };
     // once per mount
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);

@@ -11,6 +11,7 @@ import { arrowStep, ProfileMark } from "./ProfileWidgets";
 import { guestScreenRedirect } from "../../shared/routing";
 import { restoreSession, setSession } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
+import { useSubject } from "../../shared/useSubject";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 
 export function WhosWatchingScreen() {
@@ -21,28 +22,25 @@ export function WhosWatchingScreen() {
   const [highlight, setHighlight] = useState(0);
   const cards = useRef<(HTMLButtonElement | null)[]>([]);
 
+  const screen = useSubject();
+
   useEffect(() => {
-    let alive = true;
+    const lease = screen.lease();
     (async () => {
-      const session = await restoreSession();
-      if (!alive) return;
+      const session = await lease.guard(restoreSession());
       const redirect = guestScreenRedirect(session);
       if (redirect) {
         navigate(redirect, { replace: true });
         return;
       }
       try {
-        const list = await authApi.listGuestProfiles();
-        if (alive) setGuests(list ?? []);
+        const list = await lease.guard(authApi.listGuestProfiles());
+        setGuests(list ?? []);
       } catch (e) {
-        if (!alive) return;
         setGuests([]);
         setError(errorText(e));
       }
     })();
-    return () => {
-      alive = false;
-    };
     // once per mount
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);

@@ -3,7 +3,7 @@
 
 import { errorText, listenEvent } from "../../shared/bridge";
 import { playlistsRunImport, type ImportMode, type PlaylistImportProgress } from "./playlists";
-import { finishProgressToast, PROGRESS_TIMEOUT_MS, startProgressToast, updateProgressToast } from "../../shared/toasts";
+import { finishProgressToast, PROGRESS_TIMEOUT_MS, renewProgressDeadline, startProgressToast, updateProgressToast } from "../../shared/toasts";
 
 const STAGE_LABELS: Readonly<Record<string, string>> = {
   QUEUED: "Queued",
@@ -43,6 +43,8 @@ export function applyImportProgress(p: PlaylistImportProgress): void {
   if (!p.done) {
     const title = `Updating “${p.name}”`;
     startProgressToast({ id, title, message, timeoutMs: PROGRESS_TIMEOUT_MS });
+    // A job that still reports is not timed out: only ten minutes without a report expire it.
+    renewProgressDeadline(id, PROGRESS_TIMEOUT_MS);
     const patch: { title: string; message: string; stage: string; percent?: number } = {
       title,
       message,

@@ -6,17 +6,19 @@ import { ErrorLine } from "../../shared/components/ErrorLine";
 import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
 import { restoreSession, sessionKindOf, type PageSession } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
+import { useSubject } from "../../shared/useSubject";
 import { useSignOut } from "../account/useSignOut";
 
 export function AccountSettingsScreen() {
   const [session, setShown] = useState<PageSession | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const { busy, run, isAlive } = useBusyAction();
+  const { busy, run } = useBusyAction();
+  const screen = useSubject();
   const signOut = useSignOut();
 
   useEffect(() => {
-    void restoreSession().then((s) => isAlive() && setShown(s));
-  }, [isAlive]);
+    void screen.lease().guard(restoreSession()).then(setShown);
+  }, [screen]);
 
   const guest = sessionKindOf(session) === "guest";
   const lines = [session?.email || session?.displayName || "—", session?.profileName ? `profile: ${session.profileName}` : ""].filter(

@@ -3,6 +3,7 @@
 
 import { useEffect, useState } from "react";
 import { errorText } from "../../shared/bridge";
+import { useSubject } from "../../shared/useSubject";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
 import { readDeviceRecord, readProfileDeviceRecord, writeProfileDeviceRecord, type DeviceAvRecord, type SubtitleRecord } from "../../shared/prefs";
@@ -25,25 +26,24 @@ export function AudioVideoSettingsScreen() {
   const [subtitle, setSubtitle] = useState<SubtitleRecord | null>(null);
   const [error, setError] = useState<string | null>(null);
 
+  const screen = useSubject(profileId);
+
   useEffect(() => {
-    let alive = true;
-    (async () => {
+    const lease = screen.lease();
+    const loaded = (async () => {
       const [device, profile] = await Promise.all([readDeviceRecord("av"), readProfileDeviceRecord(profileId, "subtitle")]);
       const migrated = migrateAudioLanguage(profile, device);
       if (migrated.changed) await writeProfileDeviceRecord(profileId, "subtitle", migrated.record);
       return { device, profile: migrated.record };
-    })().then(
+    })();
+    lease.guard(loaded).then(
       ({ device, profile }) => {
-        if (!alive) return;
         setAv(device);
         setSubtitle(profile);
       },
-      () => alive && setError(LOAD_FAILED),
+      () => setError(LOAD_FAILED),
     );
-    return () => {
-      alive = false;
-    };
-  }, [profileId]);
+  }, [profileId, screen]);
 
   const changeProfile = async (members: Partial<SubtitleRecord>) => {
     setError(null);

@@ -8,6 +8,7 @@ import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
 import { readCatalogLayout, writeCatalogLayout } from "../../shared/prefs";
 import { currentSession, profileIdOf } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
+import { useSubject } from "../../shared/useSubject";
 import { loadHome } from "../browse/homeFeed";
 import { catalogLinesOf, layoutOfLines, moveEntry, type CatalogLine } from "./settingsRules";
 
@@ -17,22 +18,21 @@ export function CatalogSettingsScreen() {
   const [homeOrder, setHomeOrder] = useState<CatalogLine[]>([]);
   const [error, setError] = useState<string | null>(null);
   const [note, setNote] = useState<string | null>(null);
-  const { busy, run, isAlive } = useBusyAction();
+  const { busy, run } = useBusyAction();
+  const screen = useSubject(profileId);
 
   useEffect(() => {
-    Promise.all([loadHome(false), readCatalogLayout(profileId)]).then(
+    screen.lease().guard(Promise.all([loadHome(false), readCatalogLayout(profileId)])).then(
       ([home, layout]) => {
-        if (!isAlive()) return;
         setLines(catalogLinesOf(home.rows, layout));
         setHomeOrder(catalogLinesOf(home.rows, { order: [], hidden: [] }));
       },
       (e: unknown) => {
-        if (!isAlive()) return;
         setError(errorText(e));
         setLines([]);
       },
     );
-  }, [profileId, isAlive]);
+  }, [profileId, screen]);
 
   const edit = (next: CatalogLine[]) => {
     setLines(next);
@@ -43,8 +43,7 @@ export function CatalogSettingsScreen() {
     setError(null);
     setNote(null);
     await run(async () => {
-      await writeCatalogLayout(profileId, layout);
-      if (!isAlive()) return;
+      await screen.lease().guard(writeCatalogLayout(profileId, layout));
       setLines(shown);
       setNote(done);
     }, setError);

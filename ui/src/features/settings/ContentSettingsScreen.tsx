@@ -3,6 +3,7 @@
 
 import { useEffect, useState } from "react";
 import { errorText } from "../../shared/bridge";
+import { useSubject } from "../../shared/useSubject";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
 import {
@@ -56,17 +57,16 @@ export function ContentSettingsScreen() {
   const [loaded, setLoaded] = useState<Loaded | null>(null);
   const [error, setError] = useState<string | null>(null);
 
+  const screen = useSubject(profileId);
+
   useEffect(() => {
-    let alive = true;
     setLoaded(null);
-    Promise.all([readProfileRecord(profileId, "content"), readDeviceRecord("browseSort"), discoverGenres("movie"), discoverGenres("tv")]).then(
-      ([content, sort, movie, tv]) => alive && setLoaded({ content, sort, movie: movie.genres ?? [], tv: tv.genres ?? [] }),
-      (e: unknown) => alive && setError(errorText(e)),
+    const reads = Promise.all([readProfileRecord(profileId, "content"), readDeviceRecord("browseSort"), discoverGenres("movie"), discoverGenres("tv")]);
+    screen.lease().guard(reads).then(
+      ([content, sort, movie, tv]) => setLoaded({ content, sort, movie: movie.genres ?? [], tv: tv.genres ?? [] }),
+      (e: unknown) => setError(errorText(e)),
     );
-    return () => {
-      alive = false;
-    };
-  }, [profileId]);
+  }, [profileId, screen]);
 
   const storeContent = async (content: ContentRecord) => {
     setLoaded((l) => (l ? { ...l, content } : l));

@@ -10,6 +10,7 @@ import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
 import { dataMode, setDataMode, type DataMode } from "../../shared/dataMode";
 import { clearOfflineCache, getAppInfo, getCacheDir, type AppInfo } from "../../shared/shell";
 import { useBusyAction } from "../../shared/useBusyAction";
+import { useSubject } from "../../shared/useSubject";
 import { requestUpdateCheck } from "../update/updateCheck";
 import { RadioChoices } from "./controls";
 import { aboutLines, clearedText } from "./settingsRules";
@@ -19,13 +20,13 @@ export const PRODUCT_SITE = "https://brivanta.app";
 
 export function AppearanceSettingsScreen() {
   const [error, setError] = useState<string | null>(null);
+  const screen = useSubject();
   useEffect(() => {
-    let alive = true;
-    void enforceDarkAppearance().then((read) => alive && !read && setError("Could not load appearance."));
-    return () => {
-      alive = false;
-    };
-  }, []);
+    void screen
+      .lease()
+      .guard(enforceDarkAppearance())
+      .then((read) => !read && setError("Could not load appearance."));
+  }, [screen]);
   return (
     <section className="settings-page">
       <SettingsBackLink />
@@ -43,14 +44,15 @@ export function StorageSettingsScreen() {
   const [folder, setFolder] = useState<string | null>(null);
   const [note, setNote] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const { busy, run, isAlive } = useBusyAction();
+  const { busy, run } = useBusyAction();
+  const screen = useSubject();
 
   useEffect(() => {
-    getCacheDir().then(
-      (dir) => isAlive() && setFolder(dir),
-      () => undefined,
-    );
-  }, [isAlive]);
+    screen
+      .lease()
+      .guard(getCacheDir())
+      .then(setFolder, () => undefined);
+  }, [screen]);
 
   const clear = async () => {
     if (!window.confirm(CLEAR_QUESTION)) return;
@@ -58,7 +60,7 @@ export function StorageSettingsScreen() {
     setError(null);
     await run(async () => {
       const answer = await clearOfflineCache();
-      if (isAlive()) setNote(clearedText(answer.removed));
+      setNote(clearedText(answer.removed));
     }, setError);
   };
 
@@ -98,16 +100,13 @@ export function StorageSettingsScreen() {
 export function AboutScreen() {
   const [info, setInfo] = useState<AppInfo | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const screen = useSubject();
   useEffect(() => {
-    let alive = true;
-    getAppInfo().then(
-      (i) => alive && setInfo(i),
-      (e: unknown) => alive && setError(errorText(e)),
-    );
-    return () => {
-      alive = false;
-    };
-  }, []);
+    screen
+      .lease()
+      .guard(getAppInfo())
+      .then(setInfo, (e: unknown) => setError(errorText(e)));
+  }, [screen]);
   return (
     <section className="settings-page">
       <SettingsBackLink />

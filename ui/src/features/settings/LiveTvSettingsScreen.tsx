@@ -1,13 +1,15 @@
 // Live TV settings (route "/settings/live-tv"): the profile's favourite and hidden lists of
 // the Primary playlist, kept by the live organisation store, and this device's live sort.
 
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { errorText } from "../../shared/bridge";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
 import { readDeviceRecord, writeDeviceRecord, type LiveSortRecord } from "../../shared/prefs";
 import { currentSession, profileIdOf } from "../../shared/session";
+import { Subject } from "../../shared/subject";
+import { useSubject } from "../../shared/useSubject";
 import { loadChannelList, type LiveChannel } from "../live/channelList";
 import { change, currentNote, pull, subscribeNote, type LiveView } from "../live/liveOrgStore";
 import { searchChannels, toggleFavoriteChannel, toggleHiddenChannel } from "../live/liveRails";
@@ -46,7 +48,15 @@ function NameList({ title, names, empty, onRemove }: { title: string; names: str
 export function LiveTvSettingsScreen() {
   const navigate = useNavigate();
   const profileId = profileIdOf(currentSession());
+  const screen = useSubject(profileId);
+  const [changes] = useState(() => new Subject());
   const [view, setView] = useState<LiveView | null>(null);
+  // The newest view shown: a change builds on it, also when pressed again before a redraw.
+  const viewRef = useRef<LiveView | null>(null);
+  const showView = (next: LiveView | null) => {
+    viewRef.current = next;
+    setView(next);
+  };
   const [sort, setSort] = useState<LiveSortRecord | null>(null);
   const [channels, setChannels] = useState<LiveChannel[]>([]);
   const [loading, setLoading] = useState(true);
@@ -60,38 +70,45 @@ export function LiveTvSettingsScreen() {
   }, []);
 
   useEffect(() => {
-    let alive = true;
+    const lease = screen.lease();
     setLoading(true);
-    setView(null);
+    showView(null);
     setSort(null);
     setChannels([]);
     setError(null);
     (async () => {
-      const [pulled, sortRecord] = await Promise.all([pull(), readDeviceRecord("liveSort")]);
-      if (!alive) return;
-      setView(pulled);
+      const [pulled, sortRecord] = await lease.guard(Promise.all([pull(), readDeviceRecord("liveSort")]));
+      showView(pulled);
       setSort(sortRecord);
-      const gate = await checkPlayGate();
-      if (!alive) return;
+      const gate = await lease.guard(checkPlayGate());
       if (gate.kind === "error") {
         setError(gate.text);
         return;
       }
       if (gate.kind !== "allowed") return;
-      const list = await loadChannelList();
-      if (alive) setChannels(list.channels);
+      const list = await lease.guard(loadChannelList());
+      setChannels(list.channels);
     })()
-      .catch((e: unknown) => alive && setError(errorText(e)))
-      .finally(() => alive && setLoading(false));
-    return () => {
-      alive = false;
-    };
+      .catch((e: unknown) => setError(errorText(e)))
+      .finally(() => setLoading(false));
+    // the screen's subject follows the profile
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [profileId]);
 
-  const storeView = (next: LiveView) => {
-    setView(next);
+  /**
+   * Applies an edit to the newest view shown and stores the result. Each change takes the
+   * place of the one before: only the latest change's answer (or failure) is shown, so an
+   * earlier change landing late brings back nothing the later one undid.
+   */
+  const storeView = (edit: (view: LiveView) => LiveView) => {
+    const shownView = viewRef.current;
+    if (!shownView) return;
+    const next = edit(shownView);
+    const lease = changes.renew();
+    const screenLease = screen.lease();
+    showView(next);
     setError(null);
-    change(next).then(setView, (e: unknown) => setError(errorText(e)));
+    lease.guard(screenLease.guard(change(next))).then(showView, (e: unknown) => setError(errorText(e)));
   };
 
   const storeSort = (member: "categories" | "channels", value: string) => {
@@ -129,13 +146,13 @@ export function LiveTvSettingsScreen() {
             title="Favorite categories"
             names={view.favoriteCategories}
             empty="Star a category in Live, or it will show up here."
-            onRemove={(name) => storeView({ ...view, favoriteCategories: view.favoriteCategories.filter((n) => n !== name) })}
+            onRemove={(name) => storeView((v) => ({ ...v, favoriteCategories: v.favoriteCategories.filter((n) => n !== name) }))}
           />
           <NameList
             title="Hidden categories"
             names={view.hiddenCategories}
             empty="No hidden categories."
-            onRemove={(name) => storeView({ ...view, hiddenCategories: view.hiddenCategories.filter((n) => n !== name) })}
+            onRemove={(name) => storeView((v) => ({ ...v, hiddenCategories: v.hiddenCategories.filter((n) => n !== name) }))}
           />
           <section className="settings-section">
             <h2>Channels</h2>
@@ -153,10 +170,10 @@ export function LiveTvSettingsScreen() {
                       {c.name}
                       {c.group ? ` · ${c.group}` : ""}
                     </span>{" "}
-                    <button type="button" className="btn" onClick={() => storeView(toggleFavoriteChannel(view, c.id))}>
+                    <button type="button" className="btn" onClick={() => storeView((v) => toggleFavoriteChannel(v, c.id))}>
                       {view.favoriteChannelIds.includes(c.id) ? "Unfavorite" : "Favorite"}
                     </button>{" "}
-                    <button type="button" className="btn" onClick={() => storeView(toggleHiddenChannel(view, c.id))}>
+                    <button type="button" className="btn" onClick={() => storeView((v) => toggleHiddenChannel(v, c.id))}>
                       {view.hiddenChannelIds.includes(c.id) ? "Show" : "Hide"}
                     </button>
                   </li>

@@ -2,6 +2,7 @@
 // ordered on this device.
 
 import { useEffect, useState } from "react";
+import { useSubject } from "../../shared/useSubject";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
 import { readProfileDeviceRecord, writeProfileDeviceRecord, type PlaybackRecord } from "../../shared/prefs";
@@ -36,15 +37,12 @@ export function PlaybackSettingsScreen() {
     profileId ?? "",
   );
 
+  const screen = useSubject(profileId);
+
   useEffect(() => {
-    let alive = true;
-    void Promise.all([playlistsList().catch(() => null), thirdpartiesList().catch(() => null)]).then(
-      ([lists, addons]) => alive && setSources(streamSourceCount(lists, addons)),
-    );
-    return () => {
-      alive = false;
-    };
-  }, [profileId]);
+    const lists = Promise.all([playlistsList().catch(() => null), thirdpartiesList().catch(() => null)]);
+    void screen.lease().guard(lists).then(([playlists, addons]) => setSources(streamSourceCount(playlists, addons)));
+  }, [profileId, screen]);
 
   if (!record) {
     return (

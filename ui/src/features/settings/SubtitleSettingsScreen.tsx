@@ -28,8 +28,7 @@ export function SubtitleSettingsScreen() {
       <section className="settings-page">
         <SettingsBackLink />
         <h1>Subtitles</h1>
-        <p className="muted">Loading…</p>
-        {error && <ErrorLine>{error}</ErrorLine>}
+        {error ? <ErrorLine>{error}</ErrorLine> : <p className="muted">Loading…</p>}
       </section>
     );
   }

@@ -1,9 +1,11 @@
 // A preference record held by a screen: read when the screen opens (and again for another
 // profile), changed on screen at once and written whole on every change; a failed read or
-// write puts its text in `error` and the screen keeps the change.
+// write puts its text in `error` and the screen keeps the change. A read or a write answering
+// after the screen was left, or after it moved to another profile, writes nothing on screen.
 
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { errorText } from "../../shared/bridge";
+import { useSubject } from "../../shared/useSubject";
 
 export interface StoredRecord<T> {
   record: T | null;
@@ -16,35 +18,30 @@ export interface StoredRecord<T> {
 export function useStoredRecord<T>(read: () => Promise<T>, write: (record: T) => Promise<void>, readKey: string): StoredRecord<T> {
   const [record, setRecord] = useState<T | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const alive = useRef(true);
+  const subject = useSubject(readKey);
 
   useEffect(() => {
-    alive.current = true;
+    const lease = subject.lease();
     setRecord(null);
-    read().then(
-      (r) => alive.current && setRecord(r),
-      (e: unknown) => alive.current && setError(errorText(e)),
-    );
-    return () => {
-      alive.current = false;
-    };
+    lease.guard(read()).then(setRecord, (e: unknown) => setError(errorText(e)));
     // read again only for another key (profile)
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [readKey]);
 
   const change = useCallback(
     async (next: T) => {
+      const lease = subject.lease();
       setRecord(next);
       setError(null);
       try {
-        await write(next);
+        await lease.guard(write(next));
         return true;
       } catch (e) {
-        if (alive.current) setError(errorText(e));
+        setError(errorText(e));
         return false;
       }
     },
-    [write],
+    [write, subject],
   );
 
   return { record, error, setError, change };

@@ -3,6 +3,7 @@
 
 import { useCallback, useEffect, useRef, useState } from "react";
 import { errorText } from "../../shared/bridge";
+import { Subject } from "../../shared/subject";
 import { Modal } from "../../shared/components/Modal";
 import { installUpdate, type UpdateCheckResult } from "./update";
 import { CHECK_UPDATE_EVENT, postponeBuild, runUpdateCheck, type PromptState } from "./updateCheck";
@@ -11,42 +12,51 @@ export function UpdatePrompt() {
   const [state, setState] = useState<PromptState>("idle");
   const [result, setResult] = useState<UpdateCheckResult | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const alive = useRef(true);
+  // One run at a time: each check, and an install, takes the place of the run before, so only
+  // the newest check's outcome is shown and none replaces an install under way.
+  const [runs] = useState(() => new Subject());
+  const installing = useRef(false);
 
-  const check = useCallback(async (manual: boolean) => {
-    setState("checking");
-    setError(null);
-    const outcome = await runUpdateCheck(manual);
-    if (!alive.current) return;
-    setResult(outcome.result);
-    setError(outcome.error);
-    setState(outcome.state);
-  }, []);
+  const check = useCallback(
+    async (manual: boolean) => {
+      if (installing.current) return;
+      const lease = runs.renew();
+      setState("checking");
+      setError(null);
+      const outcome = await lease.guard(runUpdateCheck(manual));
+      setResult(outcome.result);
+      setError(outcome.error);
+      setState(outcome.state);
+    },
+    [runs],
+  );
 
   useEffect(() => {
-    alive.current = true;
     void check(false);
     const onRequest = () => void check(true);
     window.addEventListener(CHECK_UPDATE_EVENT, onRequest);
     return () => {
-      alive.current = false;
+      runs.end();
       window.removeEventListener(CHECK_UPDATE_EVENT, onRequest);
     };
-  }, [check]);
+  }, [check, runs]);
 
   if (state === "idle" || state === "checking") return null;
 
   const manifest = result?.manifest ?? null;
   const required = result?.required === true;
 
+  /** On success the program ends, so the dialog stays on the installing text until then. */
   const install = async () => {
-    if (!manifest) return;
+    if (!manifest || installing.current) return;
+    installing.current = true;
+    const lease = runs.renew();
     setState("installing");
     setError(null);
     try {
-      await installUpdate(manifest);
+      await lease.guard(installUpdate(manifest));
     } catch (e) {
-      if (!alive.current) return;
+      installing.current = false;
       setError(errorText(e));
       setState("error");
     }
@@ -58,11 +68,16 @@ export function UpdatePrompt() {
   };
 
   const close = () => {
-    if (!required) setState("idle");
+    if (!required && state !== "installing") setState("idle");
   };
 
   return (
-    <Modal label={required ? "Update required" : "Update available"} onClose={close} locked={required} className="update-dialog">
+    <Modal
+      label={required ? "Update required" : "Update available"}
+      onClose={close}
+      locked={required || state === "installing"}
+      className="update-dialog"
+    >
       <div className="update-card" data-required={required || undefined}>
         {manifest && result && (
           <>

@@ -22,6 +22,11 @@ function uncoverPage(): void {
   document.body.style.overflow = savedOverflow;
 }
 
+/** Whether a modal dialog is drawn over the page; the page's own shortcuts rest meanwhile. */
+export function modalOpen(): boolean {
+  return openCount > 0;
+}
+
 export interface ModalProps {
   /** Accessible name of the dialog. */
   label: string;

@@ -3,6 +3,7 @@
 import { useEffect, useState } from "react";
 import { isFullscreen } from "../bridge";
 import { IMMERSIVE_ATTRIBUTE, isImmersive } from "../immersive";
+import { Subject } from "../subject";
 import { dismissToast, expireOverdueProgressToasts, minimizeProgressToast, subscribeToasts, type Toast } from "../toasts";
 
 const EXPIRY_CHECK_MS = 5000;
@@ -20,17 +21,18 @@ export function ToastHost() {
   }, []);
 
   useEffect(() => {
-    let alive = true;
+    // Each check takes the place of the one before: only the newest fullscreen answer counts.
+    const checks = new Subject();
     const root = document.documentElement;
     const check = () => {
-      const immersive = isImmersive(root);
-      if (immersive) {
+      const lease = checks.renew();
+      if (isImmersive(root)) {
         setHidden(true);
         return;
       }
-      isFullscreen().then(
-        (full) => alive && setHidden(full === true),
-        () => alive && setHidden(false),
+      lease.guard(isFullscreen()).then(
+        (full) => setHidden(full === true),
+        () => setHidden(false),
       );
     };
     check();
@@ -39,7 +41,7 @@ export function ToastHost() {
     addEventListener("resize", check);
     const timer = setInterval(check, VISIBILITY_CHECK_MS);
     return () => {
-      alive = false;
+      checks.end();
       observer.disconnect();
       removeEventListener("resize", check);
       clearInterval(timer);

@@ -1,0 +1,126 @@
+// @vitest-environment happy-dom
+// The Device Manager in a router: a check whose answer lands after the screen was left
+// enrols nothing and navigates nowhere; Remove completes and navigates.
+import { act, createElement } from "react";
+import { MemoryRouter, Route, Routes, useLocation, useNavigate, type NavigateFunction } from "react-router-dom";
+import { describe, expect, it } from "vitest";
+import { deferred, type Deferred } from "../../shared/testing/deferred";
+import { draw, settle, type Drawn } from "../../shared/testing/dom";
+import { useNativeStores } from "../../shared/testing/nativeStores";
+import { DeviceManagerScreen } from "./DeviceManagerScreen";
+import type { DevicesSnapshot } from "./account";
+
+const stores = useNativeStores();
+
+const ACCOUNT_STATUS = {
+  signedIn: true,
+  email: "ann@example.com",
+  displayName: "Ann",
+  profileId: "p-main",
+  profileName: "Main",
+  language: null,
+  isKidProfile: false,
+  deviceId: "pc-1",
+  sessionKind: "account",
+};
+
+function snapshot(flags: Partial<DevicesSnapshot>): DevicesSnapshot {
+  return {
+    deviceId: "pc-1",
+    devices: [
+      { deviceId: "pc-1", deviceName: "Desk", deviceOs: "Linux", lastLogin: null, ip: null, isCurrent: !flags.needsEnroll },
+      { deviceId: "tv-2", deviceName: "TV", deviceOs: "Android", lastLogin: null, ip: null, isCurrent: false },
+    ],
+    deviceRevoked: false,
+    needsEnroll: false,
+    ...flags,
+  };
+}
+
+let navigate: NavigateFunction;
+let path = "";
+
+function Probe() {
+  navigate = useNavigate();
+  path = useLocation().pathname;
+  return null;
+}
+
+/** The Device Manager opened from Settings › Devices, its snapshots answered by `answers`. */
+async function openDeviceManager(answers: Deferred<DevicesSnapshot>[]): Promise<Drawn> {
+  const native = stores().native;
+  native.on("auth_get_status", () => ACCOUNT_STATUS);
+  native.on("devices_snapshot", () => answers.shift()!.promise);
+  native.on("devices_enroll", () => snapshot({ needsEnroll: true }));
+  native.on("devices_remove", () => answers.shift()!.promise);
+  const drawn = await draw(
+    createElement(
+      MemoryRouter,
+      { initialEntries: ["/settings/devices", "/devices"], initialIndex: 1, future: { v7_startTransition: true, v7_relativeSplatPath: true } },
+      createElement(Probe),
+      createElement(
+        Routes,
+        null,
+        createElement(Route, { path: "/devices", element: createElement(DeviceManagerScreen) }),
+        createElement(Route, { path: "*", element: null }),
+      ),
+    ),
+  );
+  await settle();
+  return drawn;
+}
+
+function press(drawn: Drawn, name: string, index = 0): Promise<void> {
+  const buttons = [...drawn.container.querySelectorAll("button")].filter((b) => b.textContent === name);
+  return act(async () => buttons[index].click());
+}
+
+describe("the Device Manager left while it checks", () => {
+  it.each([
+    { answer: "needs enrolment", flags: { needsEnroll: true } },
+    { answer: "enrolled", flags: {} },
+  ])("its opening check answering $answer after Back enrols nothing and stays where the user went", async ({ flags }) => {
+    const first = deferred<DevicesSnapshot>();
+    const drawn = await openDeviceManager([first]);
+    expect(drawn.container.textContent).toContain("Checking devices…");
+    await act(async () => navigate(-1));
+    first.resolve(snapshot(flags));
+    await settle();
+    expect(stores().native.callsOf("devices_enroll")).toEqual([]);
+    expect(path).toBe("/settings/devices");
+    await drawn.unmount();
+  });
+
+  it("its Refresh answering after the screen was left enrols nothing", async () => {
+    const first = deferred<DevicesSnapshot>();
+    const refresh = deferred<DevicesSnapshot>();
+    const drawn = await openDeviceManager([first, refresh]);
+    first.resolve(snapshot({ needsEnroll: true }));
+    await settle();
+    // Enrolled once; the service still does not list this computer, so the list stays.
+    expect(stores().native.callsOf("devices_enroll")).toHaveLength(1);
+    expect(drawn.container.textContent).toContain("Desk");
+    await press(drawn, "Refresh");
+    await act(async () => navigate("/profiles"));
+    refresh.resolve(snapshot({ needsEnroll: true }));
+    await settle();
+    expect(stores().native.callsOf("devices_enroll")).toHaveLength(1);
+    expect(path).toBe("/profiles");
+    await drawn.unmount();
+  });
+
+  it("Remove completes and leaves even when its answer lands after the screen was left", async () => {
+    const first = deferred<DevicesSnapshot>();
+    const removed = deferred<DevicesSnapshot>();
+    const drawn = await openDeviceManager([first, removed]);
+    first.resolve(snapshot({ needsEnroll: true }));
+    await settle();
+    await press(drawn, "Remove", 1);
+    expect(stores().native.callsOf("devices_remove")[0].args).toEqual({ deviceId: "tv-2" });
+    await act(async () => navigate("/settings/devices"));
+    removed.resolve(snapshot({}));
+    await settle();
+    expect(path).toBe("/");
+    await drawn.unmount();
+  });
+});
