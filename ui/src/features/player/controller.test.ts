@@ -1,9 +1,11 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { deferred } from "../../shared/testing/deferred";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { setSession } from "../../shared/session";
 import { playableDescriptor, type DescriptorInput, type QueueEntry } from "../streams/sourceRules";
 import { PlayerController, type ControllerDeps } from "./controller";
 import { attemptShown, LIVE_STOPPED } from "./controllerState";
+import { fakeEngine, START_FAILED, track, type EngineOptions } from "./fakeEngine";
 import { formatMemoryKeyOf, readFormatMemory, urlExtension } from "./formatMemory";
 
 const stores = useNativeStores();
@@ -11,32 +13,24 @@ const flush = async () => {
   for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
 };
 
-/** The engine's commands answered at once; the controller's clock is the test's own, or the fake timers' one. */
-function engine(fail: (url: string) => string | null = () => null, clock: "manual" | "fake timers" = "manual") {
+/** The engine as native runs it; the controller's clock is the test's own, or the fake timers' one. */
+function engine(options: EngineOptions = {}, clock: "manual" | "fake timers" = "manual") {
   const native = stores().native;
-  for (const cmd of ["player_play", "player_pause", "player_stop", "player_seek", "player_set_volume", "player_set_audio_delay",
-    "player_set_audio_track", "player_set_subtitle_track", "player_apply_device_av", "player_apply_subtitle_style", "player_add_external_subtitle"]) {
-    native.on(cmd, () => null);
-  }
-  native.on("player_audio_route", () => "speakers");
-  native.on("player_load", ({ url }) => {
-    const reason = fail(String(url));
-    if (reason) throw reason;
-    return null;
-  });
+  const fake = fakeEngine(native, options);
   let now = 0;
   const timers: (() => void)[] = [];
   const manual: Partial<ControllerDeps> = { now: () => now, setTimer: (fn) => timers.push(fn), clearTimer: () => {} };
   const controller = new PlayerController({ ...(clock === "manual" ? manual : { now: () => Date.now() }), fullscreen: async () => false });
   return {
+    ...fake,
     controller,
     native,
     advance: (ms: number) => (now += ms),
     fireTimers: () => timers.splice(0).forEach((f) => f()),
-    emit: (payload: Record<string, unknown>) => native.emit("brivanta://player", payload),
-    loads: () => native.callsOf("player_load").map((c) => c.args?.url),
   };
 }
+
+const refusing = (reason: string) => ({ refuse: () => reason });
 
 const queueOf = (...entries: Partial<QueueEntry>[]): QueueEntry[] =>
   entries.map((e, i) => ({ id: `s${i}`, url: `http://h/s${i}.mp4`, title: "", provider: "p", kind: "ADDON", ...e }));
@@ -45,14 +39,14 @@ describe("player controller: engine events", () => {
   it("reads the engine's \"loaded\" event and the tracks' \"type\" key", async () => {
     const e = engine();
     await e.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" }));
-    e.emit({ event: "loaded", position: 0, duration: null, buffering: true, paused: false, error: null, code: null, httpStatus: null, suggestOtherSource: null, tracks: null });
     expect(e.controller.getState()).toMatchObject({ buffering: true, paused: false, error: null, duration: 0 });
-    e.emit({
-      event: "tracks", position: 0.2, duration: 100, buffering: false, paused: false, error: null, code: null, httpStatus: null, suggestOtherSource: null,
+    e.report("tracks", {
+      position: 0.2,
+      duration: 100,
       tracks: [
-        { id: 1, type: "audio", title: null, lang: "eng", codec: "aac", selected: true, forced: false },
-        { id: 2, type: "audio", title: null, lang: "deu", codec: "ac3", selected: false, forced: false },
-        { id: 3, type: "subtitle", title: "Full", lang: "eng", codec: "subrip", selected: false, forced: false },
+        track(1, "audio", "eng", { codec: "aac", selected: true }),
+        track(2, "audio", "deu", { codec: "ac3" }),
+        track(3, "subtitle", "eng", { title: "Full", codec: "subrip" }),
       ],
     });
     const s = e.controller.getState();
@@ -68,8 +62,8 @@ describe("player controller: engine events", () => {
   it("an engine error after the first frame is shown with its code and suggestion", async () => {
     const e = engine();
     await e.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" }));
-    e.emit({ event: "position", position: 3, duration: 100, buffering: false, paused: false, tracks: null });
-    e.emit({ event: "error", error: "HTTP 403", code: "LOAD_FAILED", suggestOtherSource: false });
+    e.plays(3);
+    e.failed("HTTP 403", { suggestOtherSource: false, buffering: false, paused: true });
     expect(e.controller.getState()).toMatchObject({ error: "HTTP 403", errorCode: "LOAD_FAILED", suggestOtherSource: false, paused: true });
     expect(e.loads()).toEqual(["http://h/a.mp4"]);
   });
@@ -80,8 +74,8 @@ describe("player controller: the next item starts clean", () => {
   async function playedToTheEnd() {
     const e = engine();
     await e.controller.loadPlayable(playableDescriptor({ url: "http://h/e1.mp4" }));
-    e.emit({ event: "position", position: 30, duration: 30, buffering: false, paused: false, tracks: null });
-    e.emit({ event: "ended", position: 30, duration: 30, buffering: false, paused: true, tracks: null });
+    e.plays(30, 30);
+    e.report("ended", { position: 30, duration: 30, paused: true });
     expect(e.controller.getState()).toMatchObject({ position: 30, duration: 30, ended: true });
     expect(e.controller.getState().timeToFirstFrameMs).not.toBeNull();
     return e;
@@ -111,21 +105,12 @@ describe("player controller: the next item starts clean", () => {
 describe("player controller: what the item before still reports", () => {
   afterEach(() => vi.useRealTimers());
 
-  /**
-   * The engine as native answers: each load sends its numbered "loaded" first, then its answer,
-   * when the test lets it (`answerLoad`); the controller runs on the fake timers' clock.
-   */
-  function numberedEngine() {
+  /** Loads wait for the test to answer them (`answerLoad`); the controller runs on the fake timers' clock. */
+  function heldEngine() {
     vi.useFakeTimers();
-    const e = engine(() => null, "fake timers");
-    let generation = 0;
-    const waiting: (() => void)[] = [];
-    e.native.on("player_load", () => new Promise<null>((answer) => waiting.push(() => answer(null))));
+    const e = engine({ hold: true }, "fake timers");
     const answerLoad = async () => {
-      const next = waiting.shift();
-      if (!next) throw new Error("no load is waiting for its answer");
-      e.emit({ event: "loaded", position: 0, duration: null, buffering: true, paused: false, generation: ++generation });
-      next();
+      e.answerLoad();
       await vi.advanceTimersByTimeAsync(0);
     };
     const load = async (url: string, more: Omit<DescriptorInput, "url"> = {}) => {
@@ -137,28 +122,29 @@ describe("player controller: what the item before still reports", () => {
 
   /** Episode 1 (engine load 1) played to its end, its first frame seen. */
   async function episodePlayedToTheEnd() {
-    const e = numberedEngine();
+    const e = heldEngine();
     await e.load("http://h/e1.mp4");
     await e.answerLoad();
-    e.emit({ event: "position", position: 1790, duration: 1800, buffering: false, paused: false, generation: 1 });
-    e.emit({ event: "ended", position: 1800, duration: 1800, buffering: false, paused: false, generation: 1 });
+    e.plays(1790, 1800);
+    e.report("ended", { position: 1800, duration: 1800 });
     expect(e.controller.getState()).toMatchObject({ position: 1800, duration: 1800, ended: true });
     return e;
   }
 
+  const audio = [track(1, "audio", "eng", { selected: true })];
   const late = {
-    position: { event: "position", position: 1800, duration: null, buffering: true, paused: false },
-    duration: { event: "buffering", position: 0, duration: 1800, buffering: true, paused: false },
-    end: { event: "ended", position: 1800, duration: 1800, buffering: true, paused: true },
-    "first frame": { event: "tracks", position: 1800, duration: 1800, buffering: false, paused: false, tracks: [] },
-  };
+    position: ["position", { position: 1800, buffering: true }],
+    duration: ["buffering", { position: 0, duration: 1800, buffering: true }],
+    end: ["ended", { position: 1800, duration: 1800, buffering: true, paused: true }],
+    "first frame": ["tracks", { position: 1800, duration: 1800, tracks: audio }],
+  } as const;
   type Moment = "after the stop" | "while episode 2 loads" | "after episode 2 loaded";
   const moments: Moment[] = ["after the stop", "while episode 2 loads", "after episode 2 loaded"];
-  const cases = moments.flatMap((moment) => Object.entries(late).map(([kind, event]) => [kind, moment, event] as const));
+  const cases = moments.flatMap((moment) => Object.entries(late).map(([kind, report]) => [kind, moment, report] as const));
 
-  it.each(cases)("episode 1's late %s %s does not reach episode 2, whose own events do", async (_, moment, event) => {
+  it.each(cases)("episode 1's late %s %s does not reach episode 2, whose own events do", async (_, moment, [event, fields]) => {
     const e = await episodePlayedToTheEnd();
-    const arrives = () => e.emit({ ...event, generation: 1 });
+    const arrives = () => e.report(event, fields, 1);
     if (moment === "after the stop") {
       await e.controller.stop();
       arrives();
@@ -172,36 +158,36 @@ describe("player controller: what the item before still reports", () => {
     expect(e.controller.getState()).toMatchObject({ url: "http://h/e2.mp4", position: 0, duration: 0, ended: false, buffering: true, timeToFirstFrameMs: null });
 
     await vi.advanceTimersByTimeAsync(300);
-    e.emit({ event: "position", position: 0.4, duration: 1500, buffering: false, paused: false, generation: 2 });
+    e.plays(0.4, 1500);
     expect(e.controller.getState()).toMatchObject({ position: 0.4, duration: 1500, ended: false, buffering: false, timeToFirstFrameMs: 1500 });
-    e.emit({ event: "ended", position: 1500, duration: 1500, buffering: false, paused: false, generation: 2 });
+    e.report("ended", { position: 1500, duration: 1500 });
     expect(e.controller.getState().ended).toBe(true);
   });
 
   it("a format candidate given up cannot fail the next one, whose own failure moves on", async () => {
-    const e = numberedEngine();
+    const e = heldEngine();
     await e.load("http://panel/live/1.m3u8", { kind: "PLAYLIST", candidates: ["http://panel/live/1.ts", "http://panel/live/1.mkv"] });
     await e.answerLoad();
-    e.emit({ event: "error", error: "bad", code: "LOAD_FAILED", generation: 1 });
+    e.startFailed(1);
     await vi.advanceTimersByTimeAsync(0);
     expect(e.loads()).toEqual(["http://panel/live/1.m3u8", "http://panel/live/1.ts"]);
     // The first candidate's failure, reported twice, and its last position.
-    e.emit({ event: "error", error: "bad", code: "LOAD_FAILED", generation: 1 });
+    e.startFailed(1);
     await e.answerLoad();
-    e.emit({ event: "error", error: "bad", code: "LOAD_FAILED", generation: 1 });
-    e.emit({ event: "position", position: 4, duration: 10, buffering: false, paused: false, generation: 1 });
+    e.startFailed(1);
+    e.plays(4, 10, audio, 1);
     await vi.advanceTimersByTimeAsync(0);
     expect(e.loads()).toHaveLength(2);
     expect(e.controller.getState()).toMatchObject({ url: "http://panel/live/1.ts", error: null, position: 0, timeToFirstFrameMs: null });
     expect(e.controller.getState().failoverAttempt).toEqual({ layer: "format", index: 2, total: 3 });
 
-    e.emit({ event: "error", error: "bad", code: "LOAD_FAILED", generation: 2 });
+    e.startFailed(2);
     await vi.advanceTimersByTimeAsync(0);
     expect(e.loads()).toEqual(["http://panel/live/1.m3u8", "http://panel/live/1.ts", "http://panel/live/1.mkv"]);
   });
 
   it("sends one load at a time, and none for an item replaced while it waited", async () => {
-    const e = numberedEngine();
+    const e = heldEngine();
     await e.load("http://tv/1.ts");
     await e.load("http://tv/2.ts");
     await e.load("http://tv/3.ts");
@@ -210,47 +196,93 @@ describe("player controller: what the item before still reports", () => {
     await e.answerLoad();
     expect(e.loads()).toEqual(["http://tv/1.ts", "http://tv/3.ts"]);
     // Channel 1's reports (engine load 1) are not channel 3's.
-    e.emit({ event: "position", position: 5, duration: null, buffering: false, paused: false, generation: 1 });
+    e.plays(5, null, audio, 1);
     expect(e.controller.getState()).toMatchObject({ position: 0, timeToFirstFrameMs: null });
     await e.answerLoad();
-    e.emit({ event: "position", position: 1, duration: null, buffering: false, paused: false, generation: 2 });
+    e.plays(1, null, audio, 2);
     expect(e.controller.getState()).toMatchObject({ url: "http://tv/3.ts", position: 1 });
     expect(e.controller.getState().timeToFirstFrameMs).not.toBeNull();
   });
 
   it("sends a channel asked for again twice while its load waits only once more", async () => {
-    const e = numberedEngine();
+    const e = heldEngine();
     await e.load("http://tv/1.ts", { kind: "LIVE" });
     void e.controller.refreshLive();
     void e.controller.refreshLive();
     await vi.advanceTimersByTimeAsync(0);
     await e.answerLoad();
     expect(e.loads()).toEqual(["http://tv/1.ts", "http://tv/1.ts"]);
-    e.emit({ event: "position", position: 2, duration: null, buffering: false, paused: false, generation: 1 });
+    e.plays(2, null, audio, 1);
     expect(e.controller.getState().position).toBe(0);
     await e.answerLoad();
-    e.emit({ event: "position", position: 2, duration: null, buffering: false, paused: false, generation: 2 });
+    e.plays(2, null, audio, 2);
     expect(e.controller.getState().position).toBe(2);
+  });
+});
+
+describe("player controller: a stop wins over the loads before it", () => {
+  const commands = (e: ReturnType<typeof engine>) =>
+    e.native.calls.map((c) => c.cmd).filter((c) => c === "player_load" || c === "player_stop");
+
+  it("a stop during the first use's settings read sends no load", async () => {
+    const e = engine();
+    const settings = deferred<null>();
+    e.native.on("prefs_get", () => settings.promise);
+    const loading = e.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" }));
+    await flush();
+    await e.controller.stop();
+    settings.resolve(null);
+    await loading;
+    await flush();
+    expect(commands(e)).toEqual(["player_stop"]);
+    expect(e.controller.getState()).toMatchObject({ url: null, buffering: false });
+  });
+
+  it("a newer load during the first use's settings read is the one sent", async () => {
+    const e = engine();
+    const settings = deferred<null>();
+    e.native.on("prefs_get", () => settings.promise);
+    void e.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" }));
+    const second = e.controller.loadPlayable(playableDescriptor({ url: "http://h/b.mp4" }));
+    settings.resolve(null);
+    await second;
+    await flush();
+    expect(e.loads()).toEqual(["http://h/b.mp4"]);
+  });
+
+  it.each([
+    ["the load's answer is followed by a stop", [], ["player_load", "player_stop", "player_stop"]],
+    ["a load asked for after the stop is not stopped", ["http://h/b.mp4"], ["player_load", "player_stop", "player_load"]],
+  ])("a stop sent while a load is in flight: %s", async (_, after, expected) => {
+    const e = engine({ hold: true });
+    void e.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" }));
+    await flush();
+    await e.controller.stop();
+    for (const url of after) void e.controller.loadPlayable(playableDescriptor({ url }));
+    await flush();
+    e.answerLoad();
+    await flush();
+    expect(commands(e)).toEqual(expected);
   });
 });
 
 describe("player controller: pause while loading", () => {
   it("a pause asked for before the load answers holds once the stream has started", async () => {
-    const e = engine();
-    let answer: () => void = () => {};
-    e.native.on("player_load", () => new Promise<null>((r) => (answer = () => r(null))));
+    const e = engine({ hold: true });
     const loading = e.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" }));
     await flush();
     await e.controller.pause();
-    answer();
+    e.answerLoad();
     await loading;
     const order = e.native.calls.map((c) => c.cmd).filter((c) => c === "player_load" || c === "player_pause" || c === "player_play");
     expect(order).toEqual(["player_load", "player_pause", "player_pause"]);
     expect(e.controller.getState().paused).toBe(true);
 
     // A new stream starts playing again.
-    e.native.on("player_load", () => null);
-    await e.controller.loadPlayable(playableDescriptor({ url: "http://h/b.mp4" }));
+    const next = e.controller.loadPlayable(playableDescriptor({ url: "http://h/b.mp4" }));
+    await flush();
+    e.answerLoad();
+    await next;
     expect(e.native.callsOf("player_pause")).toHaveLength(2);
     expect(e.native.calls.at(-1)?.cmd).not.toBe("player_pause");
   });
@@ -259,46 +291,88 @@ describe("player controller: pause while loading", () => {
 describe("player controller: failover", () => {
   it("goes from source 1 of 3 to format 2 of 2, then source 2 of 3; no failover after a frame", async () => {
     const e = engine();
-    const attempts: unknown[] = [];
-    e.controller.subscribe((s) => attempts.push(s.failoverAttempt));
     const queue = queueOf({ url: "http://h/one.m3u8", candidates: ["http://h/one.ts"], kind: "PLAYLIST" }, {}, {});
     await e.controller.loadPlayable(playableDescriptor({ url: "http://h/one.m3u8", kind: "PLAYLIST" }), queue);
     expect(e.controller.getState().failoverAttempt).toEqual({ layer: "source", index: 1, total: 3 });
-    e.emit({ event: "error", error: "bad", code: "LOAD_FAILED" });
+    e.firstReport();
+    e.startFailed();
     await flush();
     expect(e.controller.getState().failoverAttempt).toEqual({ layer: "format", index: 2, total: 2 });
-    e.emit({ event: "error", error: "bad", code: "LOAD_FAILED" });
+    e.firstReport();
+    e.startFailed();
     await flush();
     expect(e.controller.getState().failoverAttempt).toEqual({ layer: "source", index: 2, total: 3 });
     expect(e.loads()).toEqual(["http://h/one.m3u8", "http://h/one.ts", "http://h/s1.mp4"]);
-    e.emit({ event: "position", position: 1, duration: 50, buffering: false });
-    e.emit({ event: "error", error: "dropped", code: "LOAD_FAILED" });
+    e.plays(1, 50);
+    e.failed("dropped");
     await flush();
     expect(e.loads()).toHaveLength(3);
     expect(e.controller.getState().error).toBe("dropped");
   });
 
+  /** A dead link: the engine's first report (nothing opened), then the watchdog's failure. */
+  const dies = async (e: ReturnType<typeof engine>) => {
+    e.firstReport();
+    e.startFailed();
+    await flush();
+  };
+
+  it.each([
+    ["a format candidate", playableDescriptor({ url: "http://h/missing.mkv", candidates: ["http://h/clip.mkv"] }), []],
+    ["a queued source", playableDescriptor({ url: "http://h/s0.mp4" }), queueOf({}, {})],
+  ])("the first report of a dead link is no frame: %s fails over to the next", async (_, descriptor, queue) => {
+    const e = engine();
+    await e.controller.loadPlayable(descriptor, queue);
+    await dies(e);
+    expect(e.loads()).toHaveLength(2);
+    expect(e.controller.getState()).toMatchObject({ url: e.loads()[1], error: null });
+    e.firstReport();
+    e.plays();
+    expect(e.controller.getState()).toMatchObject({ error: null, failoverAttempt: null });
+    expect(e.controller.getState().timeToFirstFrameMs).not.toBeNull();
+  });
+
+  it("the format memory keeps only a format that played", async () => {
+    const e = engine();
+    const d = playableDescriptor({ url: "http://panel/movie/7.mkv", kind: "PLAYLIST", candidates: ["http://panel/movie/7.mp4"], formatMemoryKey: "playlist:7:7" });
+    await e.controller.loadPlayable(d);
+    await dies(e);
+    expect(stores().cache.get("player.xtreamFormatMemory")).toBeUndefined();
+    e.plays();
+    expect(JSON.parse(stores().cache.get("player.xtreamFormatMemory") ?? "{}")).toEqual({ "playlist:7:7": "mp4" });
+  });
+
+  it.each([
+    ["in the queue", queueOf({}, {}, { url: "http://h/pick.mp4" }), ["http://h/pick.mp4"]],
+    ["not in the queue", queueOf({}, {}), ["http://h/pick.mp4", "http://h/s0.mp4", "http://h/s1.mp4"]],
+  ])("starts at the chosen source when it is %s, then walks on", async (_, queue, walked) => {
+    const e = engine(refusing("HTTP 404"));
+    await e.controller.loadPlayable(playableDescriptor({ url: "http://h/pick.mp4" }), queue);
+    await flush();
+    expect(e.loads()).toEqual(walked);
+    expect(e.controller.getState().error).toBe("All sources failed");
+  });
+
   it("fails with \"All sources failed\" when every queued source fails to load", async () => {
-    const e = engine(() => "refused");
+    const e = engine(refusing("refused"));
     await e.controller.loadPlayable(playableDescriptor({ url: "http://h/s0.mp4" }), queueOf({}, {}));
     await flush();
     expect(e.controller.getState()).toMatchObject({ error: "All sources failed", errorCode: "LOAD_FAILED", suggestOtherSource: true, failoverAttempt: null });
   });
 
   it("a single source passes on the engine's reason", async () => {
-    const e = engine(() => "HTTP 404");
+    const e = engine();
     await e.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" }));
-    await flush();
-    expect(e.controller.getState().error).toBe("HTTP 404");
+    await dies(e);
+    expect(e.controller.getState()).toMatchObject({ error: START_FAILED, errorCode: "LOAD_FAILED", suggestOtherSource: true });
   });
 
   it("remembers the working extension and puts it first next time", async () => {
     const e = engine();
     const d = playableDescriptor({ url: "http://panel/live/1.m3u8", kind: "PLAYLIST", candidates: ["http://panel/live/1.ts"], formatMemoryKey: "playlist:7:1" });
     await e.controller.loadPlayable(d);
-    e.emit({ event: "error", error: "bad" });
-    await flush();
-    e.emit({ event: "position", position: 1, duration: 30, buffering: false });
+    await dies(e);
+    e.plays(1, 30);
     expect(JSON.parse(stores().cache.get("player.xtreamFormatMemory") ?? "{}")).toEqual({ "playlist:7:1": "ts" });
     const next = new PlayerController({ fullscreen: async () => false });
     await next.loadPlayable(d);
@@ -312,7 +386,7 @@ describe("player controller: failover", () => {
     const e = engine();
     const url = "http://panel.test/movie/alice/s3cret/42.mkv";
     await e.controller.loadPlayable(playableDescriptor({ url, kind: "PLAYLIST", formatMemoryKey: key }));
-    e.emit({ event: "position", position: 1, duration: 30, buffering: false });
+    e.plays(1, 30);
     const stored = stores().cache.get("player.xtreamFormatMemory") ?? "";
     expect(stored).toContain("mkv");
     expect(stored).not.toContain("s3cret");
@@ -328,22 +402,25 @@ describe("player controller: failover", () => {
 });
 
 describe("player controller: live streams", () => {
+  const channel = () => playableDescriptor({ url: "http://tv/1.ts", kind: "LIVE" });
+
   it("restarts a dropped channel, offers a refresh when it drops again soon, restarts again later", async () => {
     const e = engine();
-    await e.controller.loadPlayable(playableDescriptor({ url: "http://tv/1.ts", kind: "LIVE" }));
-    e.emit({ event: "position", position: 1, duration: 0, buffering: false });
-    e.emit({ event: "ended" });
+    await e.controller.loadPlayable(channel());
+    e.firstReport();
+    e.plays(1, null);
+    e.report("ended", { position: 1 });
     await flush();
     expect(e.loads()).toEqual(["http://tv/1.ts", "http://tv/1.ts"]);
-    e.emit({ event: "position", position: 1, buffering: false });
-    e.emit({ event: "ended" });
+    e.plays(1, null);
+    e.report("ended", { position: 1 });
     await flush();
     expect(e.controller.getState()).toMatchObject({ error: LIVE_STOPPED, liveRefresh: true });
 
     await e.controller.refreshLive();
-    e.emit({ event: "position", position: 1, buffering: false });
+    e.plays(1, null);
     e.fireTimers();
-    e.emit({ event: "ended" });
+    e.report("ended", { position: 1 });
     await flush();
     expect(e.controller.getState().liveRefresh).toBe(false);
     expect(e.loads()).toHaveLength(4);
@@ -353,18 +430,31 @@ describe("player controller: live streams", () => {
     const e = engine();
     await e.controller.loadPlayable(playableDescriptor({ url: "http://tv/1.ts", kind: "LIVE", candidates: ["http://tv/1.m3u8"] }));
     for (let i = 0; i < 3; i++) {
-      e.emit({ event: "error", error: "timeout" });
+      e.firstReport();
+      e.startFailed();
       await flush();
     }
     expect(e.loads()).toEqual(["http://tv/1.ts", "http://tv/1.m3u8", "http://tv/1.ts"]);
     expect(e.controller.getState().liveRefresh).toBe(true);
   });
 
+  it("a channel whose first format is dead plays the next one", async () => {
+    const e = engine();
+    await e.controller.loadPlayable(playableDescriptor({ url: "http://tv/1.m3u8", kind: "LIVE", candidates: ["http://tv/1.ts"] }));
+    e.firstReport();
+    e.startFailed();
+    await flush();
+    e.firstReport();
+    e.plays(1, null);
+    expect(e.loads()).toEqual(["http://tv/1.m3u8", "http://tv/1.ts"]);
+    expect(e.controller.getState()).toMatchObject({ url: "http://tv/1.ts", error: null, liveRefresh: false });
+  });
+
   it("offers a refresh once 15 s have passed without a frame", async () => {
     const e = engine();
-    await e.controller.loadPlayable(playableDescriptor({ url: "http://tv/1.ts", kind: "LIVE" }));
+    await e.controller.loadPlayable(channel());
     e.advance(15000);
-    e.emit({ event: "error", error: "timeout" });
+    e.startFailed();
     await flush();
     expect(e.loads()).toHaveLength(1);
     expect(e.controller.getState().error).toBe(LIVE_STOPPED);
@@ -375,7 +465,7 @@ describe("player controller: controls and subtitles", () => {
   it("clamps seeks, ignores them for live, and mutes at volume 0", async () => {
     const e = engine();
     await e.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" }));
-    e.emit({ event: "position", position: 5, duration: 100, buffering: false });
+    e.plays(5, 100);
     await e.controller.seek(500);
     expect(e.native.callsOf("player_seek").at(-1)?.args).toEqual({ seconds: 99.75 });
     await e.controller.setVolume(0);
@@ -387,18 +477,18 @@ describe("player controller: controls and subtitles", () => {
   it("subtitles turned off for a title stay off for another episode of it", async () => {
     setSession({ signedIn: true, sessionKind: "account", displayName: "a", profileId: "p1", isKidProfile: false, source: "cloud" });
     const e = engine();
-    const tracks = [{ id: 5, type: "subtitle", title: null, lang: "eng", codec: null, selected: true, forced: false }];
+    const tracks = [track(5, "subtitle", "eng", { selected: true })];
     await e.controller.init();
     e.controller.setTitleContext("tt1", "9", "series");
     await e.controller.loadPlayable(playableDescriptor({ url: "http://h/e1.mp4" }));
-    e.emit({ event: "tracks", position: 1, duration: 10, buffering: false, tracks });
+    e.report("tracks", { position: 1, duration: 10, tracks });
     await e.controller.setSubtitleTrack(null);
     const fresh = new PlayerController({ fullscreen: async () => false });
     await fresh.init();
     fresh.setTitleContext("tt1", "9", "series");
     await fresh.loadPlayable(playableDescriptor({ url: "http://h/e2.mp4" }));
     const before = e.native.callsOf("player_set_subtitle_track").length;
-    e.emit({ event: "tracks", position: 1, duration: 10, buffering: false, tracks });
+    e.report("tracks", { position: 1, duration: 10, tracks });
     await flush();
     expect(e.native.callsOf("player_set_subtitle_track").slice(before).map((c) => c.args)).toContainEqual({ id: null });
   });

@@ -8,6 +8,7 @@
 import { errorText, isFullscreen, onPlayerEvent } from "../../shared/bridge";
 import { cacheRead, cacheWrite } from "../../shared/shell";
 import { cacheKeys } from "../../shared/storageKeys";
+import { Subject, type Lease } from "../../shared/subject";
 import { playableDescriptor, type DescriptorInput, type PlayableDescriptor, type PlayKind, type QueueEntry } from "../streams/sourceRules";
 import { attemptShown, INITIAL_STATE, isAudio, isSubtitle, LIVE_STOPPED, trackOf, withSelected, type ControllerState, type Track } from "./controllerState";
 import { formatMemoryKeyOf, orderedCandidates, readFormatMemory, urlExtension } from "./formatMemory";
@@ -27,7 +28,8 @@ interface Slot {
 }
 
 interface Failover {
-  gen: number;
+  /** The run of the load this record serves; it lapses with the next load or a stop. */
+  run: Lease;
   sources: Slot[];
   sourceIndex: number;
   formatCandidates: string[];
@@ -75,7 +77,9 @@ export class PlayerController {
   private readonly listeners = new Set<(s: ControllerState) => void>();
   private readonly deps: ControllerDeps;
   private readonly prefs: TrackPreferences;
-  private gen = 0;
+  // The current run: every load and every stop starts the next, and work of an older run is
+  // dropped. Its key says which of the two the newest request was.
+  private readonly runs = new Subject<"load" | "stop">("stop");
   // A pause asked for while a stream is still loading: the engine starts every load playing,
   // so the pause is sent again once the load has answered.
   private pauseAfterLoad = false;
@@ -102,6 +106,7 @@ export class PlayerController {
   init(): Promise<void> {
     if (!this.initialised) {
       this.initialised = (async () => {
+        this.prefs.followProfile();
         await this.reloadDeviceSettings();
         await this.reloadSubtitleSettings();
         const stored = await cacheRead<Record<string, string>>(cacheKeys.xtreamFormatMemory).catch(() => null);
@@ -129,33 +134,31 @@ export class PlayerController {
 
   // ---- loading and failover ------------------------------------------------------------------
 
+  /**
+   * Plays an address on its own (the lab's samples and stress run): no title goes with it, so
+   * its subtitles follow the general settings and a choice made on it is not a title's.
+   */
   load(url: string, headers: Record<string, string> | null, options: Omit<DescriptorInput, "url" | "headers"> & { queue?: QueueEntry[] } = {}): Promise<void> {
     const { queue, ...rest } = options;
-    return this.loadPlayable(playableDescriptor({ url, headers, ...rest }), queue ?? []);
+    return this.startPlayable(playableDescriptor({ url, headers, ...rest }), queue ?? [], false);
   }
 
-  async loadPlayable(descriptor: PlayableDescriptor, queue: QueueEntry[] = []): Promise<void> {
+  /** Plays a descriptor; a title's when it is not live (the title context set for it applies). */
+  loadPlayable(descriptor: PlayableDescriptor, queue: QueueEntry[] = []): Promise<void> {
+    return this.startPlayable(descriptor, queue, !descriptor.isLive && descriptor.kind !== "LIVE");
+  }
+
+  private async startPlayable(descriptor: PlayableDescriptor, queue: QueueEntry[], ofTitle: boolean): Promise<void> {
+    // The run starts at the call, so a stop or a newer load during the first-use init wins.
+    const run = this.runs.renew("load");
     this.pauseAfterLoad = false;
     await this.init();
-    this.gen++;
+    if (!run.live) return;
     this.stopRearm();
-    const withUrl = queue.filter((q) => q.url);
-    let slots: Slot[];
-    let start = 0;
-    if (withUrl.length >= 2) {
-      slots = withUrl.map((q) =>
-        this.slotOf(
-          playableDescriptor({ url: q.url, kind: q.kind, provider: q.provider, title: q.title, candidates: q.candidates, formatMemoryKey: q.fmtKey ?? q.id, headers: q.headers }),
-        ),
-      );
-      start = Math.max(0, withUrl.findIndex((q) => q.url === descriptor.url));
-    } else {
-      slots = [this.slotOf(descriptor)];
-    }
-    const title = (descriptor.title ?? "").trim();
-    if (title) for (const s of slots) s.title = title;
+    if (!ofTitle) this.prefs.endTitleContext();
+    const { slots, start } = this.slotsOf(descriptor, queue);
     this.failover = {
-      gen: this.gen,
+      run,
       sources: slots,
       sourceIndex: start,
       formatCandidates: [],
@@ -184,6 +187,32 @@ export class PlayerController {
       failoverAttempt: attemptShown(slots.length, start, 1, 0),
     });
     await this.enterSource(start);
+  }
+
+  /**
+   * The sources a load walks and where it starts: a queue of two or more is walked from the
+   * entry of the descriptor's url; a queue that does not hold it is walked after it, so what
+   * was chosen plays first. A descriptor's title names every source.
+   */
+  private slotsOf(descriptor: PlayableDescriptor, queue: QueueEntry[]): { slots: Slot[]; start: number } {
+    const withUrl = queue.filter((q) => q.url);
+    let slots = [this.slotOf(descriptor)];
+    let start = 0;
+    if (withUrl.length >= 2) {
+      slots = withUrl.map((q) =>
+        this.slotOf(
+          playableDescriptor({ url: q.url, kind: q.kind, provider: q.provider, title: q.title, candidates: q.candidates, formatMemoryKey: q.fmtKey ?? q.id, headers: q.headers }),
+        ),
+      );
+      start = withUrl.findIndex((q) => q.url === descriptor.url);
+      if (start < 0) {
+        slots.unshift(this.slotOf(descriptor));
+        start = 0;
+      }
+    }
+    const title = (descriptor.title ?? "").trim();
+    if (title) for (const s of slots) s.title = title;
+    return { slots, start };
   }
 
   private slotOf(d: PlayableDescriptor): Slot {
@@ -215,18 +244,18 @@ export class PlayerController {
     const slot = f.sources[index];
     f.formatCandidates = candidateList(slot, this.formatMemory);
     f.formatIndex = 0;
-    if (f.formatCandidates.length === 0) return this.advance(f.gen, "No playable URL", true);
+    if (f.formatCandidates.length === 0) return this.advance(f.run, "No playable URL", true);
     await this.loadCandidate(0);
   }
 
   private async loadCandidate(index: number): Promise<void> {
     const f = this.failover;
     if (!f) return;
-    if (index >= f.formatCandidates.length) return this.advance(f.gen, "All format candidates failed", true);
+    if (index >= f.formatCandidates.length) return this.advance(f.run, "All format candidates failed", true);
     f.formatIndex = index;
     const slot = f.sources[f.sourceIndex];
     const url = f.formatCandidates[index];
-    const gen = f.gen;
+    const run = f.run;
     this.prefs.newStream();
     this.set({
       url,
@@ -250,23 +279,29 @@ export class PlayerController {
           this.loads.loadSent();
           return this.deps.api.load(request);
         },
-        () => gen !== this.gen,
+        () => !run.live,
       );
-      if (!sent || gen !== this.gen) return;
+      if (!sent) return;
+      if (!run.live) {
+        // A stop came after this load was sent and nothing was asked for since: the engine
+        // may have taken the stop first and this load after it, so it is stopped again.
+        if (this.runs.key === "stop") await this.deps.api.stop().catch(() => undefined);
+        return;
+      }
       await this.deps.api.setVolume(this.state.muted ? 0 : this.state.volume);
       if (this.pauseAfterLoad) {
         await this.deps.api.pause();
         this.set({ paused: true });
       }
     } catch (e) {
-      await this.advance(gen, errorText(e));
+      await this.advance(run, errorText(e));
     }
   }
 
   /** Moves on after a failure; `nextSourceOnly` skips the rest of the current source's formats. */
-  private async advance(gen: number, reason: string, nextSourceOnly = false): Promise<void> {
+  private async advance(run: Lease, reason: string, nextSourceOnly = false): Promise<void> {
     const f = this.failover;
-    if (!f || gen !== this.gen || f.gen !== gen) return;
+    if (!f || !run.live || f.run !== run) return;
     if (f.isLive) return this.liveRule(reason);
     if (f.gotFrame) return this.fail(reason);
     if (!nextSourceOnly && f.formatIndex + 1 < f.formatCandidates.length) return this.loadCandidate(f.formatIndex + 1);
@@ -275,7 +310,7 @@ export class PlayerController {
   }
 
   private fail(reason: string): void {
-    if (this.failover && this.failover.gen !== this.gen) return;
+    if (this.failover && !this.failover.run.live) return;
     this.set({
       error: reason || "Playback failed",
       errorCode: "LOAD_FAILED",
@@ -306,10 +341,12 @@ export class PlayerController {
         f.edgeRestartArmed = true;
       }
       this.stopRearm();
-      const gen = f.gen;
-      this.rearmTimer = this.deps.setTimer(() => {
-        if (this.failover && this.failover.gen === gen && this.failover.gotFrame) this.failover.edgeRestartArmed = true;
-      }, EDGE_REARM_MS);
+      this.rearmTimer = this.deps.setTimer(
+        f.run.bind(() => {
+          if (this.failover === f && f.gotFrame) f.edgeRestartArmed = true;
+        }),
+        EDGE_REARM_MS,
+      );
     }
   }
 
@@ -377,7 +414,7 @@ export class PlayerController {
     }
     const starting = f !== null && !f.gotFrame && this.state.timeToFirstFrameMs === null;
     if (starting && failed && p.code !== "SEEK_DENIED") {
-      void this.advance(f.gen, p.error || p.code || "LOAD_FAILED");
+      void this.advance(f.run, p.error || p.code || "LOAD_FAILED");
       return;
     }
     const patch: Partial<ControllerState> = {};
@@ -403,7 +440,9 @@ export class PlayerController {
     if (this.firstFrameClock !== null && s.timeToFirstFrameMs === null && s.position > 0.05 && !s.buffering) {
       this.set({ timeToFirstFrameMs: Math.round(this.deps.now() - this.firstFrameClock) });
       this.onFirstFrame();
-    } else if (tracks && p.buffering === false && f && !f.gotFrame) {
+    } else if (tracks && tracks.length > 0 && p.buffering === false && f && !f.gotFrame) {
+      // Tracks mean the stream opened; the engine's first report of every load carries an
+      // empty list (and position 0) before it has opened anything, also for a dead link.
       this.onFirstFrame();
     }
     if (tracks) this.prefs.tracksArrived(tracks);
@@ -429,7 +468,7 @@ export class PlayerController {
 
   /** Clears the item at once (no screen shows its clock, end or first frame while the engine stops), then stops the engine. */
   async stop(): Promise<void> {
-    this.gen++;
+    this.runs.renew("stop");
     this.loads.stopped();
     this.failover = null;
     this.firstFrameClock = null;

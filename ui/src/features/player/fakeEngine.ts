@@ -1,50 +1,105 @@
-// The playback engine on a page test's fake bridge: it answers the player commands, numbers
-// its loads as the native side does (each load's "loaded" event comes before its answer) and
-// reports in the engine's own event shape, every field present.
+// The playback engine as the native side runs it, for the player's page tests: it
+// numbers its loads, sends each accepted load's "loaded" before answering it, and writes its
+// "brivanta://player" events with all their keys, as the property poller and the start
+// watchdog do (the poller's reports always carry the track list, empty until the stream has
+// opened; "loaded" and the watchdog's failure carry none).
 
 import type { FakeBridge } from "../../shared/testing/fakeBridge";
+import type { MpvTrack } from "./player";
 
-export const PLAYER_EVENT = "brivanta://player";
+/** The watchdog's text when a load shows nothing within its wait. */
+export const START_FAILED = "Playback failed to start (network, format, or rejected by server). Try another source.";
 
-const QUIET_COMMANDS = [
+const ANSWERED = [
   "player_play", "player_pause", "player_stop", "player_seek", "player_set_volume", "player_set_audio_delay",
   "player_set_audio_track", "player_set_subtitle_track", "player_apply_device_av", "player_apply_subtitle_style",
-  "player_add_external_subtitle", "player_surface_set_bounds", "player_surface_hide", "player_surface_raise", "player_sync_display",
+  "player_add_external_subtitle", "player_sync_display", "player_surface_set_bounds", "player_surface_hide",
+  "player_surface_raise",
 ];
 
-/** One engine event as native sends it. */
-export function engineReport(event: string, fields: Record<string, unknown> = {}): Record<string, unknown> {
-  return {
-    event, position: null, duration: null, buffering: null, paused: null, error: null, code: null,
-    httpStatus: null, suggestOtherSource: null, tracks: null, generation: null, ...fields,
-  };
+export interface Report {
+  position?: number;
+  duration?: number | null;
+  buffering?: boolean;
+  paused?: boolean;
+  tracks?: MpvTrack[];
 }
 
-const AUDIO = { id: 1, type: "audio", title: null, lang: "eng", codec: "aac", selected: true, forced: false };
+export interface EngineOptions {
+  /** The reason the engine refuses a load of `url` (the load's call fails), or null. */
+  refuse?: (url: string) => string | null;
+  /** Loads wait for `answerLoad()` instead of being answered at once. */
+  hold?: boolean;
+}
 
-export class FakeEngine {
-  /** The number of the newest load. */
-  generation = 0;
+export function track(id: number, type: "audio" | "subtitle", lang: string | null, more: Partial<MpvTrack> = {}): MpvTrack {
+  return { id, type, title: null, lang, codec: null, selected: false, forced: false, ...more };
+}
 
-  /** `refuse(url)` answers a load with a failure text, or null to take it. */
-  constructor(private readonly native: FakeBridge, private readonly refuse: (url: string) => string | null = () => null) {
-    for (const cmd of QUIET_COMMANDS) native.on(cmd, () => null);
-    native.on("player_audio_route", () => "speakers");
-    native.on("player_load", ({ url }) => {
-      const reason = this.refuse(String(url));
-      if (reason) throw reason;
-      this.generation++;
-      this.send("loaded", { position: 0, buffering: true, paused: false });
+export function fakeEngine(native: FakeBridge, options: EngineOptions = {}) {
+  for (const cmd of ANSWERED) native.on(cmd, () => null);
+  native.on("player_audio_route", () => "speakers");
+  let generation = 0;
+  const waiting: (() => void)[] = [];
+  const emit = (payload: Record<string, unknown>) => native.emit("brivanta://player", payload);
+  const payload = (event: string, fields: Record<string, unknown>) => ({
+    event,
+    position: null,
+    duration: null,
+    buffering: null,
+    paused: null,
+    error: null,
+    code: null,
+    httpStatus: null,
+    suggestOtherSource: null,
+    tracks: null,
+    generation,
+    ...fields,
+  });
+  const accept = () => {
+    generation++;
+    emit(payload("loaded", { position: 0, buffering: true, paused: false }));
+  };
+  native.on("player_load", ({ url }) => {
+    const reason = options.refuse?.(String(url)) ?? null;
+    if (reason) throw reason;
+    if (!options.hold) {
+      accept();
       return null;
-    });
-  }
+    }
+    return new Promise<null>((answer) =>
+      waiting.push(() => {
+        accept();
+        answer(null);
+      }),
+    );
+  });
 
-  send(event: string, fields: Record<string, unknown> = {}): void {
-    this.native.emit(PLAYER_EVENT, engineReport(event, { generation: this.generation, ...fields }));
-  }
+  /** A poller report of the current load (or of `of`, an earlier one). */
+  const report = (event: "position" | "buffering" | "tracks" | "ended", fields: Report = {}, of = generation) =>
+    emit({ ...payload(event, { position: 0, buffering: false, paused: false, tracks: [], ...fields }), generation: of });
 
-  /** The newest load plays at `position` of `duration` seconds. */
-  plays(position: number, duration: number): void {
-    this.send("position", { position, duration, buffering: false, paused: false, tracks: [AUDIO] });
-  }
+  return {
+    /** The number of the engine's newest accepted load. */
+    generation: () => generation,
+    /** Answers the oldest held load, sending its "loaded" first. */
+    answerLoad() {
+      const next = waiting.shift();
+      if (!next) throw new Error("no load is waiting for its answer");
+      next();
+    },
+    report,
+    /** The first report of every load, ~160 ms in: nothing opened yet, also for a dead link. */
+    firstReport: (of = generation) => report("position", {}, of),
+    /** A stream that opened and shows its first frame. */
+    plays: (position = 0.4, duration: number | null = 100, tracks: MpvTrack[] = [track(1, "audio", "eng", { selected: true })], of = generation) =>
+      report("position", { position, duration, tracks }, of),
+    /** The watchdog's failure: the load showed nothing. */
+    startFailed: (of = generation) =>
+      emit(payload("error", { buffering: false, paused: true, error: START_FAILED, code: "LOAD_FAILED", suggestOtherSource: true, generation: of })),
+    /** A failure the engine reports with its own text. */
+    failed: (error: string, fields: Record<string, unknown> = {}) =>
+      emit(payload("error", { error, code: "LOAD_FAILED", suggestOtherSource: true, ...fields })),
+    loads: () => native.callsOf("player_load").map((c) => c.args?.url),
+  };
 }

@@ -8,6 +8,7 @@
 // answered the one before), and the engine's "loaded" reaches the page before its answer to
 // that load, so the first "loaded" after a load was sent is that load's.
 
+import { Subject } from "../../shared/subject";
 import type { PlayerEventPayload } from "./player";
 
 export class LoadGate {
@@ -42,19 +43,20 @@ export class LoadGate {
 /** Sends loads one at a time; a load that a newer one overtook while it waited is not sent. */
 export class LoadQueue {
   private turn: Promise<void> = Promise.resolve();
-  private newest = 0;
+  // The newest load asked for: each one lapses the one before while it waits its turn.
+  private readonly newest = new Subject();
 
   /**
    * Runs `load` once the load before has been answered, unless a newer load came meanwhile or
    * `dropped()` says so then; answers its answer (its failure throws), or null when not sent.
    */
   async send<T>(load: () => Promise<T>, dropped: () => boolean): Promise<{ answer: T } | null> {
-    const ticket = ++this.newest;
+    const ticket = this.newest.renew();
     const before = this.turn;
     let done!: () => void;
     this.turn = new Promise<void>((resolve) => (done = resolve));
     await before;
-    if (ticket !== this.newest || dropped()) {
+    if (!ticket.live || dropped()) {
       done();
       return null;
     }

@@ -12,13 +12,13 @@ import { deferred } from "../../shared/testing/deferred";
 import { draw, settle, type Drawn } from "../../shared/testing/dom";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { playerController } from "./controller";
-import { FakeEngine } from "./fakeEngine";
+import { fakeEngine } from "./fakeEngine";
 import { PlayerScreen } from "./PlayerScreen";
 import { urlDigest } from "./urlHash";
 
 // The controller is the page's one and keeps its engine listener: one native side for the file.
 const native = new FakeBridge();
-const engine = new FakeEngine(native);
+const engine = fakeEngine(native);
 let detail = deferred<unknown>();
 let lastLink = deferred<unknown>();
 native.on("prefs_get", () => null).on("prefs_set", () => null).on("cache_read", () => null).on("cache_write", () => null);

@@ -7,7 +7,7 @@
 import { errorText } from "../../shared/bridge";
 import { cacheRead, prefsGet } from "../../shared/shell";
 import { prefsKeys, readDeviceRecord, readProfileDeviceRecord, writeDeviceRecord, writeProfileDeviceRecord } from "../../shared/prefs";
-import { currentSession, profileIdOf } from "../../shared/session";
+import { currentSession, onProfileChange, profileIdOf, profileLease } from "../../shared/session";
 import { cacheKeys } from "../../shared/storageKeys";
 import { isAudio, isSubtitle, withSelected, type ControllerState, type Track } from "./controllerState";
 import type { playerApi } from "./player";
@@ -72,6 +72,10 @@ export class TrackPreferences {
     secondaryAudioLang: null,
     seriesChoices: [],
   };
+  // The profile the subtitle record above was read for: every write of it goes there, also
+  // when another profile came into use since and its record is still being read.
+  private subsProfile: string | null = null;
+  private followingProfile = false;
   private audioDelays: { route: string; seconds: number }[] = [];
   private titleKey: string | null = null;
   private subtitleLang: string | null = null;
@@ -167,6 +171,19 @@ export class TrackPreferences {
     this.setTitleContextFromKey();
   }
 
+  /** What plays next is no title's: the general settings apply and no title's choice is written. */
+  endTitleContext(): void {
+    this.titleKey = null;
+    this.setTitleContextFromKey();
+  }
+
+  /** Reads the subtitle record again whenever another profile comes into use (once for good). */
+  followProfile(): void {
+    if (this.followingProfile) return;
+    this.followingProfile = true;
+    onProfileChange(() => void this.reloadSubtitleSettings());
+  }
+
   async reloadDeviceSettings(): Promise<void> {
     try {
       const key = prefsKeys.device("av");
@@ -196,29 +213,32 @@ export class TrackPreferences {
     }
   }
 
-  private profileId(): string | null {
-    return profileIdOf(currentSession());
-  }
-
   private async writeSubtitleRecord(patch: Record<string, unknown>): Promise<void> {
+    const profileId = this.subsProfile;
     try {
-      const record = await readProfileDeviceRecord(this.profileId(), "subtitle");
-      await writeProfileDeviceRecord(this.profileId(), "subtitle", { ...record, ...patch });
+      const record = await readProfileDeviceRecord(profileId, "subtitle");
+      await writeProfileDeviceRecord(profileId, "subtitle", { ...record, ...patch });
     } catch {
       // a failed write keeps the current values
     }
   }
 
   async reloadSubtitleSettings(): Promise<void> {
+    // A read for a profile no longer in use is dropped: the read for the new one follows.
+    const profile = profileLease();
+    const profileId = profileIdOf(currentSession());
     try {
-      const record = (await readProfileDeviceRecord(this.profileId(), "subtitle")) as Record<string, unknown>;
+      const record = (await readProfileDeviceRecord(profileId, "subtitle")) as Record<string, unknown>;
+      if (!profile.live) return;
       if (record.audioLangMigrated !== true) {
         const av = await readDeviceRecord("av");
         if (!record.preferredAudioLang && av.preferredAudioLang) record.preferredAudioLang = av.preferredAudioLang;
         record.audioLangMigrated = true;
-        await writeProfileDeviceRecord(this.profileId(), "subtitle", record as never).catch(() => undefined);
+        await writeProfileDeviceRecord(profileId, "subtitle", record as never).catch(() => undefined);
+        if (!profile.live) return;
       }
       const str = (v: unknown) => (typeof v === "string" && v ? v : null);
+      this.subsProfile = profileId;
       this.subs = {
         preferredLang: str(record.preferredLang),
         secondaryLang: str(record.secondaryLang),
@@ -230,6 +250,7 @@ export class TrackPreferences {
       };
     } catch {
       // defaults stay
+      if (!profile.live) return;
     }
     this.setTitleContextFromKey();
     await this.host.api.applySubtitleStyle(normalisedStyle(this.subs.style)).catch(() => undefined);

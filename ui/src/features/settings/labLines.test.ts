@@ -6,7 +6,7 @@ import { draw, settle, type Drawn } from "../../shared/testing/dom";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { playerController } from "../player/controller";
-import { FakeEngine } from "../player/fakeEngine";
+import { fakeEngine } from "../player/fakeEngine";
 import { LabScreen } from "./LabScreen";
 import { benchLine, LIVE_NEEDS_SOURCE, pingLine, runLiveStress, stressChannel, stressChannels, stressDoneLine, type StressDeps } from "./labLines";
 
@@ -112,7 +112,7 @@ describe("lab stress channels", () => {
 // its engine listener: one native side for these tests.
 const engineSide = new FakeBridge();
 let refusal: string | null = null;
-const engine = new FakeEngine(engineSide, () => refusal);
+const engine = fakeEngine(engineSide, { refuse: () => refusal });
 engineSide.on("prefs_get", () => null).on("cache_read", () => null).on("get_app_info", () => ({ playerHost: "in-app-hwnd" }));
 
 let drawn: Drawn;
@@ -138,7 +138,7 @@ describe("the lab's samples", () => {
 
   it.each([
     ["the engine refuses the load", () => (refusal = "HTTP 404"), () => {}],
-    ["the stream fails to start after the load", () => {}, () => engine.send("error", { error: "HTTP 404", code: "LOAD_FAILED" })],
+    ["the stream fails to start after the load", () => {}, () => engine.failed("HTTP 404")],
   ])("%s: the error text shows", async (_, before, after) => {
     before();
     await playMp4();

@@ -1,0 +1,85 @@
+import { describe, expect, it } from "vitest";
+import { prefsKeys } from "../../shared/prefs";
+import { setSession } from "../../shared/session";
+import { deferred } from "../../shared/testing/deferred";
+import { useNativeStores } from "../../shared/testing/nativeStores";
+import { playableDescriptor } from "../streams/sourceRules";
+import { PlayerController } from "./controller";
+import { fakeEngine, track } from "./fakeEngine";
+
+const stores = useNativeStores();
+const flush = async () => {
+  for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
+};
+
+const subtitleKey = (profile: string) => prefsKeys.profileDevice(profile, "subtitle");
+const record = (profile: string) => stores().prefs.get(subtitleKey(profile)) as Record<string, unknown> | undefined;
+const useProfile = (profileId: string) =>
+  setSession({ signedIn: true, sessionKind: "account", displayName: profileId, profileId, isKidProfile: false, source: "cloud" });
+
+const english = track(3, "subtitle", "eng");
+const french = track(4, "subtitle", "fra");
+const german = track(5, "subtitle", "deu");
+
+/** The engine and a controller started under profile p1. */
+async function started(records: Record<string, Record<string, unknown>>) {
+  for (const [profile, r] of Object.entries(records)) stores().prefs.set(subtitleKey(profile), { v: 1, audioLangMigrated: true, ...r });
+  useProfile("p1");
+  const engine = fakeEngine(stores().native);
+  const controller = new PlayerController({ fullscreen: async () => false });
+  await controller.init();
+  /** Plays a stream whose tracks arrive; answers the subtitle track the controller selected. */
+  const plays = async (load: () => Promise<void>) => {
+    const before = stores().native.callsOf("player_set_subtitle_track").length;
+    await load();
+    engine.plays(1, 100, [track(1, "audio", "eng", { selected: true }), english, french, german]);
+    await flush();
+    return stores().native.callsOf("player_set_subtitle_track").slice(before).map((c) => c.args?.id);
+  };
+  const film = () => {
+    controller.setTitleContext("tt1", null, "movie");
+    return controller.loadPlayable(playableDescriptor({ url: "http://h/film.mp4" }));
+  };
+  return { engine, controller, plays, film };
+}
+
+describe("track settings follow the profile", () => {
+  it("another profile's subtitle language applies once it is in use, and a pick is written to it alone", async () => {
+    const p = await started({ p1: { preferredLang: "eng", style: { sizePercent: 80 } }, p2: { preferredLang: "fra", style: { sizePercent: 150 } } });
+    useProfile("p2");
+    await flush();
+    expect(await p.plays(() => p.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" })))).toEqual([french.id]);
+    await p.controller.setSubtitleTrack(german.id);
+    expect(record("p2")).toMatchObject({ preferredLang: "deu", style: { sizePercent: 150 } });
+    expect(record("p1")).toMatchObject({ preferredLang: "eng", style: { sizePercent: 80 } });
+  });
+
+  it("a pick made while the new profile's record is still read goes to the profile its lists came from", async () => {
+    const p = await started({ p1: { preferredLang: "eng", style: { sizePercent: 80 } }, p2: { preferredLang: "fra", style: { sizePercent: 150 } } });
+    const p2Read = deferred<unknown>();
+    const prefs = stores().prefs;
+    stores().native.on("prefs_get", ({ key }) => (key === subtitleKey("p2") ? p2Read.promise : prefs.get(String(key)) ?? null));
+    await p.plays(() => p.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" })));
+    useProfile("p2");
+    void p.controller.setSubtitleTrack(german.id);
+    await flush();
+    expect(record("p1")).toMatchObject({ preferredLang: "deu", style: { sizePercent: 80 } });
+    expect(record("p2")).toMatchObject({ preferredLang: "fra", style: { sizePercent: 150 } });
+  });
+});
+
+describe("a title's subtitle choice stays with its title", () => {
+  it.each([
+    ["a live channel", (c: PlayerController) => c.loadPlayable(playableDescriptor({ url: "http://tv/1.ts", kind: "LIVE" }))],
+    ["a lab sample", (c: PlayerController) => c.load("http://h/sample.mp4", null, { kind: "ADDON", title: "mp4H264" })],
+  ])("after a film, %s plays with the general settings and a pick there keeps the film's choice", async (_, other) => {
+    const filmChoice = { key: "imdb:tt1", lang: "deu", off: false };
+    const p = await started({ p1: { preferredLang: "eng", seriesChoices: [filmChoice] } });
+    expect(await p.plays(p.film)).toEqual([german.id]);
+    expect(await p.plays(() => other(p.controller))).toEqual([english.id]);
+    await p.controller.setSubtitleTrack(french.id);
+    expect(record("p1")).toMatchObject({ preferredLang: "fra", seriesChoices: [filmChoice] });
+    // The film, played again, has its own choice.
+    expect(await p.plays(p.film)).toEqual([german.id]);
+  });
+});
