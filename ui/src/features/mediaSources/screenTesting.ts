@@ -36,12 +36,14 @@ export async function drawScreen(native: FakeBridge, screen: ComponentType): Pro
   return drawn;
 }
 
-/** The first button (or switch, or menu entry) whose text or name starts with `name`. */
+/** The button (switch, menu entry) named `name`, else the first whose name starts with it
+ * (menu entries and cards carry a second line). */
 export function button(name: string): HTMLButtonElement {
-  for (const b of document.querySelectorAll<HTMLButtonElement>("button")) {
-    if ((b.getAttribute("aria-label") ?? b.textContent ?? "").trim().startsWith(name)) return b;
-  }
-  throw new Error(`no button ${name}`);
+  const all = [...document.querySelectorAll<HTMLButtonElement>("button")];
+  const nameOf = (b: HTMLButtonElement) => (b.getAttribute("aria-label") ?? b.textContent ?? "").trim();
+  const found = all.find((b) => nameOf(b) === name) ?? all.find((b) => nameOf(b).startsWith(name));
+  if (!found) throw new Error(`no button ${name}`);
+  return found;
 }
 
 /** Presses a control and lets its answers and effects run. */
