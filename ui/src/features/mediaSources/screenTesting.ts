@@ -30,7 +30,7 @@ export async function unmountScreens(): Promise<void> {
 export async function drawScreen(native: FakeBridge, screen: ComponentType): Promise<Drawn> {
   native.on("auth_get_status", () => ACCOUNT_STATUS);
   setSession({ signedIn: true, sessionKind: "account", displayName: "Viewer", profileId: "p1", isKidProfile: false, source: "cloud" });
-  const drawn = await draw(createElement(MemoryRouter, null, createElement(screen)));
+  const drawn = await draw(createElement(MemoryRouter, { future: { v7_startTransition: true, v7_relativeSplatPath: true } }, createElement(screen)));
   drawnScreens.push(drawn);
   await settle();
   return drawn;
