@@ -96,9 +96,9 @@ test("a quick double press on a playlist's Add makes one playlist", async () => 
   await type("Server URL", cloud.xtreamPanel);
   await type("Username", "viewer");
   await type("Password", "secret-pass");
+  // Two presses in one go, the second before the page has drawn anything of the first.
   const add = await app.control("Add");
-  await app.driver.executeScript(`arguments[0].scrollIntoView({ block: "center" })`, add);
-  await app.driver.actions().doubleClick(add).perform();
+  await app.driver.executeScript("arguments[0].click(); arguments[0].click();", add);
   await app.waitForPageText("Added “Double Panel” · Primary — watch progress toast below");
   await app.screenshot("media-sources-playlist-double-add");
   // A second create would have been sent with the first; once the first is shown and a
