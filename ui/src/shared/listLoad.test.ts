@@ -38,7 +38,7 @@ describe("list loading", () => {
       [],
     );
     const flush = () => new Promise((r) => setTimeout(r, 0));
-    void runs.reload();
+    void runs.start();
     void runs.reload();
     answers[1].resolve({ status: "ready", data: ["new"] });
     await flush();
@@ -51,5 +51,9 @@ describe("list loading", () => {
     answers[2].resolve({ status: "ready", data: ["before the change"] });
     await flush();
     expect(shown).toEqual({ status: "ready", data: ["changed"] });
+
+    runs.end();
+    void runs.reload();
+    expect(answers).toHaveLength(3);
   });
 });

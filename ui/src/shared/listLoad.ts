@@ -42,10 +42,12 @@ export type ShowLoad<T> = (next: (shown: ListLoad<T>) => ListLoad<T>) => void;
  * A screen's lists over time. Each `reload` starts a newer run and each list a change answers
  * (`update`) is newer still: the answer of an older run that lands afterwards is dropped, so a
  * Refresh pressed before a change's own reload never brings back the list from before the
- * change. `end` drops whatever still runs (the screen has gone).
+ * change. `start` loads when the screen opens; `end` drops whatever still runs once the screen
+ * has gone, and a reload asked for after it loads nothing.
  */
 export class ListRuns<T> {
   private readonly runs = new Subject();
+  private open = false;
 
   constructor(
     private readonly show: ShowLoad<T>,
@@ -53,7 +55,13 @@ export class ListRuns<T> {
     private readonly empty: T,
   ) {}
 
+  start(): Promise<void> {
+    this.open = true;
+    return this.reload();
+  }
+
   async reload(): Promise<void> {
+    if (!this.open) return;
     const run = this.runs.renew();
     this.show(() => ({ status: "loading" }));
     const next = await run.guard(this.fetchLists());
@@ -67,6 +75,7 @@ export class ListRuns<T> {
   }
 
   end(): void {
+    this.open = false;
     this.runs.end();
   }
 }

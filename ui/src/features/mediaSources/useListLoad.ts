@@ -23,7 +23,7 @@ export function useListLoad<T>(fetch: () => Promise<T>, empty: T, textOf?: (fail
   const runs = runsRef.current;
 
   useEffect(() => {
-    void runs.reload();
+    void runs.start();
     return () => runs.end();
   }, [runs]);
 
