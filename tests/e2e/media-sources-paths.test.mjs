@@ -1,10 +1,12 @@
 // The media-sources screens on the paths after the first press, in the real window against the
 // settings world of the fake cloud: a resolver switched off and then edited keeps the state
-// the switch gave it, and a quick double press on a playlist's Add makes one playlist.
+// the switch gave it; a quick double press on a playlist's Add makes one playlist, whose guide
+// timer then takes "-3" typed as 0.
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { startFakeCloud } from "./fake-cloud.mjs";
+import { Key } from "selenium-webdriver";
 import { By, startApp, waitUntil } from "./harness.mjs";
 
 const EMAIL = "sources@example.com";
@@ -112,4 +114,15 @@ test("a quick double press on a playlist's Add makes one playlist", async () => 
     return s.playlists?.length ? s : null;
   });
   assert.deepEqual(state.playlists.map((p) => p.name_collection), ["Double Panel"]);
+
+  // The guide timer's Hours field takes a sign typed before the number.
+  await app.click("Actions");
+  await press("Guide timer");
+  const hours = await input("Hours");
+  await hours.click();
+  await hours.sendKeys(Key.chord(Key.CONTROL, "a"));
+  await hours.sendKeys("-");
+  await hours.sendKeys("3");
+  await app.driver.wait(async () => (await app.driver.executeScript("return arguments[0].value", hours)) === "0", 5000, "the field never showed 0");
+  await app.screenshot("media-sources-guide-timer-minus-three");
 });
