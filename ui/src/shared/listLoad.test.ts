@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { loadedEmpty, loadLists, rowsOf } from "./listLoad";
+import { ListRuns, loadedEmpty, loadLists, rowsOf, type ListLoad } from "./listLoad";
+import { deferred, type Deferred } from "./testing/deferred";
 
 describe("list loading", () => {
   it("keeps a failure as a failure, never as an empty list", async () => {
@@ -22,5 +23,37 @@ describe("list loading", () => {
   it("a failed account check is a failure too", async () => {
     const load = await loadLists(() => Promise.reject(new Error("bridge gone")), async () => [], [] as string[]);
     expect(load).toEqual({ status: "failed", error: "bridge gone" });
+  });
+
+  it("shows the newest run's list: an older load answering last, or one overtaken by a change's list, is dropped", async () => {
+    let shown: ListLoad<string[]> = { status: "loading" };
+    const answers: Deferred<ListLoad<string[]>>[] = [];
+    const runs = new ListRuns<string[]>(
+      (next) => (shown = next(shown)),
+      () => {
+        const answer = deferred<ListLoad<string[]>>();
+        answers.push(answer);
+        return answer.promise;
+      },
+      [],
+    );
+    const flush = () => new Promise((r) => setTimeout(r, 0));
+    void runs.start();
+    void runs.reload();
+    answers[1].resolve({ status: "ready", data: ["new"] });
+    await flush();
+    answers[0].resolve({ status: "ready", data: ["old"] });
+    await flush();
+    expect(shown).toEqual({ status: "ready", data: ["new"] });
+
+    void runs.reload();
+    runs.update((rows) => [...rows, "changed"]);
+    answers[2].resolve({ status: "ready", data: ["before the change"] });
+    await flush();
+    expect(shown).toEqual({ status: "ready", data: ["changed"] });
+
+    runs.end();
+    void runs.reload();
+    expect(answers).toHaveLength(3);
   });
 });

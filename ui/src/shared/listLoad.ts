@@ -1,7 +1,9 @@
 // How a screen's lists load: nothing is fetched without an account (empty, no error); a
 // failure is kept as a failure with its text, so the screen never draws it as an empty list.
+// Loads run one after another as runs: the newest run's list is the one shown.
 
 import { errorText } from "./bridge";
+import { Subject } from "./subject";
 
 export type ListLoad<T> =
   | { status: "loading" }
@@ -9,12 +11,17 @@ export type ListLoad<T> =
   | { status: "failed"; error: string };
 
 /** Loads the lists for an account, `empty` without one; a failure keeps its text. */
-export async function loadLists<T>(isAccount: () => Promise<boolean>, fetch: () => Promise<T>, empty: T): Promise<ListLoad<T>> {
+export async function loadLists<T>(
+  isAccount: () => Promise<boolean>,
+  fetch: () => Promise<T>,
+  empty: T,
+  textOf: (failure: unknown) => string = errorText,
+): Promise<ListLoad<T>> {
   try {
     if (!(await isAccount())) return { status: "ready", data: empty };
     return { status: "ready", data: await fetch() };
   } catch (e) {
-    return { status: "failed", error: errorText(e) };
+    return { status: "failed", error: textOf(e) };
   }
 }
 
@@ -26,4 +33,49 @@ export function loadedEmpty<T>(load: ListLoad<T[]>): boolean {
 /** The rows to draw: none while loading or after a failure. */
 export function rowsOf<T>(load: ListLoad<T[]>): T[] {
   return load.status === "ready" ? load.data : [];
+}
+
+/** Writes the shown load, from the one shown before (a React state setter fits). */
+export type ShowLoad<T> = (next: (shown: ListLoad<T>) => ListLoad<T>) => void;
+
+/**
+ * A screen's lists over time. Each `reload` starts a newer run and each list a change answers
+ * (`update`) is newer still: the answer of an older run that lands afterwards is dropped, so a
+ * Refresh pressed before a change's own reload never brings back the list from before the
+ * change. `start` loads when the screen opens; `end` drops whatever still runs once the screen
+ * has gone, and a reload asked for after it loads nothing.
+ */
+export class ListRuns<T> {
+  private readonly runs = new Subject();
+  private open = false;
+
+  constructor(
+    private readonly show: ShowLoad<T>,
+    private readonly fetchLists: () => Promise<ListLoad<T>>,
+    private readonly empty: T,
+  ) {}
+
+  start(): Promise<void> {
+    this.open = true;
+    return this.reload();
+  }
+
+  async reload(): Promise<void> {
+    if (!this.open) return;
+    const run = this.runs.renew();
+    this.show(() => ({ status: "loading" }));
+    const next = await run.guard(this.fetchLists());
+    this.show(() => next);
+  }
+
+  /** Shows the lists as a change left them: `edit` of the lists shown (empty when none are). */
+  update(edit: (shown: T) => T): void {
+    this.runs.renew();
+    this.show((shown) => ({ status: "ready", data: edit(shown.status === "ready" ? shown.data : this.empty) }));
+  }
+
+  end(): void {
+    this.open = false;
+    this.runs.end();
+  }
 }

@@ -28,12 +28,11 @@ function mutateRequest(row: AddonRow) {
 
 export function AddonsScreen() {
   const { load, reload } = useListLoad<AddonRow[]>(thirdpartiesList, []);
-  const { busy, change, fail, error, success, gateDialog } = useChange();
+  const { busy, change, error, success, gateDialog } = useChange(load);
   const [url, setUrl] = useState("");
   const [preview, setPreview] = useState<ManifestPreview | null>(null);
 
   const loading = load.status === "loading";
-  const loadError = load.status === "failed" ? load.error : null;
   const { sync, account } = splitAddons(rowsOf(load));
   const syncKeys = addonRowKeys(sync);
   const accountKeys = addonRowKeys(account);
@@ -46,19 +45,15 @@ export function AddonsScreen() {
       if (!answer.ok) throw answer.error || "Preview failed";
     });
 
-  const install = () => {
-    if (preview && !preview.ok) {
-      fail("Fix manifest URL before install");
-      return;
-    }
+  const install = () =>
     void change(async () => {
+      if (preview && !preview.ok) throw "Fix manifest URL before install";
       const row = await addonsInstall(url.trim());
       setUrl("");
       setPreview(null);
       void reload();
       return installedLine(row);
     });
-  };
 
   const toggle = (row: AddonRow) => {
     if (!row.manageable) return;
@@ -70,12 +65,14 @@ export function AddonsScreen() {
 
   const remove = (row: AddonRow) => {
     if (!row.manageable) return;
-    void change(async () => {
-      if (!window.confirm(`Remove add-on “${row.name}”?`)) return;
-      await addonsDelete(mutateRequest(row));
-      void reload();
-      return `Removed ${row.name}`;
-    });
+    void change(
+      async () => {
+        await addonsDelete(mutateRequest(row));
+        void reload();
+        return `Removed ${row.name}`;
+      },
+      { confirm: `Remove add-on “${row.name}”?` },
+    );
   };
 
   const repair = () =>
@@ -155,7 +152,7 @@ export function AddonsScreen() {
         </div>
       </section>
       {loading && <p className="muted">Loading add-ons…</p>}
-      <ResultLines error={loadError ?? error} success={loadError ? null : success} />
+      <ResultLines error={error} success={success} />
       <h2>Stream packages (Play)</h2>
       {syncEmpty && <p className="muted">No sync packages yet — install a stream add-on above.</p>}
       <ul className="item-list">{sync.map((row, i) => rowView(row, syncKeys[i]))}</ul>

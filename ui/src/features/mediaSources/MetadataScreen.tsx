@@ -1,10 +1,12 @@
 // Tracker connections (route "/media-sources/metadata"): connects this profile to Trakt or
 // Simkl by a code entered on the tracker's page, and turns connections on, off or away.
 
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { openUrl } from "../../shared/bridge";
 import { BrandIcon } from "../../shared/components/Brand";
 import { ErrorLine } from "../../shared/components/ErrorLine";
+import { loadLists } from "../../shared/listLoad";
+import { useSubject } from "../../shared/useSubject";
 import {
   belongsTo,
   pollSignIn,
@@ -25,8 +27,9 @@ import {
   type DeviceLogin,
   type MetadataConnection,
 } from "../trackers/trackers";
-import { hasAccountSession, useAccountGate } from "./accountGate";
+import { hasAccountSession } from "./accountGate";
 import { MediaSourcesFrame, ResultLines } from "./MediaSourcesFrame";
+import { useChange } from "./useChange";
 
 function connectionLine(row: MetadataConnection | undefined): string {
   return `${row?.hasToken ? "connected" : "not connected"}${row?.isActive ? " · active" : ""}`;
@@ -36,122 +39,95 @@ function OnOffBadge({ on }: { on: boolean }) {
   return <span className={`badge${on ? "" : " badge--warn"}`}>{on ? "on" : "off"}</span>;
 }
 
+const NOTHING_YET: [MetadataConnection[], DeviceLogin | null] = [[], null];
+
 export function MetadataScreen() {
   const [rows, setRows] = useState<MetadataConnection[]>([]);
   const [login, setLogin] = useState<DeviceLogin | null>(null);
   const [loading, setLoading] = useState(true);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [success, setSuccess] = useState<string | null>(null);
-  const alive = useRef(true);
-  const acting = useRef(false);
-  const { requireAccount, gateDialog } = useAccountGate();
+  const { busy, change, fail, succeed, error, success, gateDialog } = useChange(undefined, trackerErrorText);
+  // The rows come from the newest answer: a list read again after a failure is dropped once an
+  // action or a poll answered a later list, and everything is dropped once the screen is gone.
+  const lists = useSubject();
 
-  const relist = () =>
-    metadatasList().then(
-      (list) => alive.current && setRows(list),
-      () => undefined,
-    );
+  const showRows = (list: MetadataConnection[]) => {
+    lists.renew();
+    setRows(list);
+  };
+
+  const relist = () => {
+    lists
+      .renew()
+      .guard(metadatasList())
+      .then(setRows, () => undefined);
+  };
 
   useEffect(() => {
-    alive.current = true;
-    (async () => {
-      try {
-        if (!(await hasAccountSession())) return;
-        const [list, pending] = await Promise.all([metadatasList(), metadataConnectPending()]);
-        if (!alive.current) return;
-        setRows(list);
-        setLogin(pending);
-      } catch (e) {
-        if (alive.current) setError(trackerErrorText(e));
-      } finally {
-        if (alive.current) setLoading(false);
-      }
-    })();
-    return () => {
-      alive.current = false;
-    };
-  }, []);
+    lists
+      .lease()
+      .guard(loadLists(hasAccountSession, () => Promise.all([metadatasList(), metadataConnectPending()]), NOTHING_YET, trackerErrorText))
+      .then((load) => {
+        if (load.status === "ready") {
+          setRows(load.data[0]);
+          setLogin(load.data[1]);
+        } else if (load.status === "failed") {
+          fail(load.error);
+        }
+        setLoading(false);
+      });
+    // The screen loads once; `fail` writes the same lines whichever render made it.
+  }, [lists]);
 
   useEffect(() => {
     if (!login) return;
+    // Stopping the poll (the sign-in ended, the screen closed) reports nothing more.
     const report = (o: PollOutcome) => {
-      if (!alive.current) return;
       if (o.ends) setLogin(null);
-      if (o.rows) setRows(o.rows);
-      if (o.relist) void relist();
-      if (o.error) {
-        setError(o.error);
-        setSuccess(null);
-      } else if (o.success) {
-        setSuccess(o.success);
-        setError(null);
-      }
+      if (o.rows) showRows(o.rows);
+      if (o.relist) relist();
+      if (o.error) fail(o.error);
+      else if (o.success) succeed(o.success);
     };
     return pollSignIn(login, metadataConnectPoll, report);
   }, [login]);
 
-  /** One action at a time; a second started meanwhile is ignored. */
-  const act = async (work: () => Promise<void>, { clear = true, onFail }: { clear?: boolean; onFail?: () => void } = {}) => {
-    if (acting.current) return;
-    acting.current = true;
-    setBusy(true);
-    if (clear) {
-      setError(null);
-      setSuccess(null);
-    }
-    try {
-      await work();
-    } catch (e) {
-      if (alive.current) {
-        setError(trackerErrorText(e));
-        onFail?.();
-      }
-    } finally {
-      acting.current = false;
-      if (alive.current) setBusy(false);
-    }
-  };
-
-  const confirmSwitch = (providerId: string, label: string) => {
-    const question = switchQuestion(rows, providerId, label);
-    return question === null || window.confirm(question);
-  };
-
   const connect = (id: TrackerProviderId, label: string) =>
-    void act(async () => {
-      if (!(await requireAccount()) || !confirmSwitch(id, label)) return;
-      const started = await metadataConnectStart(id);
-      if (alive.current) setLogin(started);
-    });
+    void change(
+      async () => {
+        setLogin(await metadataConnectStart(id));
+      },
+      { confirm: switchQuestion(rows, id, label) },
+    );
 
   const cancel = () =>
-    void act(
+    void change(
       async () => {
         await metadataConnectCancel();
-        if (alive.current) setLogin(null);
+        setLogin(null);
       },
-      { clear: false },
+      { gate: false, clear: false },
     );
 
   const setActive = (row: MetadataConnection, active: boolean) =>
-    void act(
+    void change(
       async () => {
-        if (!(await requireAccount())) return;
-        if (active && !confirmSwitch(row.name.trim().toLowerCase(), row.name)) return;
-        const list = await metadataSetActive(row.id, active);
-        if (alive.current) setRows(list);
+        try {
+          showRows(await metadataSetActive(row.id, active));
+        } catch (e) {
+          relist();
+          throw e;
+        }
       },
-      { onFail: () => void relist() },
+      { confirm: active ? switchQuestion(rows, row.name.trim().toLowerCase(), row.name) : null },
     );
 
   const remove = (row: MetadataConnection) =>
-    void act(async () => {
-      if (!(await requireAccount())) return;
-      if (!window.confirm(`Remove the ${row.name} connection from this profile?`)) return;
-      const list = await metadataDelete(row.id);
-      if (alive.current) setRows(list);
-    });
+    void change(
+      async () => {
+        showRows(await metadataDelete(row.id));
+      },
+      { confirm: `Remove the ${row.name} connection from this profile?` },
+    );
 
   // The opener falls back to a new browsing context that cannot reach back into the page.
   const openVerification = (url: string) => openUrl(url, undefined, "noopener,noreferrer");

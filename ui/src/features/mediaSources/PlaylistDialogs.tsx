@@ -1,16 +1,55 @@
-// The two dialogs of the playlists screen: a playlist's details and its guide timer.
+// The two dialogs of the playlists screen: a playlist's details and its guide timer. Each is
+// about one playlist and asks native for it itself, so an answer for another playlist (a
+// dialog closed while it loaded, another opened since) never reaches it.
 
+import { useEffect, useState } from "react";
+import { errorText } from "../../shared/bridge";
 import { Modal } from "../../shared/components/Modal";
-import type { PlaylistInfo } from "../playlists/playlists";
-import { detailsItems, detailsLine, guideHoursOf } from "./playlistRules";
+import { toastError, toastSuccess } from "../../shared/toasts";
+import { useSubject } from "../../shared/useSubject";
+import { playlistsGetInterval, playlistsInfo, playlistsSetInterval, type PlaylistInfo, type PlaylistRow } from "../playlists/playlists";
+import { DEFAULT_GUIDE_HOURS, detailsItems, detailsLine, guideHoursEntry, guideTimerSavedText } from "./playlistRules";
 
-export interface DetailsState {
+interface DetailsState {
   info: PlaylistInfo;
   loading: boolean;
   error: string | null;
 }
 
-export function PlaylistDetailsDialog({ details, onClose }: { details: DetailsState; onClose: () => void }) {
+/** What the dialog shows of a row until its details answer. */
+function infoOfRow(row: PlaylistRow): PlaylistInfo {
+  return {
+    name: row.name,
+    playlistType: row.playlistType,
+    isPrimaryLiveTv: row.isPrimaryLiveTv,
+    enabledAsMediaSource: row.enabledAsMediaSource,
+    baseUrlHint: null,
+    status: null,
+    expDate: null,
+    expDateLabel: null,
+    maxConnections: null,
+    allowedOutputFormats: [],
+    timezone: null,
+    detail: null,
+    error: null,
+  };
+}
+
+/** The details of one playlist; draw it keyed by the playlist's id. */
+export function PlaylistDetailsDialog({ row, onClose }: { row: PlaylistRow; onClose: () => void }) {
+  const dialog = useSubject(row.id);
+  const [details, setDetails] = useState<DetailsState>(() => ({ info: infoOfRow(row), loading: true, error: null }));
+
+  useEffect(() => {
+    dialog
+      .lease()
+      .guard(playlistsInfo(row.id))
+      .then(
+        (answer) => setDetails({ info: answer, loading: false, error: null }),
+        (e: unknown) => setDetails((d) => ({ ...d, loading: false, error: errorText(e) })),
+      );
+  }, [dialog, row.id]);
+
   const { info } = details;
   return (
     <Modal label={`Playlist details ${info.name}`} onClose={onClose}>
@@ -43,19 +82,51 @@ export function PlaylistDetailsDialog({ details, onClose }: { details: DetailsSt
   );
 }
 
-export function GuideTimerDialog({
-  hours,
-  busy,
-  onHours,
-  onSave,
-  onClose,
-}: {
-  hours: number;
-  busy: boolean;
-  onHours: (hours: number) => void;
-  onSave: () => void;
-  onClose: () => void;
-}) {
+/**
+ * The guide timer of one playlist; draw it keyed by the playlist's id. Its Save is busy on its
+ * own; closing the dialog before the save is sent sends nothing, and a save that answers after
+ * the dialog closed only reports its toast.
+ */
+export function GuideTimerDialog({ row, requireAccount, onClose }: { row: PlaylistRow; requireAccount: () => Promise<boolean>; onClose: () => void }) {
+  const dialog = useSubject(row.id);
+  const [hours, setHours] = useState(DEFAULT_GUIDE_HOURS);
+  // What the field holds; empty while a number is half typed ("-"), so the field keeps it.
+  const [text, setText] = useState(String(DEFAULT_GUIDE_HOURS));
+  const [busy, setBusy] = useState(false);
+
+  const show = (next: number) => {
+    setHours(next);
+    setText(String(next));
+  };
+
+  useEffect(() => {
+    dialog
+      .lease()
+      .guard(playlistsGetInterval(row.id).catch(() => DEFAULT_GUIDE_HOURS))
+      .then(show);
+  }, [dialog, row.id]);
+
+  const save = async () => {
+    const lease = dialog.lease();
+    setBusy(true);
+    if (!(await lease.guard(requireAccount()))) {
+      setBusy(false);
+      return;
+    }
+    const sent = playlistsSetInterval(row.id, hours);
+    // The toast tells what became of the setting, also once the dialog is closed.
+    sent.then(
+      () => toastSuccess(guideTimerSavedText(hours)),
+      (e: unknown) => toastError(errorText(e)),
+    );
+    try {
+      await lease.guard(sent);
+      onClose();
+    } catch {
+      setBusy(false);
+    }
+  };
+
   return (
     <Modal label="Guide timer" onClose={onClose}>
       <h2 className="modal__title">Guide timer</h2>
@@ -68,12 +139,16 @@ export function GuideTimerDialog({
           type="number"
           min={0}
           max={168}
-          value={String(hours)}
-          onChange={(e) => onHours(guideHoursOf(e.target.value))}
+          value={text}
+          onChange={(e) => {
+            const entry = guideHoursEntry(e.target.value, e.target.validity?.badInput === true);
+            setHours(entry.hours);
+            setText(entry.text);
+          }}
         />
       </label>
       <div className="modal__actions">
-        <button type="button" className="btn btn--primary" disabled={busy} onClick={onSave}>
+        <button type="button" className="btn btn--primary" disabled={busy} onClick={() => void save()}>
           Save
         </button>
         <button type="button" className="btn" onClick={onClose}>

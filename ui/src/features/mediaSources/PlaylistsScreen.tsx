@@ -4,16 +4,14 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { errorText } from "../../shared/bridge";
 import { toastError, toastSuccess } from "../../shared/toasts";
-import { playlistsDelete, playlistsGetInterval, playlistsInfo, playlistsList, playlistsSetInterval, type PlaylistRow } from "../playlists/playlists";
+import { playlistsDelete, playlistsList, type PlaylistRow } from "../playlists/playlists";
 import { rowsOf } from "../../shared/listLoad";
 import { MediaSourcesFrame, ResultLines } from "./MediaSourcesFrame";
 import { PlaylistAddPanel } from "./PlaylistAddPanel";
-import { GuideTimerDialog, PlaylistDetailsDialog, type DetailsState } from "./PlaylistDialogs";
+import { GuideTimerDialog, PlaylistDetailsDialog } from "./PlaylistDialogs";
 import { forceUpdatePlaylist, runForceUpdate, setPlaylistRoles } from "./playlistOps";
 import {
   canUpdate,
-  DEFAULT_GUIDE_HOURS,
-  guideTimerSavedText,
   isLocalM3u,
   mediaSourceCount,
   menuPlacement,
@@ -70,20 +68,17 @@ function ActionMenu({ anchor, entries, separatorBefore, onClose }: { anchor: HTM
 }
 
 export function PlaylistsScreen() {
-  const { load, reload } = useListLoad<PlaylistRow[]>(playlistsList, []);
-  const { busy, change, fail, clearError, error, success, gateDialog, requireAccount } = useChange();
-  const [rows, setRows] = useState<PlaylistRow[] | null>(null);
+  const { load, reload, update } = useListLoad<PlaylistRow[]>(playlistsList, []);
+  const { busy, change, fail, clearError, error, success, gateDialog, requireAccount } = useChange(load);
   const [updating, setUpdating] = useState<number | null>(null);
   const [menu, setMenu] = useState<{ id: number; anchor: HTMLElement } | null>(null);
-  const [details, setDetails] = useState<DetailsState | null>(null);
-  const [timer, setTimer] = useState<{ id: number; hours: number } | null>(null);
-  const [timerBusy, setTimerBusy] = useState(false);
+  const [details, setDetails] = useState<PlaylistRow | null>(null);
+  const [timer, setTimer] = useState<PlaylistRow | null>(null);
 
-  // The loaded list is shown until a change answers a newer one.
-  useEffect(() => setRows(null), [load]);
-  const shown = rows ?? rowsOf(load);
+  const shown = rowsOf(load);
   const loading = load.status === "loading";
-  const loadError = load.status === "failed" ? load.error : null;
+  /** Shows the list a role change answered. */
+  const showRows = (rows: PlaylistRow[]) => update(() => rows);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -97,35 +92,38 @@ export function PlaylistsScreen() {
   }, []);
 
   /** A change from the row menu: the menu closes; a failure also raises a toast. */
-  const menuChange = (work: () => Promise<void>) => {
+  const menuChange = (work: () => Promise<void>, confirm: string | null = null) => {
     setMenu(null);
-    void change(async () => {
-      try {
-        await work();
-      } catch (e) {
-        toastError(errorText(e));
-        throw e;
-      }
-    });
+    void change(
+      async () => {
+        try {
+          await work();
+        } catch (e) {
+          toastError(errorText(e));
+          throw e;
+        }
+      },
+      { confirm },
+    );
   };
 
   const setPrimary = (row: PlaylistRow) =>
     menuChange(async () => {
-      setRows(await setPlaylistRoles({ id: row.id, isPrimaryLiveTv: true }));
+      showRows(await setPlaylistRoles({ id: row.id, isPrimaryLiveTv: true }));
       toastSuccess(`“${row.name}” is now Primary — Live will rebind`);
       if (!isLocalM3u(row.playlistType)) void forceUpdatePlaylist(row.id, true).catch(() => undefined);
     });
 
   const setSecondary = (row: PlaylistRow) =>
     menuChange(async () => {
-      setRows(await setPlaylistRoles({ id: row.id, enabledAsMediaSource: true }));
+      showRows(await setPlaylistRoles({ id: row.id, enabledAsMediaSource: true }));
       toastSuccess(`“${row.name}” is now Secondary`);
       if (!isLocalM3u(row.playlistType)) void forceUpdatePlaylist(row.id, false).catch(() => undefined);
     });
 
   const removeSecondary = (row: PlaylistRow) =>
     menuChange(async () => {
-      setRows(await setPlaylistRoles({ id: row.id, enabledAsMediaSource: false, replaceMediaSourceId: null }));
+      showRows(await setPlaylistRoles({ id: row.id, enabledAsMediaSource: false, replaceMediaSourceId: null }));
       toastSuccess(`“${row.name}” disabled as Secondary`);
     });
 
@@ -140,57 +138,20 @@ export function PlaylistsScreen() {
 
   const showDetails = (row: PlaylistRow) => {
     setMenu(null);
-    const info = {
-      name: row.name,
-      playlistType: row.playlistType,
-      isPrimaryLiveTv: row.isPrimaryLiveTv,
-      enabledAsMediaSource: row.enabledAsMediaSource,
-      baseUrlHint: null,
-      status: null,
-      expDate: null,
-      expDateLabel: null,
-      maxConnections: null,
-      allowedOutputFormats: [],
-      timezone: null,
-      detail: null,
-      error: null,
-    };
-    setDetails({ info, loading: true, error: null });
-    playlistsInfo(row.id).then(
-      (answer) => setDetails((d) => (d ? { info: answer, loading: false, error: null } : d)),
-      (e: unknown) => setDetails((d) => (d ? { ...d, loading: false, error: errorText(e) } : d)),
-    );
+    setDetails(row);
   };
 
   const openTimer = async (row: PlaylistRow) => {
     setMenu(null);
-    if (!(await requireAccount())) return;
-    setTimer({ id: row.id, hours: DEFAULT_GUIDE_HOURS });
-    const hours = await playlistsGetInterval(row.id).catch(() => DEFAULT_GUIDE_HOURS);
-    setTimer((t) => (t && t.id === row.id ? { ...t, hours } : t));
-  };
-
-  const saveTimer = async () => {
-    if (!timer || !(await requireAccount())) return;
-    setTimerBusy(true);
-    try {
-      await playlistsSetInterval(timer.id, timer.hours);
-      toastSuccess(guideTimerSavedText(timer.hours));
-      setTimer(null);
-    } catch (e) {
-      toastError(errorText(e));
-    } finally {
-      setTimerBusy(false);
-    }
+    if (await requireAccount()) setTimer(row);
   };
 
   const remove = (row: PlaylistRow) =>
     menuChange(async () => {
-      if (!window.confirm(`Delete playlist “${row.name}”?`)) return;
       await playlistsDelete(row.id);
       toastSuccess(`Deleted ${row.name}`);
       void reload();
-    });
+    }, `Delete playlist “${row.name}”?`);
 
   const entriesOf = (row: PlaylistRow): MenuEntry[] => {
     const roles = playlistRoleActions(row);
@@ -228,7 +189,7 @@ export function PlaylistsScreen() {
         <PlaylistAddPanel busy={busy} change={change} requireAccount={requireAccount} onAdded={() => void reload()} />
       </section>
       {loading && <p className="muted">Loading playlists…</p>}
-      <ResultLines error={loadError ?? error} success={loadError ? null : success} />
+      <ResultLines error={error} success={success} />
       <h2>
         Playlists <span className="muted">{`(${mediaSourceCount(shown)}/2 enabled · Primary + Secondary)`}</span>
       </h2>
@@ -269,16 +230,8 @@ export function PlaylistsScreen() {
       <button type="button" className="btn" disabled={loading || busy} onClick={() => void reload()}>
         Refresh
       </button>
-      {details && <PlaylistDetailsDialog details={details} onClose={() => setDetails(null)} />}
-      {timer && (
-        <GuideTimerDialog
-          hours={timer.hours}
-          busy={timerBusy}
-          onHours={(hours) => setTimer((t) => (t ? { ...t, hours } : t))}
-          onSave={() => void saveTimer()}
-          onClose={() => setTimer(null)}
-        />
-      )}
+      {details && <PlaylistDetailsDialog key={details.id} row={details} onClose={() => setDetails(null)} />}
+      {timer && <GuideTimerDialog key={timer.id} row={timer} requireAccount={requireAccount} onClose={() => setTimer(null)} />}
       {gateDialog}
     </MediaSourcesFrame>
   );

@@ -47,32 +47,36 @@ function keyPlaceholder(form: ResolverForm): string {
   return form.name === "pikpak" ? "Refresh token, or email:password" : "Paste API key";
 }
 
+/** The lists with one resolver's switch set to `active`. */
+function withActive(lists: Loaded, id: number, active: boolean): Loaded {
+  return { ...lists, rows: lists.rows.map((r) => (r.id === id ? { ...r, isActive: active } : r)) };
+}
+
 export function ResolversScreen() {
-  const { load, reload } = useListLoad(fetchAll, EMPTY);
-  const { busy, change, fail, error, success, setSuccess, gateDialog, requireAccount } = useChange();
+  const { load, reload, update } = useListLoad(fetchAll, EMPTY);
+  const { busy, change, error, success, clearSuccess, gateDialog } = useChange(load);
   const [form, setForm] = useState<ResolverForm | null>(null);
   const [check, setCheck] = useState<string | null>(null);
   const [orionUrl, setOrionUrl] = useState("");
-  // Switches flipped on screen before their save answers.
-  const [flipped, setFlipped] = useState<Record<number, boolean>>({});
 
   const loading = load.status === "loading";
   const data = load.status === "ready" ? load.data : EMPTY;
-  const loadError = load.status === "failed" ? load.error : null;
 
-  const open = async (next: ResolverForm) => {
-    if (!(await requireAccount())) return;
-    setForm(next);
-    setCheck(null);
-    setSuccess(null);
-  };
+  const open = (next: ResolverForm) =>
+    void change(
+      async () => {
+        setForm(next);
+        setCheck(null);
+        clearSuccess();
+      },
+      { clear: false },
+    );
 
-  const openNew = () => void open({ id: null, name: data.providers[0]?.id ?? "torbox", credential: "", active: true, addToCloud: true });
-  const openEdit = (row: ResolverRow) =>
-    void open({ id: row.id, name: row.name, credential: "", active: row.isActive, addToCloud: row.addToCloud !== false });
+  const openNew = () => open({ id: null, name: data.providers[0]?.id ?? "torbox", credential: "", active: true, addToCloud: true });
+  const openEdit = (row: ResolverRow) => open({ id: row.id, name: row.name, credential: "", active: row.isActive, addToCloud: row.addToCloud !== false });
 
   const validate = (f: ResolverForm) =>
-    change(async () => {
+    void change(async () => {
       if (!f.credential.trim()) {
         setCheck("Enter an API key to validate.");
         return;
@@ -84,40 +88,40 @@ export function ResolversScreen() {
       }
     });
 
-  const save = (f: ResolverForm) => {
-    const key = f.credential.trim();
-    if (f.id === null && !key) {
-      fail("API key is required for a new resolver.");
-      return;
-    }
+  const save = (f: ResolverForm) =>
     void change(async () => {
+      const key = f.credential.trim();
+      if (f.id === null && !key) throw "API key is required for a new resolver.";
       await resolversUpsert({ id: f.id, name: f.name, credential: key || null, active: f.active, addToCloud: f.addToCloud, skipValidate: !key });
       setForm(null);
       void reload();
       return resolverSavedLine(f.name, f.id === null, f.active, f.addToCloud);
     });
-  };
 
   const remove = (f: ResolverForm) => {
     if (f.id === null) return;
     const id = f.id;
-    void change(async () => {
-      if (!window.confirm(`Delete resolver “${f.name}”?`)) return;
-      await resolversDelete(id);
-      setForm(null);
-      void reload();
-      return `Deleted ${f.name}`;
-    });
+    void change(
+      async () => {
+        await resolversDelete(id);
+        setForm(null);
+        void reload();
+        return `Deleted ${f.name}`;
+      },
+      { confirm: `Delete resolver “${f.name}”?` },
+    );
   };
 
+  // The switch is the row's own state: flipped on screen at once, put back when the save
+  // fails, and replaced by the next load.
   const toggle = (row: ResolverRow) => {
-    const active = !(flipped[row.id] ?? row.isActive);
+    const active = !row.isActive;
     void change(async () => {
-      setFlipped((m) => ({ ...m, [row.id]: active }));
+      update((lists) => withActive(lists, row.id, active));
       try {
         await resolversUpsert({ id: row.id, name: row.name, credential: null, active, addToCloud: row.addToCloud !== false, skipValidate: true });
       } catch (e) {
-        setFlipped((m) => ({ ...m, [row.id]: !active }));
+        update((lists) => withActive(lists, row.id, row.isActive));
         throw e;
       }
       setForm((f) => (f && f.id === row.id ? { ...f, active } : f));
@@ -125,27 +129,25 @@ export function ResolversScreen() {
     });
   };
 
-  const saveOrion = () => {
-    const url = orionUrl.trim();
-    if (!url) {
-      fail("Paste Orion manifest URL (from Orionoid after authorize).");
-      return;
-    }
+  const saveOrion = () =>
     void change(async () => {
+      const url = orionUrl.trim();
+      if (!url) throw "Paste Orion manifest URL (from Orionoid after authorize).";
       const row = await orionInstall(url);
       setOrionUrl("");
       void reload();
       return `Orion saved · ${row.urlHint || row.name}`;
     });
-  };
 
   const removeOrion = (row: AddonRow) =>
-    void change(async () => {
-      if (!window.confirm("Remove Orion from this account?")) return;
-      await addonsDelete({ source: row.source || "sync", id: row.id, packageUrl: row.packageUrl ?? null });
-      void reload();
-      return "Orion removed";
-    });
+    void change(
+      async () => {
+        await addonsDelete({ source: row.source || "sync", id: row.id, packageUrl: row.packageUrl ?? null });
+        void reload();
+        return "Orion removed";
+      },
+      { confirm: "Remove Orion from this account?" },
+    );
 
   const providerChoices = data.providers.length ? data.providers : form ? [{ id: form.name, label: form.name }] : [];
 
@@ -164,7 +166,7 @@ export function ResolversScreen() {
         </button>
       </div>
       {loading && <p className="muted">Loading resolvers…</p>}
-      <ResultLines error={loadError ?? error} success={loadError ? null : success} />
+      <ResultLines error={error} success={success} />
       {form && (
         <form className="settings-form" onSubmit={(e) => e.preventDefault()}>
           <h2>{form.id === null ? "Add resolver" : `Edit ${form.name}`}</h2>
@@ -222,14 +224,14 @@ export function ResolversScreen() {
       )}
       <ul className="item-list">
         {data.rows.map((row) => {
-          const active = flipped[row.id] ?? row.isActive;
+          const active = row.isActive;
           return (
             <li key={row.id} className="item-row">
               <span className="item-row__text">
                 <span>
                   <BrandIcon name={row.name} /> {row.name}
                 </span>
-                <span className="muted">{resolverRowLine({ ...row, isActive: active })}</span>
+                <span className="muted">{resolverRowLine(row)}</span>
               </span>
               <span className="item-row__actions">
                 <button

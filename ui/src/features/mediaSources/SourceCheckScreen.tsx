@@ -3,6 +3,7 @@
 
 import { useEffect, useState } from "react";
 import { currentSession, profileIdOf } from "../../shared/session";
+import { useSubject } from "../../shared/useSubject";
 import type { SmokePillar } from "./mediaSources";
 import { MediaSourcesFrame, ResultLines } from "./MediaSourcesFrame";
 import { pillarLine } from "./mediaSourcesTexts";
@@ -14,21 +15,22 @@ export function SourceCheckScreen() {
   const [pillars, setPillars] = useState<SmokePillar[]>([]);
   const [lastRun, setLastRun] = useState<number | null>(null);
   const { busy, change, error, gateDialog } = useChange();
+  // The cached record read for the profile in use; a read for another profile is dropped.
+  const cached = useSubject(profileId);
 
   useEffect(() => {
-    let alive = true;
-    readSourceCheck(profileId).then(
-      (record) => {
-        if (!alive || !record) return;
-        setPillars(record.pillars ?? []);
-        setLastRun(record.at);
-      },
-      () => undefined,
-    );
-    return () => {
-      alive = false;
-    };
-  }, [profileId]);
+    cached
+      .lease()
+      .guard(readSourceCheck(profileId))
+      .then(
+        (record) => {
+          if (!record) return;
+          setPillars(record.pillars ?? []);
+          setLastRun(record.at);
+        },
+        () => undefined,
+      );
+  }, [cached, profileId]);
 
   const check = () =>
     change(async () => {

@@ -165,6 +165,16 @@ export function guideHoursOf(text: string): number {
   return Math.min(168, Math.max(0, Math.trunc(n)));
 }
 
+/**
+ * What the hours field holds and shows for what was typed. A number field reads a number
+ * half typed ("-" on the way to "-3") as empty and marks it a bad input: that entry holds 24
+ * but shows nothing of its own, so the field keeps the typed sign for the next key.
+ */
+export function guideHoursEntry(value: string, halfTyped: boolean): { hours: number; text: string } {
+  const hours = guideHoursOf(value);
+  return { hours, text: halfTyped ? "" : String(hours) };
+}
+
 export function guideTimerSavedText(hours: number): string {
   return hours <= 0
     ? "Saved. Automatic EPG refresh is off. Use Force update when you want a full refresh."

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { setSession } from "../../shared/session";
+import { setSession, type PageSession } from "../../shared/session";
+import { deferred } from "../../shared/testing/deferred";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { rebindProfile } from "../account/rebindProfile";
 import { readSourceCheck, runSourceCheck } from "./sourceCheck";
@@ -23,6 +24,23 @@ describe("media-source check cache", () => {
     await rebindProfile({ previousProfileId: "p2", nextProfileId: "p1" });
     expect(await readSourceCheck("p2")).toBeNull();
     expect(await readSourceCheck("p1")).toEqual({ at: 1234, pillars });
+  });
+
+  it.each([
+    ["names the profile it ran for", "p1"],
+    ["names no profile", null],
+  ])("a check whose late answer %s writes nothing once another profile is in use", async (_how, answered) => {
+    const account = (profileId: string): PageSession => ({ signedIn: true, sessionKind: "account", displayName: "a", profileId, isKidProfile: false, source: "cloud" });
+    setSession(account("p1"));
+    const answer = deferred<unknown>();
+    stores().native.on("media_sources_smoke", () => answer.promise);
+    let settled = false;
+    void runSourceCheck(() => 7).finally(() => (settled = true));
+    setSession(account("p2"));
+    answer.resolve({ profileId: answered, pillars });
+    await new Promise((r) => setTimeout(r, 0));
+    expect(stores().native.callsOf("cache_write")).toEqual([]);
+    expect(settled).toBe(false);
   });
 
   it("writes nothing without any profile and reads a damaged entry as none", async () => {

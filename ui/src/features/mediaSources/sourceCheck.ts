@@ -1,9 +1,10 @@
 // The media-source check and its cache: the last answer is kept per profile and forgotten
-// when the page leaves that profile.
+// when the page leaves that profile. A check answers only the profile it ran for: once
+// another profile (or none) is in use, its late answer is dropped and writes nothing.
 
 import { errorText } from "../../shared/bridge";
 import { cleanProfileId } from "../../shared/prefs";
-import { currentSession } from "../../shared/session";
+import { currentSession, profileLease } from "../../shared/session";
 import { cacheRead, cacheWrite } from "../../shared/shell";
 import { cacheKeys } from "../../shared/storageKeys";
 import { mediaSourcesSmoke, type SmokeAnswer, type SmokePillar } from "./mediaSources";
@@ -19,11 +20,14 @@ export interface SourceCheckRecord {
  * the record of the last run.
  */
 export async function runSourceCheck(now: () => number = Date.now): Promise<SmokeAnswer> {
-  const answer = await mediaSourcesSmoke();
+  const profile = profileLease();
+  const answer = await profile.guard(mediaSourcesSmoke());
   const id = cleanProfileId(answer?.profileId) ?? cleanProfileId(currentSession()?.profileId);
   if (id) {
-    await cacheWrite(cacheKeys.sourceCheck(id), { at: now(), pillars: answer.pillars }).catch((e) =>
-      console.warn("[Brivanta]", "source check not cached", errorText(e)),
+    await profile.guard(
+      cacheWrite(cacheKeys.sourceCheck(id), { at: now(), pillars: answer.pillars }).catch((e) =>
+        console.warn("[Brivanta]", "source check not cached", errorText(e)),
+      ),
     );
   }
   return answer;

@@ -1,36 +1,74 @@
-// A change on a media-sources screen: it passes the account gate first, runs busy, and ends
-// with one success line or one error line.
+// A change on a media-sources screen: busy from the press on, so a second press while one
+// runs does nothing; it passes the account gate and its confirmation first, clears the result
+// lines when it starts and ends with one success line or one error line. The lines tell the
+// latest thing: a list load's failure is shown there too, and the next line replaces it.
+// Once the screen has gone, nothing of a change is written back.
 
-import { useState } from "react";
-import { useBusyAction } from "../../shared/useBusyAction";
+import { useEffect, useRef, useState } from "react";
+import { errorText } from "../../shared/bridge";
+import type { ListLoad } from "../../shared/listLoad";
+import { useSubject } from "../../shared/useSubject";
 import { useAccountGate } from "./accountGate";
 
-export function useChange() {
-  const { busy, run, isAlive } = useBusyAction();
+export interface ChangeOptions {
+  /** Passes the account gate first (default true). */
+  gate?: boolean;
+  /** Clears the result lines when the change starts (default true). */
+  clear?: boolean;
+  /** Asked after the gate; declining cancels the change and leaves the screen as it was. */
+  confirm?: string | null;
+}
+
+/** Runs `work`; its answer (a text) becomes the success line, its failure the error line. */
+export type RunChange = (work: () => Promise<string | null | void>, options?: ChangeOptions) => Promise<void>;
+
+interface Lines {
+  error: string | null;
+  success: string | null;
+  /** The error line is a list load's failure, which the next load takes away. */
+  fromLoad: boolean;
+}
+
+const NO_LINES: Lines = { error: null, success: null, fromLoad: false };
+
+export function useChange(load?: ListLoad<unknown>, textOf: (failure: unknown) => string = errorText) {
+  const screen = useSubject();
+  const running = useRef(false);
+  const [busy, setBusy] = useState(false);
+  const [lines, setLines] = useState<Lines>(NO_LINES);
   const { requireAccount, gateDialog } = useAccountGate();
-  const [error, setError] = useState<string | null>(null);
-  const [success, setSuccess] = useState<string | null>(null);
 
-  /** Runs `work` behind the gate; its answer (a text) becomes the success line. */
-  const change = async (work: () => Promise<string | null | void>) => {
-    if (!(await requireAccount())) return;
-    await run(async () => {
-      const line = await work();
-      if (!isAlive()) return;
-      setError(null);
-      setSuccess(line ?? null);
-    }, (text) => {
-      setSuccess(null);
-      setError(text);
-    });
+  useEffect(() => {
+    if (!load) return;
+    if (load.status === "failed") setLines({ error: load.error, success: null, fromLoad: true });
+    else setLines((shown) => (shown.fromLoad ? NO_LINES : shown));
+  }, [load]);
+
+  const change: RunChange = async (work, { gate = true, clear = true, confirm = null } = {}) => {
+    if (running.current) return;
+    running.current = true;
+    setBusy(true);
+    const lease = screen.lease();
+    try {
+      if (gate && !(await lease.guard(requireAccount()))) return;
+      if (confirm && !window.confirm(confirm)) return;
+      if (clear) setLines(NO_LINES);
+      const line = await lease.guard(work());
+      if (line) setLines({ error: null, success: line, fromLoad: false });
+    } catch (e) {
+      setLines({ error: textOf(e), success: null, fromLoad: false });
+    } finally {
+      running.current = false;
+      setBusy(false);
+    }
   };
 
-  const fail = (text: string) => {
-    setSuccess(null);
-    setError(text);
-  };
+  /** Shows `text` as the error line, outside a change. */
+  const fail = (text: string) => setLines({ error: text, success: null, fromLoad: false });
+  /** Shows `text` as the success line, outside a change. */
+  const succeed = (text: string) => setLines({ error: null, success: text, fromLoad: false });
+  const clearError = () => setLines((shown) => ({ ...shown, error: null, fromLoad: false }));
+  const clearSuccess = () => setLines((shown) => ({ ...shown, success: null }));
 
-  const clearError = () => setError(null);
-
-  return { busy, change, fail, clearError, error, success, setSuccess, gateDialog, requireAccount };
+  return { busy, change, fail, succeed, clearError, clearSuccess, error: lines.error, success: lines.success, gateDialog, requireAccount };
 }

@@ -1,29 +1,31 @@
-// A screen's lists, loaded on opening and again on request (see listLoad for the rules).
+// A screen's lists, loaded on opening and again on request; the newest load or change wins
+// (see listLoad for the rules).
 
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { hasAccountSession } from "./accountGate";
-import { loadLists, type ListLoad } from "../../shared/listLoad";
+import { ListRuns, loadLists, type ListLoad } from "../../shared/listLoad";
 
-export function useListLoad<T>(fetch: () => Promise<T>, empty: T): { load: ListLoad<T>; reload: () => Promise<void> } {
+export interface ScreenLists<T> {
+  load: ListLoad<T>;
+  reload: () => Promise<void>;
+  /** Shows the lists as a change left them; a load still running is dropped. */
+  update: (edit: (shown: T) => T) => void;
+}
+
+export function useListLoad<T>(fetch: () => Promise<T>, empty: T, textOf?: (failure: unknown) => string): ScreenLists<T> {
   const [load, setLoad] = useState<ListLoad<T>>({ status: "loading" });
-  const alive = useRef(true);
   const fetchRef = useRef(fetch);
   fetchRef.current = fetch;
-  const emptyRef = useRef(empty);
-
-  const reload = useCallback(async () => {
-    setLoad({ status: "loading" });
-    const next = await loadLists(hasAccountSession, () => fetchRef.current(), emptyRef.current);
-    if (alive.current) setLoad(next);
-  }, []);
+  const runsRef = useRef<ListRuns<T> | null>(null);
+  if (runsRef.current === null) {
+    runsRef.current = new ListRuns<T>(setLoad, () => loadLists(hasAccountSession, () => fetchRef.current(), empty, textOf), empty);
+  }
+  const runs = runsRef.current;
 
   useEffect(() => {
-    alive.current = true;
-    void reload();
-    return () => {
-      alive.current = false;
-    };
-  }, [reload]);
+    void runs.start();
+    return () => runs.end();
+  }, [runs]);
 
-  return { load, reload };
+  return { load, reload: () => runs.reload(), update: (edit) => runs.update(edit) };
 }

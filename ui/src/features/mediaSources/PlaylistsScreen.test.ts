@@ -1,0 +1,143 @@
+// @vitest-environment happy-dom
+import { act } from "react";
+import { afterEach, describe, expect, it } from "vitest";
+import { deferred, type Deferred } from "../../shared/testing/deferred";
+import { settle } from "../../shared/testing/dom";
+import { useNativeStores } from "../../shared/testing/nativeStores";
+import { PlaylistsScreen } from "./PlaylistsScreen";
+import { ACCOUNT_STATUS, button, drawScreen, field, press, typeInto, unmountScreens } from "./screenTesting";
+
+const stores = useNativeStores();
+afterEach(unmountScreens);
+
+const row = (id: number, name: string, roles: { isPrimaryLiveTv?: boolean; enabledAsMediaSource?: boolean }) => ({
+  id,
+  name,
+  playlistType: "xc_api",
+  isActive: true,
+  isPrimaryLiveTv: roles.isPrimaryLiveTv ?? false,
+  enabledAsMediaSource: roles.enabledAsMediaSource ?? false,
+  catalogCached: true,
+});
+const ROWS = [row(1, "Panel A", { isPrimaryLiveTv: true, enabledAsMediaSource: true }), row(2, "Panel B", { enabledAsMediaSource: true })];
+
+function playlistsWorld() {
+  const { native } = stores();
+  native.on("playlists_list", () => ROWS);
+  return native;
+}
+
+async function openFromMenu(rowName: string, entry: string) {
+  const actions = [...document.querySelectorAll<HTMLButtonElement>(".item-row")].find((li) => li.textContent?.startsWith(rowName));
+  await act(async () => actions!.querySelector<HTMLButtonElement>("button[aria-haspopup=menu]")!.click());
+  await settle();
+  await press(entry);
+}
+
+const dialogTitle = () => document.querySelector(".modal__title")?.textContent ?? null;
+
+describe("one change per press", () => {
+  it("two quick presses on Add while the account check runs send one playlists_create", async () => {
+    const native = playlistsWorld();
+    native.on("playlists_create", ({ request }) => ({ ...row(3, String((request as { name: string }).name), {}), playlistType: "generic_m3u" }));
+    await drawScreen(native, PlaylistsScreen);
+    await press("Add playlist");
+    await press("M3U Playlist");
+    await typeInto(field("Playlist name"), "News");
+    await typeInto(field("M3U link"), "https://lists.example.org/news.m3u8");
+    const gate = deferred<unknown>();
+    native.on("auth_get_status", () => gate.promise);
+    await press("Add");
+    await press("Add");
+    gate.resolve(ACCOUNT_STATUS);
+    await settle();
+    expect(native.callsOf("playlists_create")).toHaveLength(1);
+  });
+});
+
+describe("a dialog keeps its playlist", () => {
+  it("the details dialog shows only its own playlist's answer", async () => {
+    const native = playlistsWorld();
+    const answers = new Map<number, Deferred<unknown>>();
+    native.on("playlists_info", ({ id }) => {
+      const answer = deferred<unknown>();
+      answers.set(Number(id), answer);
+      return answer.promise;
+    });
+    await drawScreen(native, PlaylistsScreen);
+    await openFromMenu("Panel A", "Playlist details");
+    await press("Close");
+    await openFromMenu("Panel B", "Playlist details");
+    const info = (name: string, status: string) => ({ ...ROWS[0], name, status, baseUrlHint: null, allowedOutputFormats: [], detail: null, error: null });
+    answers.get(1)!.resolve(info("Panel A", "Expired"));
+    answers.get(2)!.reject("Panel unreachable");
+    await settle();
+    expect(dialogTitle()).toBe("Panel B");
+    expect(document.body.textContent).toContain("Panel unreachable");
+    expect(document.body.textContent).not.toContain("Expired");
+  });
+
+  it("Cancel before the timer's save is sent saves nothing", async () => {
+    const native = playlistsWorld();
+    native.on("playlists_get_interval", () => 12);
+    native.on("playlists_set_interval", () => null);
+    await drawScreen(native, PlaylistsScreen);
+    await openFromMenu("Panel A", "Guide timer");
+    const gate = deferred<unknown>();
+    native.on("auth_get_status", () => gate.promise);
+    await press("Save");
+    await press("Cancel");
+    gate.resolve(ACCOUNT_STATUS);
+    await settle();
+    expect(native.callsOf("playlists_set_interval")).toEqual([]);
+  });
+
+  it("a timer save that answers after its dialog closed leaves the next row's dialog open and idle", async () => {
+    const native = playlistsWorld();
+    native.on("playlists_get_interval", () => 12);
+    const saved = deferred<unknown>();
+    native.on("playlists_set_interval", () => saved.promise);
+    await drawScreen(native, PlaylistsScreen);
+    await openFromMenu("Panel A", "Guide timer");
+    await press("Save");
+    await press("Cancel");
+    await openFromMenu("Panel B", "Guide timer");
+    saved.resolve(null);
+    await settle();
+    expect(dialogTitle()).toBe("Guide timer");
+    expect(button("Save").disabled).toBe(false);
+    expect(native.callsOf("playlists_set_interval").map((c) => c.args)).toEqual([{ id: 1, intervalHours: 12 }]);
+  });
+});
+
+/**
+ * Types into a number field as the window does: each key adds to what the field shows, a
+ * number half typed reads as "" with a bad input, and what the page writes back replaces it.
+ */
+async function typeKeys(input: HTMLInputElement, keys: string): Promise<void> {
+  let shown = "";
+  for (const key of [...keys, ...(keys === "" ? [""] : [])]) {
+    shown += key;
+    const complete = shown === "" || Number.isFinite(Number(shown));
+    Object.defineProperty(input, "validity", { configurable: true, get: () => ({ badInput: !complete }) });
+    const sent = complete ? shown : "";
+    await typeInto(input, sent);
+    if (input.value !== sent) shown = input.value;
+  }
+}
+
+describe("the guide timer's hours field", () => {
+  it.each([
+    ["-3", "0"],
+    ["500", "168"],
+    ["", "24"],
+  ])("typing %j shows %s", async (keys, shows) => {
+    const native = playlistsWorld();
+    native.on("playlists_get_interval", () => 12);
+    await drawScreen(native, PlaylistsScreen);
+    await openFromMenu("Panel A", "Guide timer");
+    const hours = field("Hours");
+    await typeKeys(hours, keys);
+    expect(hours.value).toBe(shows);
+  });
+});
