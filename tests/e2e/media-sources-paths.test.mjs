@@ -5,9 +5,9 @@
 
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { startFakeCloud } from "./fake-cloud.mjs";
 import { Key } from "selenium-webdriver";
-import { By, startApp, waitUntil } from "./harness.mjs";
+import { By, waitUntil } from "./harness.mjs";
+import { fillNewXtreamPlaylist, go, input, press, startSettingsWorld } from "./settings-world.mjs";
 
 const EMAIL = "sources@example.com";
 const PASSWORD = "open sesame";
@@ -16,14 +16,7 @@ let cloud;
 let app;
 
 before(async () => {
-  cloud = await startFakeCloud({ settingsWorld: { email: EMAIL, password: PASSWORD } });
-  app = await startApp({ name: "media-sources-paths", env: cloud.env });
-  await app.waitForReady();
-  await app.invokeOk("auth_login", { email: EMAIL, password: PASSWORD });
-  await app.invokeOk("auth_select_profile", { profileId: "p-main", pin: null });
-  // The page takes the signed-in profile from the native session when it starts again.
-  await app.driver.navigate().refresh();
-  await app.waitForReady();
+  ({ cloud, app } = await startSettingsWorld({ name: "media-sources-paths", email: EMAIL, password: PASSWORD }));
 });
 
 after(async () => {
@@ -31,55 +24,15 @@ after(async () => {
   await cloud?.stop();
 });
 
-async function go(route, text) {
-  await app.driver.executeScript(`location.hash = ${JSON.stringify(route)}`);
-  await app.waitForPageText(text);
-}
-
-/** The input of the label whose caption (its span, else its text) is `caption`. */
-async function input(caption) {
-  const script = `
-    const name = arguments[0];
-    for (const l of document.querySelectorAll("label")) {
-      if (l.closest("[inert]")) continue;
-      const span = l.querySelector(":scope > span");
-      if ((span ? span.textContent : l.textContent).trim() === name) return l.querySelector("input, select");
-    }
-    return null;`;
-  let el = null;
-  await app.driver.wait(async () => (el = await app.driver.executeScript(script, caption)) !== null, 10_000, `no field ${caption}`);
-  return el;
-}
-
-async function type(caption, text) {
-  const el = await input(caption);
-  await el.clear();
-  await el.sendKeys(text);
-}
-
-/** Clicks the first enabled button whose text starts with `start` (cards carry a second line). */
-async function press(start) {
-  const script = `
-    const start = arguments[0];
-    for (const b of document.querySelectorAll("button")) {
-      if (b.closest("[inert]") || b.disabled) continue;
-      if ((b.getAttribute("aria-label") || b.textContent).trim().startsWith(start)) return b;
-    }
-    return null;`;
-  let el = null;
-  await app.driver.wait(async () => (el = await app.driver.executeScript(script, start)) !== null, 10_000, `no button ${start}`);
-  await el.click();
-}
-
 test("a resolver switched off opens its form unticked and is saved off", async () => {
   await app.invokeOk("resolvers_upsert", {
     request: { id: null, name: "realdebrid", credential: "rd-key-12345", active: true, addToCloud: true, skipValidate: false },
   });
-  await go("/media-sources/resolvers", "Used for Play resolve");
+  await go(app, "/media-sources/resolvers", "Used for Play resolve");
   await app.click("realdebrid On");
   await app.waitForPageText("realdebrid · Off for Play resolve");
   await app.click("Edit");
-  assert.equal(await (await input("Active (use for Play resolve)")).isSelected(), false, "the form starts from the switched row");
+  assert.equal(await (await input(app, "Active (use for Play resolve)")).isSelected(), false, "the form starts from the switched row");
   await app.screenshot("media-sources-resolver-edit-after-switch");
   await app.click("Save");
   await app.waitForPageText("Updated realdebrid");
@@ -91,13 +44,7 @@ test("a resolver switched off opens its form unticked and is saved off", async (
 });
 
 test("a quick double press on a playlist's Add makes one playlist", async () => {
-  await go("/media-sources/playlists", "No playlists yet");
-  await app.click("Add playlist");
-  await press("XC API");
-  await type("Playlist name", "Double Panel");
-  await type("Server URL", cloud.xtreamPanel);
-  await type("Username", "viewer");
-  await type("Password", "secret-pass");
+  await fillNewXtreamPlaylist(app, "Double Panel", cloud.xtreamPanel);
   // Two presses in one go, the second before the page has drawn anything of the first.
   const add = await app.control("Add");
   await app.driver.executeScript("arguments[0].click(); arguments[0].click();", add);
@@ -117,8 +64,8 @@ test("a quick double press on a playlist's Add makes one playlist", async () => 
 
   // The guide timer's Hours field takes a sign typed before the number.
   await app.click("Actions");
-  await press("Guide timer");
-  const hours = await input("Hours");
+  await press(app, "Guide timer");
+  const hours = await input(app, "Hours");
   await hours.click();
   await hours.sendKeys(Key.chord(Key.CONTROL, "a"));
   await hours.sendKeys("-");

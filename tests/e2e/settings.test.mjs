@@ -12,8 +12,8 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { startFakeCloud } from "./fake-cloud.mjs";
 import { startApp } from "./harness.mjs";
+import { fillNewXtreamPlaylist, go, input, press, startSettingsWorld, type } from "./settings-world.mjs";
 
 const EMAIL = "settings@example.com";
 const PASSWORD = "open sesame";
@@ -22,18 +22,12 @@ let cloud;
 let app;
 
 before(async () => {
-  cloud = await startFakeCloud({ settingsWorld: { email: EMAIL, password: PASSWORD } });
-  app = await startApp({
+  ({ cloud, app } = await startSettingsWorld({
     name: "settings",
-    env: { ...cloud.env, BRIVANTA_TRAKT_CLIENT_ID: "e2e-trakt-id", BRIVANTA_TRAKT_CLIENT_SECRET: "e2e-trakt-secret" },
-  });
-  await app.waitForReady();
-  await app.invokeOk("auth_login", { email: EMAIL, password: PASSWORD });
-  await app.invokeOk("auth_select_profile", { profileId: "p-main", pin: null });
-  // The page takes the signed-in profile from the native session when it starts again
-  // (a WebDriver refresh returns once the new page has loaded).
-  await app.driver.navigate().refresh();
-  await app.waitForReady();
+    email: EMAIL,
+    password: PASSWORD,
+    env: { BRIVANTA_TRAKT_CLIENT_ID: "e2e-trakt-id", BRIVANTA_TRAKT_CLIENT_SECRET: "e2e-trakt-secret" },
+  }));
 });
 
 after(async () => {
@@ -41,36 +35,9 @@ after(async () => {
   await cloud?.stop();
 });
 
-async function go(route, text) {
-  await app.driver.executeScript(`location.hash = ${JSON.stringify(route)}`);
-  await app.waitForPageText(text);
-}
-
-/** The input, select or check box of the label whose caption (its span, else its text) is `caption`. */
-async function input(caption) {
-  const script = `
-    const name = arguments[0];
-    for (const l of document.querySelectorAll("label")) {
-      if (l.closest("[inert]")) continue;
-      const span = l.querySelector(":scope > span");
-      const text = (span ? span.textContent : l.textContent).trim();
-      if (text === name) return l.querySelector("input, select");
-    }
-    return null;`;
-  let el = null;
-  await app.driver.wait(async () => (el = await app.driver.executeScript(script, caption)) !== null, 10_000, `no field ${caption}`);
-  return el;
-}
-
-async function type(caption, text) {
-  const el = await input(caption);
-  await el.clear();
-  await el.sendKeys(text);
-}
-
 /** Chooses a value of a selection the way a user's choice reaches React: value set, then a change event. */
 async function choose(caption, value) {
-  const el = await input(caption);
+  const el = await input(app, caption);
   await app.driver.executeScript(
     `const [el, value] = arguments;
      Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(el, value);
@@ -78,20 +45,6 @@ async function choose(caption, value) {
     el,
     value,
   );
-}
-
-/** Clicks the first enabled button whose text starts with `start` (cards and menu entries carry a second line). */
-async function press(start) {
-  const script = `
-    const start = arguments[0];
-    for (const b of document.querySelectorAll("button")) {
-      if (b.closest("[inert]") || b.disabled) continue;
-      if ((b.getAttribute("aria-label") || b.textContent).trim().startsWith(start)) return b;
-    }
-    return null;`;
-  let el = null;
-  await app.driver.wait(async () => (el = await app.driver.executeScript(script, start)) !== null, 10_000, `no button ${start}`);
-  await el.click();
 }
 
 /** Waits until the stored preference under `key` passes `check`, and answers it. */
@@ -112,7 +65,7 @@ async function cloudState(check, what) {
 }
 
 test("a playback and a subtitle setting are stored for the profile on this device", async () => {
-  await go("/settings/playback", "Auto Play");
+  await go(app, "/settings/playback", "Auto Play");
   await app.click("Auto Play");
   await choose("Maximum file size", "4096");
   const playback = await storedPref("settings.profileDevice.p-main.playback.v1", (r) => r.maxFileSizeMb === 4096);
@@ -120,7 +73,7 @@ test("a playback and a subtitle setting are stored for the profile on this devic
   assert.equal(playback.selectionMode, "best");
   await app.screenshot("settings-playback");
 
-  await go("/settings/subtitles", "Text style");
+  await go(app, "/settings/subtitles", "Text style");
   await choose("Preferred", "de");
   await app.click("Size higher");
   const subtitle = await storedPref("settings.profileDevice.p-main.subtitle.v1", (r) => r.style?.sizePercent === 105);
@@ -131,9 +84,9 @@ test("a playback and a subtitle setting are stored for the profile on this devic
 });
 
 test("an add-on installs from its manifest", async () => {
-  await go("/media-sources/addons", "Install manifest");
+  await go(app, "/media-sources/addons", "Install manifest");
   await app.waitForPageText("No sync packages yet");
-  await type("Manifest URL", cloud.addonManifest);
+  await type(app, "Manifest URL", cloud.addonManifest);
   await app.click("Preview");
   await app.waitForPageText("E2E Streams v1.2.0");
   await app.click("Install");
@@ -145,10 +98,10 @@ test("an add-on installs from its manifest", async () => {
 });
 
 test("a resolver key is checked: a refused key stays out, a valid one is saved", async () => {
-  await go("/media-sources/resolvers", "No resolvers yet");
+  await go(app, "/media-sources/resolvers", "No resolvers yet");
   await app.click("Add resolver");
   await choose("Provider", "alldebrid");
-  await type("API key", "bad-key-0000");
+  await type(app, "API key", "bad-key-0000");
   await app.click("Validate");
   await app.waitForText(".settings-form .error-line", (t) => t.includes("The auth apikey is invalid"));
   await app.click("Save");
@@ -156,7 +109,7 @@ test("a resolver key is checked: a refused key stays out, a valid one is saved",
   assert.deepEqual((await cloud.state(EMAIL)).resolvers, []);
 
   await choose("Provider", "realdebrid");
-  await type("API key", "rd-key-12345");
+  await type(app, "API key", "rd-key-12345");
   await app.click("Validate");
   await app.waitForText(".settings-form .notice-line", (t) => t.startsWith("OK — e2e-user"));
   await app.click("Save");
@@ -168,14 +121,8 @@ test("a resolver key is checked: a refused key stays out, a valid one is saved",
 });
 
 test("an Xtream playlist is added as Secondary and then made Primary", async () => {
-  await go("/media-sources/playlists", "No playlists yet");
-  await app.click("Add playlist");
-  await press("XC API");
-  await type("Playlist name", "E2E Panel");
-  await type("Server URL", cloud.xtreamPanel);
-  await type("Username", "viewer");
-  await type("Password", "secret-pass");
-  await (await input("Make Primary")).click();
+  await fillNewXtreamPlaylist(app, "E2E Panel", cloud.xtreamPanel);
+  await (await input(app, "Make Primary")).click();
   await app.click("Validate");
   await app.waitFor(".settings-form .notice-line");
   await app.click("Add");
@@ -186,7 +133,7 @@ test("an Xtream playlist is added as Secondary and then made Primary", async () 
   assert.equal(JSON.stringify(state.playlists).includes(cloud.xtreamPanel.replace("http://", "")), true);
 
   await app.click("Actions");
-  await press("Set as Primary");
+  await press(app, "Set as Primary");
   await app.waitForPageText("“E2E Panel” is now Primary — Live will rebind");
   await app.waitForPageText("Xtream Codes · Primary");
   state = await cloudState((s) => s.playlists?.[0]?.is_primary_live_tv === true, "the Primary playlist");
@@ -194,7 +141,7 @@ test("an Xtream playlist is added as Secondary and then made Primary", async () 
 });
 
 test("Trakt connects through its device sign-in", async () => {
-  await go("/media-sources/metadata", "Active tracker: None — using TMDB");
+  await go(app, "/media-sources/metadata", "Active tracker: None — using TMDB");
   await app.click("Connect");
   await app.waitForText(".device-code", "E2E-CODE");
   await app.waitForPageText("Waiting for approval…");
@@ -207,7 +154,7 @@ test("Trakt connects through its device sign-in", async () => {
 });
 
 test("a manual update check shows the updater's answer and can be closed", async () => {
-  await go("/settings/about", "Version: ");
+  await go(app, "/settings/about", "Version: ");
   await app.click("Check for updates");
   await app.waitForText(".update-card .error-line", (t) => t.startsWith("The updater public key is not configured"));
   await app.screenshot("settings-update-check");
