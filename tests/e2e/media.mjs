@@ -1,6 +1,7 @@
 // What the player tests share: a short clip made with ffmpeg served with ranges on loopback,
-// an "mpv" wrapper on PATH that picks the X11 output Xvfb can show, screen grabs, and display
-// modes added to the Xvfb screen for refresh-rate matching.
+// an "mpv" wrapper on PATH that picks the X11 output Xvfb can show, screen grabs, display
+// modes added to the Xvfb screen for refresh-rate matching, and a fake cloud account that
+// resolves through debrid.
 
 import { execFile, spawn } from "node:child_process";
 import { createReadStream, statSync } from "node:fs";
@@ -96,4 +97,14 @@ export async function currentDisplayMode() {
     if (rate) return `${m[1]} ${rate.replace(/[*+]/g, "")}`;
   }
   return null;
+}
+
+/** A fake cloud account with the one profile "Main" and an active EasyDebrid resolver that adds nothing to its cloud. */
+export function easyDebridAccount(email, password) {
+  return {
+    email,
+    password,
+    profiles: [{ id: "p-main", name: "Main", default: true }],
+    resolvers: [{ id: 1, name: "EasyDebrid", api_key: "EDKEY-123456", is_active: true, add_to_cloud: false }],
+  };
 }

@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { test } from "node:test";
 import { startFakeCloud } from "./fake-cloud.mjs";
 import { ARTIFACTS_DIR, startApp } from "./harness.mjs";
-import { playerFixture, run } from "./media.mjs";
+import { easyDebridAccount, playerFixture, run } from "./media.mjs";
 
 const EMAIL = "fay@example.com";
 const PASSWORD = "two links only";
@@ -61,14 +61,7 @@ test("player failover: a dead format candidate gives way to the next, and a dead
     ],
   };
   const cloud = await startFakeCloud({
-    accounts: [
-      {
-        email: EMAIL,
-        password: PASSWORD,
-        profiles: [{ id: "p-main", name: "Main", default: true }],
-        resolvers: [{ id: 1, name: "EasyDebrid", api_key: "EDKEY-123456", is_active: true, add_to_cloud: false }],
-      },
-    ],
+    accounts: [easyDebridAccount(EMAIL, PASSWORD)],
     addons: [{ name: "Hub", replies: { [`/stream/movie/${IMDB}.json`]: streams } }],
   });
   t.after(() => cloud.stop());

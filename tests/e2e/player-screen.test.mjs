@@ -12,7 +12,7 @@ import { fileURLToPath } from "node:url";
 import { By } from "selenium-webdriver";
 import { startFakeCloud } from "./fake-cloud.mjs";
 import { ARTIFACTS_DIR, sleep, startApp } from "./harness.mjs";
-import { colours, currentDisplayMode, extraDisplayModes, grab, playerFixture, run } from "./media.mjs";
+import { colours, currentDisplayMode, easyDebridAccount, extraDisplayModes, grab, playerFixture, run } from "./media.mjs";
 
 const E2E_DIR = dirname(fileURLToPath(import.meta.url));
 const EMAIL = "ann@example.com";
@@ -124,14 +124,7 @@ test("player screen: Home → detail → Play finds a debrid source, plays, retu
     streams: [{ name: "Hub", title: "Dragon Keep S01E01 1080p", infoHash: "0123456789abcdef0123456789abcdef01234567", fileIdx: 1 }],
   };
   const cloud = await startFakeCloud({
-    accounts: [
-      {
-        email: EMAIL,
-        password: PASSWORD,
-        profiles: [{ id: "p-main", name: "Main", default: true }],
-        resolvers: [{ id: 1, name: "EasyDebrid", api_key: "EDKEY-123456", is_active: true, add_to_cloud: false }],
-      },
-    ],
+    accounts: [easyDebridAccount(EMAIL, PASSWORD)],
     tmdb,
     addons: [
       { name: "Hub", replies: { [`/stream/series/${IMDB}:1:1.json`]: torrent, [`/stream/series/${IMDB}%3A1%3A1.json`]: torrent } },
