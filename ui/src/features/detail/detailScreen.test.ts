@@ -63,6 +63,22 @@ async function press(element: HTMLElement) {
 
 const heading = (drawn: Drawn) => drawn.container.querySelector("h1.detail-hero__title")?.textContent ?? null;
 
+/**
+ * Forgets what was watched and has the native side answer as for an account's profile with
+ * no recommendations, nothing watched and an empty Home; returns that native side for the
+ * test to add its own answers.
+ */
+function signedInDetailWorld() {
+  resetWatchState();
+  return stores()
+    .native.on("auth_get_status", () => ({ signedIn: true, sessionKind: "account", profileId: "p1", profileName: "One" }))
+    .on("detail_recommendations_fetch", () => [])
+    .on("watched_list", () => [])
+    .on("home_fetch", () => ({ rows: [], partial: false }));
+}
+
+afterEach(() => document.body.replaceChildren());
+
 // The route table loads each area's screens on first use; have them at hand.
 beforeAll(async () => {
   await Promise.all([import("../../routes/areas/frame"), import("../../routes/areas/detail")]);
@@ -72,18 +88,9 @@ describe("the detail screen is about one title", () => {
   let records: Map<string, () => unknown>;
 
   beforeEach(() => {
-    resetWatchState();
     records = new Map();
-    const { native } = stores();
-    native
-      .on("auth_get_status", () => ({ signedIn: true, sessionKind: "account", profileId: "p1", profileName: "One" }))
-      .on("detail_fetch", ({ id }) => records.get(String(id))!())
-      .on("detail_recommendations_fetch", () => [])
-      .on("watched_list", () => [])
-      .on("home_fetch", () => ({ rows: [], partial: false }));
+    signedInDetailWorld().on("detail_fetch", ({ id }) => records.get(String(id))!());
   });
-
-  afterEach(() => document.body.replaceChildren());
 
   // Alpha (A) is opened first; Bravo (B), in the watchlist as "w-B", is opened while an answer
   // for A is still on its way.
@@ -155,17 +162,8 @@ describe("the detail screen is about one title", () => {
 
 describe("the detail screen's toggles", () => {
   beforeEach(() => {
-    resetWatchState();
-    const { native } = stores();
-    native
-      .on("auth_get_status", () => ({ signedIn: true, sessionKind: "account", profileId: "p1", profileName: "One" }))
-      .on("detail_fetch", () => title(1, "Alpha"))
-      .on("detail_recommendations_fetch", () => [])
-      .on("watched_list", () => [])
-      .on("home_fetch", () => ({ rows: [], partial: false }));
+    signedInDetailWorld().on("detail_fetch", () => title(1, "Alpha"));
   });
-
-  afterEach(() => document.body.replaceChildren());
 
   it("a second press while the first toggle runs sends nothing; a failure leaves the record and shows the text", async () => {
     const held = deferred<unknown>();
@@ -189,16 +187,8 @@ describe("a series' seasons on the detail screen", () => {
   const unfetched = (n: number) => ({ ...season(n, []), episodeCount: 3 });
 
   beforeEach(() => {
-    resetWatchState();
-    const { native } = stores();
-    native
-      .on("auth_get_status", () => ({ signedIn: true, sessionKind: "account", profileId: "p1", profileName: "One" }))
-      .on("detail_recommendations_fetch", () => [])
-      .on("watched_list", () => [])
-      .on("home_fetch", () => ({ rows: [], partial: false }));
+    signedInDetailWorld();
   });
-
-  afterEach(() => document.body.replaceChildren());
 
   async function choose(drawn: Drawn, seasonNumber: number) {
     const select = drawn.container.querySelector<HTMLSelectElement>("select[aria-label='Season']")!;
@@ -270,16 +260,8 @@ describe("a series' seasons on the detail screen", () => {
 
 describe("opening another title", () => {
   beforeEach(() => {
-    resetWatchState();
-    const { native } = stores();
-    native
-      .on("auth_get_status", () => ({ signedIn: true, sessionKind: "account", profileId: "p1", profileName: "One" }))
-      .on("detail_recommendations_fetch", () => [])
-      .on("watched_list", () => [])
-      .on("home_fetch", () => ({ rows: [], partial: false }));
+    signedInDetailWorld();
   });
-
-  afterEach(() => document.body.replaceChildren());
 
   it("shows the skeleton hero, and nothing of the title before, while the next one loads", async () => {
     const held = deferred<unknown>();
