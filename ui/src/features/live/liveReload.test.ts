@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { Subject } from "../../shared/subject";
 import { deferred, type Deferred } from "../../shared/testing/deferred";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { PlayerController } from "../player/controller";
@@ -63,7 +64,7 @@ describe("the live screen's channel list loads", () => {
     const controller = new PlayerController({ fullscreen: async () => false });
     const area = { getBoundingClientRect: () => ({ left: 0, top: 0, width: 640, height: 360 }) } as Element;
     const playing = s.seen.list!.channels[0];
-    await tuneChannel(playing, { controller, filter: adultFilterOf(false, true), videoArea: async () => area, current: () => true, onNowNext: () => undefined });
+    await tuneChannel(playing, { controller, filter: adultFilterOf(false, true), videoArea: async () => area, lease: new Subject().lease(), onNowNext: () => undefined });
     expect(controller.getState().url).toBe(playing.url);
     expect(surfaceHeld(liveScreenState(s.seen.list, s.seen.loading), true, false)).toBe(false);
 
