@@ -174,6 +174,23 @@ describe("the live screen's tunes", () => {
     expect(screen.textContent).toContain("This channel is hidden for this profile");
   });
 
+  it("a tune's failure that lands after a newer tune shows nothing over the newer channel", async () => {
+    world(NEWS);
+    const first = deferred<void>();
+    let loads = 0;
+    native.on("player_load", async () => {
+      if (++loads === 1) await first.promise;
+      return null;
+    });
+    const screen = await drawScreen();
+    await press(byTitle(screen, "Tune Weather"));
+    first.reject("Stream offline");
+    await settle(20);
+    expect(loads).toBe(2);
+    expect(screen.querySelector(".live-now__name")?.textContent).toBe("Weather");
+    expect(screen.textContent).not.toContain("Stream offline");
+  });
+
   it("a tune just before leaving writes no last channel once the screen is gone", async () => {
     world(NEWS);
     const reads = holdAll("prefs_get", ({ key }) => prefs.get(String(key)) ?? null);

@@ -208,7 +208,7 @@ export function useTunedChannel({ controller, state, list, filter, area }: Input
             return { list: current, titles: learnTitles(held.list === current ? held.titles : NONE_LEARNT, channel.id, now, next) };
           }),
       });
-      if (typeof outcome === "object" && lease.live) setTuneError(outcome.error);
+      if (typeof outcome === "object") setTuneError(outcome.error);
     },
     [controller, area, screen, tunes],
   );
