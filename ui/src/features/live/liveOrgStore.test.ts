@@ -435,3 +435,19 @@ describe("the profile in use", () => {
     expect(store.currentNote()).toBe("");
   });
 });
+
+describe("a change behind account work", () => {
+  it.each(["pull", "push"])("stands on the device while a %s ahead of it has not answered", async (held) => {
+    const { hold } = recordedAccount(view({}));
+    const store = createLiveOrgStore({ profileId: profile });
+    await store.pull();
+    await store.change(view({ favoriteCategories: ["News"] }));
+    const gate = hold(held);
+    if (held === "pull") void store.pull();
+    else await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    void store.change(view({ favoriteCategories: ["News", "Sport"] }));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(stores().prefs.get(LIVE_KEY)).toEqual(view({ favoriteCategories: ["News", "Sport"] }));
+    gate.resolve();
+  });
+});

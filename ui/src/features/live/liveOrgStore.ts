@@ -469,13 +469,10 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
   }
 
   /**
-   * A change for `profileId`, made while `lease` held it: it stands on the device for that
-   * profile whatever happened since; it reaches that profile's account record only while the
-   * profile is still in use.
+   * The account side of a change for `profileId`, made while `lease` held it: it reaches that
+   * profile's account record only while the profile is still in use.
    */
-  async function runChange(next: LiveView, profileId: string | null, lease: Lease): Promise<LiveView> {
-    const view = toView(next);
-    if (profileId) await writePref(prefsKeys.profile(profileId, "live"), view);
+  async function runChange(view: LiveView, profileId: string | null, lease: Lease): Promise<LiveView> {
     const copy = currentFor(profileId);
     if (!lease.live || !profileId || !copy || !enabled) return view;
     try {
@@ -499,12 +496,21 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     return view;
   }
 
-  function change(view: LiveView): Promise<LiveView> {
+  /**
+   * A change stands on the device at once, for the profile in use when it was made, whatever
+   * account work (a pull, a push) runs ahead of it; its account side follows in turn.
+   */
+  function change(next: LiveView): Promise<LiveView> {
     const profileId = profileOf();
     const lease = leaseOfProfile();
+    const view = toView(next);
     changesAsked++;
-    latestChange = toView(view);
-    return enqueue(() => runChange(view, profileId, lease));
+    latestChange = view;
+    const written = profileId ? writePref(prefsKeys.profile(profileId, "live"), view) : Promise.resolve();
+    return enqueue(async () => {
+      await written;
+      return runChange(view, profileId, lease);
+    });
   }
 
   async function readView(): Promise<LiveView> {
