@@ -8,6 +8,7 @@ import { RailScroller } from "../../shared/components/RailScroller";
 import { handlePictureError } from "../../shared/brand";
 import { readProfileRecord } from "../../shared/prefs";
 import { currentSession, profileIdOf } from "../../shared/session";
+import { useSubject } from "../../shared/useSubject";
 import { accountCategories, pull } from "../live/liveOrgStore";
 import { adultFilterOf, loadChannelList } from "../live/channelList";
 import { buildLiveRails, channelLink, type LiveRail } from "../live/liveRails";
@@ -25,21 +26,20 @@ export function useLiveRails(): HomeLiveRails {
   const profileId = profileIdOf(session);
   const kids = session?.isKidProfile === true;
   const [rails, setRails] = useState<HomeLiveRails>(NONE);
+  // The rails are built for the profile and filter they were asked for, while they are shown.
+  const subject = useSubject(`${profileId ?? ""}|${kids}`);
 
   useEffect(() => {
-    let alive = true;
+    const lease = subject.lease();
     setRails(NONE);
-    Promise.all([loadChannelList(), pull(), readProfileRecord(profileId, "content")]).then(
+    lease.guard(Promise.all([loadChannelList(), pull(), readProfileRecord(profileId, "content")])).then(
       ([list, view, content]) => {
-        if (!alive || list.noPrimary || list.channels.length === 0) return;
+        if (list.noPrimary || list.channels.length === 0) return;
         setRails(buildLiveRails(list.channels, view, adultFilterOf(kids, content.hideAdult), accountCategories()));
       },
       () => undefined,
     );
-    return () => {
-      alive = false;
-    };
-  }, [profileId, kids]);
+  }, [subject, profileId, kids]);
 
   return rails;
 }

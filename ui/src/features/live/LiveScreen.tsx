@@ -8,6 +8,7 @@ import { useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { useLocation, useNavigate, useSearchParams } from "react-router-dom";
 import { readProfileRecord } from "../../shared/prefs";
 import { currentSession, profileIdOf } from "../../shared/session";
+import { Subject } from "../../shared/subject";
 import { useElementWidth } from "../../shared/elementWidth";
 import { scrollRowIntoView } from "../../shared/windowing";
 import { playerController, type ControllerState } from "../player/controller";
@@ -28,6 +29,7 @@ import {
   categoryRows,
   emptyOrgView,
   guideList,
+  hasHiddenView,
   hideChannel,
   liveScreenState,
   myChannelCount,
@@ -154,6 +156,8 @@ function LiveScreenBody() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [index, favoriteCategories, hiddenCategories, org.recent, org.categoryOrder, query],
   );
+  // The Hidden entry follows hiding and showing channels as well as categories.
+  const hiddenView = useMemo(() => hasHiddenView(index, view), [index, hiddenCategories, hiddenChannelIds]); // eslint-disable-line react-hooks/exhaustive-deps
   const mineCount = useMemo(() => myChannelCount(index, sets, view), [index, sets]); // eslint-disable-line react-hooks/exhaustive-deps
   const nowTitles = useMemo(() => {
     const titles = new Map<string, string>();
@@ -210,7 +214,7 @@ function LiveScreenBody() {
       setList(null);
       return;
     }
-    let alive = true;
+    const run = new Subject();
     void controller.init().catch(() => undefined);
     const held = controller.getState();
     if (held.url && (!held.isLive || held.kind === "ADDON" || held.kind === "PLAYLIST")) {
@@ -220,12 +224,14 @@ function LiveScreenBody() {
     const stopList = startList();
     const profileId = profileIdOf(currentSession());
     const kids = currentSession()?.isKidProfile === true;
-    void readProfileRecord(profileId, "content")
-      .then((content) => alive && setFilter(adultFilterOf(kids, content.hideAdult)))
+    run
+      .lease()
+      .guard(readProfileRecord(profileId, "content"))
+      .then((content) => setFilter(adultFilterOf(kids, content.hideAdult)))
       .catch(() => undefined);
     const stopOrg = startOrg();
     return () => {
-      alive = false;
+      run.end();
       stopList();
       stopOrg();
     };
@@ -339,7 +345,7 @@ function LiveScreenBody() {
   if (screenState === "none") return <LiveNoChannels list={list} />;
 
   const { changeView } = org;
-  const sidebar = { myChannels: mineCount, ...rows };
+  const sidebar = { myChannels: mineCount, ...rows, hiddenView };
   sidebarRef.current = sidebar;
   const favorite = active ? sets.favoriteChannelIds.has(active.id) : false;
   return (

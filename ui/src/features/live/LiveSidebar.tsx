@@ -105,7 +105,7 @@ export function LiveSidebar(props: SidebarProps) {
       {section("Recent", sidebar.recent)}
       {section("Favorites", sidebar.favorites)}
       {other}
-      {sidebar.ungrouped !== null && sidebar.ungrouped > 0 && (
+      {sidebar.ungrouped !== null && (
         <div className="live-side__section">
           <button
             type="button"

@@ -1,6 +1,9 @@
+// @vitest-environment happy-dom
 import { createElement } from "react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { draw, settle as settleDrawn } from "../../shared/testing/dom";
+import { FakeBridge } from "../../shared/testing/fakeBridge";
 import type { Band } from "../../shared/windowing";
 import type { LiveChannel } from "./channelList";
 import { GRID_ROW_MAX_AGE_MS, GuideGridCache } from "./guideGridCache";
@@ -13,6 +16,30 @@ const COUNT = 50_000;
 const channels: LiveChannel[] = Array.from({ length: COUNT }, (_, i) => ({ id: `live:1:${i}`, name: `Channel ${i}`, streamId: i, url: `http://h/${i}.ts`, group: "All" }));
 const actions: GuideActions = { tune: () => undefined, toggleFavorite: () => undefined, hide: () => undefined, show: () => undefined };
 const sets = orgSetsOf({ ...emptyOrgView(), favoriteChannelIds: ["live:1:30001"], hiddenChannelIds: ["live:1:30002"] });
+
+/** The guide of the "All" category listing `list`, playing `playingId`. */
+function guide(list: readonly LiveChannel[], playingId: string | null) {
+  return createElement(LiveGuide, {
+    tab: "guide",
+    onTab: () => undefined,
+    channels: list,
+    sets,
+    playingId,
+    search: "",
+    onClearSearch: () => undefined,
+    order: "source",
+    onToggleOrder: () => undefined,
+    category: "All",
+    addMode: false,
+    onAddMode: () => undefined,
+    onAddSelected: () => undefined,
+    token: 0,
+    kids: false,
+    focusToken: 0,
+    settling: false,
+    actions,
+  });
+}
 
 /** The row ids the markup draws, in order. */
 const drawnIds = (html: string) => [...html.matchAll(/data-channel-row="([^"]+)"/g)].map((m) => m[1]);
@@ -64,28 +91,7 @@ describe("the guide's windowed rows", () => {
   });
 
   it("a guide of 50,000 channels playing the 30,000th draws a window of rows, not all rows up to it", () => {
-    const html = renderToStaticMarkup(
-      createElement(LiveGuide, {
-        tab: "guide",
-        onTab: () => undefined,
-        channels,
-        sets,
-        playingId: "live:1:30000",
-        search: "",
-        onClearSearch: () => undefined,
-        order: "source",
-        onToggleOrder: () => undefined,
-        category: "All",
-        addMode: false,
-        onAddMode: () => undefined,
-        onAddSelected: () => undefined,
-        token: 0,
-        kids: false,
-        focusToken: 0,
-        settling: false,
-        actions,
-      }),
-    );
+    const html = renderToStaticMarkup(guide(channels, "live:1:30000"));
     // The rows reach the playing channel, and "Load more" counts from there.
     expect(html).toContain('data-count="30001"');
     expect(html).toContain(`Load more · ${COUNT - 30_001} left`);
@@ -162,5 +168,34 @@ describe("the guide asks for the rows it draws", () => {
     want(cache, view(0));
     await settle();
     expect(asked).toEqual(range(0, 24));
+  });
+});
+
+describe("the drawn guide", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  it("asks the native side for the programmes of the rows it draws, not of every row paged in", async () => {
+    const native = new FakeBridge();
+    native.on("live_epg_grid", ({ channelIds }) => ({
+      rows: (channelIds as string[]).map((channelId) => ({ channelId, programs: [], now: null, next: null, available: false })),
+      windowStart: 0,
+      windowEnd: 10_800,
+      partial: false,
+      message: null,
+    }));
+    vi.stubGlobal("__BRIVANTA__", native);
+    // A list of 300 is paged in whole.
+    const list = channels.slice(0, 300);
+    const drawn = await draw(guide(list, null));
+    await settleDrawn(10);
+    const rows = [...drawn.container.querySelectorAll("[data-channel-row]")].map((el) => el.getAttribute("data-channel-row"));
+    const asked = native.callsOf("live_epg_grid").flatMap((c) => c.args?.channelIds as string[]);
+    expect(drawn.container.querySelector(".live-grid__rows")?.getAttribute("data-count")).toBe("300");
+    expect(rows.length).toBeGreaterThan(0);
+    expect(rows.length).toBeLessThan(60);
+    expect(asked).toEqual(rows);
+    await drawn.unmount();
   });
 });

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { setSession } from "../../shared/session";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { MemoryStorage } from "../../shared/testing/memoryStorage";
 import { deferred } from "../../shared/testing/deferred";
@@ -290,5 +291,163 @@ describe("change and push", () => {
     expect(await changed).toEqual(view({ favoriteChannelIds: ["x"] }));
     // The change came after the pull made the copy current, so it is owed to the account.
     expect(stores().prefs.get(COPY_KEY)).toMatchObject({ pending: true, channels: ["x"] });
+  });
+});
+
+/**
+ * An account whose record holds `lists`: a pull answers them as they are when it is sent, a
+ * push stores what it carries once it is answered. `hold` makes the next answer of a command
+ * wait until the test settles it.
+ */
+function recordedAccount(lists: LiveView) {
+  const record = { lists };
+  const held = new Map<string, ReturnType<typeof deferred<void>>>();
+  const hold = (cmd: string) => {
+    const gate = deferred<void>();
+    held.set(cmd, gate);
+    return gate;
+  };
+  const after = async <T>(cmd: string, answer: () => T): Promise<T> => {
+    const gate = held.get(cmd);
+    held.delete(cmd);
+    if (gate) await gate.promise;
+    return answer();
+  };
+  const a = account(() => {
+    const read = { state: "known", playlistUrl: URL, ...(project(record.lists as unknown as Record<string, string[]>) as object), ...record.lists };
+    return after("pull", () => read);
+  });
+  const project = a.project;
+  a.project = (org) => after("project", () => project(org)) as unknown as ReturnType<typeof project>;
+  a.push = (org) =>
+    after("push", () => {
+      const names = (list: unknown) => (list as string[]).map((n) => n.replace(/^c:/, ""));
+      record.lists = view({
+        favoriteCategories: names(org.categories),
+        hiddenCategories: names(org.hideCategories),
+        favoriteChannelIds: org.channels as string[],
+        hiddenChannelIds: org.hideChannels as string[],
+      });
+      return null;
+    });
+  return { record, hold };
+}
+
+/** A promise's outcome so far: "pending" until it settles. */
+function outcome<T>(promise: Promise<T>): { value: T | "pending" } {
+  const seen: { value: T | "pending" } = { value: "pending" };
+  void promise.then((v) => (seen.value = v));
+  return seen;
+}
+
+describe("pulls overlapping changes and pushes", () => {
+  const before = view({ favoriteCategories: ["News"] });
+  const starred = view({ favoriteCategories: ["News", "Sport"] });
+
+  async function syncedStore() {
+    const account = recordedAccount(before);
+    const store = createLiveOrgStore({ profileId: profile });
+    expect(await store.pull()).toEqual(before);
+    return { ...account, store };
+  }
+
+  it.each([
+    // A change asked for while the pull is on its way to the account.
+    ["a change made while the pull runs", ["pull"], async (store: ReturnType<typeof createLiveOrgStore>) => {
+      const pulled = store.pull();
+      await vi.advanceTimersByTimeAsync(0);
+      void store.change(starred);
+      return { pulled };
+    }],
+    // The pull asked for while the change is still being projected.
+    ["a pull asked for while a change is projected", ["project"], async (store: ReturnType<typeof createLiveOrgStore>) => {
+      void store.change(starred);
+      await vi.advanceTimersByTimeAsync(0);
+      return { pulled: store.pull() };
+    }],
+    // The pull asked for while the change's push is on its way.
+    ["a pull asked for while the push runs", ["push", "pull"], async (store: ReturnType<typeof createLiveOrgStore>) => {
+      await store.change(starred);
+      await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+      return { pulled: store.pull() };
+    }],
+  ])("%s answers the change and the account ends with it", async (_, held, overlap) => {
+    const { record, hold, store } = await syncedStore();
+    const gates = held.map(hold);
+    const pulled = outcome((await overlap(store)).pulled);
+    for (const gate of gates) gate.resolve();
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS * 2);
+    expect(pulled.value).toEqual(starred);
+    expect(record.lists).toEqual(starred);
+    expect(await store.readView()).toEqual(starred);
+    expect(stores().prefs.get(COPY_KEY)).toMatchObject({ pending: false, categories: ["c:News", "c:Sport"] });
+  });
+});
+
+describe("the profile in use", () => {
+  const session = (profileId: string) => ({ signedIn: true, sessionKind: "account" as const, displayName: "Someone", isKidProfile: false, source: "cloud" as const, profileId });
+  const keyOf = (id: string) => `settings.profile.${id}.live.v1`;
+  const copyOf = (id: string) => COPY_KEY.replace(".p1.", `.${id}.`);
+
+  it("a pull that lands after a switch answers nobody and writes nothing; the next profile pulls its own lists", async () => {
+    setSession(session("p1"));
+    const store = createLiveOrgStore();
+    const { record, hold } = recordedAccount(view({ favoriteChannelIds: ["live:1:a"] }));
+    const slow = hold("pull");
+    const first = outcome(store.pull());
+    await vi.advanceTimersByTimeAsync(0);
+
+    setSession(session("p2"));
+    slow.resolve();
+    await vi.advanceTimersByTimeAsync(0);
+    // The account of the profile now in use answers the next pull.
+    record.lists = view({ favoriteChannelIds: ["live:1:b"] });
+    expect(await store.pull()).toEqual(view({ favoriteChannelIds: ["live:1:b"] }));
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS * 2);
+
+    expect(first.value).toBe("pending");
+    expect(stores().native.callsOf("playlists_pull_live_org")).toHaveLength(2);
+    expect(stores().prefs.has(copyOf("p1"))).toBe(false);
+    expect(stores().prefs.get(copyOf("p2"))).toMatchObject({ channels: ["live:1:b"] });
+    expect(store.accountCategories()).toEqual([]);
+  });
+
+  it("a change asked for before a switch is kept for its own profile, and pushes nothing to the next one", async () => {
+    setSession(session("p1"));
+    const store = createLiveOrgStore();
+    recordedAccount(view({}));
+    expect(await store.pull()).toEqual(view({}));
+    await store.change(view({ hiddenCategories: ["Adult"] }));
+    const slow = recordedAccount(view({})).hold("pull");
+    void store.pull();
+    // Queued behind the pull, which the switch overtakes.
+    const changed = store.change(view({ hiddenCategories: ["Adult", "News"] }));
+    setSession(session("p2"));
+    slow.resolve();
+    await changed;
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS * 2);
+
+    expect(stores().prefs.get(keyOf("p1"))).toEqual(view({ hiddenCategories: ["Adult", "News"] }));
+    expect(stores().prefs.has(keyOf("p2"))).toBe(false);
+    expect(stores().native.callsOf("playlists_push_live_org")).toHaveLength(0);
+    // What the first profile still owes the account stays in its copy for its next pull.
+    expect(stores().prefs.get(copyOf("p1"))).toMatchObject({ pending: true, hideCategories: ["c:Adult"] });
+    expect(store.currentNote()).toBe("");
+  });
+});
+
+describe("a change behind account work", () => {
+  it.each(["pull", "push"])("stands on the device while a %s ahead of it has not answered", async (held) => {
+    const { hold } = recordedAccount(view({}));
+    const store = createLiveOrgStore({ profileId: profile });
+    await store.pull();
+    await store.change(view({ favoriteCategories: ["News"] }));
+    const gate = hold(held);
+    if (held === "pull") void store.pull();
+    else await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    void store.change(view({ favoriteCategories: ["News", "Sport"] }));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(stores().prefs.get(LIVE_KEY)).toEqual(view({ favoriteCategories: ["News", "Sport"] }));
+    gate.resolve();
   });
 });

@@ -3,15 +3,19 @@
 // account's record of the Primary Live TV playlist through the pull, project and push
 // commands. A copy of the account record is kept per profile and playlist origin, so a
 // change made while the push could not go out survives a restart and is pushed after the
-// next pull. Pulls are single-flight, changes run one after another, and subscribers hear
-// the note shown under the lists.
+// next pull. Pulls are single-flight; pulls, changes and pushes run one after another, so a
+// pull never reads the account before a change or a push made ahead of it is through, and a
+// pull that a change overtook answers that change's lists. Work for one profile lapses when
+// another is in use: it writes nothing more and answers nobody, and the store empties.
+// Subscribers hear the note shown under the lists.
 //
 // Offers: readView, pull, change, subscribeNote, currentNote, syncEnabled,
 // accountCategories, and
 // createLiveOrgStore for a store of its own (tests).
 
 import { errorText } from "../../shared/bridge";
-import { currentSession, profileIdOf } from "../../shared/session";
+import { currentSession, onProfileChange, profileIdOf, profileLease } from "../../shared/session";
+import type { Lease } from "../../shared/subject";
 import { prefsGet, prefsSet } from "../../shared/shell";
 import { prefsKeys } from "../../shared/prefs";
 import { keyId, localKeys } from "../../shared/storageKeys";
@@ -230,19 +234,51 @@ export interface LiveOrgStore {
 export interface LiveOrgStoreOptions {
   /** The current profile id, or null; defaults to the page session's. */
   profileId?: () => string | null;
+  /** A lease on the profile in use; defaults to the page session's. */
+  profileLease?: () => Lease;
+  /** Follows changes of the profile in use; defaults to the page session's. */
+  onProfileChange?: (fn: () => void) => () => void;
 }
 
 export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgStore {
   const profileOf = options.profileId ?? (() => profileIdOf(currentSession()));
+  const leaseOfProfile = options.profileLease ?? profileLease;
 
   /** The copy in use, with the profile it belongs to. */
   let current: { profileId: string; copy: AccountCopy } | null = null;
   let enabled = false;
   let note = "";
   const subscribers = new Set<(note: string) => void>();
-  let running: Promise<LiveView> | null = null;
+  /** The pull under way, for the profile its lease holds. */
+  let running: { lease: Lease; answer: Promise<LiveView> } | null = null;
+  /** Pulls, changes and pushes, one after another. */
   let queue: Promise<unknown> = Promise.resolve();
   let pushTimer: ReturnType<typeof setTimeout> | null = null;
+  /** Counts the changes asked for; the latest one's view, for the profile in use. */
+  let changesAsked = 0;
+  let latestChange: LiveView | null = null;
+
+  function enqueue<T>(work: () => Promise<T>): Promise<T> {
+    const result = queue.then(work);
+    queue = result.catch(() => undefined);
+    return result;
+  }
+
+  function cancelPush(): void {
+    if (pushTimer !== null) clearTimeout(pushTimer);
+    pushTimer = null;
+  }
+
+  // Another profile in use: nothing of the one before is shown, joined or pushed. A push it
+  // still owed stays in its stored copy and goes out after its next pull.
+  (options.onProfileChange ?? onProfileChange)(() => {
+    cancelPush();
+    current = null;
+    enabled = false;
+    running = null;
+    latestChange = null;
+    setNote("");
+  });
 
   function setNote(next: string): void {
     if (next === note) return;
@@ -294,20 +330,18 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     enabled = true;
   }
 
-  function schedulePush(): void {
-    if (pushTimer !== null) clearTimeout(pushTimer);
+  function schedulePush(lease: Lease): void {
+    cancelPush();
     pushTimer = setTimeout(() => {
       pushTimer = null;
-      void push();
+      void enqueue(() => push(lease));
     }, PUSH_DELAY_MS);
   }
 
-  async function push(): Promise<void> {
-    if (!enabled) return;
-    if (running) await running.catch(() => undefined);
+  async function push(lease: Lease): Promise<void> {
     const profileId = profileOf();
     const copy = currentFor(profileId);
-    if (!profileId || !copy || !enabled) return;
+    if (!lease.live || !profileId || !copy || !enabled) return;
     try {
       await playlistsPushLiveOrg({
         playlistUrl: copy.playlistUrl,
@@ -318,9 +352,10 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       });
     } catch (e) {
       console.warn("[Brivanta]", "live organisation push failed", errorText(e));
-      setNote(NOTE_NOT_UPDATED);
+      if (lease.live) setNote(NOTE_NOT_UPDATED);
       return;
     }
+    if (!lease.live) return;
     if (current?.copy === copy) {
       const settled = { ...copy, pending: false };
       current = { profileId, copy: settled };
@@ -329,8 +364,13 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     setNote("");
   }
 
-  async function runPull(): Promise<LiveView> {
+  /**
+   * The pull for the profile `lease` holds. Once the lease has lapsed it changes nothing more
+   * (the record, the flag, the note, the keys) and answers a view nobody is given.
+   */
+  async function runPull(lease: Lease): Promise<LiveView> {
     const profileId = profileOf();
+    if (!lease.live) return emptyView();
     if (!profileId) {
       enabled = false;
       return readLocalView(null);
@@ -340,9 +380,11 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       snapshot = await playlistsPullLiveOrg();
     } catch (e) {
       console.warn("[Brivanta]", "live organisation pull failed", errorText(e));
+      if (!lease.live) return emptyView();
       enabled = false;
       return fallbackView(profileId);
     }
+    if (!lease.live) return emptyView();
     if (snapshot.state === "unknown") {
       enabled = false;
       setNote(NOTE_FORMAT_UNKNOWN);
@@ -356,10 +398,11 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       return copy ? copy.view : fallbackView(profileId);
     }
     const stored = await readCopy(profileId, playlistUrl);
+    if (!lease.live) return emptyView();
     if (stored?.pending) {
       makeCurrent(profileId, stored);
       setNote("");
-      schedulePush();
+      schedulePush(lease);
       return stored.view;
     }
     if (snapshot.state === "absent") {
@@ -369,6 +412,7 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
         return stored.view;
       }
       const localView = await readLocalView(profileId);
+      if (!lease.live) return emptyView();
       if (isEmptyView(localView)) {
         // Nothing to mirror yet. The playlist is held as the current record (not stored),
         // so the first change goes to the account instead of waiting for another pull.
@@ -379,12 +423,15 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       }
       try {
         const projected = await playlistsProjectLiveOrg(projectBody(localView));
+        if (!lease.live) return emptyView();
         const copy: AccountCopy = { v: 1, playlistUrl, pending: false, ...accountFormOf(projected), view: localView };
         await storeCopy(profileId, copy);
+        if (!lease.live) return emptyView();
         makeCurrent(profileId, copy);
         setNote("");
       } catch (e) {
         console.warn("[Brivanta]", "live organisation projection failed", errorText(e));
+        if (!lease.live) return emptyView();
         enabled = false;
         setNote(NOTE_NOT_UPDATED);
       }
@@ -394,29 +441,43 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     const view = toView(snapshot);
     const copy: AccountCopy = { v: 1, playlistUrl, pending: false, ...accountFormOf(snapshot), view };
     await storeCopy(profileId, copy);
+    if (!lease.live) return emptyView();
     makeCurrent(profileId, copy);
     setNote("");
     return view;
   }
 
+  /**
+   * Single-flight for the profile in use: a pull asked for while one for the same profile is
+   * under way joins it. The pull goes out after the changes and the push ahead of it; should a
+   * change be asked for while it runs, it answers that change's lists, not the account's older
+   * ones. Once another profile is in use, its answer never comes.
+   */
   function pull(): Promise<LiveView> {
-    if (!running) {
-      running = runPull().finally(() => {
-        running = null;
-      });
-    }
-    return running;
+    const lease = leaseOfProfile();
+    if (running && running.lease === lease && lease.live) return running.answer;
+    const asked = changesAsked;
+    const work = enqueue(() => runPull(lease));
+    const answer = lease.guard(work.then((view) => (changesAsked !== asked && latestChange ? latestChange : view)));
+    const entry = { lease, answer };
+    running = entry;
+    const done = () => {
+      if (running === entry) running = null;
+    };
+    work.then(done, done);
+    return answer;
   }
 
-  async function runChange(next: LiveView): Promise<LiveView> {
-    if (running) await running.catch(() => undefined);
-    const view = toView(next);
-    const profileId = profileOf();
-    if (profileId) await writePref(prefsKeys.profile(profileId, "live"), view);
+  /**
+   * The account side of a change for `profileId`, made while `lease` held it: it reaches that
+   * profile's account record only while the profile is still in use.
+   */
+  async function runChange(view: LiveView, profileId: string | null, lease: Lease): Promise<LiveView> {
     const copy = currentFor(profileId);
-    if (!profileId || !copy || !enabled) return view;
+    if (!lease.live || !profileId || !copy || !enabled) return view;
     try {
       const projected = await playlistsProjectLiveOrg(projectBody(view));
+      if (!lease.live) return view;
       const owed: AccountCopy = {
         v: 1,
         playlistUrl: copy.playlistUrl,
@@ -425,19 +486,31 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
         view,
       };
       await storeCopy(profileId, owed);
+      if (!lease.live) return view;
       current = { profileId, copy: owed };
-      schedulePush();
+      schedulePush(lease);
     } catch (e) {
       console.warn("[Brivanta]", "live organisation projection failed", errorText(e));
-      setNote(NOTE_NOT_UPDATED);
+      if (lease.live) setNote(NOTE_NOT_UPDATED);
     }
     return view;
   }
 
-  function change(view: LiveView): Promise<LiveView> {
-    const result = queue.then(() => runChange(view));
-    queue = result.catch(() => undefined);
-    return result;
+  /**
+   * A change stands on the device at once, for the profile in use when it was made, whatever
+   * account work (a pull, a push) runs ahead of it; its account side follows in turn.
+   */
+  function change(next: LiveView): Promise<LiveView> {
+    const profileId = profileOf();
+    const lease = leaseOfProfile();
+    const view = toView(next);
+    changesAsked++;
+    latestChange = view;
+    const written = profileId ? writePref(prefsKeys.profile(profileId, "live"), view) : Promise.resolve();
+    return enqueue(async () => {
+      await written;
+      return runChange(view, profileId, lease);
+    });
   }
 
   async function readView(): Promise<LiveView> {

@@ -1,12 +1,15 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+// @vitest-environment happy-dom
+import { act, createElement, useRef } from "react";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred, type Deferred } from "../../shared/testing/deferred";
+import { draw } from "../../shared/testing/dom";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { PlayerController } from "../player/controller";
 import { adultFilterOf, loadChannelList, type ChannelList } from "./channelList";
 import type { LiveChannelsResult } from "./live";
 import { liveScreenState, surfaceHeld } from "./liveRules";
 import { startChannelListSession } from "./useLiveChannelList";
-import { stopGoneChannel, tuneChannel } from "./useTunedChannel";
+import { useTunedChannel, type TunedChannel } from "./useTunedChannel";
 
 // The live events have one shell listener for the life of the page, so the file keeps one
 // native side; each test answers its commands afresh.
@@ -23,6 +26,12 @@ const answer = (...ids: string[]): LiveChannelsResult =>
 const settle = async () => {
   for (let i = 0; i < 30; i++) await new Promise((r) => setTimeout(r, 0));
 };
+
+// What a test started (a session, a drawn tree) ends after it, passed or not.
+const ends: (() => unknown)[] = [];
+afterEach(async () => {
+  for (const end of ends.splice(0)) await end();
+});
 
 let answers: Deferred<LiveChannelsResult>[];
 beforeEach(() => {
@@ -50,6 +59,7 @@ function session() {
     onFirstLoad: () => seen.firstLoads++,
     listed: () => seen.list?.channels.length ?? 0,
   });
+  ends.push(stop);
   const ids = () => seen.list?.channels.map((c) => c.id.split(":")[2]);
   return { seen, stop, ids };
 }
@@ -61,28 +71,38 @@ describe("the live screen's channel list loads", () => {
     await settle();
     expect(s.seen).toMatchObject({ loading: false, firstLoads: 1 });
     const controller = new PlayerController({ fullscreen: async () => false });
-    const area = { getBoundingClientRect: () => ({ left: 0, top: 0, width: 640, height: 360 }) } as Element;
+    // The screen's tuned channel, drawn over the list the session set.
+    const seen: { tuned: TunedChannel | null } = { tuned: null };
+    function Tuned({ list }: { list: ChannelList | null }) {
+      const area = useRef<HTMLDivElement>(null);
+      seen.tuned = useTunedChannel({ controller, state: controller.getState(), list, filter: adultFilterOf(false, true), area });
+      return createElement("div", { ref: area });
+    }
+    const drawn = await draw(createElement(Tuned, { list: s.seen.list }));
+    ends.push(() => drawn.unmount());
     const playing = s.seen.list!.channels[0];
-    await tuneChannel(playing, { controller, filter: adultFilterOf(false, true), videoArea: async () => area, current: () => true, onNowNext: () => undefined });
+    await act(() => seen.tuned!.tune(playing));
     expect(controller.getState().url).toBe(playing.url);
     expect(surfaceHeld(liveScreenState(s.seen.list, s.seen.loading), true, false)).toBe(false);
 
     native.emit("live-primary-changed", { playlistId: 8, reason: "primary" });
     await settle();
+    await drawn.redraw(createElement(Tuned, { list: s.seen.list }));
     expect(native.callsOf("live_channels")).toHaveLength(2);
     expect(liveScreenState(s.seen.list, s.seen.loading)).toBe("loading");
     expect(surfaceHeld(liveScreenState(s.seen.list, s.seen.loading), true, false)).toBe(true);
-    expect(stopGoneChannel(s.seen.list, playing.id, controller)).toBe(false);
+    expect(seen.tuned!.activeId).toBe(playing.id);
 
     answers[1].resolve(answer("3", "4"));
     await settle();
     expect(s.ids()).toEqual(["3", "4"]);
     expect(s.seen).toMatchObject({ loading: false, firstLoads: 1, guideRenewals: 1 });
-    expect(stopGoneChannel(s.seen.list, playing.id, controller)).toBe(true);
+    const stopsBefore = native.callsOf("player_stop").length;
+    await drawn.redraw(createElement(Tuned, { list: s.seen.list }));
     await settle();
-    expect(native.callsOf("player_stop").length).toBeGreaterThan(0);
+    expect(seen.tuned!.activeId).toBeNull();
+    expect(native.callsOf("player_stop").length).toBeGreaterThan(stopsBefore);
     expect(controller.getState().url).toBeNull();
-    s.stop();
   });
 
   // Answers of loads in flight together: the first load's list tunes when it is set first,

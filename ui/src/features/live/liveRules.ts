@@ -101,9 +101,14 @@ export function categoryRows(index: ChannelIndex, sets: OrgSets, view: OrgView, 
   return {
     ...rows,
     ungrouped: text ? null : index.ungrouped.length,
-    hiddenView: view.hiddenCategories.some((g) => groups.has(g)) || view.hiddenChannelIds.some((id) => index.byId.has(id)),
+    hiddenView: hasHiddenView(index, view),
     nothingFound: Boolean(text) && !any,
   };
+}
+
+/** Whether the hidden view lists channels: a hidden category's or hidden channels. */
+export function hasHiddenView(index: ChannelIndex, view: OrgView): boolean {
+  return view.hiddenCategories.some((g) => index.groups.has(g)) || view.hiddenChannelIds.some((id) => index.byId.has(id));
 }
 
 /** The recent categories after choosing `name`: it moves to the front, the first 3 remain. */

@@ -6,6 +6,7 @@ import { errorText } from "../../shared/bridge";
 import { DEVICE_DEFAULTS, prefsKeys, readDeviceRecord, writeDeviceRecord, type LiveSortRecord } from "../../shared/prefs";
 import { prefsGet, prefsSet } from "../../shared/shell";
 import { localKeys } from "../../shared/storageKeys";
+import type { Lease } from "../../shared/subject";
 import type { SortOrder } from "./liveRules";
 
 export const quiet = (p: Promise<unknown>) => p.catch((e) => console.warn("[Brivanta]", "live command failed", errorText(e)));
@@ -26,9 +27,9 @@ export async function readLiveSort(): Promise<LiveSortRecord> {
   }
 }
 
-/** Remembers the channel that was tuned last. */
-export function storeLastChannel(channelId: string): void {
-  void readLiveSort().then((sort) => quiet(writeDeviceRecord("liveSort", { ...sort, lastChannelId: channelId })));
+/** Remembers the channel that was tuned last; written only while `lease` (the tune's) is live. */
+export function storeLastChannel(channelId: string, lease: Lease): void {
+  void lease.guard(readLiveSort()).then((sort) => quiet(writeDeviceRecord("liveSort", { ...sort, lastChannelId: channelId })));
 }
 
 export function orderOf(value: unknown): SortOrder {

@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
+import type { Lease } from "../../shared/subject";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { PlayerController } from "../player/controller";
 import { adultFilterOf, type LiveChannel } from "./channelList";
@@ -10,6 +11,16 @@ const channel = (id: string, name: string, group?: string): LiveChannel => ({ id
 const news = channel("live:1:1", "News 24", "News");
 const adult = channel("live:1:2", "Night XXX", "Late");
 
+/** A lease that is live as long as `live` says at each look. */
+const leaseOf = (live: () => boolean): Lease => ({
+  get live() {
+    return live();
+  },
+  guard: (work) => Promise.resolve(work),
+  bind: (fn) => fn,
+  onLapse: () => () => undefined,
+});
+
 function engine() {
   const native = stores().native;
   for (const cmd of ["player_load", "player_stop", "player_set_volume", "player_apply_device_av", "player_apply_subtitle_style",
@@ -20,8 +31,8 @@ function engine() {
   const controller = new PlayerController({ fullscreen: async () => false });
   const area = { getBoundingClientRect: () => ({ left: 10, top: 20, width: 200, height: 100 }) } as Element;
   const onNowNext = vi.fn();
-  const tune = (c: LiveChannel, current = () => true) =>
-    tuneChannel(c, { controller, filter: adultFilterOf(true, true), videoArea: async () => area, current, onNowNext });
+  const tune = (c: LiveChannel, live = () => true) =>
+    tuneChannel(c, { controller, filter: adultFilterOf(true, true), videoArea: async () => area, lease: leaseOf(live), onNowNext });
   return { native, controller, tune, onNowNext };
 }
 

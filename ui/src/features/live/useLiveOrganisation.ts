@@ -5,7 +5,8 @@
 // the stored ones are read joins them when they are).
 
 import { useCallback, useRef, useState } from "react";
-import { change as changeOrg, isEmptyView, pull as pullOrg, readView as readOrgView, subscribeNote } from "./liveOrgStore";
+import { Subject } from "../../shared/subject";
+import { change as changeOrg, currentNote, isEmptyView, pull as pullOrg, readView as readOrgView, subscribeNote } from "./liveOrgStore";
 import { emptyOrgView, HIDDEN_VIEW, recordRecent, UNGROUPED_VIEW, type OrgView, type SortOrder } from "./liveRules";
 import { orderOf, readLiveSort, readRecent, writeRecent } from "./liveSettings";
 
@@ -24,7 +25,10 @@ export interface LiveOrganisation {
 
 export function useLiveOrganisation(): LiveOrganisation {
   const [view, setView] = useState<OrgView>(emptyOrgView());
-  const orgChanges = useRef(0);
+  // One subject per start (the screen while it shows), one per organisation change: a change
+  // lapses the leases of the reads begun before it and of the changes made before it.
+  const [runs] = useState(() => new Subject());
+  const [changes] = useState(() => new Subject());
   const [note, setNote] = useState("");
   const [categoryOrder, setCategoryOrder] = useState<SortOrder>("source");
   const [channelOrder, setChannelOrder] = useState<SortOrder>("source");
@@ -36,13 +40,14 @@ export function useLiveOrganisation(): LiveOrganisation {
   const chosenEarly = useRef<string[]>([]);
 
   const start = useCallback(() => {
-    let alive = true;
-    const offNote = subscribeNote((n) => alive && setNote(n));
-    const before = orgChanges.current;
+    const run = runs.renew();
+    // The note as the store holds it now (another screen may have pulled first), then each change.
+    setNote(currentNote());
+    const offNote = subscribeNote(run.bind(setNote));
+    const unchanged = changes.lease();
     void (async () => {
-      const [orgView, sort, rec] = await Promise.all([readOrgView().catch(() => null), readLiveSort(), readRecent()]);
-      if (!alive) return;
-      if (orgView && orgChanges.current === before) setView(orgView);
+      const [orgView, sort, rec] = await run.guard(Promise.all([readOrgView().catch(() => null), readLiveSort(), readRecent()]));
+      if (orgView && unchanged.live) setView(orgView);
       if (!azPressed.current) {
         setCategoryOrder(orderOf(sort.categories));
         setChannelOrder(orderOf(sort.channels));
@@ -55,15 +60,15 @@ export function useLiveOrganisation(): LiveOrganisation {
         setRecent(merged);
         if (early.length > 0) writeRecent(merged);
       }
-      const pulled = await pullOrg().catch(() => null);
-      if (!alive || !pulled || orgChanges.current !== before) return;
+      const pulled = await run.guard(pullOrg().catch(() => null));
+      if (!pulled || !unchanged.live) return;
       setView((current) => (isEmptyView(pulled) && !isEmptyView(current) ? current : pulled));
     })();
     return () => {
-      alive = false;
+      runs.end();
       offNote();
     };
-  }, []);
+  }, [runs, changes]);
 
   const remember = useCallback((name: string) => {
     if (name === HIDDEN_VIEW || name === UNGROUPED_VIEW) return;
@@ -81,13 +86,11 @@ export function useLiveOrganisation(): LiveOrganisation {
 
   const changeView = (next: OrgView | null) => {
     if (!next) return;
-    const mine = ++orgChanges.current;
+    const mine = changes.renew();
     setView(next);
-    void changeOrg(next)
-      .then((answer) => {
-        if (orgChanges.current === mine) setView(answer);
-      })
-      .catch(() => undefined);
+    // The store keeps the change whatever happens; its answer shows only while it is the latest
+    // change of a screen still shown.
+    runs.lease().guard(mine.guard(changeOrg(next))).then(setView, () => undefined);
   };
 
   const toggleChannelOrder = () => {

@@ -8,6 +8,8 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { errorText } from "../../shared/bridge";
+import { Subject, type Lease } from "../../shared/subject";
+import { useSubject } from "../../shared/useSubject";
 import { isMockMode, sampleLiveEpg } from "../../shared/dataMode";
 import type { PlayerController } from "../player/controller";
 import type { ControllerState } from "../player/controllerState";
@@ -74,8 +76,8 @@ interface TuneDeps {
   filter: AdultFilter;
   /** The video area once it is drawn, or null. */
   videoArea: () => Promise<Element | null>;
-  /** Whether this tune is still the latest one of a screen still shown. */
-  current: () => boolean;
+  /** Live while this tune is the latest one of a screen still shown. */
+  lease: Lease;
   /** The titles of the programmes on now and next, when the guide knows either. */
   onNowNext: (now: string | null, next: string | null) => void;
 }
@@ -87,7 +89,8 @@ export type TuneOutcome = "hidden" | "overtaken" | "loaded" | { error: string };
  * stops, so its sound does not carry on under the notice. Otherwise the channel is remembered
  * as the last one, its now and next titles are asked for, the surface gets the area's bounds
  * hidden (at least 320 by 180) and is hidden, and the controller loads the channel; a tune
- * overtaken by a newer one, or by the screen's end, stops at its next step.
+ * overtaken by a newer one, a stop, or the screen's end, stops at its next step and writes
+ * nothing more.
  */
 export async function tuneChannel(channel: LiveChannel, deps: TuneDeps): Promise<TuneOutcome> {
   if (hiddenByAdultFilter(channel, deps.filter)) {
@@ -95,7 +98,7 @@ export async function tuneChannel(channel: LiveChannel, deps: TuneDeps): Promise
     await quiet(playerApi.surfaceHide());
     return "hidden";
   }
-  storeLastChannel(channel.id);
+  storeLastChannel(channel.id, deps.lease);
   const epg = isMockMode() ? Promise.resolve(sampleLiveEpg(channel.id)) : liveEpg(channel.id);
   void epg
     .then((answer) => {
@@ -103,7 +106,7 @@ export async function tuneChannel(channel: LiveChannel, deps: TuneDeps): Promise
     })
     .catch(() => undefined);
   const el = await deps.videoArea();
-  if (!deps.current()) return "overtaken";
+  if (!deps.lease.live) return "overtaken";
   if (el) {
     const r = el.getBoundingClientRect();
     await quiet(
@@ -115,10 +118,10 @@ export async function tuneChannel(channel: LiveChannel, deps: TuneDeps): Promise
         visible: false,
       }),
     );
-    if (!deps.current()) return "overtaken";
+    if (!deps.lease.live) return "overtaken";
   }
   await quiet(playerApi.surfaceHide());
-  if (!deps.current()) return "overtaken";
+  if (!deps.lease.live) return "overtaken";
   try {
     await deps.controller.loadPlayable(
       playableDescriptor({
@@ -150,7 +153,10 @@ export function stopGoneChannel(list: ChannelList | null, activeId: string | nul
 export function useTunedChannel({ controller, state, list, filter, area }: Inputs): TunedChannel {
   const [activeId, setActiveId] = useState<string | null>(null);
   const tunedOnce = useRef(false);
-  const tuneSeq = useRef(0);
+  // Live while the screen is shown; each tune is a subject of its own, which a newer tune, a
+  // stop of the active channel or the screen's end lapses.
+  const screen = useSubject();
+  const [tunes] = useState(() => new Subject());
   const [tuneError, setTuneError] = useState<string | null>(null);
   const [hiddenNotice, setHiddenNotice] = useState(false);
   const [cover, setCover] = useState<Cover>("on");
@@ -170,20 +176,13 @@ export function useTunedChannel({ controller, state, list, filter, area }: Input
   const active = useMemo(() => listed && withLearntTitles(listed, learnt), [listed, learnt]);
 
   // Leaving the screen ends every tune on its way, and a tune asked for afterwards does nothing.
-  const shown = useRef(true);
-  useEffect(() => {
-    shown.current = true;
-    return () => {
-      shown.current = false;
-      tuneSeq.current++;
-    };
-  }, []);
+  useEffect(() => () => tunes.end(), [tunes]);
 
   const tune = useCallback(
     async (channel: LiveChannel) => {
-      if (!shown.current) return;
+      if (!screen.lease().live) return;
       tunedOnce.current = true;
-      const mine = ++tuneSeq.current;
+      const lease = tunes.renew();
       const hidden = hiddenByAdultFilter(channel, filterRef.current);
       setHiddenNotice(hidden);
       setActiveId(hidden ? null : channel.id);
@@ -202,7 +201,7 @@ export function useTunedChannel({ controller, state, list, filter, area }: Input
           for (let i = 0; i < 30 && !area.current; i++) await new Promise((r) => requestAnimationFrame(() => r(null)));
           return area.current;
         },
-        current: () => shown.current && mine === tuneSeq.current,
+        lease,
         onNowNext: (now, next) =>
           setLearntFor((held) => {
             const current = listRef.current;
@@ -211,7 +210,7 @@ export function useTunedChannel({ controller, state, list, filter, area }: Input
       });
       if (typeof outcome === "object") setTuneError(outcome.error);
     },
-    [controller, area],
+    [controller, area, screen, tunes],
   );
 
   // The load's reset marks the controller's state as the active channel's.
@@ -222,18 +221,20 @@ export function useTunedChannel({ controller, state, list, filter, area }: Input
   // A reload without the active channel ends it, and a tune of it still on its way.
   useEffect(() => {
     if (listed || !stopGoneChannel(list, activeId, controller)) return;
-    tuneSeq.current++;
+    tunes.end();
     setActiveId(null);
-  }, [list, activeId, listed, controller]);
+  }, [list, activeId, listed, controller, tunes]);
 
-  // The playing channel falls under the adult filter: it stops.
+  // The playing channel falls under the adult filter (a list of its own, or a title a tune
+  // learnt): it stops, a tune of it still on its way included.
   useEffect(() => {
     if (active && hiddenByAdultFilter(active, filter)) {
+      tunes.end();
       setActiveId(null);
       setHiddenNotice(true);
       void controller.stop();
     }
-  }, [active, filter, controller]);
+  }, [active, filter, controller, tunes]);
 
   const frame = fresh && state.timeToFirstFrameMs !== null;
   // A tune clears the refresh offer: the previous channel's offer does not show under the next.

@@ -1,0 +1,208 @@
+// @vitest-environment happy-dom
+import { act, createElement } from "react";
+import { MemoryRouter, Route, Routes } from "react-router-dom";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { prefsKeys } from "../../shared/prefs";
+import { resetSessionForTests, setSession } from "../../shared/session";
+import { deferred, type Deferred } from "../../shared/testing/deferred";
+import { draw, settle, type Drawn } from "../../shared/testing/dom";
+import { FakeBridge } from "../../shared/testing/fakeBridge";
+import { LiveScreen } from "./LiveScreen";
+import { NOTE_FORMAT_UNKNOWN, pull } from "./liveOrgStore";
+
+// The live events have one shell listener for the life of the page, so the file keeps one
+// native side; each test answers its commands and keeps its preferences afresh.
+const native = new FakeBridge();
+const prefs = new Map<string, unknown>();
+beforeAll(() => vi.stubGlobal("__BRIVANTA__", native));
+afterAll(() => vi.unstubAllGlobals());
+
+const channel = (id: string, name: string, group?: string) => ({ id: `live:7:${id}`, name, streamId: id, url: `http://h/${id}.ts`, ...(group ? { group } : {}) });
+const NEWS = [channel("1", "Headlines", "News"), channel("2", "Weather", "News")];
+const SORT_KEY = prefsKeys.device("liveSort");
+
+/** The native side of a signed-in account whose Primary playlist lists `channels` (as live_channels answers). */
+function world(channels: unknown[]) {
+  native.calls.length = 0;
+  prefs.clear();
+  native.on("prefs_get", ({ key }) => prefs.get(String(key)) ?? null);
+  native.on("prefs_set", ({ key, value }) => {
+    prefs.set(String(key), value);
+    return null;
+  });
+  native.on("cache_read", () => null);
+  native.on("cache_write", () => null);
+  for (const cmd of ["playlists_list", "thirdparties_list", "resolvers_list"]) native.on(cmd, () => [{ id: 1 }]);
+  const lists = { channels };
+  native.on("live_channels", () => ({ channels: lists.channels, groups: null, source: "primary:List", partial: false, message: null }));
+  native.on("live_epg", () => ({ now: null, next: null, available: false, message: "No EPG available" }));
+  native.on("live_epg_grid", ({ channelIds }) => ({
+    rows: (channelIds as string[]).map((channelId) => ({ channelId, programs: [], now: null, next: null, available: false })),
+    windowStart: 0,
+    windowEnd: 10_800,
+    partial: false,
+    message: null,
+  }));
+  native.on("playlists_pull_live_org", () => ({ state: "unavailable", playlistUrl: "" }));
+  for (const cmd of ["live_logo_trace", "player_load", "player_stop", "player_set_volume", "player_apply_device_av", "player_apply_subtitle_style",
+    "player_surface_set_bounds", "player_surface_hide", "player_surface_raise", "player_sync_display", "plugin:window|set_fullscreen"])
+    native.on(cmd, () => null);
+  return { lists };
+}
+
+const signIn = (isKidProfile = false) =>
+  setSession({ signedIn: true, sessionKind: "account", displayName: "Someone", isKidProfile, source: "cloud", profileId: "p1" });
+
+let drawn: Drawn | null = null;
+beforeEach(() => {
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+  vi.spyOn(console, "info").mockImplementation(() => {});
+  signIn();
+});
+afterEach(async () => {
+  await drawn?.unmount();
+  drawn = null;
+  vi.restoreAllMocks();
+  resetSessionForTests();
+});
+
+async function drawScreen(): Promise<HTMLElement> {
+  const routes = createElement(Routes, null, createElement(Route, { path: "/live", element: createElement(LiveScreen) }));
+  drawn = await draw(createElement(MemoryRouter, { initialEntries: ["/live"] }, routes));
+  await settle(20);
+  return drawn.container;
+}
+
+const byLabel = (root: HTMLElement, label: string) => root.querySelector<HTMLButtonElement>(`[aria-label="${label}"]`);
+const byTitle = (root: HTMLElement, title: string) => root.querySelector<HTMLButtonElement>(`[title="${title}"]`);
+async function press(button: HTMLElement | null) {
+  expect(button).not.toBeNull();
+  await act(async () => button!.click());
+  await settle(10);
+}
+async function typeSearch(root: HTMLElement, text: string) {
+  const input = root.querySelector<HTMLInputElement>('[aria-label="Search channels"]')!;
+  await act(async () => {
+    const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+    setter.call(input, text);
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+  await settle(10);
+}
+const ungrouped = (root: HTMLElement) => root.querySelector('[data-view="ungrouped"]')?.textContent ?? null;
+
+describe("the live screen's sidebar", () => {
+  it("shows the store's note when another screen pulled it first", async () => {
+    world(NEWS);
+    native.on("playlists_pull_live_org", () => ({ state: "unknown", playlistUrl: "" }));
+    await pull();
+    const screen = await drawScreen();
+    expect(screen.querySelector(".live-side__note")?.textContent).toBe(NOTE_FORMAT_UNKNOWN);
+  });
+
+  it("lists Hidden as soon as a channel is hidden, and drops it once the channel is shown again", async () => {
+    world(NEWS);
+    const screen = await drawScreen();
+    expect(screen.querySelector('[data-view="hidden"]')).toBeNull();
+    await press(byLabel(screen, "Hide Weather"));
+    expect(screen.querySelector('[data-view="hidden"]')).not.toBeNull();
+    await press(screen.querySelector('[data-view="hidden"] button'));
+    await press(byLabel(screen, "Show Weather"));
+    expect(screen.querySelector('[data-view="hidden"]')).toBeNull();
+  });
+
+  it.each([
+    { list: NEWS, shows: "Ungrouped0" },
+    { list: [...NEWS, channel("3", "Loose")], shows: "Ungrouped1" },
+  ])("lists Ungrouped with its count ($shows), and not while searching", async ({ list, shows }) => {
+    world(list);
+    const screen = await drawScreen();
+    expect(ungrouped(screen)).toBe(shows);
+    await typeSearch(screen, "head");
+    expect(ungrouped(screen)).toBeNull();
+  });
+
+  it("is limited to the layout once channels come after a load without any", async () => {
+    // The screen is 600 pixels wide: the sidebar may take 600 − 320 of them.
+    vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains("live-screen") ? 600 : 0;
+    });
+    const { lists } = world([]);
+    const screen = await drawScreen();
+    expect(screen.textContent).toContain("No live channels available.");
+    lists.channels = NEWS;
+    native.emit("live-channels-ready", { playlistId: 7 });
+    await settle(20);
+    expect(screen.querySelector<HTMLElement>(".live-side")?.style.width).toBe("280px");
+  });
+});
+
+describe("the live screen's tunes", () => {
+  /** Holds the answers of `cmd` until the test lets them go; `holding` turns it on. */
+  function holdAll(cmd: string, answer: (args: Record<string, unknown>) => unknown) {
+    const held: Deferred<void>[] = [];
+    const state = { holding: false, held };
+    native.on(cmd, async (args) => {
+      if (state.holding) {
+        const gate = deferred<void>();
+        held.push(gate);
+        await gate.promise;
+      }
+      return answer(args);
+    });
+    return state;
+  }
+
+  it("a learnt adult title stops a tune under way: nothing plays", async () => {
+    signIn(true);
+    world(NEWS);
+    native.on("live_epg", ({ channelId }) => ({
+      now: { title: channelId === NEWS[1].id ? "Late XXX" : "Morning news", start: 0, end: 1, description: "" },
+      next: null,
+      available: true,
+    }));
+    const bounds = holdAll("player_surface_set_bounds", () => null);
+    const screen = await drawScreen();
+    const loads = () => native.callsOf("player_load").map((c) => (c.args?.descriptor as { url?: string } | undefined)?.url ?? c.args);
+    const before = loads().length;
+    bounds.holding = true;
+    await press(byTitle(screen, "Tune Weather"));
+    bounds.holding = false;
+    for (const gate of bounds.held) gate.resolve();
+    await settle(20);
+    expect(loads().length).toBe(before);
+    expect(screen.textContent).toContain("This channel is hidden for this profile");
+  });
+
+  it("a tune's failure that lands after a newer tune shows nothing over the newer channel", async () => {
+    world(NEWS);
+    const first = deferred<void>();
+    let loads = 0;
+    native.on("player_load", async () => {
+      if (++loads === 1) await first.promise;
+      return null;
+    });
+    const screen = await drawScreen();
+    await press(byTitle(screen, "Tune Weather"));
+    first.reject("Stream offline");
+    await settle(20);
+    expect(loads).toBe(2);
+    expect(screen.querySelector(".live-now__name")?.textContent).toBe("Weather");
+    expect(screen.textContent).not.toContain("Stream offline");
+  });
+
+  it("a tune just before leaving writes no last channel once the screen is gone", async () => {
+    world(NEWS);
+    const reads = holdAll("prefs_get", ({ key }) => prefs.get(String(key)) ?? null);
+    const screen = await drawScreen();
+    expect(prefs.get(SORT_KEY)).toMatchObject({ lastChannelId: NEWS[0].id });
+    reads.holding = true;
+    await press(byTitle(screen, "Tune Weather"));
+    await drawn!.unmount();
+    drawn = null;
+    reads.holding = false;
+    for (const gate of reads.held) gate.resolve();
+    await settle(20);
+    expect(prefs.get(SORT_KEY)).toMatchObject({ lastChannelId: NEWS[0].id });
+  });
+});
