@@ -275,20 +275,30 @@ test("live TV: a channel list of many megabytes reaches the page whole, read and
   assert.equal(read.groups.length, 20);
   // The second call names the tag of the first answer, which changed (its source): it comes
   // whole. A third call of the unchanged list is answered with the value the page kept, and
-  // what crosses the bridge for it is a few bytes.
+  // what crosses the bridge for it is a few bytes. The page keeps the last few answers only,
+  // so the calls are made once Home, just opened, has no call of its own on the way (its
+  // answers would take the kept places), within 15 s.
   const again = await app.driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
     const port = window.webkit.messageHandlers.brivanta;
     const post = port.postMessage;
     const sizes = [];
+    let open = 0;
+    let lastPost = performance.now();
     const counting = function (text) {
       const answer = post.call(this, text);
+      open++;
+      lastPost = performance.now();
+      answer.then(() => open--, () => open--);
       if (JSON.parse(text).cmd === "live_channels") answer.then((reply) => sizes.push(reply.length), () => undefined);
       return answer;
     };
     try { port.postMessage = counting; } catch (_) {}
     if (port.postMessage !== counting) Object.defineProperty(port, "postMessage", { value: counting, configurable: true, writable: true });
     (async () => {
+      const waitFrom = performance.now();
+      while ((open > 0 || performance.now() - lastPost < 1000) && performance.now() - waitFrom < 15000)
+        await new Promise((r) => setTimeout(r, 100));
       const second = await window.__BRIVANTA__.invoke("live_channels", {});
       const third = await window.__BRIVANTA__.invoke("live_channels", {});
       port.postMessage = post;
