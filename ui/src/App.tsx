@@ -10,6 +10,7 @@ import { ToastHost } from "./shared/components/ToastHost";
 import { UpdatePrompt } from "./features/update/UpdatePrompt";
 import { ensurePlaylistImportListener } from "./features/playlists/playlistImport";
 import { AppRoutes } from "./routes/AppRoutes";
+import { ROUTER_FUTURE } from "./shared/routing";
 
 export default function App() {
   useEffect(() => {
@@ -24,7 +25,7 @@ export default function App() {
   }, []);
 
   return (
-    <HashRouter future={{ v7_startTransition: true, v7_relativeSplatPath: true }}>
+    <HashRouter future={ROUTER_FUTURE}>
       <AppearanceEnforcer />
       <AppContextMenu />
       <UpdatePrompt />

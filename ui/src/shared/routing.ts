@@ -6,6 +6,9 @@ import { sessionKeys, sessionStore } from "./storageKeys";
 
 // ---- routes --------------------------------------------------------------------------------
 
+/** The router's future flags the page runs with (the hash router, and the tests' memory ones). */
+export const ROUTER_FUTURE = { v7_startTransition: true, v7_relativeSplatPath: true } as const;
+
 /** The path part of a route (before "?" and "#"). */
 export function pathOf(route: string): string {
   const cut = route.search(/[?#]/);

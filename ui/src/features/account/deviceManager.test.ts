@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 // The Device Manager in a router: a check whose answer lands after the screen was left
 // enrols nothing and navigates nowhere; Remove completes and navigates.
+import { ROUTER_FUTURE } from "../../shared/routing";
 import { act, createElement } from "react";
 import { MemoryRouter, Route, Routes, useLocation, useNavigate, type NavigateFunction } from "react-router-dom";
 import { describe, expect, it } from "vitest";
@@ -56,7 +57,7 @@ async function openDeviceManager(answers: Deferred<DevicesSnapshot>[]): Promise<
   const drawn = await draw(
     createElement(
       MemoryRouter,
-      { initialEntries: ["/settings/devices", "/devices"], initialIndex: 1, future: { v7_startTransition: true, v7_relativeSplatPath: true } },
+      { initialEntries: ["/settings/devices", "/devices"], initialIndex: 1, future: ROUTER_FUTURE },
       createElement(Probe),
       createElement(
         Routes,

@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { ROUTER_FUTURE } from "../../shared/routing";
 import { act, createElement } from "react";
 import { MemoryRouter, Route, Routes } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -32,12 +33,11 @@ afterEach(async () => {
   drawn = null;
 });
 
-const future = { v7_startTransition: true, v7_relativeSplatPath: true };
 
 /** Draws `screen` at `path` of a router, as the route table would. */
 async function show(path: string, route: string, screen: () => JSX.Element): Promise<Drawn> {
   drawn = await draw(
-    createElement(MemoryRouter, { initialEntries: [path], future }, createElement(Routes, null, createElement(Route, { path: route, element: createElement(screen) }))),
+    createElement(MemoryRouter, { initialEntries: [path], future: ROUTER_FUTURE }, createElement(Routes, null, createElement(Route, { path: route, element: createElement(screen) }))),
   );
   return drawn;
 }

@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { ROUTER_FUTURE } from "../../shared/routing";
 import { createElement } from "react";
 import { MemoryRouter, Route, Routes } from "react-router-dom";
 import { afterEach, describe, expect, it } from "vitest";
@@ -42,7 +43,7 @@ describe("the search screen's recent searches", () => {
     drawn = await draw(
       createElement(
         MemoryRouter,
-        { initialEntries: ["/search?q=matrix"], future: { v7_startTransition: true, v7_relativeSplatPath: true } },
+        { initialEntries: ["/search?q=matrix"], future: ROUTER_FUTURE },
         createElement(Routes, null, createElement(Route, { path: "/search", element: createElement(SearchScreen) })),
       ),
     );

@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { emptyGuideGrid } from "./guideFixtures";
 import { createElement } from "react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -178,13 +179,7 @@ describe("the drawn guide", () => {
 
   it("asks the native side for the programmes of the rows it draws, not of every row paged in", async () => {
     const native = new FakeBridge();
-    native.on("live_epg_grid", ({ channelIds }) => ({
-      rows: (channelIds as string[]).map((channelId) => ({ channelId, programs: [], now: null, next: null, available: false })),
-      windowStart: 0,
-      windowEnd: 10_800,
-      partial: false,
-      message: null,
-    }));
+    native.on("live_epg_grid", emptyGuideGrid);
     vi.stubGlobal("__BRIVANTA__", native);
     // A list of 300 is paged in whole.
     const list = channels.slice(0, 300);

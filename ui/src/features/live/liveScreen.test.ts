@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { emptyGuideGrid } from "./guideFixtures";
 import { act, createElement } from "react";
 import { MemoryRouter, Route, Routes } from "react-router-dom";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
@@ -36,13 +37,7 @@ function world(channels: unknown[]) {
   const lists = { channels };
   native.on("live_channels", () => ({ channels: lists.channels, groups: null, source: "primary:List", partial: false, message: null }));
   native.on("live_epg", () => ({ now: null, next: null, available: false, message: "No EPG available" }));
-  native.on("live_epg_grid", ({ channelIds }) => ({
-    rows: (channelIds as string[]).map((channelId) => ({ channelId, programs: [], now: null, next: null, available: false })),
-    windowStart: 0,
-    windowEnd: 10_800,
-    partial: false,
-    message: null,
-  }));
+  native.on("live_epg_grid", emptyGuideGrid);
   native.on("playlists_pull_live_org", () => ({ state: "unavailable", playlistUrl: "" }));
   for (const cmd of ["live_logo_trace", "player_load", "player_stop", "player_set_volume", "player_apply_device_av", "player_apply_subtitle_style",
     "player_surface_set_bounds", "player_surface_hide", "player_surface_raise", "player_sync_display", "plugin:window|set_fullscreen"])

@@ -1,6 +1,7 @@
 // Draws a media-sources screen for page tests (under happy-dom) against the fake native side,
 // signed in to an account, and presses its controls as a user does. Tests only.
 
+import { ROUTER_FUTURE } from "../../shared/routing";
 import { act, createElement, type ComponentType } from "react";
 import { MemoryRouter } from "react-router-dom";
 import { setSession } from "../../shared/session";
@@ -30,7 +31,7 @@ export async function unmountScreens(): Promise<void> {
 export async function drawScreen(native: FakeBridge, screen: ComponentType): Promise<Drawn> {
   native.on("auth_get_status", () => ACCOUNT_STATUS);
   setSession({ signedIn: true, sessionKind: "account", displayName: "Viewer", profileId: "p1", isKidProfile: false, source: "cloud" });
-  const drawn = await draw(createElement(MemoryRouter, { future: { v7_startTransition: true, v7_relativeSplatPath: true } }, createElement(screen)));
+  const drawn = await draw(createElement(MemoryRouter, { future: ROUTER_FUTURE }, createElement(screen)));
   drawnScreens.push(drawn);
   await settle();
   return drawn;

@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { ROUTER_FUTURE } from "../../shared/routing";
 import { act, createElement } from "react";
 import { MemoryRouter, Route, Routes, useSearchParams } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -6,7 +7,7 @@ import type { Deferred } from "../../shared/testing/deferred";
 import { draw, settle, type Drawn } from "../../shared/testing/dom";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { toSourceItem } from "../streams/sourceRules";
-import { holdDebridResolves, M1_LINK, READY_AND_MAGNETS, routeProbe, ROUTER_FUTURE } from "../streams/streamFixtures";
+import { holdDebridResolves, M1_LINK, READY_AND_MAGNETS, routeProbe } from "../streams/streamFixtures";
 import type { DebridResolveResult } from "../streams/streams";
 import { readPlayerParams } from "./playerRoute";
 import { SourceSwitcher } from "./SourceSwitcher";

@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 // Live TV settings with changes answering out of order and presses faster than a redraw.
+import { ROUTER_FUTURE } from "../../shared/routing";
 import { act, createElement } from "react";
 import { MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -37,7 +38,7 @@ let drawn: Drawn;
 beforeEach(async () => {
   org.changes = [];
   drawn = await draw(
-    createElement(MemoryRouter, { future: { v7_startTransition: true, v7_relativeSplatPath: true } }, createElement(LiveTvSettingsScreen)),
+    createElement(MemoryRouter, { future: ROUTER_FUTURE }, createElement(LiveTvSettingsScreen)),
   );
   await settle();
 });

@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 // The Subtitles screen on the paths after its first read: a failed read, another profile.
+import { ROUTER_FUTURE } from "../../shared/routing";
 import { createElement } from "react";
 import { MemoryRouter } from "react-router-dom";
 import { afterEach, describe, expect, it } from "vitest";
@@ -22,7 +23,7 @@ function profile(profileId: string): PageSession {
 }
 
 const screen = () =>
-  createElement(MemoryRouter, { future: { v7_startTransition: true, v7_relativeSplatPath: true } }, createElement(SubtitleSettingsScreen));
+  createElement(MemoryRouter, { future: ROUTER_FUTURE }, createElement(SubtitleSettingsScreen));
 const text = () => drawn!.container.textContent ?? "";
 const preferred = () => drawn!.container.querySelector("select")?.value;
 

@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { ROUTER_FUTURE } from "../../shared/routing";
 import { act, createElement } from "react";
 import { MemoryRouter, Route, Routes, useLocation, useNavigate, type NavigateFunction } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -49,7 +50,7 @@ beforeEach(async () => {
   drawn = await draw(
     createElement(
       MemoryRouter,
-      { initialEntries: ["/detail/7"], future: { v7_startTransition: true, v7_relativeSplatPath: true } },
+      { initialEntries: ["/detail/7"], future: ROUTER_FUTURE },
       createElement(
         PlayGateProvider,
         null,

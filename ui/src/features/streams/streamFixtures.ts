@@ -36,9 +36,6 @@ export function holdDebridResolves(native: FakeBridge): Deferred<DebridResolveRe
   return links;
 }
 
-/** The future flags of the MemoryRouter these screens are drawn in. */
-export const ROUTER_FUTURE = { v7_startTransition: true, v7_relativeSplatPath: true };
-
 export interface RouteProbe {
   /** Draw it inside the router: it keeps `here` and `steer` current. */
   Where: () => null;
