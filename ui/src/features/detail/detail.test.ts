@@ -3,6 +3,7 @@ import type { SeasonRecord } from "../browse/catalog";
 import { setDataMode } from "../../shared/dataMode";
 import { setSession } from "../../shared/session";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
+import { deferred } from "../../shared/testing/deferred";
 import { resetWatchState } from "../browse/watchState";
 import { loadDetail, loadRecommendations, mergeProgress, usableTrailers, type DetailRecord } from "./detailStore";
 import { resumeParams } from "../streams/playbackStart";
@@ -158,6 +159,24 @@ describe("loading a title", () => {
     native.on("detail_fetch", () => ({ ...series, inWatchlist: true, watchlistId: "w" }));
     const record = await loadDetail("tmdb:tv:1");
     expect([record?.inWatchlist, "watchlistId" in (record ?? {})]).toEqual([false, false]);
+  });
+
+  it("a fetch made for one profile writes nothing into the cache once another profile is in use", async () => {
+    setSession({ signedIn: true, sessionKind: "account", profileId: "p1" } as never);
+    const cachedEntry = JSON.stringify({ ...series, title: "Cached" });
+    cache.set("detail.v3.tmdb_tv_1", cachedEntry);
+    const late = deferred<unknown>();
+    native.on("detail_fetch", () => late.promise);
+    expect((await loadDetail("tmdb:tv:1"))?.title).toBe("Cached");
+    // The profile changes while the background fetch is on its way; the cache is emptied.
+    native.on("auth_get_status", () => ({ signedIn: true, sessionKind: "account", profileId: "p2" }));
+    setSession({ signedIn: true, sessionKind: "account", profileId: "p2" } as never);
+    cache.clear();
+    late.resolve({ ...series, title: "For p1", inWatchlist: true, watchlistId: "w1" });
+    // The background fetch ends after it has asked the new profile's Home for progress.
+    await vi.waitFor(() => expect(native.callsOf("home_fetch").length).toBeGreaterThan(1));
+    for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
+    expect(cache.has("detail.v3.tmdb_tv_1")).toBe(false);
   });
 
   it("mock mode looks the title up in the sample home rows and sends no detail command", async () => {

@@ -12,7 +12,7 @@ import {
 import { guestLibraryGet } from "../library/library";
 import { cacheRead, cacheWrite } from "../../shared/shell";
 import { isMockMode } from "../../shared/dataMode";
-import { currentSession, profileIdOf, restoreSession } from "../../shared/session";
+import { currentSession, profileIdOf, profileLease, restoreSession } from "../../shared/session";
 import { cacheKeys } from "../../shared/storageKeys";
 import { isGuestProfileSession, loadHome } from "../browse/homeFeed";
 import { ROW, type EpisodeProgress } from "../browse/rows";
@@ -102,8 +102,13 @@ function isUsableEntry(entry: DetailRecord | null): entry is DetailRecord {
 }
 
 async function fetchAndCache(id: string): Promise<DetailRecord> {
+  // The record carries the profile's watchlist state and language: once another profile is
+  // in use (whose change emptied the detail cache) it is not written back for that one.
+  if (!profileIdOf(currentSession())) await restoreSession();
+  const profile = profileLease();
   const record = toRecord(await detailFetch(id));
   const merged = mergeProgress(record, await lookupProgress([id, record.id]));
+  if (!profile.live) return merged;
   try {
     await cacheWrite(cacheKeys.detail(id), merged);
   } catch {
