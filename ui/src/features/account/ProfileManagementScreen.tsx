@@ -81,12 +81,15 @@ export function ProfileManagementScreen() {
     run,
     showError: setError,
     select: async (p, pin) => {
+      // The profile is taken and the page told of it even when the user has left meanwhile;
+      // only the way Home is dropped then.
+      const goHome = screen.lease().bind(() => navigate("/", { replace: true }));
       const previousProfileId = session?.profileId ?? null;
       const status = await authApi.selectProfile(p.id, pin);
       await rebindProfile({ previousProfileId, nextProfileId: status.profileId });
       await restore();
       pinChoice.close();
-      navigate("/", { replace: true });
+      goHome();
     },
   });
 
