@@ -57,7 +57,7 @@ describe("profile management while the user moves on", () => {
     await act(async () => choice.resolve({ signedIn: true, sessionKind: "account", profileId: "p2", profileName: "Two" }));
     await settle(20);
     // The old profile's caches went and the page knows the new profile; the user stays where they went.
-    expect(native.callsOf("cache_clear").map((c) => c.args.profileId)).toContain("p1");
+    expect(native.callsOf("cache_clear").map((c) => c.args?.profileId)).toContain("p1");
     expect(path).toBe("/settings");
   });
 
