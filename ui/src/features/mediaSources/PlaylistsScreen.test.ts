@@ -5,7 +5,7 @@ import { deferred, type Deferred } from "../../shared/testing/deferred";
 import { settle } from "../../shared/testing/dom";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { PlaylistsScreen } from "./PlaylistsScreen";
-import { ACCOUNT_STATUS, button, drawScreen, field, press, typeInto, unmountScreens } from "./screenTesting";
+import { ACCOUNT_STATUS, button, drawScreen, field, lines, press, typeInto, unmountScreens } from "./screenTesting";
 
 const stores = useNativeStores();
 afterEach(unmountScreens);
@@ -34,6 +34,25 @@ async function openFromMenu(rowName: string, entry: string) {
   await press(entry);
 }
 
+/** Opens a row's menu and gives its entry that starts with one of `labels`. */
+async function menuEntry(rowName: string, ...labels: string[]): Promise<HTMLButtonElement> {
+  const actions = [...document.querySelectorAll<HTMLButtonElement>(".item-row")].find((li) => li.textContent?.startsWith(rowName));
+  const toggle = actions!.querySelector<HTMLButtonElement>("button[aria-haspopup=menu]")!;
+  if (toggle.getAttribute("aria-expanded") !== "true") await act(async () => toggle.click());
+  await settle();
+  const entry = [...document.querySelectorAll<HTMLButtonElement>("[role=menuitem]")].find((b) => labels.some((l) => b.textContent?.startsWith(l)));
+  if (!entry) throw new Error(`no entry ${labels.join(" / ")} for ${rowName}`);
+  return entry;
+}
+
+/** Presses a row's "Force update" entry when it can be pressed. */
+async function pressForceUpdate(rowName: string): Promise<void> {
+  const entry = await menuEntry(rowName, "Force update", "Updating…");
+  if (!entry.disabled) await act(async () => entry.click());
+  else await act(async () => document.body.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true })));
+  await settle();
+}
+
 const dialogTitle = () => document.querySelector(".modal__title")?.textContent ?? null;
 
 describe("one change per press", () => {
@@ -52,6 +71,44 @@ describe("one change per press", () => {
     gate.resolve(ACCOUNT_STATUS);
     await settle();
     expect(native.callsOf("playlists_create")).toHaveLength(1);
+  });
+});
+
+describe("force update", () => {
+  it("a second press while the account check of the first runs starts no second update", async () => {
+    const native = playlistsWorld();
+    native.on("playlists_run_import", () => "job-1");
+    await drawScreen(native, PlaylistsScreen);
+    const gate = deferred<unknown>();
+    native.on("auth_get_status", () => gate.promise);
+    await pressForceUpdate("Panel A");
+    await pressForceUpdate("Panel A");
+    gate.resolve(ACCOUNT_STATUS);
+    await settle();
+    expect(native.callsOf("playlists_run_import").map((c) => c.args)).toEqual([{ request: { id: 1, mode: "manual_full" } }]);
+  });
+
+  it("each row reads Updating… until its own update has answered", async () => {
+    const native = playlistsWorld();
+    const answers = new Map<number, Deferred<unknown>>();
+    native.on("playlists_run_import", ({ request }) => {
+      const answer = deferred<unknown>();
+      answers.set(Number((request as { id: number }).id), answer);
+      return answer.promise;
+    });
+    await drawScreen(native, PlaylistsScreen);
+    await pressForceUpdate("Panel A");
+    await pressForceUpdate("Panel B");
+    const label = async (rowName: string) => (await menuEntry(rowName, "Force update", "Updating…")).firstElementChild?.textContent;
+    expect(await label("Panel A")).toBe("Updating…");
+    answers.get(1)!.resolve("job-a");
+    await settle();
+    expect(await label("Panel B")).toBe("Updating…");
+    expect(await label("Panel A")).toBe("Force update");
+    answers.get(2)!.reject("Update already running for this playlist");
+    await settle();
+    expect(await label("Panel B")).toBe("Force update");
+    expect(lines()).toEqual(["Update already running for this playlist"]);
   });
 });
 

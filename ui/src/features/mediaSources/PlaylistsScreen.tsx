@@ -70,7 +70,9 @@ function ActionMenu({ anchor, entries, separatorBefore, onClose }: { anchor: HTM
 export function PlaylistsScreen() {
   const { load, reload, update } = useListLoad<PlaylistRow[]>(playlistsList, []);
   const { busy, change, fail, clearError, error, success, gateDialog, requireAccount } = useChange(load);
-  const [updating, setUpdating] = useState<number | null>(null);
+  // The rows whose forced update runs, each from its press until its own answer.
+  const updatingIds = useRef(new Set<number>());
+  const [updating, setUpdating] = useState<ReadonlySet<number>>(() => new Set());
   const [menu, setMenu] = useState<{ id: number; anchor: HTMLElement } | null>(null);
   const [details, setDetails] = useState<PlaylistRow | null>(null);
   const [timer, setTimer] = useState<PlaylistRow | null>(null);
@@ -127,11 +129,24 @@ export function PlaylistsScreen() {
       toastSuccess(`“${row.name}” disabled as Secondary`);
     });
 
+  const markUpdating = (id: number, on: boolean) => {
+    if (on) updatingIds.current.add(id);
+    else updatingIds.current.delete(id);
+    setUpdating(new Set(updatingIds.current));
+  };
+
+  // The row is marked from the press on, so a second press while the account check runs
+  // starts nothing, and another row's update ending leaves this row's mark alone.
   const forceUpdate = async (row: PlaylistRow) => {
     setMenu(null);
-    if (!(await requireAccount())) return;
+    if (updatingIds.current.has(row.id)) return;
+    markUpdating(row.id, true);
+    if (!(await requireAccount())) {
+      markUpdating(row.id, false);
+      return;
+    }
     await runForceUpdate(row, {
-      updating: setUpdating,
+      updating: (id) => markUpdating(row.id, id !== null),
       error: (text) => (text === null ? clearError() : fail(text)),
     });
   };
@@ -164,9 +179,9 @@ export function PlaylistsScreen() {
       entries.push({ label: "Remove as Secondary", help: "The playlist stays in the list, without this role.", disabled: roleLocked, run: () => removeSecondary(row) });
     if (canUpdate(row))
       entries.push({
-        label: updating === row.id ? "Updating…" : "Force update",
+        label: updating.has(row.id) ? "Updating…" : "Force update",
         help: row.isPrimaryLiveTv ? "Channels, movie links, and the guide" : "Movie and series links",
-        disabled: updating === row.id,
+        disabled: updating.has(row.id),
         run: () => void forceUpdate(row),
       });
     entries.push({ label: "Playlist details", help: "Server, expiry, and connections", disabled: false, run: () => showDetails(row) });
