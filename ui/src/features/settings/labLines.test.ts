@@ -80,6 +80,13 @@ describe("live switching run", () => {
     expect(run.lines.at(-1)).toBe("Done · avg load call 1510 ms (20 switches)");
   });
 
+  it("reads no channel list when the screen closed while the gate answered", async () => {
+    const run = stressRun({ kind: "allowed" }, ["One"], 0);
+    await run.done;
+    expect(run.listRead()).toBe(false);
+    expect(run.loaded).toEqual([]);
+  });
+
   it("stops when the screen closes", async () => {
     const run = stressRun({ kind: "allowed" }, ["One"], 3);
     await run.done;
