@@ -79,6 +79,8 @@ export function LabScreen() {
   const playSample = async (key: string, url: string) => {
     const lease = playing.renew();
     const show = lease.bind(setSampleText);
+    // The line follows what the surface plays: once another play takes it, the line goes.
+    lease.onLapse(() => setSampleText(null));
     show(`Loading ${key}…`);
     try {
       const controller = playerController();
@@ -97,6 +99,9 @@ export function LabScreen() {
   const stress = async () => {
     const lease = playing.renew();
     const show = lease.bind(setStressText);
+    // A run cut short by another play leaves no progress line behind; a finished run's last
+    // line (its average, the gate's answer or a failure) stays.
+    const keepLastLine = lease.onLapse(() => setStressText(null));
     try {
       await runLiveStress({
         gate: () => checkPlayGate(),
@@ -114,6 +119,7 @@ export function LabScreen() {
     } catch (e) {
       show(errorText(e));
     }
+    keepLastLine();
   };
 
   return (

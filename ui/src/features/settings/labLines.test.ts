@@ -80,6 +80,13 @@ describe("live switching run", () => {
     expect(run.lines.at(-1)).toBe("Done · avg load call 1510 ms (20 switches)");
   });
 
+  it("reads no channel list when the screen closed while the gate answered", async () => {
+    const run = stressRun({ kind: "allowed" }, ["One"], 0);
+    await run.done;
+    expect(run.listRead()).toBe(false);
+    expect(run.loaded).toEqual([]);
+  });
+
   it("stops when the screen closes", async () => {
     const run = stressRun({ kind: "allowed" }, ["One"], 3);
     await run.done;
@@ -117,11 +124,13 @@ engineSide.on("prefs_get", () => null).on("cache_read", () => null).on("get_app_
 
 let drawn: Drawn;
 
-async function playMp4(): Promise<void> {
-  const button = [...drawn.container.querySelectorAll("button")].find((b) => b.textContent === "MP4 H.264");
+async function press(label: string): Promise<void> {
+  const button = [...drawn.container.querySelectorAll("button")].find((b) => b.textContent === label);
   await act(async () => button?.click());
   await settle();
 }
+
+const playMp4 = () => press("MP4 H.264");
 
 const text = () => drawn.container.textContent ?? "";
 
@@ -145,6 +154,54 @@ describe("the lab's samples", () => {
     await act(async () => after());
     expect(text()).toContain("HTTP 404");
     expect(text()).not.toContain("Playing mp4H264");
+    await drawn.unmount();
+  });
+
+  // No session is stored, so the switching run's play gate first asks for the status.
+  let answerStatus: (status: null) => void = () => {};
+  it.each([
+    [
+      "a sample that plays, then a switching run: the sample's line goes",
+      async () => {
+        await playMp4();
+        await act(async () => engine.plays(1, 60));
+        expect(text()).toContain("Playing mp4H264 (in-app surface)");
+        await press("Switch ×20");
+      },
+      "Playing mp4H264",
+      LIVE_NEEDS_SOURCE,
+    ],
+    [
+      "a switching run still at its gate, then a sample: the run's line goes",
+      async () => {
+        await press("Switch ×20");
+        expect(text()).toContain("Loading channels…");
+        await playMp4();
+        await act(async () => engine.plays(1, 60));
+      },
+      "Loading channels…",
+      "Playing mp4H264 (in-app surface)",
+    ],
+    [
+      "a switching run that ended at its gate, then a sample: the run's last line stays",
+      async () => {
+        await press("Switch ×20");
+        answerStatus(null);
+        await settle();
+        await playMp4();
+        await act(async () => engine.plays(1, 60));
+        expect(text()).toContain("Playing mp4H264 (in-app surface)");
+      },
+      "Loading channels…",
+      LIVE_NEEDS_SOURCE,
+    ],
+  ])("%s", async (_, steps, gone, shown) => {
+    engineSide.on("auth_get_status", () => new Promise((resolve) => (answerStatus = resolve)));
+    await steps();
+    answerStatus(null);
+    await settle();
+    expect(text()).toContain(shown);
+    expect(text()).not.toContain(gone);
     await drawn.unmount();
   });
 

@@ -63,6 +63,7 @@ export async function runLiveStress<C extends { name: string }>(deps: StressDeps
     deps.show(gate.kind === "error" ? gate.text : LIVE_NEEDS_SOURCE);
     return;
   }
+  if (!deps.alive()) return;
   const channels = await deps.channels();
   if (!channels.length) {
     deps.show("No channels to stress-test");
