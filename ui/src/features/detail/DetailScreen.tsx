@@ -10,7 +10,7 @@ import { errorText, openUrl } from "../../shared/bridge";
 import { Artwork, PosterImage } from "../browse/Artwork";
 import { RailScroller } from "../../shared/components/RailScroller";
 import { handlePictureError } from "../../shared/brand";
-import { currentSession, restoreSession, sessionKindOf, type PageSession } from "../../shared/session";
+import { currentSession, profileLease, restoreSession, sessionKindOf, type PageSession } from "../../shared/session";
 import { Subject } from "../../shared/subject";
 import { useBusyAction } from "../../shared/useBusyAction";
 import { useSubject } from "../../shared/useSubject";
@@ -93,7 +93,9 @@ export function DetailScreen() {
   const [seasonAttempt, setSeasonAttempt] = useState(0);
   const [fetchedSeasons, setFetchedSeasons] = useState<ReadonlySet<number>>(() => new Set());
   const [recommendations, setRecommendations] = useState<TitleCard[]>([]);
-  const { busy: running, run } = useBusyAction();
+  // a toggle is about the profile in use as well: it ends, unseen, once another profile is
+  // in use, and the toggles are free again
+  const { busy: running, run } = useBusyAction(profileLease);
   const [attempt, setAttempt] = useState(0);
   const nav = useMemo(() => navProgress(location.state), [location.state]);
 

@@ -6,6 +6,7 @@ import { AppRoutes } from "../../routes/AppRoutes";
 import { deferred, type Deferred } from "../../shared/testing/deferred";
 import { draw, settle, type Drawn } from "../../shared/testing/dom";
 import { useNativeStores } from "../../shared/testing/nativeStores";
+import { setSession } from "../../shared/session";
 import { resetWatchState } from "../browse/watchState";
 
 const stores = useNativeStores();
@@ -178,6 +179,26 @@ describe("the detail screen's toggles", () => {
       false,
       "Watchlist is unavailable right now",
     ]);
+    await drawn.unmount();
+  });
+});
+
+describe("the detail screen's toggles on a profile change", () => {
+  beforeEach(() => {
+    signedInDetailWorld().on("detail_fetch", () => title(1, "Alpha"));
+  });
+
+  it("a watchlist toggle whose profile is left while it runs ends there: the toggles are free again", async () => {
+    const label = "Add to Watchlist";
+    const held = deferred<unknown>();
+    stores().native.on("watchlist_toggle", () => held.promise);
+    const drawn = await open("/detail/tmdb%3Amovie%3A1");
+    await press(button(drawn, label));
+    expect(button(drawn, label).disabled).toBe(true);
+    stores().native.on("auth_get_status", () => ({ signedIn: true, sessionKind: "account", profileId: "p2", profileName: "Two" }));
+    await act(async () => setSession({ signedIn: true, sessionKind: "account", displayName: "Two", profileId: "p2", profileName: "Two", isKidProfile: false, source: "cloud" }));
+    await settle();
+    expect(button(drawn, label).disabled).toBe(false);
     await drawn.unmount();
   });
 });

@@ -2,7 +2,7 @@
 // metadata at once and shows how each answered.
 
 import { useEffect, useState } from "react";
-import { currentSession, profileIdOf } from "../../shared/session";
+import { useProfileId } from "../../shared/useProfile";
 import { useSubject } from "../../shared/useSubject";
 import type { SmokePillar } from "./mediaSources";
 import { MediaSourcesFrame, ResultLines } from "./MediaSourcesFrame";
@@ -11,7 +11,7 @@ import { readSourceCheck, runSourceCheck } from "./sourceCheck";
 import { useChange } from "./useChange";
 
 export function SourceCheckScreen() {
-  const profileId = profileIdOf(currentSession());
+  const profileId = useProfileId();
   const [pillars, setPillars] = useState<SmokePillar[]>([]);
   const [lastRun, setLastRun] = useState<number | null>(null);
   const { busy, change, error, gateDialog } = useChange();
@@ -19,6 +19,9 @@ export function SourceCheckScreen() {
   const cached = useSubject(profileId);
 
   useEffect(() => {
+    // what was shown for the previous profile is not this one's
+    setPillars([]);
+    setLastRun(null);
     cached
       .lease()
       .guard(readSourceCheck(profileId))

@@ -2,11 +2,15 @@
 // runs does nothing; it passes the account gate and its confirmation first, clears the result
 // lines when it starts and ends with one success line or one error line. The lines tell the
 // latest thing: a list load's failure is shown there too, and the next line replaces it.
-// Once the screen has gone, nothing of a change is written back.
+// Once the screen has gone, nothing of a change is written back. A change is about the
+// profile in use: once another profile is in use it ends unseen (no line), and the screen is
+// free for the next change.
 
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { errorText } from "../../shared/bridge";
 import type { ListLoad } from "../../shared/listLoad";
+import { profileLease } from "../../shared/session";
+import { useBusyAction } from "../../shared/useBusyAction";
 import { useSubject } from "../../shared/useSubject";
 import { useAccountGate } from "./accountGate";
 
@@ -33,8 +37,7 @@ const NO_LINES: Lines = { error: null, success: null, fromLoad: false };
 
 export function useChange(load?: ListLoad<unknown>, textOf: (failure: unknown) => string = errorText) {
   const screen = useSubject();
-  const running = useRef(false);
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useBusyAction(screen, profileLease);
   const [lines, setLines] = useState<Lines>(NO_LINES);
   const { requireAccount, gateDialog } = useAccountGate();
 
@@ -45,22 +48,18 @@ export function useChange(load?: ListLoad<unknown>, textOf: (failure: unknown) =
   }, [load]);
 
   const change: RunChange = async (work, { gate = true, clear = true, confirm = null } = {}) => {
-    if (running.current) return;
-    running.current = true;
-    setBusy(true);
-    const lease = screen.lease();
-    try {
-      if (gate && !(await lease.guard(requireAccount()))) return;
-      if (confirm && !window.confirm(confirm)) return;
-      if (clear) setLines(NO_LINES);
-      const line = await lease.guard(work());
-      if (line) setLines({ error: null, success: line, fromLoad: false });
-    } catch (e) {
-      setLines({ error: textOf(e), success: null, fromLoad: false });
-    } finally {
-      running.current = false;
-      setBusy(false);
-    }
+    if (run.running()) return;
+    await run(async (lease) => {
+      try {
+        if (gate && !(await lease.guard(requireAccount()))) return;
+        if (confirm && !window.confirm(confirm)) return;
+        if (clear) setLines(NO_LINES);
+        const line = await lease.guard(work());
+        if (line) setLines({ error: null, success: line, fromLoad: false });
+      } catch (e) {
+        setLines({ error: textOf(e), success: null, fromLoad: false });
+      }
+    });
   };
 
   /** Shows `text` as the error line, outside a change. */

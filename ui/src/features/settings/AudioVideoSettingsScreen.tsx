@@ -1,17 +1,16 @@
 // Audio & Video settings (route "/settings/audio-video"): the profile's audio languages and
 // this device's decoding, downmix, gain and frame-rate matching.
 
-import { useEffect, useState } from "react";
 import { errorText } from "../../shared/bridge";
-import { useSubject } from "../../shared/useSubject";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
 import { readDeviceRecord, readProfileDeviceRecord, writeProfileDeviceRecord, type DeviceAvRecord, type SubtitleRecord } from "../../shared/prefs";
-import { currentSession, profileIdOf } from "../../shared/session";
+import { useProfileId } from "../../shared/useProfile";
 import { RadioChoices, SelectField, SettingSwitch } from "./controls";
 import { AUDIO_LANGUAGES, SECONDARY_AUDIO_LANGUAGES } from "./settingsChoices";
 import { amplificationShown, decodingOf, languageChoice, migrateAudioLanguage } from "./settingsRules";
 import { saveDeviceAv, saveSubtitleRecord } from "./settingsSaves";
+import { useProfileRead } from "./useProfileRead";
 
 const LOAD_FAILED = "Could not load audio and video settings.";
 
@@ -21,36 +20,28 @@ const DECODING = [
 ];
 
 export function AudioVideoSettingsScreen() {
-  const profileId = profileIdOf(currentSession());
-  const [av, setAv] = useState<DeviceAvRecord | null>(null);
-  const [subtitle, setSubtitle] = useState<SubtitleRecord | null>(null);
-  const [error, setError] = useState<string | null>(null);
-
-  const screen = useSubject(profileId);
-
-  useEffect(() => {
-    const lease = screen.lease();
-    const loaded = (async () => {
+  const profileId = useProfileId();
+  // both records as read for the profile in use: the device's av record and the profile's
+  // subtitle record (which holds its audio languages)
+  const { value, error, update, setError } = useProfileRead(
+    profileId ?? "",
+    async () => {
       const [device, profile] = await Promise.all([readDeviceRecord("av"), readProfileDeviceRecord(profileId, "subtitle")]);
       const migrated = migrateAudioLanguage(profile, device);
       if (migrated.changed) await writeProfileDeviceRecord(profileId, "subtitle", migrated.record);
-      return { device, profile: migrated.record };
-    })();
-    lease.guard(loaded).then(
-      ({ device, profile }) => {
-        setAv(device);
-        setSubtitle(profile);
-      },
-      () => setError(LOAD_FAILED),
-    );
-  }, [profileId, screen]);
+      return { av: device, subtitle: migrated.record };
+    },
+    () => LOAD_FAILED,
+  );
+  const av = value?.av ?? null;
+  const subtitle = value?.subtitle ?? null;
 
   const changeProfile = async (members: Partial<SubtitleRecord>) => {
     setError(null);
     try {
       const base = subtitle ?? (await readProfileDeviceRecord(profileId, "subtitle"));
       const next = { ...base, ...members, audioLangMigrated: true };
-      setSubtitle(next);
+      update((v) => ({ ...v, subtitle: next }));
       await saveSubtitleRecord(profileId, next);
     } catch (e) {
       setError(errorText(e));
@@ -62,7 +53,7 @@ export function AudioVideoSettingsScreen() {
     try {
       const base = av ?? (await readDeviceRecord("av"));
       const next = { ...base, ...members };
-      setAv(next);
+      update((v) => ({ ...v, av: next }));
       await saveDeviceAv(next);
     } catch (e) {
       setError(errorText(e));

@@ -1,51 +1,45 @@
 // Catalogs settings (route "/settings/catalogs"): the order and visibility of this profile's
-// Home rows on this device.
+// Home rows on this device. The rows wait while a Save or Reset is on its way, so what the
+// write lands with is what the screen shows.
 
-import { useEffect, useState } from "react";
-import { errorText } from "../../shared/bridge";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
 import { readCatalogLayout, writeCatalogLayout } from "../../shared/prefs";
-import { currentSession, profileIdOf } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
-import { useSubject } from "../../shared/useSubject";
+import { useProfileId } from "../../shared/useProfile";
 import { loadHome } from "../browse/homeFeed";
 import { catalogLinesOf, layoutOfLines, moveEntry, type CatalogLine } from "./settingsRules";
+import { useProfileRead } from "./useProfileRead";
+
+interface Shown {
+  lines: CatalogLine[];
+  /** The rows in Home order, all visible: what Reset puts back. */
+  homeOrder: CatalogLine[];
+  /** The success note of the last Save or Reset. */
+  note: string | null;
+}
 
 export function CatalogSettingsScreen() {
-  const profileId = profileIdOf(currentSession());
-  const [lines, setLines] = useState<CatalogLine[] | null>(null);
-  const [homeOrder, setHomeOrder] = useState<CatalogLine[]>([]);
-  const [error, setError] = useState<string | null>(null);
-  const [note, setNote] = useState<string | null>(null);
-  const { busy, run } = useBusyAction();
-  const screen = useSubject(profileId);
+  const profileId = useProfileId();
+  const { value, error, update, setError, subject } = useProfileRead(profileId ?? "", async (): Promise<Shown> => {
+    const [home, layout] = await Promise.all([loadHome(false), readCatalogLayout(profileId)]);
+    return { lines: catalogLinesOf(home.rows, layout), homeOrder: catalogLinesOf(home.rows, { order: [], hidden: [] }), note: null };
+  });
+  // a Save or Reset is about the profile its rows were read for: it ends, unseen, once
+  // another profile is in use
+  const { busy, run } = useBusyAction(subject);
+  const lines = value?.lines ?? null;
+  const note = value?.note ?? null;
 
-  useEffect(() => {
-    screen.lease().guard(Promise.all([loadHome(false), readCatalogLayout(profileId)])).then(
-      ([home, layout]) => {
-        setLines(catalogLinesOf(home.rows, layout));
-        setHomeOrder(catalogLinesOf(home.rows, { order: [], hidden: [] }));
-      },
-      (e: unknown) => {
-        setError(errorText(e));
-        setLines([]);
-      },
-    );
-  }, [profileId, screen]);
-
-  const edit = (next: CatalogLine[]) => {
-    setLines(next);
-    setNote(null);
-  };
+  const edit = (next: CatalogLine[]) => update((v) => ({ ...v, lines: next, note: null }));
 
   const save = async (shown: CatalogLine[], layout: { order: string[]; hidden: string[] }, done: string) => {
+    if (run.running()) return;
     setError(null);
-    setNote(null);
-    await run(async () => {
-      await screen.lease().guard(writeCatalogLayout(profileId, layout));
-      setLines(shown);
-      setNote(done);
+    update((v) => ({ ...v, note: null }));
+    await run(async (lease) => {
+      await lease.guard(writeCatalogLayout(profileId, layout));
+      update((v) => ({ ...v, lines: shown, note: done }));
     }, setError);
   };
 
@@ -56,7 +50,7 @@ export function CatalogSettingsScreen() {
       <p className="muted">
         Order and visibility apply to this profile on this device. Featured, Continue Watching, and Watchlist stay fixed. Watched titles use a badge instead of a row. Home → Customize edits this same list.
       </p>
-      {lines === null && <p className="muted">Loading catalogs…</p>}
+      {lines === null && !error && <p className="muted">Loading catalogs…</p>}
       {error && <ErrorLine>{error}</ErrorLine>}
       {note && (
         <p className="notice-line" role="status">
@@ -73,14 +67,15 @@ export function CatalogSettingsScreen() {
                   <input
                     type="checkbox"
                     checked={line.visible}
+                    disabled={busy}
                     onChange={() => edit(lines.map((l) => (l.id === line.id ? { ...l, visible: !l.visible } : l)))}
                   />
                   {line.title}
                 </label>
-                <button type="button" className="btn" disabled={i === 0} onClick={() => edit(moveEntry(lines, i, -1))}>
+                <button type="button" className="btn" disabled={busy || i === 0} onClick={() => edit(moveEntry(lines, i, -1))}>
                   Up
                 </button>
-                <button type="button" className="btn" disabled={i === lines.length - 1} onClick={() => edit(moveEntry(lines, i, 1))}>
+                <button type="button" className="btn" disabled={busy || i === lines.length - 1} onClick={() => edit(moveEntry(lines, i, 1))}>
                   Down
                 </button>
               </li>
@@ -90,7 +85,7 @@ export function CatalogSettingsScreen() {
             <button type="button" className="btn btn--primary" disabled={busy} onClick={() => void save(lines, layoutOfLines(lines), "Catalog layout saved.")}>
               {busy ? "Saving…" : "Save"}
             </button>
-            <button type="button" className="btn" disabled={busy} onClick={() => void save(homeOrder, { order: [], hidden: [] }, "Reset to the default Home order.")}>
+            <button type="button" className="btn" disabled={busy} onClick={() => void save(value?.homeOrder ?? [], { order: [], hidden: [] }, "Reset to the default Home order.")}>
               Reset
             </button>
           </div>

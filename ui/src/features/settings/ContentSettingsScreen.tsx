@@ -1,9 +1,7 @@
 // Content preferences (route "/settings/content"): the adult filter and blocked genres of
 // this profile, and this device's default browse sort.
 
-import { useEffect, useState } from "react";
 import { errorText } from "../../shared/bridge";
-import { useSubject } from "../../shared/useSubject";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
 import {
@@ -14,11 +12,13 @@ import {
   type BrowseSortRecord,
   type ContentRecord,
 } from "../../shared/prefs";
-import { currentSession, profileIdOf } from "../../shared/session";
+import { currentSession } from "../../shared/session";
+import { useProfileId } from "../../shared/useProfile";
 import { discoverGenres } from "../browse/catalog";
 import { SelectField, SettingSwitch } from "./controls";
 import { BROWSE_SORTS } from "./settingsChoices";
 import { safetyOf, toggleBlockedGenre, type GenreKind } from "./settingsRules";
+import { useProfileRead } from "./useProfileRead";
 
 interface Genre {
   id: number;
@@ -51,25 +51,20 @@ function GenreSection({ title, genres, blocked, onToggle }: { title: string; gen
 }
 
 export function ContentSettingsScreen() {
-  const session = currentSession();
-  const profileId = profileIdOf(session);
-  const kids = session?.isKidProfile === true;
-  const [loaded, setLoaded] = useState<Loaded | null>(null);
-  const [error, setError] = useState<string | null>(null);
-
-  const screen = useSubject(profileId);
-
-  useEffect(() => {
-    setLoaded(null);
-    const reads = Promise.all([readProfileRecord(profileId, "content"), readDeviceRecord("browseSort"), discoverGenres("movie"), discoverGenres("tv")]);
-    screen.lease().guard(reads).then(
-      ([content, sort, movie, tv]) => setLoaded({ content, sort, movie: movie.genres ?? [], tv: tv.genres ?? [] }),
-      (e: unknown) => setError(errorText(e)),
-    );
-  }, [profileId, screen]);
+  const profileId = useProfileId();
+  const kids = currentSession()?.isKidProfile === true;
+  const {
+    value: loaded,
+    error,
+    update,
+    setError,
+  } = useProfileRead(profileId ?? "", async (): Promise<Loaded> => {
+    const [content, sort, movie, tv] = await Promise.all([readProfileRecord(profileId, "content"), readDeviceRecord("browseSort"), discoverGenres("movie"), discoverGenres("tv")]);
+    return { content, sort, movie: movie.genres ?? [], tv: tv.genres ?? [] };
+  });
 
   const storeContent = async (content: ContentRecord) => {
-    setLoaded((l) => (l ? { ...l, content } : l));
+    update((l) => ({ ...l, content }));
     setError(null);
     await writeProfileRecord(profileId, "content", content).catch((e: unknown) => setError(errorText(e)));
   };
@@ -84,7 +79,7 @@ export function ContentSettingsScreen() {
   const chooseSort = async (sortBy: string) => {
     if (!loaded) return;
     const sort = { ...loaded.sort, sortBy };
-    setLoaded({ ...loaded, sort });
+    update((l) => ({ ...l, sort }));
     setError(null);
     await writeDeviceRecord("browseSort", sort).catch((e: unknown) => setError(errorText(e)));
   };

@@ -1,17 +1,16 @@
 // Playback settings (route "/settings/playback"): how this profile's sources are chosen and
 // ordered on this device.
 
-import { useEffect, useState } from "react";
-import { useSubject } from "../../shared/useSubject";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
 import { readProfileDeviceRecord, writeProfileDeviceRecord, type PlaybackRecord } from "../../shared/prefs";
-import { currentSession, profileIdOf } from "../../shared/session";
+import { useProfileId } from "../../shared/useProfile";
 import { thirdpartiesList } from "../mediaSources/mediaSources";
 import { playlistsList } from "../playlists/playlists";
 import { RadioChoices, SelectField, SettingSwitch, type Choice } from "./controls";
 import { AUDIO_FILTERS, FILE_SIZE_LIMITS, LANE_LABELS, SELECTION_MODES, VIDEO_FILTERS } from "./settingsChoices";
 import { autoPlayOn, gateOrderOf, moveEntry, selectionModeOf, streamSourceCount, withFilter, withMaxFileSize } from "./settingsRules";
+import { useProfileRead } from "./useProfileRead";
 import { useStoredRecord } from "./useStoredRecord";
 
 function FilterGroup({ title, choices, record, onChange }: { title: string; choices: Choice[]; record: PlaybackRecord; onChange: (r: PlaybackRecord) => void }) {
@@ -29,20 +28,19 @@ function FilterGroup({ title, choices, record, onChange }: { title: string; choi
 }
 
 export function PlaybackSettingsScreen() {
-  const profileId = profileIdOf(currentSession());
-  const [sources, setSources] = useState(0);
+  const profileId = useProfileId();
   const { record, error, change } = useStoredRecord(
     () => readProfileDeviceRecord(profileId, "playback"),
     (r: PlaybackRecord) => writeProfileDeviceRecord(profileId, "playback", r),
     profileId ?? "",
   );
 
-  const screen = useSubject(profileId);
-
-  useEffect(() => {
-    const lists = Promise.all([playlistsList().catch(() => null), thirdpartiesList().catch(() => null)]);
-    void screen.lease().guard(lists).then(([playlists, addons]) => setSources(streamSourceCount(playlists, addons)));
-  }, [profileId, screen]);
+  // the stream sources counted for the profile in use (none while they are counted)
+  const sources =
+    useProfileRead(profileId ?? "", async () => {
+      const [playlists, addons] = await Promise.all([playlistsList().catch(() => null), thirdpartiesList().catch(() => null)]);
+      return streamSourceCount(playlists, addons);
+    }).value ?? 0;
 
   if (!record) {
     return (

@@ -4,7 +4,7 @@
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
 import { readProfileDeviceRecord, type SubtitleRecord } from "../../shared/prefs";
-import { currentSession, profileIdOf } from "../../shared/session";
+import { useProfileId } from "../../shared/useProfile";
 import { SelectField, SettingSwitch, Stepper } from "./controls";
 import { FONTS, SUBTITLE_LANGUAGES } from "./settingsChoices";
 import { languageChoice, OFFSET_LIMITS, pickerColour, previewStyleOf, SIZE_LIMITS, withStyleMember } from "./settingsRules";
@@ -16,7 +16,7 @@ function numberOr(value: unknown, fallback: number): number {
 }
 
 export function SubtitleSettingsScreen() {
-  const profileId = profileIdOf(currentSession());
+  const profileId = useProfileId();
   const { record, error, change } = useStoredRecord(
     () => readProfileDeviceRecord(profileId, "subtitle"),
     (r: SubtitleRecord) => saveSubtitleRecord(profileId, r),

@@ -1,11 +1,13 @@
 // A preference record held by a screen: read when the screen opens (and again for another
 // profile), changed on screen at once and written whole on every change; a failed read or
-// write puts its text in `error` and the screen keeps the change. A read or a write answering
-// after the screen was left, or after it moved to another profile, writes nothing on screen.
+// write puts its text in `error` and the screen keeps the change. On another profile the
+// previous profile's record and error are gone at once and the screen loads again; a read or
+// a write answering after the screen was left, or after it moved to another profile, writes
+// nothing on screen.
 
-import { useCallback, useEffect, useState } from "react";
+import { useCallback } from "react";
 import { errorText } from "../../shared/bridge";
-import { useSubject } from "../../shared/useSubject";
+import { useProfileRead } from "./useProfileRead";
 
 export interface StoredRecord<T> {
   record: T | null;
@@ -16,22 +18,12 @@ export interface StoredRecord<T> {
 }
 
 export function useStoredRecord<T>(read: () => Promise<T>, write: (record: T) => Promise<void>, readKey: string): StoredRecord<T> {
-  const [record, setRecord] = useState<T | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const subject = useSubject(readKey);
-
-  useEffect(() => {
-    const lease = subject.lease();
-    setRecord(null);
-    lease.guard(read()).then(setRecord, (e: unknown) => setError(errorText(e)));
-    // read again only for another key (profile)
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [readKey]);
+  const { value, error, update, setError, subject } = useProfileRead(readKey, read);
 
   const change = useCallback(
     async (next: T) => {
       const lease = subject.lease();
-      setRecord(next);
+      update(() => next);
       setError(null);
       try {
         await lease.guard(write(next));
@@ -41,8 +33,8 @@ export function useStoredRecord<T>(read: () => Promise<T>, write: (record: T) =>
         return false;
       }
     },
-    [write, subject],
+    [write, subject, update, setError],
   );
 
-  return { record, error, setError, change };
+  return { record: value, error, setError, change };
 }
