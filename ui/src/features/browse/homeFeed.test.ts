@@ -113,6 +113,28 @@ describe("loading Home", () => {
     expect([rowIds(answer), answer.fromCache, answer.partial]).toEqual([[ROW.watchlist], true, true]);
   });
 
+  it.each([
+    ["a fetch", true, undefined],
+    ["the fetch behind a cached answer", false, [row("provider:a", card("old1"))]],
+  ])("%s whose cache write fails still answers its rows, and the next write goes through", async (_, force, entry) => {
+    if (entry) cache.set("home.v4:p1", JSON.stringify(entry));
+    native.on("home_fetch", () => ({ rows: [row(ROW.watched, card("seen")), row("provider:a", card("new1"))], partial: false }));
+    let failing = true;
+    native.on("cache_write", ({ key, value }) => {
+      if (failing) throw "No space left on device (os error 28)";
+      cache.set(String(key), String(value));
+      return null;
+    });
+    const updates: HomeAnswer[] = [];
+    const first = await loadHome(force, (u) => updates.push(u));
+    const fresh = force ? first : (await vi.waitFor(() => expect(updates).toHaveLength(1)), updates[0]);
+    expect([fresh.fromCache, fresh.rows.map((r) => r.items[0].id)]).toEqual([false, ["new1"]]);
+    expect(watchedSet.has("seen")).toBe(true);
+    failing = false;
+    await setWatchlistState(card("m5"), true);
+    expect(cached()?.map((r) => r.id)).toEqual(entry ? [ROW.watchlist, "provider:a"] : undefined);
+  });
+
   it("a fetch overtaken by a local change neither writes nor delivers; the rewritten cache answers", async () => {
     cache.set("home.v4:p1", JSON.stringify([row("addon:x", card("x1"))]));
     const main = deferred<unknown>();
@@ -333,6 +355,31 @@ describe("the profile in use", () => {
     answer.resolve(reply);
     await flush();
     expect([watchlistSet.has(film.id), watchedSet.has(film.id), cache.size]).toEqual([false, false, 0]);
+  });
+
+  it.each([
+    ["from a card, rewriting the cached entry", undefined],
+    ["from the detail screen, writing the shown record", { id: "tmdb:movie:8", title: "Film" }],
+  ])("a watchlist toggle whose detail cache write lands after a switch changes nothing for the next profile (%s)", async (_, shown) => {
+    await restoreSession();
+    const theirs = JSON.stringify([row("provider:b", card("b1"))]);
+    cache.set("home.v4:p2", theirs);
+    cache.set("detail.v3.tmdb_movie_8", JSON.stringify({ id: "tmdb:movie:8", inWatchlist: false }));
+    native.on("watchlist_toggle", () => ({ inWatchlist: true, watchlistId: "wl-1" }));
+    const write = deferred<null>();
+    native.on("cache_write", ({ key, value }) =>
+      write.promise.then(() => {
+        cache.set(String(key), String(value));
+        return null;
+      }),
+    );
+    void toggleWatchlist(film, true, shown);
+    await vi.waitFor(() => expect(native.callsOf("cache_write")).toHaveLength(1));
+    await switchTo("p2");
+    write.resolve(null);
+    await flush();
+    await flush();
+    expect([watchlistSet.has(film.id), cache.get("home.v4:p2")]).toEqual([false, theirs]);
   });
 
   it("rewrites queued behind a running step all land, each on the entry the one before left", async () => {

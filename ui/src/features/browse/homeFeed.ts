@@ -123,18 +123,20 @@ async function runFetch(key: string, session: PageSession | null, noted: number,
   const feed = await profile.guard(homeFetch());
   const partial = feed.partial === true;
   const merged = personalRowMerge(previous, prepareRowsInput(feed.rows), partial);
-  const written = await profile.guard(
+  // A write that fails leaves the rows uncached but still current: only a moved generation
+  // makes the run stale.
+  const current = await profile.guard(
     enqueue(async () => {
       if (generation !== noted || !profile.live) return false;
       try {
         await cacheWrite(key, merged);
-        return true;
       } catch {
-        return false;
+        // the next fetch or rewrite writes the entry again
       }
+      return true;
     }),
   );
-  if (!written || generation !== noted) return { stale: true, rows: [], partial };
+  if (!current || generation !== noted) return { stale: true, rows: [], partial };
   return { stale: false, rows: await prepare(merged, session, profile), partial };
 }
 
@@ -359,7 +361,8 @@ export async function toggleWatchlist(
   const detailKey = cacheKeys.detail(title.id);
   try {
     const base = shownDetail ?? (await profile.guard(cacheRead<Record<string, unknown>>(detailKey)));
-    if (base) await cacheWrite(detailKey, { ...base, inWatchlist: answer.inWatchlist, watchlistId: answer.watchlistId });
+    // the profile may change while the entry is written: the marks below are then not its own
+    if (base) await profile.guard(cacheWrite(detailKey, { ...base, inWatchlist: answer.inWatchlist, watchlistId: answer.watchlistId }));
   } catch {
     // the detail cache only speeds up the next visit
   }
