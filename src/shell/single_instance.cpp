@@ -117,7 +117,9 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::acquire(const fs::path& 
         int peer = connect_to(addr);
         if (peer >= 0) {
             json message = {{"args", args}, {"cwd", cwd}};
-            bool ok = send_all(peer, message.dump() + "\n");
+            // An argument or folder that is no UTF-8 is handed over with its bad bytes replaced:
+            // the hand-over never ends this start with an exception.
+            bool ok = send_all(peer, message.dump(-1, ' ', false, json::error_handler_t::replace) + "\n");
             ::close(peer);
             if (!ok) return fail("cannot reach the running instance");
             handed_over = true;

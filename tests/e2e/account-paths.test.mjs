@@ -1,5 +1,7 @@
-// The Device Manager left while its check is slow, in the real window against the fake cloud:
-// the late answer of the left screen's check neither moves the page nor enrols this computer.
+// The Device Manager in the real window against the fake cloud: left while its check is slow,
+// the late answer of the left screen's check neither moves the page nor enrols this computer;
+// refused by an account at its device limit, it lists the account's devices so that one can
+// be removed, and this computer is then enrolled and the screen leaves.
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -13,9 +15,9 @@ const LATE_MS = 3000;
 // Time for the late answer to reach the page and for anything it would start to show.
 const AFTER_LATE_MS = LATE_MS + 2000;
 
-async function world(t, extra = {}) {
+async function world(t, extra = {}, account = {}) {
   const cloud = await startFakeCloud({
-    accounts: [{ email: EMAIL, password: PASSWORD, displayName: "Ann", profiles: [{ id: "p-main", name: "Main", default: true }] }],
+    accounts: [{ email: EMAIL, password: PASSWORD, displayName: "Ann", profiles: [{ id: "p-main", name: "Main", default: true }], ...account }],
     ...extra,
   });
   t.after(() => cloud.stop());
@@ -74,4 +76,59 @@ test("a Refresh answering after the Device Manager was left sends no enrolment",
   assert.equal(await cloud.requestCount("POST", `${DEVICES}/`), enrolments);
   assert.match(await app.driver.getCurrentUrl(), /#\/profiles$/);
   await app.screenshot("account-paths-profiles-after-late-refresh");
+});
+
+// The account already holds its one allowed device: the service refuses this computer.
+const TV = {
+  device_id: "tv-living-room",
+  deviceInformation: { deviceName: "Living Room TV", deviceOs: "Android TV" },
+  last_login: "2026-01-02T20:15:00Z",
+  ip: "192.0.2.7",
+};
+const REFUSED = "Could not register this device (HTTP 403 Forbidden)";
+
+/** Signs in to the account at its device limit and opens the profile: on to the Device Manager. */
+async function refusedAtDeviceLimit(t) {
+  const { cloud, app } = await world(t, { deviceLimit: 1 }, { devices: [TV] });
+  await app.waitForUrl("/whos-watching");
+  await go(app, "/login");
+  await app.fill("Email", EMAIL);
+  await app.fill("Password", PASSWORD);
+  await app.click("Sign in");
+  await app.waitForText(".error-line", REFUSED);
+  await go(app, "/profiles");
+  await app.click("Main");
+  await app.waitForUrl("/devices");
+  // The refusal, and under it the account's devices with "Remove" to free a place.
+  await app.waitForText(".device-manager .error-line", REFUSED);
+  await app.waitForText(".device-manager .device-row__name", "Living Room TV");
+  assert.equal(await app.textOf(".device-manager .device-row__meta"), "Android TV · 192.0.2.7 · 2026-01-02T20:15:00Z");
+  assert.equal(await (await app.control("Remove")).isEnabled(), true);
+  return { cloud, app };
+}
+
+/** This computer's id as the session status reports it, and whether the account lists it alone. */
+async function enrolledAlone(cloud, app) {
+  const status = await app.invokeOk("auth_get_status", {});
+  const devices = (await cloud.account(EMAIL)).devices.map((d) => d.device_id);
+  return devices.length === 1 && devices[0] === status.deviceId;
+}
+
+test("refused at the device limit, the Device Manager lists the other device; removing it enrols this computer and leaves", async (t) => {
+  const { cloud, app } = await refusedAtDeviceLimit(t);
+  await app.screenshot("account-paths-device-limit-list");
+  // The removal registers this computer again, which the freed place lets through.
+  await app.click("Remove");
+  await app.waitForUrl(/#\/$/);
+  assert.equal(await enrolledAlone(cloud, app), true);
+  await app.waitForText(".profile-chip__name", "Main");
+  await app.screenshot("account-paths-device-limit-removed");
+});
+
+test("refused at the device limit, a Refresh after the other device was removed elsewhere enrols this computer and leaves", async (t) => {
+  const { cloud, app } = await refusedAtDeviceLimit(t);
+  await cloud.forgetDevices(EMAIL);
+  await app.click("Refresh");
+  await app.waitForUrl(/#\/$/);
+  assert.equal(await enrolledAlone(cloud, app), true);
 });

@@ -276,3 +276,30 @@ test("with TMDB down Home shows what failed, not an empty list", async (t) => {
   assert.equal((await app.pageText()).includes("Nothing on Home yet"), false);
   await app.screenshot("browse-home-tmdb-down");
 });
+
+test("an open search follows its address: a search link from a second start runs its query, the header's Search starts empty", async (t) => {
+  // An empty search shows what is trending.
+  const app = await openBrowsing(t, { tmdb: { ...tmdb, "trending/all/day": list({ ...movie, media_type: "movie" }) } });
+  await chooseGuest(app, "Main");
+  await app.click("Search");
+  await app.waitForUrl("/search");
+  await app.fill("Search", "Nights");
+  await app.waitForUrl("/search?q=Nights");
+  await app.waitForPageText("Results for “Nights”");
+
+  // A second start hands its search link to the running page, whose search screen stays open.
+  const run = await app.secondStart(["brivanta://search?q=Massacre"]);
+  assert.equal(run.code, 0, run.stderr);
+  await app.waitForUrl("/search?q=Massacre");
+  await app.waitForPageText("Results for “Massacre”");
+  assert.equal(await app.attributeOf("#search-box", "value"), "Massacre");
+  assert.doesNotMatch(await app.pageText(), /Nights/);
+  await app.screenshot("browse-search-followed-link");
+
+  await (await app.waitFor('.main-header a[aria-label="Search"]')).click();
+  await app.waitForUrl(/#\/search$/);
+  await app.waitForPageText("Trending");
+  assert.deepEqual(await cardTitles(app, ".search-screen"), ["The Matrix"]);
+  assert.equal(await app.attributeOf("#search-box", "value"), "");
+  await app.screenshot("browse-search-header-link");
+});

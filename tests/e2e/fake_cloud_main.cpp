@@ -5,11 +5,13 @@
 //
 // SEED.json: {"accounts": [{"email", "password", "displayName"?, "profiles": [{"id", "name",
 // "kid"?, "default"?, "pin"?, "avatar"?, "language"?}], "playlists"?: [playlist row as the
-// service lists it], "resolvers"?: [ROW]}], "registrationAddsDevice"?: false,
+// service lists it], "resolvers"?: [ROW], "devices"?: [device entry as the service lists it]}],
+// "registrationAddsDevice"?: false, "deviceLimit"?: N,
 // "tmdb"?: {PATH: BODY, ...}, "tmdbDown"?: true,
 // "addons"?: [{"name", "type"? ("stream"), "replies": {target: JSON reply}}],
 // "debrid"?: {PROVIDER: BODY, ...}, "late"?: {"METHOD PATH": MS}}
-// (false: device registrations are answered but add no device). With "tmdb" a fake TMDB answers
+// (false: device registrations are answered but add no device; N: a device the account does not
+// list is refused with 403 while it lists N devices or more). With "tmdb" a fake TMDB answers
 // each PATH (after "/3/", without the query) with its BODY on both API bases and serves images;
 // the BODY of a "movie/ID" or "tv/ID" PATH is also the name and poster the account watchlist
 // lists the title with;
@@ -391,10 +393,12 @@ int main(int argc, char** argv) {
         for (const json& row : a.value("playlists", json::array()))
             account.playlists.push_back(panel ? with_origin(row, panel->url()) : row);
         for (const json& r : a.value("resolvers", json::array())) account.resolvers.push_back(r);
+        for (const json& d : a.value("devices", json::array())) account.devices.push_back(d);
         service.add_account(std::move(account));
     }
 
     service.set_registration_adds_device(seed.value("registrationAddsDevice", true));
+    service.set_device_limit(seed.value("deviceLimit", size_t{0}));
 
     // "late"?: {"METHOD PATH": MS}: the first request with that method and path is answered
     // MS milliseconds late; the ones after it at once.

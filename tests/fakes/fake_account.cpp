@@ -91,6 +91,11 @@ void FakeAccountService::set_registration_adds_device(bool adds) {
     registration_adds_device_ = adds;
 }
 
+void FakeAccountService::set_device_limit(size_t limit) {
+    std::scoped_lock lock(mutex_);
+    device_limit_ = limit;
+}
+
 void FakeAccountService::set_title_meta(const std::string& type, const std::string& tmdb, json meta) {
     std::scoped_lock lock(mutex_);
     title_meta_[type + ":" + tmdb] = std::move(meta);
@@ -366,6 +371,8 @@ void FakeAccountService::route() {
         const std::string id = req.matches[1];
         json b = body_of(req);
         bool known = std::any_of(a->devices.begin(), a->devices.end(), [&](const json& d) { return d.value("device_id", "") == id; });
+        if (!known && device_limit_ > 0 && a->devices.size() >= device_limit_)
+            return answer(res, 403, envelope(false, nullptr, "Device limit reached"));
         if (!known && registration_adds_device_)
             a->devices.push_back({{"device_id", id},
                                   {"deviceInformation", {{"deviceName", b.value("deviceName", "")}, {"deviceOs", b.value("deviceOs", "")}}},

@@ -77,6 +77,9 @@ public:
     void set_registration_profiles(std::vector<FakeProfile> profiles);
     // When false, device registrations answer 201 but add nothing to the list.
     void set_registration_adds_device(bool adds);
+    // With a limit, the registration of a device the account does not list is refused with
+    // 403 while the account lists `limit` devices or more (0: no limit).
+    void set_device_limit(size_t limit);
     // The meta object ({"name", "poster", ...}) the watchlist listing gives the title of
     // `type` ("movie" or "tv") and TMDB id `tmdb`.
     void set_title_meta(const std::string& type, const std::string& tmdb, json meta);
@@ -109,6 +112,7 @@ private:
     std::map<std::string, std::string> token_profiles_;  // access token -> selected profile id
     std::vector<FakeProfile> registration_profiles_;
     bool registration_adds_device_ = true;
+    size_t device_limit_ = 0;
     std::map<std::string, json> title_meta_;  // "{type}:{tmdb}" -> meta object
     std::vector<RecordedRequest> requests_;
     Intercept intercept_;

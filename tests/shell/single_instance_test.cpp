@@ -17,32 +17,48 @@
 namespace brivanta::shell {
 namespace {
 
+// A second start hands its arguments and folder over; bytes that are no UTF-8 (a raw byte in a
+// link typed on a command line) reach the running instance replaced, and the second start
+// still ends handed over.
 TEST(SingleInstance, SecondStartHandsItsArgumentsOver) {
-    testing::TempHome home;
-    auto path = instance_socket_path();
-    bool handed = true;
-    auto first = SingleInstance::acquire(path, {"brivanta"}, "/", handed);
-    ASSERT_TRUE(first.ok()) << first.error();
-    ASSERT_FALSE(handed);
+    struct Case {
+        std::vector<std::string> args;
+        std::string cwd;
+        std::vector<std::string> got;
+        std::string got_cwd;
+    };
+    const std::vector<Case> cases = {
+        {{"brivanta", "brivanta://title/1"}, "/work", {"brivanta", "brivanta://title/1"}, "/work"},
+        {{"brivanta", "brivanta://search?q=\xff"}, "/w\xfe", {"brivanta", "brivanta://search?q=\xEF\xBF\xBD"}, "/w\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        testing::TempHome home;
+        auto path = instance_socket_path();
+        bool handed = true;
+        auto first = SingleInstance::acquire(path, {"brivanta"}, "/", handed);
+        ASSERT_TRUE(first.ok()) << first.error();
+        ASSERT_FALSE(handed);
 
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<std::string> got;
-    std::string got_cwd;
-    (*first)->serve([&](std::vector<std::string> args, std::string cwd) {
-        std::lock_guard<std::mutex> g(m);
-        got = std::move(args);
-        got_cwd = std::move(cwd);
-        cv.notify_all();
-    });
+        std::mutex m;
+        std::condition_variable cv;
+        std::vector<std::string> got;
+        std::string got_cwd;
+        (*first)->serve([&](std::vector<std::string> args, std::string cwd) {
+            std::lock_guard<std::mutex> g(m);
+            got = std::move(args);
+            got_cwd = std::move(cwd);
+            cv.notify_all();
+        });
 
-    auto second = SingleInstance::acquire(path, {"brivanta", "brivanta://title/1"}, "/work", handed);
-    ASSERT_TRUE(second.ok()) << second.error();
-    EXPECT_TRUE(handed);
-    std::unique_lock<std::mutex> lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return !got.empty(); }));
-    EXPECT_EQ(got, (std::vector<std::string>{"brivanta", "brivanta://title/1"}));
-    EXPECT_EQ(got_cwd, "/work");
+        auto second = SingleInstance::acquire(path, c.args, c.cwd, handed);
+        ASSERT_TRUE(second.ok()) << second.error();
+        EXPECT_TRUE(handed);
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return !got.empty(); }));
+        EXPECT_EQ(got, c.got);
+        EXPECT_EQ(got_cwd, c.got_cwd);
+    }
 }
 
 // Sends one raw line to the listening socket, as any process of this user could.

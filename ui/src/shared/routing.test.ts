@@ -73,6 +73,31 @@ describe("parseDeepLink", () => {
   });
 });
 
+describe("parseDeepLink with malformed escapes", () => {
+  // An address whose escapes are malformed opens nothing, wherever the escape sits; a literal
+  // "%" is written "%25".
+  it.each([
+    ["brivanta://search?q=%E0%A4%A", null],
+    ["brivanta:search?q=100%", null],
+    ["brivanta://app/search?q=%zz", null],
+    ["brivanta://search?q=ok&from=%E0", null],
+    ["brivanta://search?q=ok&%zz=1", null],
+    ["brivanta://live?channel=%E0%A4%A", null],
+    ["brivanta://live?channel=live:1%", null],
+    ["brivanta://app/live?channel=%G1", null],
+    ["brivanta://home?from=%", null],
+    ["brivanta://search/%zz?q=x", null],
+    // well-formed escapes, and a "+" as a blank in a query value
+    ["brivanta:search?q=100%25", "/search?q=100%25"],
+    ["brivanta://search?q=%E0%A4%A4", "/search?q=%E0%A4%A4"],
+    ["brivanta://search?q=blade+runner", "/search?q=blade%20runner"],
+    ["brivanta://live?channel=live%3A7%3A1201", "/live?channel=live%3A7%3A1201"],
+    ["brivanta://search?q=x&", "/search?q=x"],
+  ])("%j → %j", (text, route) => {
+    expect(parseDeepLink(text)).toBe(route);
+  });
+});
+
 describe("guards and landings", () => {
   it.each([
     ["no session", null, { show: false, redirect: "/whos-watching" }, false],

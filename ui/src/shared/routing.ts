@@ -94,7 +94,24 @@ function decode(text: string): string | null {
   }
 }
 
-/** The route a "brivanta:" address opens, or null. */
+/**
+ * The query of an address read as form fields ("+" is a blank), or null when any of its
+ * escapes is malformed: a link like that opens nothing rather than a guess at its text.
+ */
+function strictQuery(search: string): URLSearchParams | null {
+  const fields = new URLSearchParams();
+  for (const pair of search.replace(/^\?/, "").split("&")) {
+    if (pair === "") continue;
+    const cut = pair.indexOf("=");
+    const name = decode((cut < 0 ? pair : pair.slice(0, cut)).replace(/\+/g, " "));
+    const value = decode((cut < 0 ? "" : pair.slice(cut + 1)).replace(/\+/g, " "));
+    if (name === null || value === null) return null;
+    fields.append(name, value);
+  }
+  return fields;
+}
+
+/** The route a "brivanta:" address opens, or null (also for an address with a malformed escape). */
 export function parseDeepLink(text: string | null | undefined): string | null {
   const trimmed = (text ?? "").trim();
   if (!trimmed) return null;
@@ -106,6 +123,8 @@ export function parseDeepLink(text: string | null | undefined): string | null {
     return null;
   }
   if (url.protocol.toLowerCase() !== "brivanta:") return null;
+  const query = strictQuery(url.search);
+  if (query === null || decode(url.pathname) === null) return null;
   const host = url.host.toLowerCase();
   const segments = url.pathname.split("/").filter((s) => s !== "");
   const first = segments[0];
@@ -122,11 +141,11 @@ export function parseDeepLink(text: string | null | undefined): string | null {
     return `/detail/${encodeURIComponent(id)}`;
   }
   if (host === "search" || first === "search") {
-    const q = (url.searchParams.get("q") ?? "").trim();
+    const q = (query.get("q") ?? "").trim();
     return q ? `/search?q=${encodeURIComponent(q)}` : "/search";
   }
   if (host === "live" || first === "live") {
-    const channel = (url.searchParams.get("channel") ?? "").trim();
+    const channel = (query.get("channel") ?? "").trim();
     if (channel) return `/live?channel=${encodeURIComponent(channel)}`;
     const next = host === "live" ? segments[0] : segments[1];
     if (next !== undefined) {

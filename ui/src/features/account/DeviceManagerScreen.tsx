@@ -45,7 +45,9 @@ export function DeviceManagerScreen() {
   };
 
   /**
-   * Applies a snapshot; a first one that needs enrolment enrols first. Every step after an
+   * Applies a snapshot; a first one that needs enrolment enrols first. A refused enrolment
+   * (the account at its device limit, for one) shows the devices that snapshot listed under
+   * the refusal, so another computer can be removed to free a place. Every step after an
    * answer runs only while `lease` is live: a check of a screen that is gone enrols nothing
    * and navigates nowhere.
    */
@@ -56,6 +58,7 @@ export function DeviceManagerScreen() {
       try {
         enrolled = await lease.guard(devicesEnroll());
       } catch (e) {
+        setSnapshot(snap);
         setError(errorText(e));
         return;
       }

@@ -1,6 +1,9 @@
 // @vitest-environment happy-dom
-// The Device Manager in a router: a check whose answer lands after the screen was left
-// enrols nothing and navigates nowhere; Remove completes and navigates.
+// The Device Manager in a router, answered as the native device commands answer: a snapshot
+// that needs enrolment does not list this computer, an enrolment either lists it or fails
+// with its text. A refused enrolment keeps the account's devices on screen to free a place;
+// a check whose answer lands after the screen was left enrols nothing and navigates nowhere;
+// Remove completes and navigates.
 import { ROUTER_FUTURE } from "../../shared/routing";
 import { act, createElement } from "react";
 import { MemoryRouter, Route, Routes, useLocation, useNavigate, type NavigateFunction } from "react-router-dom";
@@ -25,18 +28,25 @@ const ACCOUNT_STATUS = {
   sessionKind: "account",
 };
 
-function snapshot(flags: Partial<DevicesSnapshot>): DevicesSnapshot {
+const THIS_PC = { deviceId: "pc-1", deviceName: "Desk", deviceOs: "Linux", lastLogin: null, ip: null, isCurrent: true };
+const TV = { deviceId: "tv-2", deviceName: "Living Room TV", deviceOs: "Android", lastLogin: null, ip: null, isCurrent: false };
+
+/** A snapshot as the native side answers it: this computer is listed exactly when it needs no enrolment. */
+function snapshot(flags: Partial<DevicesSnapshot>, others = [TV]): DevicesSnapshot {
   return {
     deviceId: "pc-1",
-    devices: [
-      { deviceId: "pc-1", deviceName: "Desk", deviceOs: "Linux", lastLogin: null, ip: null, isCurrent: !flags.needsEnroll },
-      { deviceId: "tv-2", deviceName: "TV", deviceOs: "Android", lastLogin: null, ip: null, isCurrent: false },
-    ],
+    devices: flags.needsEnroll ? others : [THIS_PC, ...others],
     deviceRevoked: false,
     needsEnroll: false,
     ...flags,
   };
 }
+
+/** The text a registration the account refuses fails with (this computer then not listed). */
+const REFUSED = "Could not register this device (HTTP 403 Forbidden)";
+const refuse = () => {
+  throw REFUSED;
+};
 
 let navigate: NavigateFunction;
 let path = "";
@@ -48,11 +58,14 @@ function Probe() {
 }
 
 /** The Device Manager opened from Settings › Devices, its snapshots answered by `answers`. */
-async function openDeviceManager(answers: Deferred<DevicesSnapshot>[]): Promise<Drawn> {
+async function openDeviceManager(
+  answers: Deferred<DevicesSnapshot>[],
+  enroll: () => DevicesSnapshot = refuse,
+): Promise<Drawn> {
   const native = stores().native;
   native.on("auth_get_status", () => ACCOUNT_STATUS);
   native.on("devices_snapshot", () => answers.shift()!.promise);
-  native.on("devices_enroll", () => snapshot({ needsEnroll: true }));
+  native.on("devices_enroll", enroll);
   native.on("devices_remove", () => answers.shift()!.promise);
   const drawn = await draw(
     createElement(
@@ -98,9 +111,10 @@ describe("the Device Manager left while it checks", () => {
     const drawn = await openDeviceManager([first, refresh]);
     first.resolve(snapshot({ needsEnroll: true }));
     await settle();
-    // Enrolled once; the service still does not list this computer, so the list stays.
+    // Enrolled once; the account refused it, so the list stays under the refusal.
     expect(stores().native.callsOf("devices_enroll")).toHaveLength(1);
-    expect(drawn.container.textContent).toContain("Desk");
+    expect(drawn.container.textContent).toContain(REFUSED);
+    expect(drawn.container.textContent).toContain("Living Room TV");
     await press(drawn, "Refresh");
     await act(async () => navigate("/profiles"));
     refresh.resolve(snapshot({ needsEnroll: true }));
@@ -116,11 +130,61 @@ describe("the Device Manager left while it checks", () => {
     const drawn = await openDeviceManager([first, removed]);
     first.resolve(snapshot({ needsEnroll: true }));
     await settle();
-    await press(drawn, "Remove", 1);
+    await press(drawn, "Remove");
     expect(stores().native.callsOf("devices_remove")[0].args).toEqual({ deviceId: "tv-2" });
     await act(async () => navigate("/settings/devices"));
-    removed.resolve(snapshot({}));
+    removed.resolve(snapshot({}, []));
     await settle();
+    expect(path).toBe("/");
+    await drawn.unmount();
+  });
+});
+
+describe("the Device Manager when the account refuses this computer", () => {
+  function removeButtons(drawn: Drawn): HTMLButtonElement[] {
+    return [...drawn.container.querySelectorAll("button")].filter((b) => b.textContent === "Remove");
+  }
+
+  it.each([
+    {
+      // The removal's own registration is taken: its answer lists this computer.
+      removal: "re-registers this computer",
+      removed: () => Promise.resolve(snapshot({}, [])),
+      refreshes: 0,
+    },
+    {
+      // The removal took place but its registration was still refused: a Refresh enrols.
+      removal: "fails with the refusal",
+      removed: () => Promise.reject(REFUSED),
+      refreshes: 1,
+    },
+  ])("lists the other devices with Remove; a removal that $removal ends enrolled and leaves", async ({ removed, refreshes }) => {
+    const first = deferred<DevicesSnapshot>();
+    const removal = deferred<DevicesSnapshot>();
+    const refresh = deferred<DevicesSnapshot>();
+    let refused = true;
+    const drawn = await openDeviceManager([first, removal, refresh], () => (refused ? refuse() : snapshot({}, [])));
+    first.resolve(snapshot({ needsEnroll: true }));
+    await settle();
+    const text = drawn.container.textContent ?? "";
+    expect(text).toContain(REFUSED);
+    expect(text).toContain("Living Room TV");
+    expect(removeButtons(drawn).map((b) => b.disabled)).toEqual([false]);
+    expect(path).toBe("/devices");
+
+    await press(drawn, "Remove");
+    expect(stores().native.callsOf("devices_remove").map((c) => c.args)).toEqual([{ deviceId: "tv-2" }]);
+    refused = false;
+    removed().then(removal.resolve, removal.reject);
+    await settle();
+    if (refreshes) {
+      expect(path).toBe("/devices");
+      expect(drawn.container.textContent).toContain(REFUSED);
+      await press(drawn, "Refresh");
+      refresh.resolve(snapshot({ needsEnroll: true }, []));
+      await settle();
+    }
+    expect(stores().native.callsOf("devices_enroll")).toHaveLength(1 + refreshes);
     expect(path).toBe("/");
     await drawn.unmount();
   });

@@ -1,10 +1,12 @@
 // Search (route "/search"): the box applies its trimmed text 300 ms after the last keystroke,
 // queries of two or more characters go into the address (q), each applied query, result tab
 // or retry asks search_query, and only the latest answer is shown. Without a query the
-// answer holds trending titles; recent searches show under the empty box.
+// answer holds trending titles; recent searches show under the empty box. The screen follows
+// its address: a q it did not write itself (a search link handed over while the screen is
+// open, the header's Search link to a bare "/search") sets the box and runs that search at once.
 
 import { useEffect, useRef, useState } from "react";
-import { useSearchParams } from "react-router-dom";
+import { useLocation, useSearchParams } from "react-router-dom";
 import { searchQuery, type SearchPage } from "./catalog";
 import { cacheRead, cacheWrite } from "../../shared/shell";
 import { cacheKeys, windowEvents } from "../../shared/storageKeys";
@@ -36,6 +38,22 @@ export function SearchScreen() {
   const recorded = useRef<SearchPage | null>(null);
   const [attempt, setAttempt] = useState(0);
   const box = useRef<HTMLInputElement>(null);
+  const location = useLocation();
+  // The address entry the box was last set from, and the q this screen last wrote itself.
+  const followed = useRef(location.key);
+  const written = useRef<string | null>(null);
+
+  useEffect(() => {
+    if (location.key === followed.current) return;
+    followed.current = location.key;
+    const q = params.get("q") ?? "";
+    const own = q === written.current;
+    written.current = null;
+    if (own) return;
+    setTyped(q);
+    setApplied(q.trim());
+    // the search for the new address replaces the older one in the pager, whose answers drop
+  }, [location.key, params]);
 
   useEffect(() => {
     box.current?.focus();
@@ -60,6 +78,7 @@ export function SearchScreen() {
           const next = new URLSearchParams(p);
           if (q.length >= MIN_QUERY) next.set("q", q);
           else if (q === "") next.delete("q");
+          written.current = next.get("q") ?? "";
           return next;
         },
         { replace: true },
