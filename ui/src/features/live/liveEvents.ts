@@ -25,7 +25,14 @@ class FanOut<T> {
     if (!this.listening) {
       this.listening = true;
       listenEvent<T>(this.event, (e) => {
-        for (const cb of [...this.subscribers]) cb(e.payload);
+        for (const cb of [...this.subscribers]) {
+          // One subscriber's failure must not keep the payload from the others.
+          try {
+            cb(e.payload);
+          } catch (err) {
+            console.error("[Brivanta]", "live subscriber failed", this.event, err);
+          }
+        }
       }).catch((e: unknown) => {
         // Nothing listens now; the next subscriber tries again.
         this.listening = false;

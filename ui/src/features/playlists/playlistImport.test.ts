@@ -9,7 +9,7 @@ import {
   runPlaylistImport,
 } from "./playlistImport";
 import { currentToasts, resetToasts } from "../../shared/toasts";
-import { onLiveChannelsReady, onLiveEpgReady } from "../live/liveEvents";
+import { onLiveChannelsReady, onLiveEpgReady, onLivePrimaryChanged } from "../live/liveEvents";
 
 let native: FakeBridge;
 
@@ -120,5 +120,20 @@ describe("live event fan-out", () => {
     expect(a.mock.calls).toEqual([[{ playlistId: 3 }]]);
     expect(b.mock.calls).toEqual([[{ playlistId: 3 }], [{ playlistId: 4 }]]);
     expect(native.callsOf("plugin:event|listen").map((c) => c.args?.event)).toEqual(["live-channels-ready", "live-epg-ready"]);
+  });
+
+  it("hands the payload to every subscriber when one of them fails", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const failing = vi.fn(() => {
+      throw new Error("list gone");
+    });
+    const after = vi.fn();
+    const stops = [onLivePrimaryChanged(failing), onLivePrimaryChanged(after)];
+    await vi.waitFor(() => expect(native.listeners.size).toBe(1));
+    native.emit("live-primary-changed", { playlistId: 5, reason: "primary" });
+    expect(failing).toHaveBeenCalledTimes(1);
+    expect(after.mock.calls).toEqual([[{ playlistId: 5, reason: "primary" }]]);
+    for (const stop of stops) stop();
+    error.mockRestore();
   });
 });
