@@ -1,10 +1,12 @@
 // Home keeps the user's place in the real window: Home scrolled deep, a title opened from a
-// rail there, Back — Home is drawn again where it was left.
+// rail there, Back — Home is drawn again where it was left, also when the live rails above
+// the catalogue rails come back after the feed's rows.
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { startFakeCloud } from "./fake-cloud.mjs";
 import { startApp } from "./harness.mjs";
+import { m3uOf, m3uPrimarySeed } from "./live-world.mjs";
 
 // Enough titles for full rails, so that Home is several screens tall.
 const movies = Array.from({ length: 12 }, (_, i) => ({
@@ -83,4 +85,57 @@ test("Home scrolled deep, a title opened, Back: Home is where it was left", asyn
   await app.driver.wait(async () => Math.abs((y = await scrollY(app)) - DEEP) <= 4, 5_000).catch(() => undefined);
   assert.ok(Math.abs(y - DEEP) <= 4, `Home came back at ${y} px, not at ${DEEP} px`);
   await app.screenshot("home-paths-back");
+});
+
+test("Home scrolled to its end under a live rail, a title opened, Back while the live rails come late: Home is where it was left", async (t) => {
+  const seed = m3uPrimarySeed({
+    email: "ann@example.com",
+    password: "correct horse",
+    playlistId: 7,
+    name: "Home List",
+    path: "/home.m3u",
+    m3u: m3uOf([["News", 6]], (_, n) => `News ${n + 1}`),
+  });
+  const cloud = await startFakeCloud({ ...seed, tmdb });
+  t.after(() => cloud.stop());
+  const app = await startApp({ name: t.name, env: { ...cloud.env, BRIVANTA_TMDB_API_KEY: "e2e-key" } });
+  t.after(() => app.close());
+  await app.waitForReady();
+  await app.signInFromStart("ann@example.com", "correct horse", "Main");
+
+  // A favourite channel gives Home its "My Channels" rail above the catalogue rails.
+  await app.click("Live");
+  await app.waitForText(".live-now__name", (text) => text.startsWith("News "), 30_000);
+  await (await app.control("Favorite News 2")).click();
+  await app.control("Unfavorite News 2");
+  await app.click("Home");
+  await app.waitFor('[data-screen=home] [data-row-id="playlist:favorite:livetv"] .channel-card', 20_000);
+  await app.waitFor('[data-row-id="provider:top_rated_tv"] .poster-card', 20_000);
+
+  // The end of Home: there a shorter page (without the live rail) cannot reach.
+  const end = await app.driver.executeScript("window.scrollTo(0, document.documentElement.scrollHeight); return Math.round(window.scrollY)");
+  assert.ok(end > 0, "Home does not scroll");
+  await app.settle();
+  const opened = await app.driver.executeScript(`
+    for (const card of document.querySelectorAll("[data-screen=home] .poster-card")) {
+      const r = card.querySelector(".poster-card__art").getBoundingClientRect();
+      if (r.top >= 80 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth)
+        return { id: card.getAttribute("data-title-id"), x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+    }
+    return null;`);
+  assert.ok(opened, "no card in view at the end of Home");
+  await app.driver.actions().move({ origin: "viewport", x: opened.x, y: opened.y }).click().perform();
+  await app.waitForUrl(`/detail/${encodeURIComponent(opened.id)}`);
+  await app.waitForText(".detail-hero__title", (text) => text.length > 0);
+
+  // The live organisation's next read is slow, so the live rails come after the feed's rows.
+  await cloud.slowNext("GET", "/api/account/playlists/sync", 2500);
+  await app.click("Back");
+  await app.waitForUrl(/#\/$/);
+  await app.waitFor('[data-screen=home] [data-row-id="playlist:favorite:livetv"] .channel-card', 20_000);
+  await app.settle();
+  let y = null;
+  await app.driver.wait(async () => Math.abs((y = await scrollY(app)) - end) <= 4, 5_000).catch(() => undefined);
+  assert.ok(Math.abs(y - end) <= 4, `Home came back at ${y} px, not at ${end} px`);
+  await app.screenshot("home-paths-back-live-late");
 });

@@ -30,7 +30,8 @@ export function DiscoverScreen() {
   const [blocked, setBlocked] = useState<Set<number>>(new Set());
   // the media type the lists below are asked for: another type, or leaving, drops their answers
   const lists = useSubject(mediaType);
-  const [genres, setGenres] = useState<Choice[]>([]);
+  // the genre choices of the media type they were asked for; null until they are known
+  const [genreList, setGenreList] = useState<{ mediaType: "movie" | "tv"; choices: Choice[] } | null>(null);
   const [rails, setRails] = useState<CatalogRow[]>([]);
   const [genre, setGenre] = useState("");
   const [year, setYear] = useState("");
@@ -46,7 +47,7 @@ export function DiscoverScreen() {
 
   useEffect(() => {
     const lease = lists.lease();
-    setGenres([]);
+    setGenreList(null);
     setRails([]);
     (async () => {
       const session = currentSession() ?? (await lease.guard(restoreSession()));
@@ -54,9 +55,12 @@ export function DiscoverScreen() {
       const ids = blockedGenreIds(content ?? { blockedMovieGenreIds: [], blockedTvGenreIds: [] }, mediaType, session?.isKidProfile === true);
       setBlocked(ids);
       setGenre((g) => (g !== "" && ids.has(Number(g)) ? "" : g));
-      lease.guard(discoverGenres(mediaType)).then(
-        (answer) => setGenres((answer.genres ?? []).filter((g) => !ids.has(g.id)).map((g) => ({ label: g.name, value: String(g.id) }))),
-        () => undefined,
+      // A failed list leaves only "All".
+      lease.guard(discoverGenres(mediaType).catch(() => ({ genres: [] }))).then((answer) =>
+        setGenreList({
+          mediaType,
+          choices: (answer.genres ?? []).filter((g) => !ids.has(g.id)).map((g) => ({ label: g.name, value: String(g.id) })),
+        }),
       );
     })();
     lease.guard(discoverCloudRails(mediaType)).then(
@@ -95,10 +99,18 @@ export function DiscoverScreen() {
       { replace: true },
     );
 
-  const genreId = genre !== "" && !blocked.has(Number(genre)) ? Number(genre) : null;
+  // A genre chosen for one media type holds for another only when that type lists it too:
+  // until the type's genres are known the grid waits, and a genre they lack is dropped.
+  const genres = genreList?.mediaType === mediaType ? genreList.choices : null;
+  const genrePending = genre !== "" && genres === null;
+  const genreListed = genre !== "" && genres !== null && genres.some((g) => g.value === genre);
+  useEffect(() => {
+    if (genre !== "" && genres !== null && !genreListed) setGenre("");
+  }, [genre, genres, genreListed]);
+  const genreId = genreListed && !blocked.has(Number(genre)) ? Number(genre) : null;
   const bounds = yearBounds(numberOf(year));
   const minRating = numberOf(rating);
-  const key = sortBy === null || tmdbWaits ? null : JSON.stringify([mediaType, sortBy, genreId, bounds, minRating]);
+  const key = sortBy === null || tmdbWaits || genrePending ? null : JSON.stringify([mediaType, sortBy, genreId, bounds, minRating]);
   const paged = usePagedTitles(key, async (page) => {
     const answer = await discoverFetch({ mediaType, page, sortBy, genreId, ...bounds, voteAverageMin: minRating });
     return { items: answer.items ?? [], hasMore: answer.page < answer.totalPages, meta: null, page: answer.page };
@@ -139,7 +151,7 @@ export function DiscoverScreen() {
       ) : (
         <>
           <div className="filter-bar">
-            <FilterSelect label="Genre" value={genreId === null ? "" : String(genreId)} choices={[{ label: "All", value: "" }, ...genres]} onChange={setGenre} />
+            <FilterSelect label="Genre" value={genreId === null ? "" : String(genreId)} choices={[{ label: "All", value: "" }, ...(genres ?? [])]} onChange={setGenre} />
             <FilterSelect label="Sort" value={sortBy ?? "popularity.desc"} choices={SORT_CHOICES} onChange={setSortBy} />
             <FilterSelect label="Year" value={year} choices={numberChoices(YEAR_CHOICES)} onChange={setYear} />
             <FilterSelect label="Rating" value={rating} choices={numberChoices(RATING_CHOICES)} onChange={setRating} />

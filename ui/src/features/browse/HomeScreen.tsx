@@ -2,7 +2,7 @@
 // watchlist and the catalogue rails of the home feed, in the profile's catalogue layout.
 // Rails appear as their sources answer: the cache first, the hero rail early, fresher rows
 // later. Home keeps the user's place: the position is saved while Home is drawn and brought
-// back once its rows are drawn again.
+// back once every row above it is drawn again.
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { Link } from "react-router-dom";
@@ -46,8 +46,10 @@ function saveScroll(): void {
  * Keeps Home's scroll position in session storage. It is saved on every scroll and once more as
  * Home is taken down — in a layout cleanup, which runs while Home's rows are still in the
  * document, before the next screen's shorter page moves the window. A saved position is
- * brought back once `drawn` (the rows, not the skeleton, are on screen); until then nothing is
- * saved, so the skeleton's shorter page cannot overwrite it. Choosing Home again drops it.
+ * brought back once `drawn`: the feed's rows (not the skeleton), the live rails and the pinned
+ * playlist rows are all on screen, since the later ones sit above the catalogue rails and
+ * would push a place restored earlier down the page. Until then nothing is saved, so a shorter
+ * page cannot overwrite it. Choosing Home again drops it.
  */
 function useHomeScroll(drawn: boolean): void {
   const pending = useRef(savedScroll());
@@ -102,6 +104,8 @@ function HomeContent() {
   const shown = useRef<CatalogRow[]>([]);
   shown.current = rows;
   const liveRails = useLiveRails();
+  const [playlistRowsDrawn, setPlaylistRowsDrawn] = useState(false);
+  const notePlaylistRowsDrawn = useCallback(() => setPlaylistRowsDrawn(true), []);
 
   const load = useCallback((force: boolean) => {
     const run = loads.renew();
@@ -147,7 +151,7 @@ function HomeContent() {
   const catalogue = useMemo(() => orderByLayout(feedCatalogue, layout), [feedCatalogue, layout]);
   const slides = useMemo(() => featuredTitles(rows, new Date().getFullYear()), [rows]);
   const view = homeView({ loading, rows, error, partial });
-  useHomeScroll(view.kind === "rows" && !loading);
+  useHomeScroll(view.kind === "rows" && !loading && liveRails.settled && playlistRowsDrawn);
   const profileId = profileIdOf(currentSession());
 
   const clear = async (item: TitleCard) => {
@@ -248,7 +252,7 @@ function HomeContent() {
       {liveRails.categories.map((rail) => (
         <LiveChannelRail key={rail.id} rail={rail} />
       ))}
-      <PlaylistHomeRows />
+      <PlaylistHomeRows onDrawn={notePlaylistRowsDrawn} />
       {catalogue.map((row) => (
         <Rail key={row.id} row={row} />
       ))}

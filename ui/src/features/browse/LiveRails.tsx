@@ -16,9 +16,12 @@ import { buildLiveRails, channelLink, type LiveRail } from "../live/liveRails";
 export interface HomeLiveRails {
   mine: LiveRail | null;
   categories: LiveRail[];
+  /** True once the rails are known (drawn, or known to be none). */
+  settled: boolean;
 }
 
-const NONE: HomeLiveRails = { mine: null, categories: [] };
+const NONE: HomeLiveRails = { mine: null, categories: [], settled: false };
+const NO_RAILS: HomeLiveRails = { ...NONE, settled: true };
 
 /** The rails for the current profile; none without a Primary playlist or on any failure. */
 export function useLiveRails(): HomeLiveRails {
@@ -34,10 +37,10 @@ export function useLiveRails(): HomeLiveRails {
     setRails(NONE);
     lease.guard(Promise.all([loadChannelList(), pull(), readProfileRecord(profileId, "content")])).then(
       ([list, view, content]) => {
-        if (list.noPrimary || list.channels.length === 0) return;
-        setRails(buildLiveRails(list.channels, view, adultFilterOf(kids, content.hideAdult), accountCategories()));
+        if (list.noPrimary || list.channels.length === 0) return setRails(NO_RAILS);
+        setRails({ ...buildLiveRails(list.channels, view, adultFilterOf(kids, content.hideAdult), accountCategories()), settled: true });
       },
-      () => undefined,
+      () => setRails(NO_RAILS),
     );
   }, [subject, profileId, kids]);
 

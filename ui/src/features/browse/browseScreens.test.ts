@@ -117,3 +117,52 @@ describe("Home's Refresh", () => {
     expect(buttonNamed(root, "Refresh")?.disabled).toBe(false);
   });
 });
+
+describe("Home's place under rows that come later", () => {
+  const LIVE_ROW = "playlist:favorite:livetv";
+  const PLAYLIST_ROW = "playlist:category:movie:action";
+  afterEach(() => sessionStorage.clear());
+
+  /** A world whose live rails and pinned playlist rows are drawn above the catalogue rails. */
+  function laterRowsWorld(late: "live_channels" | "playlists_vod_browse") {
+    const { native, cache, prefs } = stores();
+    cache.set("home.v4:p1", JSON.stringify([row("provider:a", card("tmdb:movie:3")), row("provider:b", card("tmdb:movie:4"))]));
+    native.on("home_fetch", () => new Promise(() => {}));
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    prefs.set("settings.profile.p1.live.v1", { v: 1, favoriteCategories: [], hiddenCategories: [], favoriteChannelIds: ["live:1:7"], hiddenChannelIds: [] });
+    prefs.set("settings.device.playlistVod.v1", { v: 1, byPlaylist: { "7": { movieCategories: ["action"] } } });
+    const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
+      live_channels: () => ({ channels: [{ id: "live:1:7", name: "One", group: "News", streamId: 7, url: "http://h/7.ts" }], source: "primary:P" }),
+      playlists_vod_browse: ({ kind, category }) => ({
+        hidden: false,
+        playlistUrl: "7",
+        categories: kind === "movie" ? [{ key: "action", name: "Action", count: 1 }] : [],
+        items: category === "action" ? [{ id: "m1", name: "Heat", category: "action", tmdb: null }] : [],
+      }),
+    };
+    const gate = deferred<void>();
+    for (const [cmd, answer] of Object.entries(answers)) native.on(cmd, (args) => (cmd === late ? gate.promise.then(() => answer(args)) : answer(args)));
+    return gate;
+  }
+
+  it.each([
+    ["the live rails", "live_channels" as const],
+    ["the pinned playlist rows", "playlists_vod_browse" as const],
+  ])("waits for %s before the saved place is brought back", async (_, late) => {
+    const gate = laterRowsWorld(late);
+    sessionStorage.setItem("brivanta.home.scrollY", "1400");
+    const restores: { y: number; rows: string[] }[] = [];
+    vi.stubGlobal("scrollTo", (_x: number, y: number) => {
+      restores.push({ y, rows: [...document.querySelectorAll("[data-row-id]")].map((el) => el.getAttribute("data-row-id")!) });
+    });
+    const root = await show("/", "/", HomeScreen);
+    await settle(10);
+    expect(root.container.querySelector('[data-row-id="provider:b"]')).not.toBeNull();
+    expect(restores).toEqual([]);
+
+    gate.resolve();
+    await vi.waitFor(() => expect(restores).toHaveLength(1));
+    expect(restores[0].y).toBe(1400);
+    expect(restores[0].rows).toEqual(expect.arrayContaining([LIVE_ROW, PLAYLIST_ROW, "provider:b"]));
+  });
+});

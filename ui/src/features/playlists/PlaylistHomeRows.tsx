@@ -2,7 +2,7 @@
 // media-source playlist, shown as soon as they are known and drawn again as posters arrive.
 // Leaving the home screen abandons the work.
 
-import { useEffect, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { Link } from "react-router-dom";
 import { RailScroller } from "../../shared/components/RailScroller";
 import { currentSession, restoreSession } from "../../shared/session";
@@ -10,9 +10,16 @@ import { Subject } from "../../shared/subject";
 import { VodCard } from "./VodCard";
 import { loadPlaylistRows, loadRowPosters, posterOf, type PlaylistRow, type PosterMap } from "./vod";
 
-export function PlaylistHomeRows() {
-  const [rows, setRows] = useState<PlaylistRow[]>([]);
+/** `onDrawn` is called once the rows are known and drawn (also when there are none). */
+export function PlaylistHomeRows({ onDrawn }: { onDrawn?: () => void } = {}) {
+  const [rows, setRows] = useState<PlaylistRow[] | null>(null);
   const [posters, setPosters] = useState<PosterMap>({});
+  const onDrawnRef = useRef(onDrawn);
+  onDrawnRef.current = onDrawn;
+  const known = rows !== null;
+  useLayoutEffect(() => {
+    if (known) onDrawnRef.current?.();
+  }, [known]);
 
   useEffect(() => {
     const drawn = new Subject();
@@ -20,7 +27,7 @@ export function PlaylistHomeRows() {
     const live = () => lease.live;
     (async () => {
       const session = currentSession() ?? (await lease.guard(restoreSession().catch(() => null)));
-      const found = await lease.guard(loadPlaylistRows(session?.isKidProfile === true, live));
+      const found = await lease.guard(loadPlaylistRows(session?.isKidProfile === true, live).catch((): PlaylistRow[] => []));
       setRows(found);
       await loadRowPosters(found, lease.bind(setPosters), live);
     })();
@@ -29,7 +36,7 @@ export function PlaylistHomeRows() {
 
   return (
     <>
-      {rows.map((row) => (
+      {(rows ?? []).map((row) => (
         <section key={row.id} className="rail" data-row-id={row.id} aria-label={row.title}>
           <header className="rail__header">
             <h2 className="rail__title">{row.title}</h2>

@@ -9,8 +9,8 @@ import { useSubject } from "../../shared/useSubject";
 import { VodCard } from "./VodCard";
 import {
   appendNewItems,
-  cacheCategories,
   cachedCategories,
+  categoriesOf,
   categoryGroups,
   defaultCategory,
   defaultFavorites,
@@ -23,7 +23,6 @@ import {
   toggleFavoriteItem,
   togglePinned,
   unaskedTmdbIds,
-  vodCategories,
   vodPage,
   vodPosters,
   withPosters,
@@ -72,15 +71,10 @@ export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) 
     const lease = kindShown.lease();
     const cached = cachedCategories(kind);
     setCategories(cached?.categories ?? null);
+    setPlaylistUrl(cached?.playlistUrl ?? "");
     setFavorites(null);
     (async () => {
-      let answer = cached;
-      if (!answer) {
-        const fetched = await vodCategories(kind);
-        answer = { playlistUrl: fetched.playlistUrl, categories: fetched.categories };
-        cacheCategories(kind, answer.playlistUrl, answer.categories);
-      }
-      if (!lease.live) return;
+      const answer = await lease.guard(categoriesOf(kind));
       setCategories(answer.categories);
       setPlaylistUrl(answer.playlistUrl);
       const favs = await lease.guard(readFavorites(answer.playlistUrl));
@@ -137,9 +131,11 @@ export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) 
   const latestFavorites = useRef<VodFavorites | null>(null);
   latestFavorites.current = favorites;
   // Until the stored favourites are read there is nothing to change: a write then would put
-  // the defaults over the playlist's stored pins and favourites.
+  // the defaults over the playlist's stored pins and favourites. Without a playlist (its
+  // categories could not be read) nothing can be stored, so nothing is shown as done.
+  const storable = favorites !== null && playlistUrl.trim() !== "";
   const saveFavorites = (update: (current: VodFavorites) => VodFavorites) => {
-    if (!latestFavorites.current) return;
+    if (!latestFavorites.current || !storable) return;
     const next = update(latestFavorites.current);
     latestFavorites.current = next;
     setFavorites(next);
@@ -193,7 +189,7 @@ export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) 
             aria-pressed={pinned.includes(category)}
             aria-label={pinLabel(categories ?? [], pinned, category)}
             title={pinLabel(categories ?? [], pinned, category)}
-            disabled={favorites === null}
+            disabled={!storable}
             onClick={() => saveFavorites((f) => togglePinned(f, kind, category))}
           >
             {pinned.includes(category) ? "★" : "☆"}
@@ -225,7 +221,7 @@ export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) 
               favorite={{
                 on: favoriteSet.has(item.id),
                 label: favoriteLabel(favoriteIds, item),
-                ready: favorites !== null,
+                ready: storable,
                 toggle: () => saveFavorites((f) => toggleFavoriteItem(f, kind, item.id)),
               }}
             />

@@ -1,10 +1,13 @@
 // @vitest-environment happy-dom
 import { act, createElement } from "react";
-import { MemoryRouter } from "react-router-dom";
+import { MemoryRouter, Route, Routes } from "react-router-dom";
 import { afterEach, describe, expect, it } from "vitest";
 import { deferred } from "../../shared/testing/deferred";
 import { draw, settle } from "../../shared/testing/dom";
 import { useNativeStores } from "../../shared/testing/nativeStores";
+import { DiscoverScreen } from "../browse/DiscoverScreen";
+import { ROUTER_FUTURE } from "../../shared/routing";
+import { restoreSession, setSession } from "../../shared/session";
 import { PlaylistMode } from "./PlaylistMode";
 import { cacheCategories, forgetCachedCategories } from "./vod";
 
@@ -43,6 +46,109 @@ describe("the playlist mode's favourites", () => {
     await act(async () => star().click());
     await settle();
     expect(prefs.get(KEY)).toMatchObject({ byPlaylist: { [URL]: { movieCategories: ["action"], favoriteMovieIds: ["m1", "old"] } } });
+    await drawn.unmount();
+  });
+});
+
+describe("the playlist mode on the discover screen", () => {
+  const ACCOUNT_ONE = { signedIn: true, sessionKind: "account", email: "one@example.com", isKidProfile: false };
+  const status = (extra: object) => ({ ...ACCOUNT_ONE, ...extra });
+  // What native answers for the profile in use: profile A shows adult titles, B hides them,
+  // and the other account's media source is another playlist.
+  const catalogueOf: Record<string, { playlistUrl: string; categories: { key: string; name: string; count: number }[] }> = {
+    a: { playlistUrl: "7", categories: [{ key: "action", name: "Action", count: 2 }, { key: "adult", name: "Adult XXX", count: 1 }] },
+    b: { playlistUrl: "7", categories: [{ key: "action", name: "Action", count: 2 }] },
+    x: { playlistUrl: "9", categories: [{ key: "drama", name: "Drama", count: 3 }] },
+  };
+
+  function nativeFor(native: ReturnType<typeof stores>["native"], profile: { id: string }) {
+    native
+      .on("discover_genres", () => ({ genres: [] }))
+      .on("discover_cloud_rails", () => [])
+      .on("discover_fetch", () => ({ page: 1, totalPages: 1, items: [] }))
+      .on("playlists_vod_available", () => ({ available: true, hidden: false, playlistUrl: catalogueOf[profile.id].playlistUrl }))
+      .on("playlists_vod_categories", () => ({ hidden: false, ...catalogueOf[profile.id] }))
+      .on("playlists_vod_page", () => ({ items: [{ id: "m1", name: "Heat", category: "action", tmdb: null }], hasMore: false }));
+  }
+
+  /** Selects the profile as the profile screens do: native's status becomes the page's session. */
+  async function select(native: ReturnType<typeof stores>["native"], profile: { id: string }, statusOf: object | null) {
+    profile.id = statusOf ? String((statusOf as { profileId: string }).profileId) : profile.id;
+    native.on("auth_get_status", () => statusOf ?? { signedIn: false, sessionKind: "none" });
+    setSession(statusOf ? await restoreSession() : null);
+  }
+
+  async function openDiscover(path: string) {
+    const drawn = await draw(
+      createElement(
+        MemoryRouter,
+        { initialEntries: [path], future: ROUTER_FUTURE },
+        createElement(Routes, null, createElement(Route, { path: "/discover/:kind", element: createElement(DiscoverScreen) })),
+      ),
+    );
+    await settle(10);
+    const playlistTab = [...drawn.container.querySelectorAll<HTMLButtonElement>("button[role=tab]")].find((b) => b.textContent === "Playlist");
+    if (playlistTab?.getAttribute("aria-selected") === "false") {
+      await act(async () => playlistTab.click());
+      await settle(10);
+    }
+    return drawn;
+  }
+
+  const categoriesShown = (drawn: Awaited<ReturnType<typeof draw>>) =>
+    [...drawn.container.querySelectorAll(".playlist-mode .filter:first-child select option")].map((o) => o.textContent).filter((t) => t !== "Pick a category");
+
+  it("asks again for another profile and another account, and pins under the playlist shown", async () => {
+    const { native, prefs } = stores();
+    const profile = { id: "a" };
+    nativeFor(native, profile);
+    await select(native, profile, status({ profileId: "a" }));
+    let drawn = await openDiscover("/discover/movie");
+    expect(categoriesShown(drawn)).toEqual(["Action", "Adult XXX"]);
+    await drawn.unmount();
+
+    await select(native, profile, status({ profileId: "b" }));
+    drawn = await openDiscover("/discover/movie");
+    expect([categoriesShown(drawn), native.callsOf("playlists_vod_categories").length]).toEqual([["Action"], 2]);
+    await drawn.unmount();
+
+    await select(native, profile, null);
+    await select(native, profile, { ...status({ profileId: "x" }), email: "two@example.com" });
+    drawn = await openDiscover("/discover/movie");
+    expect(categoriesShown(drawn)).toEqual(["Drama"]);
+    await act(async () => drawn.container.querySelector<HTMLButtonElement>("button[aria-label='Pin Drama']")!.click());
+    await settle();
+    expect(Object.keys((prefs.get(KEY) as { byPlaylist: object }).byPlaylist)).toEqual(["9"]);
+    await drawn.unmount();
+  });
+
+  it("keeps no failed categories answer: its stars stay undone, and the next visit asks again", async () => {
+    const { native, prefs } = stores();
+    const profile = { id: "a" };
+    nativeFor(native, profile);
+    await select(native, profile, status({ profileId: "a" }));
+    native.on("playlists_vod_categories", () => {
+      throw "catalogue unreadable";
+    });
+    // As a home row's "View all" opens it.
+    let drawn = await openDiscover("/discover/movie?category=action");
+    const pin = () => drawn.container.querySelector<HTMLButtonElement>(".vod-pin")!;
+    const star = () => drawn.container.querySelector<HTMLButtonElement>("button[aria-label$='Heat']")!;
+    await act(async () => {
+      pin().click();
+      star().click();
+    });
+    await settle();
+    expect([pin().disabled, pin().getAttribute("aria-pressed"), star().disabled, star().getAttribute("aria-pressed")]).toEqual([true, "false", true, "false"]);
+    expect(native.callsOf("prefs_set")).toEqual([]);
+    await drawn.unmount();
+
+    native.on("playlists_vod_categories", () => ({ hidden: false, ...catalogueOf.a }));
+    drawn = await openDiscover("/discover/movie?category=action");
+    expect([native.callsOf("playlists_vod_categories").length, categoriesShown(drawn)]).toEqual([2, ["Action", "Adult XXX"]]);
+    await act(async () => star().click());
+    await settle();
+    expect(prefs.get(KEY)).toMatchObject({ byPlaylist: { "7": { favoriteMovieIds: ["m1"] } } });
     await drawn.unmount();
   });
 });

@@ -1,10 +1,12 @@
 // On-demand browsing of a media-source playlist's saved catalogue: the command calls that
 // stand in a fixed empty answer when they fail, the per-device favourites (pinned
-// categories and favourite titles per playlist), the category cache of the page's life, the
+// categories and favourite titles per playlist), the category cache of the profile in use, the
 // default category choice, page and poster bookkeeping, and the home screen's pinned rows.
 
 import { prefsGet, prefsSet } from "../../shared/shell";
 import { prefsKeys } from "../../shared/prefs";
+import { onProfileChange, profileLease } from "../../shared/session";
+import type { Lease } from "../../shared/subject";
 import {
   playlistsVodAvailable,
   playlistsVodBrowse,
@@ -49,13 +51,18 @@ export interface VodCategoriesAnswer {
   categories: VodCategory[];
 }
 
-export async function vodCategories(kind: VodKind): Promise<VodCategoriesAnswer> {
+/** The categories as answered, or null when the command failed. */
+async function askCategories(kind: VodKind): Promise<VodCategoriesAnswer | null> {
   try {
     const a = await playlistsVodCategories(kind);
     return { hidden: a?.hidden === true, playlistUrl: text(a?.playlistUrl), categories: list(a?.categories) };
   } catch {
-    return { hidden: false, playlistUrl: "", categories: [] };
+    return null;
   }
+}
+
+export async function vodCategories(kind: VodKind): Promise<VodCategoriesAnswer> {
+  return (await askCategories(kind)) ?? { hidden: false, playlistUrl: "", categories: [] };
 }
 
 export async function vodPage(kind: VodKind, category: string, offset: number, order: VodOrder): Promise<{ items: VodItem[]; hasMore: boolean }> {
@@ -159,16 +166,41 @@ export function toggleFavoriteItem(favorites: VodFavorites, kind: VodKind, id: s
     : { ...favorites, favoriteMovieIds: toggleEntry(favorites.favoriteMovieIds, id) };
 }
 
-// ---- category cache (for the life of the page) ---------------------------------------------
+// ---- category cache (per kind, for the profile in use) -------------------------------------
 
-const categoryCache = new Map<VodKind, { playlistUrl: string; categories: VodCategory[] }>();
-
-export function cachedCategories(kind: VodKind): { playlistUrl: string; categories: VodCategory[] } | null {
-  return categoryCache.get(kind) ?? null;
+// What playlists_vod_categories answered for the profile in use: the playlist and the adult
+// filter are the profile's and the account's, so a change of profile, a sign-out or a sign-in
+// empties it, and an answer asked for under another profile is not kept.
+interface CachedCategories {
+  playlistUrl: string;
+  categories: VodCategory[];
 }
 
-export function cacheCategories(kind: VodKind, playlistUrl: string, categories: VodCategory[]): void {
-  categoryCache.set(kind, { playlistUrl, categories });
+const categoryCache = new Map<VodKind, CachedCategories & { profile: Lease }>();
+onProfileChange(() => categoryCache.clear());
+
+export function cachedCategories(kind: VodKind): CachedCategories | null {
+  const entry = categoryCache.get(kind);
+  if (!entry?.profile.live) return null;
+  return { playlistUrl: entry.playlistUrl, categories: entry.categories };
+}
+
+export function cacheCategories(kind: VodKind, playlistUrl: string, categories: VodCategory[], profile: Lease = profileLease()): void {
+  if (profile.live) categoryCache.set(kind, { playlistUrl, categories, profile });
+}
+
+/**
+ * The kind's categories: from the cache, else asked. Only an answer that names a playlist is
+ * kept, so a failed or empty one is asked again on the next visit.
+ */
+export async function categoriesOf(kind: VodKind): Promise<CachedCategories> {
+  const cached = cachedCategories(kind);
+  if (cached) return cached;
+  const profile = profileLease();
+  const answer = await askCategories(kind);
+  if (!answer) return { playlistUrl: "", categories: [] };
+  if (answer.playlistUrl.trim()) cacheCategories(kind, answer.playlistUrl, answer.categories, profile);
+  return { playlistUrl: answer.playlistUrl, categories: answer.categories };
 }
 
 /** For tests: forgets every cached category list. */
