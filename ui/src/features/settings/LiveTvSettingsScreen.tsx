@@ -7,8 +7,9 @@ import { errorText } from "../../shared/bridge";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
 import { readDeviceRecord, writeDeviceRecord, type LiveSortRecord } from "../../shared/prefs";
-import { currentSession, profileIdOf } from "../../shared/session";
-import { Subject } from "../../shared/subject";
+import { profileLease } from "../../shared/session";
+import { Subject, type Lease } from "../../shared/subject";
+import { useProfileId } from "../../shared/useProfile";
 import { useSubject } from "../../shared/useSubject";
 import { loadChannelList, type LiveChannel } from "../live/channelList";
 import { change, currentNote, pull, subscribeNote, type LiveView } from "../live/liveOrgStore";
@@ -47,12 +48,15 @@ function NameList({ title, names, empty, onRemove }: { title: string; names: str
 
 export function LiveTvSettingsScreen() {
   const navigate = useNavigate();
-  const profileId = profileIdOf(currentSession());
+  const profileId = useProfileId();
   const screen = useSubject(profileId);
   const [changes] = useState(() => new Subject());
   const [view, setView] = useState<LiveView | null>(null);
   // The newest view shown: a change builds on it, also when pressed again before a redraw.
   const viewRef = useRef<LiveView | null>(null);
+  // The profile the shown view was read for: the store changes the lists of the profile in
+  // use, so a view read for another profile is never handed to it.
+  const viewProfile = useRef<Lease | null>(null);
   const showView = (next: LiveView | null) => {
     viewRef.current = next;
     setView(next);
@@ -76,6 +80,7 @@ export function LiveTvSettingsScreen() {
     setSort(null);
     setChannels([]);
     setError(null);
+    viewProfile.current = profileLease();
     (async () => {
       const [pulled, sortRecord] = await lease.guard(Promise.all([pull(), readDeviceRecord("liveSort")]));
       showView(pulled);
@@ -102,7 +107,7 @@ export function LiveTvSettingsScreen() {
    */
   const storeView = (edit: (view: LiveView) => LiveView) => {
     const shownView = viewRef.current;
-    if (!shownView) return;
+    if (!shownView || !viewProfile.current?.live) return;
     const next = edit(shownView);
     const lease = changes.renew();
     const screenLease = screen.lease();

@@ -8,15 +8,28 @@ import { deferred, type Deferred } from "../../shared/testing/deferred";
 import { draw, settle, type Drawn } from "../../shared/testing/dom";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import type { LiveView } from "../live/liveOrgStore";
+import { currentSession, profileIdOf, setSession } from "../../shared/session";
 import { LiveTvSettingsScreen } from "./LiveTvSettingsScreen";
 
-const org = vi.hoisted(() => ({ changes: [] as { view: LiveView; answer: Deferred<LiveView> }[] }));
+// The store answers and changes the lists of the profile in use, as the page's store does.
+const org = vi.hoisted(() => ({
+  changes: [] as { view: LiveView; answer: Deferred<LiveView>; profileId: string | null }[],
+  views: {} as Record<string, Partial<LiveView>>,
+  profileInUse: (): string | null => null,
+}));
 
 vi.mock("../live/liveOrgStore", () => ({
-  pull: async (): Promise<LiveView> => ({ v: 1, favoriteCategories: [], hiddenCategories: [], favoriteChannelIds: [], hiddenChannelIds: [] }),
+  pull: async (): Promise<LiveView> => ({
+    v: 1,
+    favoriteCategories: [],
+    hiddenCategories: [],
+    favoriteChannelIds: [],
+    hiddenChannelIds: [],
+    ...org.views[org.profileInUse() ?? ""],
+  }),
   change: (view: LiveView) => {
     const answer = deferred<LiveView>();
-    org.changes.push({ view, answer });
+    org.changes.push({ view, answer, profileId: org.profileInUse() });
     return answer.promise;
   },
   subscribeNote: () => () => {},
@@ -37,6 +50,8 @@ let drawn: Drawn;
 
 beforeEach(async () => {
   org.changes = [];
+  org.views = {};
+  org.profileInUse = () => profileIdOf(currentSession());
   drawn = await draw(
     createElement(MemoryRouter, { future: ROUTER_FUTURE }, createElement(LiveTvSettingsScreen)),
   );
@@ -92,5 +107,43 @@ describe("Live TV settings", () => {
       expect.objectContaining({ favoriteChannelIds: ["c1"], hiddenChannelIds: [] }),
       expect.objectContaining({ favoriteChannelIds: ["c1"], hiddenChannelIds: ["c2"] }),
     ]);
+  });
+});
+
+const useAccountProfile = (id: string) =>
+  setSession({ signedIn: true, sessionKind: "account", displayName: "Ann", isKidProfile: false, source: "cloud", profileId: id, profileName: id });
+
+function names(title: string): string[] {
+  const section = [...drawn.container.querySelectorAll("section.settings-section")].find((s) => s.querySelector("h2")?.textContent === title);
+  return [...(section?.querySelectorAll("li > span") ?? [])].map((s) => s.textContent ?? "");
+}
+
+describe("Live TV settings on a profile change while it stays drawn", () => {
+  beforeEach(async () => {
+    await drawn.unmount();
+    org.views = { p1: { favoriteCategories: ["Sports", "News"] }, p2: { favoriteCategories: ["Kids"] } };
+    useAccountProfile("p1");
+    drawn = await draw(createElement(MemoryRouter, { future: ROUTER_FUTURE }, createElement(LiveTvSettingsScreen)));
+    await settle();
+  });
+
+  it("shows the next profile's lists", async () => {
+    expect(names("Favorite categories")).toEqual(["Sports", "News"]);
+    await act(async () => useAccountProfile("p2"));
+    await settle();
+    expect(names("Favorite categories")).toEqual(["Kids"]);
+  });
+
+  it("hands the store nothing of the previous profile's lists for the next profile", async () => {
+    const remove = [...drawn.container.querySelectorAll("button")].find((b) => b.textContent === "Remove")!;
+    // a press that comes before the screen has drawn the switch
+    await act(async () => {
+      useAccountProfile("p2");
+      remove.click();
+    });
+    await settle();
+    const removeKids = [...drawn.container.querySelectorAll("button")].find((b) => b.textContent === "Remove");
+    await act(async () => removeKids?.click());
+    expect(org.changes.map((c) => [c.profileId, c.view.favoriteCategories])).toEqual([["p2", []]]);
   });
 });
