@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { By } from "selenium-webdriver";
+import { By, Key } from "selenium-webdriver";
 import { startFakeCloud } from "./fake-cloud.mjs";
 import { ARTIFACTS_DIR, sleep, startApp } from "./harness.mjs";
 import { colours, currentDisplayMode, easyDebridAccount, extraDisplayModes, grab, playerFixture, run } from "./media.mjs";
@@ -279,6 +279,15 @@ test("player screen: Home → detail → Play finds a debrid source, plays, retu
   const before = await shownSeconds(app);
   await app.click("+10");
   await waitForSeconds(app, before + 9, 10_000);
+  // A seek committed on the bar (a key on it) is the one that posts its place.
+  const postedBefore = (await cloud.account(EMAIL)).playback.length;
+  await (await app.driver.findElement(By.css(".player-scrub"))).sendKeys(Key.ARROW_RIGHT);
+  await app.driver.wait(async () => {
+    const playback = (await cloud.account(EMAIL)).playback;
+    return playback.length > postedBefore && playback.at(-1).progress >= 30;
+  }, 10_000).catch(async (e) => {
+    throw new Error(`${e.message}: the bar's seek was not posted: ${JSON.stringify((await cloud.account(EMAIL)).playback)}`);
+  });
 
   // Two audio tracks; choosing the second one reaches mpv.
   await app.waitForText(".player-tracks", (text) => text.includes("Audio (2)"));
@@ -292,7 +301,7 @@ test("player screen: Home → detail → Play finds a debrid source, plays, retu
     throw new Error(`${e.message}: tracks ${JSON.stringify(tracks)}; select ${await audio.getAttribute("value")}`);
   });
 
-  // Progress: the start post, Pause, Play and the seek reached the cloud for this episode.
+  // Progress: the start post, Pause, Play and the bar's seek reached the cloud for this episode.
   const posts = (await cloud.account(EMAIL)).playback;
   assert.ok(posts.length >= 4, `progress posts: ${JSON.stringify(posts)}`);
   for (const p of posts) {
@@ -302,7 +311,7 @@ test("player screen: Home → detail → Play finds a debrid source, plays, retu
     assert.equal(p.season, 1);
     assert.equal(p.episode, 1);
   }
-  assert.ok(posts.at(-1).progress >= 30, `the seek's post: ${JSON.stringify(posts.at(-1))}`);
+  assert.ok(posts.at(-1).progress >= 30, `the bar's seek's post: ${JSON.stringify(posts.at(-1))}`);
 
   // The end of the clip moves on to the next episode, looked up afresh.
   await app.click("+10");

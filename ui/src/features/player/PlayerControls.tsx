@@ -51,8 +51,8 @@ export function PlayerControls({ params, state, live, fullscreen, onFullscreen, 
       else if (k === "c") void controller.cycleSubtitleTrack(1);
       else if (k === "C") void controller.cycleSubtitleTrack(-1);
       else if (k === "v" || k === "V") void controller.toggleSubtitleVisibility();
-      else if (!live && k === "ArrowLeft") void session.commit(controller.getState().position - (e.shiftKey ? 30 : 10));
-      else if (!live && k === "ArrowRight") void session.commit(controller.getState().position + (e.shiftKey ? 30 : 10));
+      else if (!live && k === "ArrowLeft") void session.seekBy(e.shiftKey ? -30 : -10);
+      else if (!live && k === "ArrowRight") void session.seekBy(e.shiftKey ? 30 : 10);
       else return;
       e.preventDefault();
     };
@@ -82,10 +82,10 @@ export function PlayerControls({ params, state, live, fullscreen, onFullscreen, 
           <span className="badge badge--live">Live</span>
         ) : (
           <>
-            <button type="button" className="btn" title="−10s (Shift: −30s)" onClick={(e) => void session.commit(state.position - (e.shiftKey ? 30 : 10))}>
+            <button type="button" className="btn" title="−10s (Shift: −30s)" onClick={(e) => void session.seekBy(e.shiftKey ? -30 : -10)}>
               −10
             </button>
-            <button type="button" className="btn" title="+10s (Shift: +30s)" onClick={(e) => void session.commit(state.position + (e.shiftKey ? 30 : 10))}>
+            <button type="button" className="btn" title="+10s (Shift: +30s)" onClick={(e) => void session.seekBy(e.shiftKey ? 30 : 10)}>
               +10
             </button>
             <input

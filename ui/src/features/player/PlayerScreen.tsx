@@ -13,7 +13,7 @@ import { playerController } from "./controller";
 import { useHeldStream } from "./heldStream";
 import { PlayerControls, TrackPanel } from "./PlayerControls";
 import { playerApi } from "./player";
-import { playbackStash, playerHeading, readPlayerParams, routeDescriptor, stashReturnPath, statusLine } from "./playerRoute";
+import { playbackStash, playerHeading, readPlayerParams, routeDescriptor, stashReturnPath, statusLine, titleKeyOf } from "./playerRoute";
 import { useEarlyPlayback } from "./useEarlyPlayback";
 import { usePlayerSession } from "./usePlayerSession";
 import { useFullscreenMode } from "./useFullscreenMode";
@@ -29,7 +29,8 @@ export function PlayerScreen() {
   const location = useLocation();
   const params = useMemo(() => readPlayerParams(search), [search]);
   const controller = playerController();
-  const { state, carriesOn } = useHeldStream(params);
+  const titleKey = titleKeyOf(params);
+  const { state, carriesOn } = useHeldStream(titleKey, params);
   const live = params.kind === "LIVE";
   const gate = usePlayGate(`${params.url}|${params.series}|${params.season}|${params.episode}`);
   const allowed = gate.kind === "allowed";
@@ -43,7 +44,7 @@ export function PlayerScreen() {
   // The early lookup's auto-play hides the surface the way the session hides it for a load.
   const beforeAutoPlay = useRef(() => {});
   const early = useEarlyPlayback(params, allowed && !params.url && (params.early || (Boolean(params.resume) && !returnHeld)), () => beforeAutoPlay.current());
-  const session = usePlayerSession(params, state, early.lookup.status, allowed, area, carriesOn);
+  const session = usePlayerSession(params, titleKey, state, early.lookup.status, allowed, area, carriesOn);
   beforeAutoPlay.current = () => session.beginLoad(false);
 
   // The picture of each load is shown again as it comes: a load hid the surface.

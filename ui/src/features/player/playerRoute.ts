@@ -91,6 +91,11 @@ export function readPlayerParams(q: URLSearchParams): PlayerParams {
   };
 }
 
+/** What the screen plays: a change of it is another title, season or episode. */
+export function titleKeyOf(p: Pick<PlayerParams, "itemId" | "tmdb" | "imdb" | "series" | "season" | "episode">): string {
+  return `${p.itemId}|${p.tmdb}|${p.imdb}|${p.series}|${p.season}|${p.episode}`;
+}
+
 export function playerHeading(p: Pick<PlayerParams, "title" | "series" | "season" | "episode">): string {
   return p.series ? `${p.title} · S${p.season} E${p.episode}` : p.title;
 }

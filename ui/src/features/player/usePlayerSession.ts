@@ -20,18 +20,19 @@ const PENDING_HOLD_MS = 2500;
 
 export function usePlayerSession(
   params: PlayerParams,
+  /** What plays (titleKeyOf): the per-title work starts over when it changes. */
+  titleKey: string,
   state: ControllerState,
   lookupStatus: LookupStatus,
   allowed: boolean,
   area: RefObject<HTMLElement | null>,
-  /** The screen carries on the stream it found (a return, or its url still playing): no resume seek. */
+  /** The screen carries on the stream it found for this title (a return, or its url still playing): no resume seek. */
   carriesOn = false,
 ) {
   const controller = playerController();
   const navigate = useNavigate();
   const [search] = useSearchParams();
   const live = params.kind === "LIVE" || state.isLive;
-  const titleKey = `${params.itemId}|${params.tmdb}|${params.season}|${params.episode}`;
   // How far the plate's fade has come for this title; it shows only while it is wanted.
   const [fade, setFade] = useState<PlateState>("on");
   const [pictures, setPictures] = useState(0);
@@ -43,7 +44,6 @@ export function usePlayerSession(
   const storedUrl = useRef<string | null>(null);
   const prefetched = useRef(false);
   const movedOn = useRef(false);
-  const firstTitle = useRef(titleKey);
   const plateShows = useRef(false);
   const lastCommit = useRef<{ target: number; at: number } | null>(null);
 
@@ -62,7 +62,7 @@ export function usePlayerSession(
     setFade("on");
     setNext(null);
     reporter.current = new ProgressReporter(title);
-    resumeDone.current = carriesOn && titleKey === firstTitle.current;
+    resumeDone.current = carriesOn;
     storedUrl.current = null;
     prefetched.current = false;
     movedOn.current = false;
@@ -186,6 +186,11 @@ export function usePlayerSession(
     stopped: () => reporter.current?.stopped(controller.getState()),
     /** Drags only move the pending target. */
     scrub: (target: number) => setPending({ target, at: Date.now() }),
+    /**
+     * A relative seek (the arrow keys, −10 / +10): from the position, kept within the duration
+     * only once it is known; it posts no progress.
+     */
+    seekBy: (delta: number) => controller.seekRelative(delta).catch(() => undefined),
     /** A release or key on the bar commits; the same target again within 100 ms is ignored. */
     commit: async (raw: number) => {
       const duration = controller.getState().duration;

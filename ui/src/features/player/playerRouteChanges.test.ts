@@ -1,0 +1,230 @@
+// @vitest-environment happy-dom
+// The player screen kept mounted while its route changes, with the real router over the
+// page's one controller and a fake engine: Next and Back between two episodes, relative
+// seeks while the engine knows no duration, and a stream left under the now-playing bar
+// when another profile comes in.
+
+import { act, createElement } from "react";
+import { MemoryRouter, Route, Routes, useNavigate, type NavigateFunction } from "react-router-dom";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { ROUTER_FUTURE } from "../../shared/routing";
+import { resetSessionForTests, setSession, type PageSession } from "../../shared/session";
+import { deferred } from "../../shared/testing/deferred";
+import { draw, settle, type Drawn } from "../../shared/testing/dom";
+import { FakeBridge } from "../../shared/testing/fakeBridge";
+import { MemoryStorage } from "../../shared/testing/memoryStorage";
+import { playerController } from "./controller";
+import { fakeEngine } from "./fakeEngine";
+import { NowPlayingBar } from "./NowPlayingBar";
+import { PlayerScreen } from "./PlayerScreen";
+import { playbackStash } from "./playerRoute";
+
+// The controller is the page's one and keeps its engine listener: one native side for the file.
+const native = new FakeBridge();
+const engine = fakeEngine(native);
+const E1_URL = "http://media/show/e1.mkv";
+const E2_URL = "http://media/show/e2.mkv";
+const MOVIE_URL = "http://media/film.mkv";
+// The last link each episode played, as the native cache answers it; a test may hold one.
+let lastLinkOf: (episode: number) => Promise<unknown> = async () => null;
+const link = (url: string) => ({ url, lane: "addon", provider: "Hub", title: null, id: "last:addon", candidates: [], headers: null });
+const show = {
+  id: "tmdb:tv:77",
+  title: "Show",
+  type: "series",
+  tmdb: "77",
+  imdb: "tt77",
+  poster: null,
+  logo: null,
+  backdrop: null,
+  seasons: [{ seasonNumber: 1, name: "Season 1", episodeCount: 2, poster: null, episodes: [{ episodeNumber: 1 }, { episodeNumber: 2 }] }],
+};
+native.on("prefs_get", () => null).on("prefs_set", () => null).on("cache_read", () => null).on("cache_write", () => null);
+native.on("playlists_list", () => [{ id: 1 }]).on("thirdparties_list", () => []).on("resolvers_list", () => []);
+native.on("playback_insert", () => ({ ok: true }));
+native.on("playback_last_link_put", () => null);
+native.on("subtitles_resolve", () => ({ groups: [], noPackages: false, message: null }));
+native.on("detail_fetch", ({ id }) => (id === show.id ? show : { ...show, id, seasons: [] }));
+native.on("playback_last_link_get", ({ query }) => lastLinkOf(Number((query as { episode: number }).episode)));
+native.on("sources_resolve", () => new Promise(() => {}));
+// The session native holds, as auth_get_status answers it (the detail store restores it).
+let status: PageSession | null = null;
+native.on("auth_get_status", () => status ?? { signedIn: false, sessionKind: "none" });
+
+const MAIN: PageSession = { signedIn: true, sessionKind: "account", displayName: "Ann", profileId: "p-main", isKidProfile: false, source: "cloud" };
+let drawn: Drawn | null = null;
+let navigate: NavigateFunction = () => undefined;
+
+function Navigator() {
+  navigate = useNavigate();
+  return null;
+}
+
+beforeAll(() => {
+  vi.stubGlobal("__BRIVANTA__", native);
+});
+
+beforeEach(async () => {
+  vi.stubGlobal("__BRIVANTA__", native);
+  vi.stubGlobal("sessionStorage", new MemoryStorage());
+  vi.spyOn(console, "info").mockImplementation(() => {});
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+  vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockReturnValue({ left: 0, top: 60, width: 640, height: 360 } as DOMRect);
+  lastLinkOf = async (episode) => link(episode === 1 ? E1_URL : E2_URL);
+  status = MAIN;
+  setSession(MAIN);
+  await playerController().stop();
+  native.calls.splice(0);
+});
+
+afterEach(async () => {
+  await drawn?.unmount();
+  drawn = null;
+  vi.restoreAllMocks();
+  resetSessionForTests();
+});
+
+/** The app's routes that matter here: the player, Home with its now-playing bar, the profile choice. */
+async function open(path: string): Promise<void> {
+  drawn = await draw(
+    createElement(
+      MemoryRouter,
+      { initialEntries: [path], future: ROUTER_FUTURE },
+      createElement(Navigator),
+      createElement(
+        Routes,
+        null,
+        createElement(Route, { path: "/player", element: createElement(PlayerScreen) }),
+        createElement(Route, { path: "/", element: createElement("main", { "data-screen": "home" }, createElement(NowPlayingBar)) }),
+        createElement(Route, { path: "/profiles", element: createElement("h1", null, "Who's watching?") }),
+      ),
+    ),
+  );
+  await settle();
+}
+
+/** A route change as the app makes it: the hash follows, so the screen that leaves sees where to. */
+async function go(to: string | number): Promise<void> {
+  await act(async () => {
+    if (typeof to === "string") globalThis.location.hash = `#${to}`;
+    navigate(to as string);
+  });
+  await settle();
+}
+
+/** The newest load plays at `position` of `duration` seconds, as the engine reports it. */
+const plays = (position: number, duration: number | null, of?: number) => act(async () => engine.plays(position, duration, undefined, of));
+const button = (text: string) => [...(drawn?.container.querySelectorAll("button") ?? [])].find((b) => b.textContent?.trim() === text);
+const press = (text: string) => act(async () => void button(text)?.dispatchEvent(new MouseEvent("click", { bubbles: true })));
+const heading = () => drawn?.container.querySelector(".player-title")?.textContent;
+type Post = { season: number; episode: number; progress: number; action: string };
+const posts = () => native.callsOf("playback_insert").map((c) => c.args?.request as Post);
+const puts = () => native.callsOf("playback_last_link_put").map((c) => c.args?.request as { season: number; episode: number; url: string });
+const seeks = () => native.callsOf("player_seek").map((c) => c.args?.seconds);
+const commands = () => native.calls.map((c) => c.cmd);
+const player = (query: string) => `/player?${new URLSearchParams(query).toString()}`;
+
+describe("Next, then Back, on a mounted player", () => {
+  it("Back plays the first episode's own load; its posts and last link name it with its own url", async () => {
+    await open(player("early=1&type=series&title=Show&itemId=tmdb:tv:77&tmdb=77&imdb=tt77&season=1&episode=1&start=40"));
+    expect(engine.loads()).toEqual([E1_URL]);
+    // E1 nears its end: Next shows.
+    await plays(2450, 2500);
+    await settle();
+    await press("Next");
+    await settle();
+    expect(heading()).toBe("Show · S1 E2");
+    expect(engine.loads()).toEqual([E1_URL, E2_URL]);
+    await plays(5, 100);
+    await plays(6, 100);
+    await settle();
+    const e2 = engine.generation();
+
+    // Back: E1's last link is looked up while E2's stream still reports.
+    const e1Link = deferred<unknown>();
+    lastLinkOf = (episode) => (episode === 1 ? e1Link.promise : Promise.resolve(link(E2_URL)));
+    native.calls.splice(0);
+    await press("← Back");
+    await settle();
+    expect(heading()).toBe("Show · S1 E1");
+    await plays(7, 100, e2);
+    await settle();
+    expect(posts()).toEqual([]);
+    expect(puts()).toEqual([]);
+    expect(seeks()).toEqual([]);
+    expect(commands()).toContain("player_stop");
+    expect(drawn?.container.querySelector(".player-time")?.textContent).toBe("0:00 / 0:00");
+
+    await act(async () => e1Link.resolve(link(E1_URL)));
+    await settle();
+    expect(engine.loads()).toEqual([E1_URL]);
+    expect(commands().lastIndexOf("player_stop")).toBeLessThan(commands().indexOf("player_load"));
+    await plays(0.6, 2500);
+    await plays(41, 2500);
+    await settle();
+    // E1's own resume point, its own percent, its own link.
+    expect(seeks()).toEqual([40]);
+    expect(posts().map((p) => [p.season, p.episode, p.progress, p.action])).toEqual([[1, 1, 1, "start"]]);
+    expect(puts().map((p) => [p.season, p.episode, p.url])).toEqual([[1, 1, E1_URL]]);
+  });
+});
+
+describe("relative seeks while the engine knows no duration", () => {
+  it.each([
+    ["→", () => act(async () => void document.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowRight", bubbles: true }))), 510],
+    ["Shift + ←", () => act(async () => void document.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowLeft", shiftKey: true, bubbles: true }))), 470],
+    ["+10", () => press("+10"), 510],
+    ["−10", () => press("−10"), 490],
+  ])("%s moves from 500 s by its step and posts nothing", async (_, act_, target) => {
+    await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie`));
+    await plays(500, null);
+    await settle();
+    native.calls.splice(0);
+    await act_();
+    await settle();
+    expect(seeks()).toEqual([target]);
+    expect(posts()).toEqual([]);
+  });
+
+  it("a committed seek on the bar posts pause at its target", async () => {
+    await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie`));
+    await plays(500, 1000);
+    await settle();
+    native.calls.splice(0);
+    const bar = drawn?.container.querySelector<HTMLInputElement>(".player-scrub");
+    await act(async () => {
+      if (bar) bar.value = "750";
+      bar?.dispatchEvent(new Event("pointerup", { bubbles: true }));
+    });
+    await settle();
+    expect(seeks()).toEqual([750]);
+    expect(posts().map((p) => [p.progress, p.action])).toEqual([[75, "pause"]]);
+  });
+});
+
+describe("a stream held under the now-playing bar", () => {
+  it.each([
+    ["another profile is chosen", { ...MAIN, profileId: "p-kids", displayName: "Kids", isKidProfile: true }],
+    ["the user signs out", null],
+  ])("stops and leaves no bar when %s", async (_, next) => {
+    await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie`));
+    await plays(60, 600);
+    await settle();
+    await go("/");
+    expect(drawn?.container.querySelector(".now-playing")).not.toBeNull();
+    await go("/profiles");
+    native.calls.splice(0);
+    status = next;
+    await act(async () => setSession(next));
+    await go("/");
+    expect(drawn?.container.querySelector(".now-playing")).toBeNull();
+    expect(commands()).toContain("player_stop");
+    expect(playerController().getState().url).toBeNull();
+    expect(playbackStash.read()).toBeNull();
+    // What the engine still reports of the film reaches no one.
+    await plays(61, 600);
+    await settle();
+    expect(playerController().getState().url).toBeNull();
+    expect(posts()).toEqual([]);
+  });
+});
