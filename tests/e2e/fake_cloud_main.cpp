@@ -34,6 +34,8 @@
 //                           of the playback progress posts)
 //   forget-devices EMAIL  → drops the account's devices, as another device's "Remove" does; {}
 //   slow-next METHOD PATH MS → the next METHOD request to PATH is answered MS ms late; {}
+//   down PREFIX STATUS    → every cloud request whose path starts with PREFIX answers STATUS
+//                           (a refusal envelope) from now on; STATUS 0 ends it; {}
 //   requests METHOD PREFIX → {"count": the recorded METHOD requests whose path starts with PREFIX}
 //   live-sync EMAIL       → {"entries": the playlist sync record's entries, "posts": writes}
 //   live-sync-set EMAIL ENTRIES → replaces the record's entries (a JSON list), as another
@@ -483,19 +485,39 @@ int main(int argc, char** argv) {
         int ms = 0;
     };
     auto slow = std::make_shared<SlowNext>();
-    service.intercept([slow](const brivanta::testing::RecordedRequest& r, httplib::Response&) {
+    // Requests under one path prefix answered with a failing status ("down"), as an outage of
+    // one part of the service.
+    struct Down {
+        std::mutex mutex;
+        std::string prefix;
+        int status = 0;
+    };
+    auto down = std::make_shared<Down>();
+    service.intercept([slow, down](const brivanta::testing::RecordedRequest& r, httplib::Response& res) {
         int wait = 0;
         {
             std::scoped_lock lock(slow->mutex);
             if (slow->ms > 0 && r.method == slow->method && r.path == slow->path) std::swap(wait, slow->ms);
         }
         if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-        return false;
+        std::scoped_lock lock(down->mutex);
+        if (down->status <= 0 || r.path.rfind(down->prefix, 0) != 0) return false;
+        res.status = down->status;
+        res.set_content(json{{"success", false}, {"data", nullptr}, {"message", "Service Unavailable"}}.dump(), "application/json");
+        return true;
     });
 
     for (std::string line; std::getline(std::cin, line);) {
         const std::string slow_next = "slow-next ";
         const std::string requests = "requests ";
+        const std::string down_line = "down ";
+        if (line.rfind(down_line, 0) == 0) {
+            std::istringstream words(line.substr(down_line.size()));
+            std::scoped_lock lock(down->mutex);
+            words >> down->prefix >> down->status;
+            std::cout << json::object().dump() << std::endl;
+            continue;
+        }
         if (line.rfind(slow_next, 0) == 0) {
             std::istringstream words(line.substr(slow_next.size()));
             std::scoped_lock lock(slow->mutex);

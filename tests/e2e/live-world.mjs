@@ -48,13 +48,21 @@ export function m3uOf(groups, nameOf) {
 const EMAIL = "ann@example.com";
 const PASSWORD = "correct horse";
 
-/** The fake cloud with the `m3u` list as Primary, and the program signed in as "Main"; both end with the test. */
-export async function startM3uWorld(t, name, m3u) {
+/**
+ * The fake cloud with the `m3u` list as Primary, and the program signed in as "Main"; both end
+ * with the test. Answers {app, cloud, email}.
+ */
+export async function startM3uWorldWithCloud(t, name, m3u) {
   const cloud = await startFakeCloud(m3uPrimarySeed({ email: EMAIL, password: PASSWORD, playlistId: 7, name: "Rules List", path: "/rules.m3u", m3u }));
   t.after(() => cloud.stop());
   const app = await startApp({ name, env: cloud.env });
   t.after(() => app.close());
   await app.waitForReady();
   await app.signInFromStart(EMAIL, PASSWORD, "Main");
-  return app;
+  return { app, cloud, email: EMAIL };
+}
+
+/** As `startM3uWorldWithCloud`, answering the program only. */
+export async function startM3uWorld(t, name, m3u) {
+  return (await startM3uWorldWithCloud(t, name, m3u)).app;
 }

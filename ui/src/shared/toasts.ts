@@ -199,8 +199,8 @@ export function finishProgressToast(id: string, result?: ProgressResult): void {
   }
 }
 
-export function expireProgressToast(id: string): void {
-  const toast = toasts.find((t): t is ProgressToast => t.id === id && t.kind === "progress");
+/** Finishes a progress toast as timed out, titled as the toast was (or "Update"). */
+function expire(id: string, toast: ProgressToast | undefined): void {
   finishProgressToast(id, {
     ok: false,
     title: toast?.title || "Update",
@@ -209,11 +209,18 @@ export function expireProgressToast(id: string): void {
   });
 }
 
-/** Expires every progress toast whose deadline has passed; the toast host runs it every 5 s. */
+export function expireProgressToast(id: string): void {
+  expire(id, toasts.find((t): t is ProgressToast => t.id === id && t.kind === "progress"));
+}
+
+/**
+ * Expires every progress toast whose deadline has passed; the toast host runs it every 5 s.
+ * The overdue toasts are taken, with their titles, before the first one is finished: its error
+ * toast can cut a later one out of the list, which still expires under its own title.
+ */
 export function expireOverdueProgressToasts(now = Date.now()): void {
-  for (const t of toasts) {
-    if (t.kind === "progress" && now > t.deadlineAt) expireProgressToast(t.id);
-  }
+  const overdue = toasts.filter((t): t is ProgressToast => t.kind === "progress" && now > t.deadlineAt);
+  for (const toast of overdue) expire(toast.id, toast);
 }
 
 /** Empties the list and its timers (page tests start from a clean list). */

@@ -451,3 +451,54 @@ describe("a change behind account work", () => {
     gate.resolve();
   });
 });
+
+describe("a change whose account side does not go out", () => {
+  const hidden = view({ hiddenCategories: ["Group 03"] });
+  const fail = (text: string) => () => {
+    throw text;
+  };
+
+  it.each([
+    // The native side answers "unavailable" without a playlist when the account's requests fail.
+    ["the account unreachable", (a: Account) => (a.pull = () => ({ state: "unavailable", playlistUrl: "" })), true],
+    ["the pull failing", (a: Account) => (a.pull = fail("HTTP 503: Service Unavailable")), true],
+    ["sync off for the playlist", (a: Account) => (a.pull = () => ({ state: "unavailable", playlistUrl: URL })), true],
+    ["the format unknown", (a: Account) => (a.pull = () => ({ state: "unknown", playlistUrl: "" })), true],
+    [
+      "the projection failing",
+      (a: Account) => (a.project = fail("Could not match playlist categories, so the account list was left unchanged.")),
+      false,
+    ],
+  ])("%s: every read answers the change until a newer one", async (_, offline, pullsFirst) => {
+    const a = account({ state: "known", playlistUrl: URL, categories: [], favoriteCategories: [] });
+    const store = createLiveOrgStore({ profileId: profile });
+    expect(await store.pull()).toEqual(emptyView());
+    offline(a);
+    if (pullsFirst) expect(await store.pull()).toEqual(emptyView());
+
+    expect(await store.change(hidden)).toEqual(hidden);
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    // The screen's next visit, the automatic tune and the pull's fallback, with the account
+    // still out of reach.
+    a.pull = fail("HTTP 503: Service Unavailable");
+    expect(await store.readView()).toEqual(hidden);
+    expect(await store.pull()).toEqual(hidden);
+
+    // The next change builds on it, so the hide is never written over.
+    const both = { ...(await store.readView()), favoriteCategories: ["Group 01"] };
+    await store.change(both);
+    expect(await store.readView()).toEqual(both);
+    expect(stores().prefs.get(LIVE_KEY)).toEqual(both);
+
+    // A new page whose pull answers the stored copy answers it too.
+    a.pull = () => ({ state: "unavailable", playlistUrl: URL });
+    expect(await createLiveOrgStore({ profileId: profile }).pull()).toEqual(both);
+    expect(stores().native.callsOf("playlists_push_live_org")).toHaveLength(0);
+
+    // The account's lists, pulled after it, replace it.
+    const fromAccount = view({ favoriteCategories: ["News"] });
+    a.pull = () => ({ state: "known", playlistUrl: URL, categories: ["c:News"], ...fromAccount });
+    expect(await store.pull()).toEqual(fromAccount);
+    expect(await store.readView()).toEqual(fromAccount);
+  });
+});

@@ -5,7 +5,10 @@
 // change made while the push could not go out survives a restart and is pushed after the
 // next pull. Pulls are single-flight; pulls, changes and pushes run one after another, so a
 // pull never reads the account before a change or a push made ahead of it is through, and a
-// pull that a change overtook answers that change's lists. Work for one profile lapses when
+// pull that a change overtook answers that change's lists. A change stands for every read
+// (the view read back, a pull's fallback, a pull answered from a stored copy) until a pull
+// brings the account's lists after it, whether its account side went out or not (offline,
+// sync off, a failed projection). Work for one profile lapses when
 // another is in use: it writes nothing more and answers nobody, and the store empties.
 // Subscribers hear the note shown under the lists.
 //
@@ -254,9 +257,13 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
   /** Pulls, changes and pushes, one after another. */
   let queue: Promise<unknown> = Promise.resolve();
   let pushTimer: ReturnType<typeof setTimeout> | null = null;
-  /** Counts the changes asked for; the latest one's view, for the profile in use. */
+  /**
+   * Counts the changes asked for. The latest change's view, for the profile it was made for:
+   * every read answers it until a pull brings the account's lists after it (or the profile
+   * changes), whatever the current record or a stored copy still holds.
+   */
   let changesAsked = 0;
-  let latestChange: LiveView | null = null;
+  let latestChange: { profileId: string | null; view: LiveView } | null = null;
 
   function enqueue<T>(work: () => Promise<T>): Promise<T> {
     const result = queue.then(work);
@@ -306,8 +313,18 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     return view;
   }
 
+  /** The latest change's view when it was made for `profileId`. */
+  function changedView(profileId: string | null): LiveView | null {
+    return latestChange && profileId && latestChange.profileId === profileId ? latestChange.view : null;
+  }
+
+  /** The view the device holds: the latest change's, else the one `held` stands for. */
+  function deviceView(profileId: string | null, held: LiveView): LiveView {
+    return changedView(profileId) ?? held;
+  }
+
   async function fallbackView(profileId: string | null): Promise<LiveView> {
-    return currentFor(profileId)?.view ?? (await readLocalView(profileId));
+    return changedView(profileId) ?? currentFor(profileId)?.view ?? (await readLocalView(profileId));
   }
 
   async function readCopy(profileId: string, playlistUrl: string): Promise<AccountCopy | null> {
@@ -368,7 +385,7 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
    * The pull for the profile `lease` holds. Once the lease has lapsed it changes nothing more
    * (the record, the flag, the note, the keys) and answers a view nobody is given.
    */
-  async function runPull(lease: Lease): Promise<LiveView> {
+  async function runPull(lease: Lease, asked: number): Promise<LiveView> {
     const profileId = profileOf();
     if (!lease.live) return emptyView();
     if (!profileId) {
@@ -395,7 +412,7 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       enabled = false;
       setNote("");
       const copy = playlistUrl.trim() ? await readCopy(profileId, playlistUrl) : null;
-      return copy ? copy.view : fallbackView(profileId);
+      return copy ? deviceView(profileId, copy.view) : fallbackView(profileId);
     }
     const stored = await readCopy(profileId, playlistUrl);
     if (!lease.live) return emptyView();
@@ -403,13 +420,13 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       makeCurrent(profileId, stored);
       setNote("");
       schedulePush(lease);
-      return stored.view;
+      return deviceView(profileId, stored.view);
     }
     if (snapshot.state === "absent") {
       if (stored) {
         makeCurrent(profileId, stored);
         setNote("");
-        return stored.view;
+        return deviceView(profileId, stored.view);
       }
       const localView = await readLocalView(profileId);
       if (!lease.live) return emptyView();
@@ -444,6 +461,9 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     if (!lease.live) return emptyView();
     makeCurrent(profileId, copy);
     setNote("");
+    // The account's lists replace a change made before this pull was asked for; a change
+    // asked for since is newer and stays (the pull then answers it).
+    if (changesAsked === asked) latestChange = null;
     return view;
   }
 
@@ -457,8 +477,10 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     const lease = leaseOfProfile();
     if (running && running.lease === lease && lease.live) return running.answer;
     const asked = changesAsked;
-    const work = enqueue(() => runPull(lease));
-    const answer = lease.guard(work.then((view) => (changesAsked !== asked && latestChange ? latestChange : view)));
+    const work = enqueue(() => runPull(lease, asked));
+    const answer = lease.guard(
+      work.then((view) => (changesAsked !== asked ? changedView(profileOf()) ?? view : view)),
+    );
     const entry = { lease, answer };
     running = entry;
     const done = () => {
@@ -474,7 +496,11 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
    */
   async function runChange(view: LiveView, profileId: string | null, lease: Lease): Promise<LiveView> {
     const copy = currentFor(profileId);
-    if (!lease.live || !profileId || !copy || !enabled) return view;
+    if (!lease.live || !profileId || !copy) return view;
+    if (!enabled) {
+      await keepOnDevice(profileId, copy, view);
+      return view;
+    }
     try {
       const projected = await playlistsProjectLiveOrg(projectBody(view));
       if (!lease.live) return view;
@@ -491,9 +517,22 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       schedulePush(lease);
     } catch (e) {
       console.warn("[Brivanta]", "live organisation projection failed", errorText(e));
-      if (lease.live) setNote(NOTE_NOT_UPDATED);
+      if (!lease.live) return view;
+      setNote(NOTE_NOT_UPDATED);
+      await keepOnDevice(profileId, copy, view);
     }
     return view;
+  }
+
+  /**
+   * A change whose account side did not go out: the current record and its stored copy take
+   * the change's view (their account form and the push owed stay as they were), so a later
+   * pull that answers the copy, on this page or after a restart, answers this change.
+   */
+  async function keepOnDevice(profileId: string, copy: AccountCopy, view: LiveView): Promise<void> {
+    const kept: AccountCopy = { ...copy, view };
+    current = { profileId, copy: kept };
+    await storeCopy(profileId, kept);
   }
 
   /**
@@ -505,7 +544,7 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     const lease = leaseOfProfile();
     const view = toView(next);
     changesAsked++;
-    latestChange = view;
+    latestChange = { profileId, view };
     const written = profileId ? writePref(prefsKeys.profile(profileId, "live"), view) : Promise.resolve();
     return enqueue(async () => {
       await written;
@@ -513,9 +552,8 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     });
   }
 
-  async function readView(): Promise<LiveView> {
-    const profileId = profileOf();
-    return currentFor(profileId)?.view ?? (await readLocalView(profileId));
+  function readView(): Promise<LiveView> {
+    return fallbackView(profileOf());
   }
 
   return {

@@ -201,3 +201,34 @@ describe("the live screen's tunes", () => {
     expect(prefs.get(SORT_KEY)).toMatchObject({ lastChannelId: NEWS[0].id });
   });
 });
+
+describe("the live screen's organisation out of the account's reach", () => {
+  const GROUPS = ["Group 01", "Group 02", "Group 03"].map((group, i) => channel(String(i + 1), `Channel ${i + 1}`, group));
+  const URL = "http://panel.example:8080";
+  const unreachable = () => {
+    throw "HTTP 503: Service Unavailable";
+  };
+
+  it.each([
+    // The native side answers "unavailable" without a playlist when the account's requests fail.
+    ["the account unreachable", () => native.on("playlists_pull_live_org", () => ({ state: "unavailable", playlistUrl: "" }))],
+    ["the pull failing", () => native.on("playlists_pull_live_org", unreachable)],
+    ["the projection failing", () => native.on("playlists_project_live_org", unreachable)],
+  ])("%s: a hidden category stays hidden on the next visit", async (_, offline) => {
+    world(GROUPS);
+    native.on("playlists_pull_live_org", () => ({ state: "known", playlistUrl: URL, categories: [], favoriteCategories: [] }));
+    await drawScreen();
+    await drawn!.unmount();
+
+    offline();
+    let screen = await drawScreen();
+    await press(byLabel(screen, "Hide Group 03"));
+    expect(screen.querySelector('[data-view="hidden"]')).not.toBeNull();
+    await drawn!.unmount();
+
+    native.on("playlists_pull_live_org", unreachable);
+    screen = await drawScreen();
+    expect(byLabel(screen, "Hide Group 03")).toBeNull();
+    expect(screen.querySelector('[data-view="hidden"]')).not.toBeNull();
+  });
+});

@@ -2,7 +2,7 @@
 // about one playlist and asks native for it itself, so an answer for another playlist (a
 // dialog closed while it loaded, another opened since) never reaches it.
 
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { errorText } from "../../shared/bridge";
 import { Modal } from "../../shared/components/Modal";
 import { toastError, toastSuccess } from "../../shared/toasts";
@@ -83,9 +83,11 @@ export function PlaylistDetailsDialog({ row, onClose }: { row: PlaylistRow; onCl
 }
 
 /**
- * The guide timer of one playlist; draw it keyed by the playlist's id. Its Save is busy on its
- * own; closing the dialog before the save is sent sends nothing, and a save that answers after
- * the dialog closed only reports its toast.
+ * The guide timer of one playlist; draw it keyed by the playlist's id. Save waits for the
+ * stored hours to be read (24 when they cannot be), so it never sends the default over them;
+ * hours typed before the read answers stay, the read does not replace them. Its Save is busy
+ * on its own; closing the dialog before the save is sent sends nothing, and a save that
+ * answers after the dialog closed only reports its toast.
  */
 export function GuideTimerDialog({ row, requireAccount, onClose }: { row: PlaylistRow; requireAccount: () => Promise<boolean>; onClose: () => void }) {
   const dialog = useSubject(row.id);
@@ -93,17 +95,20 @@ export function GuideTimerDialog({ row, requireAccount, onClose }: { row: Playli
   // What the field holds; empty while a number is half typed ("-"), so the field keeps it.
   const [text, setText] = useState(String(DEFAULT_GUIDE_HOURS));
   const [busy, setBusy] = useState(false);
-
-  const show = (next: number) => {
-    setHours(next);
-    setText(String(next));
-  };
+  const [read, setRead] = useState(false);
+  const typed = useRef(false);
 
   useEffect(() => {
     dialog
       .lease()
       .guard(playlistsGetInterval(row.id).catch(() => DEFAULT_GUIDE_HOURS))
-      .then(show);
+      .then((stored) => {
+        if (!typed.current) {
+          setHours(stored);
+          setText(String(stored));
+        }
+        setRead(true);
+      });
   }, [dialog, row.id]);
 
   const save = async () => {
@@ -142,13 +147,14 @@ export function GuideTimerDialog({ row, requireAccount, onClose }: { row: Playli
           value={text}
           onChange={(e) => {
             const entry = guideHoursEntry(e.target.value, e.target.validity?.badInput === true);
+            typed.current = true;
             setHours(entry.hours);
             setText(entry.text);
           }}
         />
       </label>
       <div className="modal__actions">
-        <button type="button" className="btn btn--primary" disabled={busy} onClick={() => void save()}>
+        <button type="button" className="btn btn--primary" disabled={busy || !read} onClick={() => void save()}>
           Save
         </button>
         <button type="button" className="btn" onClick={onClose}>

@@ -198,3 +198,27 @@ describe("the guide timer's hours field", () => {
     expect(hours.value).toBe(shows);
   });
 });
+
+describe("the guide timer's hours are the stored value", () => {
+  it.each([
+    // Save pressed while the stored hours are on their way sends nothing over them.
+    ["Save before the read", async () => press("Save"), "6", 6],
+    // Hours typed while the read is on their way are what Save sends, not the late read.
+    ["hours typed before the read", async () => typeInto(field("Hours"), "12"), "12", 12],
+  ])("%s", async (_, before, shows, sent) => {
+    const native = playlistsWorld();
+    const stored = deferred<unknown>();
+    native.on("playlists_get_interval", () => stored.promise);
+    native.on("playlists_set_interval", () => null);
+    await drawScreen(native, PlaylistsScreen);
+    await openFromMenu("Panel A", "Guide timer");
+    await before();
+    expect(native.callsOf("playlists_set_interval")).toEqual([]);
+
+    stored.resolve(6);
+    await settle();
+    expect(field("Hours").value).toBe(shows);
+    await press("Save");
+    expect(native.callsOf("playlists_set_interval").map((c) => c.args)).toEqual([{ id: 1, intervalHours: sent }]);
+  });
+});

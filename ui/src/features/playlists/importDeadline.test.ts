@@ -1,7 +1,8 @@
-// An import that keeps reporting is never shown as timed out; ten minutes of silence are.
+// An import that keeps reporting is never shown as timed out; ten minutes of silence are, each
+// timed-out job under its own title.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
-import { currentToasts, EXPIRED_MESSAGE, expireOverdueProgressToasts, resetToasts } from "../../shared/toasts";
+import { currentToasts, EXPIRED_MESSAGE, expireOverdueProgressToasts, resetToasts, toastSuccess } from "../../shared/toasts";
 import type { PlaylistImportProgress } from "./playlists";
 import { ensurePlaylistImportListener, resetPlaylistImportListener } from "./playlistImport";
 
@@ -53,5 +54,22 @@ describe("an import's progress toast", () => {
     report({ stage: "EPG", detail: "3 of 10", percent: 80 });
     expect(after(9)).toEqual(["EPG — 3 of 10"]);
     expect(after(2)).toEqual([EXPIRED_MESSAGE]);
+  });
+
+  it("each expired job keeps its own title, also when the first expiry's toast pushes the next out", async () => {
+    await ensurePlaylistImportListener();
+    report({ jobId: "ja", name: "Alpha" });
+    report({ jobId: "jb", name: "Beta" });
+    vi.advanceTimersByTime(11 * MINUTE);
+    toastSuccess("Saved");
+    toastSuccess("Deleted Old List");
+    report({ jobId: "jc", name: "Gamma" });
+
+    expireOverdueProgressToasts();
+    const expired = currentToasts().filter((t) => t.message === EXPIRED_MESSAGE);
+    expect(expired.map((t) => t.kind === "transient" && [t.level, t.title])).toEqual([
+      ["error", "Updating “Alpha”"],
+      ["error", "Updating “Beta”"],
+    ]);
   });
 });
