@@ -4,13 +4,14 @@ import { useEffect, useState } from "react";
 import { Link } from "react-router-dom";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
-import { restoreSession, sessionKindOf, type PageSession } from "../../shared/session";
+import { currentSession, restoreSession, sessionKindOf, type PageSession } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
 import { useSubject } from "../../shared/useSubject";
 import { useSignOut } from "../account/useSignOut";
 
 export function AccountSettingsScreen() {
-  const [session, setShown] = useState<PageSession | null>(null);
+  // the page session until the restore answers, so a guest is never offered "Sign out"
+  const [session, setShown] = useState<PageSession | null>(currentSession);
   const [error, setError] = useState<string | null>(null);
   const { busy, run } = useBusyAction();
   const screen = useSubject();

@@ -1,7 +1,6 @@
 // Content preferences (route "/settings/content"): the adult filter and blocked genres of
 // this profile, and this device's default browse sort.
 
-import { errorText } from "../../shared/bridge";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
 import {
@@ -19,6 +18,7 @@ import { SelectField, SettingSwitch } from "./controls";
 import { BROWSE_SORTS } from "./settingsChoices";
 import { safetyOf, toggleBlockedGenre, type GenreKind } from "./settingsRules";
 import { useProfileRead } from "./useProfileRead";
+import { useRecordWrites } from "./useStoredRecord";
 
 interface Genre {
   id: number;
@@ -62,11 +62,13 @@ export function ContentSettingsScreen() {
     const [content, sort, movie, tv] = await Promise.all([readProfileRecord(profileId, "content"), readDeviceRecord("browseSort"), discoverGenres("movie"), discoverGenres("tv")]);
     return { content, sort, movie: movie.genres ?? [], tv: tv.genres ?? [] };
   });
+  const contentWritten = useRecordWrites(setError);
+  const sortWritten = useRecordWrites(setError);
 
   const storeContent = async (content: ContentRecord) => {
     update((l) => ({ ...l, content }));
     setError(null);
-    await writeProfileRecord(profileId, "content", content).catch((e: unknown) => setError(errorText(e)));
+    await contentWritten(() => writeProfileRecord(profileId, "content", content));
   };
 
   const toggleGenre = (kind: GenreKind, id: number) => {
@@ -81,7 +83,7 @@ export function ContentSettingsScreen() {
     const sort = { ...loaded.sort, sortBy };
     update((l) => ({ ...l, sort }));
     setError(null);
-    await writeDeviceRecord("browseSort", sort).catch((e: unknown) => setError(errorText(e)));
+    await sortWritten(() => writeDeviceRecord("browseSort", sort));
   };
 
   const intro = "Stored for this profile. Discover, Search, and Home TMDB rows use it on the next load.";
