@@ -10,7 +10,7 @@ import { useLocation, useSearchParams } from "react-router-dom";
 import { searchQuery, type SearchPage } from "./catalog";
 import { cacheRead, cacheWrite } from "../../shared/shell";
 import { cacheKeys, windowEvents } from "../../shared/storageKeys";
-import { MIN_QUERY, searchView, withRecentSearch } from "./filters";
+import { MIN_QUERY, queryLength, searchView, withRecentSearch } from "./filters";
 import { PosterGrid, SkeletonGrid } from "./Rail";
 import { LoadMore, usePagedTitles } from "./usePagedTitles";
 import { ErrorLine } from "../../shared/components/ErrorLine";
@@ -76,7 +76,7 @@ export function SearchScreen() {
       setParams(
         (p) => {
           const next = new URLSearchParams(p);
-          if (q.length >= MIN_QUERY) next.set("q", q);
+          if (queryLength(q) >= MIN_QUERY) next.set("q", q);
           else if (q === "") next.delete("q");
           written.current = next.get("q") ?? "";
           return next;
@@ -95,7 +95,7 @@ export function SearchScreen() {
   const answer = paged.meta;
   useEffect(() => {
     if (recent === null || !answer || recorded.current === answer) return;
-    if (answer.suggestions || (answer.query ?? "").length < MIN_QUERY || (answer.items ?? []).length === 0) return;
+    if (answer.suggestions || queryLength(answer.query ?? "") < MIN_QUERY || (answer.items ?? []).length === 0) return;
     recorded.current = answer;
     const next = withRecentSearch(recent, answer.query);
     setRecent(next);

@@ -81,6 +81,11 @@ export function genreNamesOf(items: TitleCard[]): string[] {
 export const RECENT_SEARCHES_MAX = 8;
 export const MIN_QUERY = 2;
 
+/** The characters of a query as native counts them (code points, so one emoji is one). */
+export function queryLength(query: string): number {
+  return [...query].length;
+}
+
 /** The recent searches with `query` in front (an entry equal without regard to case removed). */
 export function withRecentSearch(recent: unknown, query: string): string[] {
   const list = Array.isArray(recent) ? recent.filter((x): x is string => typeof x === "string") : [];
@@ -112,10 +117,10 @@ export function searchView(input: {
   answeredQuery: string | null;
 }): SearchView {
   const typed = input.typed.trim();
-  if (typed.length === 1 && !input.loading) return { kind: "hint" };
+  if (queryLength(typed) === 1 && !input.loading) return { kind: "hint" };
   if (input.loading && input.itemCount === 0) return { kind: "loading" };
   if (input.error && input.itemCount === 0) return { kind: "error", message: input.error };
-  if (input.itemCount === 0 && input.answeredQuery !== null && !input.suggestions && input.answeredQuery.length >= MIN_QUERY) {
+  if (input.itemCount === 0 && input.answeredQuery !== null && !input.suggestions && queryLength(input.answeredQuery) >= MIN_QUERY) {
     return { kind: "empty" };
   }
   return { kind: "results", suggestions: input.suggestions };

@@ -89,6 +89,9 @@ describe("search", () => {
   const base = { typed: "", loading: false, error: null, itemCount: 0, suggestions: false, answeredQuery: null };
   it.each([
     ["one letter typed", { typed: "a" }, { kind: "hint" }],
+    // native counts characters, not UTF-16 units: a one-emoji query is answered empty, as one letter is
+    ["one character outside the basic plane typed", { typed: "🎬", answeredQuery: "🎬" }, { kind: "hint" }],
+    ["two such characters answered without results", { typed: "🎬🍿", answeredQuery: "🎬🍿" }, { kind: "empty" }],
     ["loading with nothing shown", { typed: "ab", loading: true }, { kind: "loading" }],
     ["a failure with nothing shown", { typed: "ab", error: "TMDB key missing" }, { kind: "error", message: "TMDB key missing" }],
     ["an answer without results", { typed: "zz", answeredQuery: "zz" }, { kind: "empty" }],
