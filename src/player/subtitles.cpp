@@ -81,7 +81,10 @@ Status run_subtitle_add(GuardedEngine& engine, const std::string& file_path, con
     auto e = engine.lock();
     if (!e->child && !e->surface_window_id) return fail("Player not ready — load media before adding subtitles");
     BRV_CHECK(ensure_mpv_running(*e));
-    BRV_CHECK(engine_command(*e, json::array({"sub-add", file_path, "select", track_title})));
+    BRV_TRY(json reply, engine_command(*e, json::array({"sub-add", file_path, "select", track_title})));
+    // mpv answers every request; an idle one (nothing loaded) or one that cannot read the file
+    // refuses the add in its reply, and that refusal is the command's failure.
+    if (auto refused = ipc_reply_error(reply)) return fail(std::string(kSubtitleRefused) + *refused);
     return {};
 }
 

@@ -14,6 +14,8 @@
 namespace brivanta::player {
 
 inline constexpr size_t kSubtitleMaxBytes = 16u << 20;
+// The failure of an add mpv refused, followed by mpv's own text ("error running command").
+inline constexpr std::string_view kSubtitleRefused = "mpv could not add the subtitle: ";
 
 // "ass", "vtt" or "srt": from the URL's path ending, else the content type, else the body.
 std::string subtitle_file_extension(std::string_view url, std::string_view content_type, std::string_view body);
@@ -26,7 +28,8 @@ Status check_subtitle_url(const std::string& url);
 // "external-subs" in the local data folder.
 std::filesystem::path external_subs_dir();
 
-// The mpv step: adds the file as a selected subtitle track (may start mpv).
+// The mpv step: adds the file as a selected subtitle track (may start mpv); mpv refusing it
+// (nothing loaded, an unreadable file) fails with kSubtitleRefused and mpv's text.
 Status run_subtitle_add(GuardedEngine& engine, const std::string& file_path, const std::string& track_title);
 
 // The whole command.

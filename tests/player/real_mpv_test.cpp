@@ -189,6 +189,30 @@ TEST_F(RealMpvTest, AnExternalSubtitleFromTheNetworkIsStoredAddedAndSelected) {
     }
 }
 
+TEST_F(RealMpvTest, ASubtitleAddMpvRefusesFailsTheCommand) {
+    LoopbackServer subs("127.0.0.2");
+    subs.server.Get("/subs/en.srt", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("1\n00:00:00,000 --> 00:00:08,000\nHello\n", "application/x-subrip");
+    });
+    const std::string refused = std::string(kSubtitleRefused) + "error running command";
+
+    // A surface is known but nothing plays: mpv is started idle for the add and refuses it.
+    player.engine->lock()->surface_window_id = WindowId{1};
+    auto idle = call("player_add_external_subtitle", {{"url", subs.url("/subs/en.srt")}, {"lang", "en"}});
+    ASSERT_FALSE(idle.ok()) << "an idle mpv's refusal was answered as success";
+    EXPECT_EQ(*idle.error, refused);
+    EXPECT_NE(mpv_pid(), -1);
+
+    // A stream that was stopped leaves mpv idle again: the add is refused the same way.
+    ASSERT_TRUE(call("player_load", {{"url", media.clip_url()}}).ok());
+    ASSERT_TRUE(wait_for_tracks());
+    ASSERT_TRUE(call("player_stop").ok());
+    ASSERT_TRUE(wait_until([] { return call("player_get_tracks").value == ordered_json::array(); }, 3s));
+    auto stopped = call("player_add_external_subtitle", {{"url", subs.url("/subs/en.srt")}, {"lang", "en"}});
+    ASSERT_FALSE(stopped.ok()) << "the add after a stop was answered as success";
+    EXPECT_EQ(*stopped.error, refused);
+}
+
 TEST_F(RealMpvTest, ADeadUrlEndsInLoadFailedUnlessStoppedFirst) {
     ASSERT_TRUE(call("player_load", {{"url", media.url("/missing.mkv")}}).ok());
     auto failed = PlayerEvents::get().wait_for([](const json& e) { return e["event"] == "error"; }, 10s);

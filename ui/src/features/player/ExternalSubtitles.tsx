@@ -54,8 +54,10 @@ export function ExternalSubtitles({ params }: { params: PlayerParams }) {
         list = preferredOnly(list, [saved, prefs.preferredLang as string | null, prefs.secondaryLang as string | null]);
       }
       setItems(list);
-      await lease.guard(playerController().preferAddOnSubtitle(list));
       setNote(list.length === 0 ? answer.message || "No external subtitles found." : null);
+      // The controller keeps the list while this lookup's episode is on screen and adds the
+      // preferred entry once the stream has opened; a failed add shows its text.
+      await lease.guard(playerController().preferAddOnSubtitle(list, lease));
     })().catch(lease.bind((e: unknown) => setNote(errorText(e))));
   }, [episode, params.imdb, params.tmdb, params.series, params.season, params.episode]);
 

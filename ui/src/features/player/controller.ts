@@ -14,7 +14,7 @@ import { attemptShown, INITIAL_STATE, isAudio, isSubtitle, LIVE_STOPPED, trackOf
 import { formatMemoryKeyOf, orderedCandidates, readFormatMemory, urlExtension } from "./formatMemory";
 import { LoadGate, LoadQueue } from "./loadGate";
 import { playerApi, type PlayerEventPayload } from "./player";
-import { TrackPreferences } from "./trackPreferences";
+import { TrackPreferences, type AddOnSubtitle } from "./trackPreferences";
 
 export type { ControllerState, FailoverAttempt, Track } from "./controllerState";
 
@@ -64,6 +64,14 @@ const defaultDeps = (): ControllerDeps => ({
   systemLanguage: () => globalThis.navigator?.language ?? "en",
 });
 
+/** An add-on subtitle list waiting for, or applied to, the stream of its title. */
+interface AddOnOffer {
+  list: AddOnSubtitle[];
+  /** Settles the offer's promise: with the outcome of its first application, or done when dropped. */
+  resolve: () => void;
+  reject: (reason: unknown) => void;
+}
+
 const LIVE_WINDOW_MS = 15000;
 const EDGE_REARM_MS = 15000;
 
@@ -91,6 +99,11 @@ export class PlayerController {
   private formatMemory: Record<string, string> = {};
   private readonly loads = new LoadGate();
   private readonly loadQueue = new LoadQueue();
+  // The add-on subtitle list of the title on screen, and whether the stream loading or playing
+  // now has had it: mpv refuses an add while nothing is loaded, so a list that arrives before
+  // the stream has opened waits for it, and each new stream of the title gets it once.
+  private addOnOffer: AddOnOffer | null = null;
+  private addOnApplied = false;
 
   constructor(deps: Partial<ControllerDeps> = {}) {
     this.deps = { ...defaultDeps(), ...deps };
@@ -257,6 +270,7 @@ export class PlayerController {
     const url = f.formatCandidates[index];
     const run = f.run;
     this.prefs.newStream();
+    this.addOnApplied = false;
     this.set({
       url,
       error: null,
@@ -445,7 +459,11 @@ export class PlayerController {
       // empty list (and position 0) before it has opened anything, also for a dead link.
       this.onFirstFrame();
     }
-    if (tracks) this.prefs.tracksArrived(tracks);
+    if (tracks) {
+      // The preferences decide first whether the stream waits for an add-on subtitle.
+      this.prefs.tracksArrived(tracks);
+      if (tracks.length > 0) void this.applyAddOnOffer();
+    }
   }
 
   // ---- controls ------------------------------------------------------------------------------
@@ -471,6 +489,7 @@ export class PlayerController {
     this.runs.renew("stop");
     this.loads.stopped();
     this.failover = null;
+    this.addOnApplied = false;
     this.firstFrameClock = null;
     this.stopRearm();
     this.set({
@@ -570,12 +589,44 @@ export class PlayerController {
     await this.prefs.externalAdded(sub.lang);
   }
 
-  /** Takes the add-on subtitle list of the current title. */
-  async preferAddOnSubtitle(list: { url: string; lang: string | null; title?: string | null; label?: string | null }[]): Promise<void> {
-    const choice = this.prefs.addOnChoice(list);
-    if (!choice) return;
-    if ("add" in choice) await this.addExternalSubtitle(choice.add);
-    else await this.deps.api.setSubtitleTrack(choice.track);
+  /**
+   * Takes the add-on subtitle list of the title on screen while `owner` is live: its preferred
+   * entry is added to the stream once that has opened (at once when it already has), and to
+   * each later stream of the title. Settles with the first add (its failure rejects), or when
+   * the list is dropped first.
+   */
+  preferAddOnSubtitle(list: AddOnSubtitle[], owner: Lease): Promise<void> {
+    this.addOnOffer?.resolve();
+    return new Promise<void>((resolve, reject) => {
+      const offer: AddOnOffer = { list, resolve, reject };
+      this.addOnOffer = offer;
+      owner.onLapse(() => {
+        if (this.addOnOffer === offer) this.addOnOffer = null;
+        resolve();
+      });
+      void this.applyAddOnOffer();
+    });
+  }
+
+  /** Applies the waiting add-on subtitle list to the current stream once it has opened. */
+  private async applyAddOnOffer(): Promise<void> {
+    const offer = this.addOnOffer;
+    const opened = this.failover !== null && this.state.url !== null && this.state.tracks.length > 0;
+    if (!offer || !opened || this.addOnApplied) return;
+    this.addOnApplied = true;
+    const run = this.runs.lease();
+    const choice = this.prefs.addOnChoice(offer.list);
+    try {
+      if (choice && "add" in choice) await this.addExternalSubtitle(choice.add);
+      else if (choice) await this.deps.api.setSubtitleTrack(choice.track);
+      offer.resolve();
+    } catch (e) {
+      // Nothing was added and no choice stored: a stream held for it falls back.
+      const fallback = run.live ? this.prefs.addOnFailed() : null;
+      if (fallback && "track" in fallback) await this.deps.api.setSubtitleTrack(fallback.track).catch(() => undefined);
+      console.warn("add-on subtitle not added", errorText(e));
+      offer.reject(e);
+    }
   }
 
   async setAudioDelay(seconds: number): Promise<void> {

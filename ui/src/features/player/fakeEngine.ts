@@ -3,17 +3,20 @@
 // "brivanta://player" events with all their keys, as the property poller and the start
 // watchdog do (the poller's reports always carry the track list, empty until the stream has
 // opened; "loaded" and the watchdog's failure carry none).
+// A subtitle add is refused, as mpv refuses it, while no stream is loaded.
 
 import type { FakeBridge } from "../../shared/testing/fakeBridge";
 import type { MpvTrack } from "./player";
 
 /** The watchdog's text when a load shows nothing within its wait. */
 export const START_FAILED = "Playback failed to start (network, format, or rejected by server). Try another source.";
+/** The native answer when mpv refuses a subtitle add: an idle mpv (nothing loaded) does. */
+export const SUBTITLE_REFUSED = "mpv could not add the subtitle: error running command";
 
 const ANSWERED = [
-  "player_play", "player_pause", "player_stop", "player_seek", "player_set_volume", "player_set_audio_delay",
+  "player_play", "player_pause", "player_seek", "player_set_volume", "player_set_audio_delay",
   "player_set_audio_track", "player_set_subtitle_track", "player_apply_device_av", "player_apply_subtitle_style",
-  "player_add_external_subtitle", "player_sync_display", "player_surface_set_bounds", "player_surface_hide",
+  "player_sync_display", "player_surface_set_bounds", "player_surface_hide",
   "player_surface_raise",
 ];
 
@@ -30,6 +33,8 @@ export interface EngineOptions {
   refuse?: (url: string) => string | null;
   /** Loads wait for `answerLoad()` instead of being answered at once. */
   hold?: boolean;
+  /** Whether mpv refuses the subtitle file of `url` although a stream is loaded. */
+  refuseSubtitle?: (url: string) => boolean;
 }
 
 export function track(id: number, type: "audio" | "subtitle", lang: string | null, more: Partial<MpvTrack> = {}): MpvTrack {
@@ -40,6 +45,8 @@ export function fakeEngine(native: FakeBridge, options: EngineOptions = {}) {
   for (const cmd of ANSWERED) native.on(cmd, () => null);
   native.on("player_audio_route", () => "speakers");
   let generation = 0;
+  // Whether mpv holds a stream: from an accepted load until a stop.
+  let loaded = false;
   const waiting: (() => void)[] = [];
   const emit = (payload: Record<string, unknown>) => native.emit("brivanta://player", payload);
   const payload = (event: string, fields: Record<string, unknown>) => ({
@@ -58,8 +65,17 @@ export function fakeEngine(native: FakeBridge, options: EngineOptions = {}) {
   });
   const accept = () => {
     generation++;
+    loaded = true;
     emit(payload("loaded", { position: 0, buffering: true, paused: false }));
   };
+  native.on("player_stop", () => {
+    loaded = false;
+    return null;
+  });
+  native.on("player_add_external_subtitle", ({ url }) => {
+    if (!loaded || options.refuseSubtitle?.(String(url))) throw SUBTITLE_REFUSED;
+    return null;
+  });
   native.on("player_load", ({ url }) => {
     const reason = options.refuse?.(String(url)) ?? null;
     if (reason) throw reason;

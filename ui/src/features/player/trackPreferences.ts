@@ -59,6 +59,14 @@ export interface TrackHost {
   set: (patch: Partial<ControllerState>) => void;
 }
 
+/** One entry of an add-on subtitle list. */
+export interface AddOnSubtitle {
+  url: string;
+  lang: string | null;
+  title?: string | null;
+  label?: string | null;
+}
+
 /** An add-on subtitle to add, or an embedded track to select instead. */
 export type AddOnChoice = { add: { url: string; title: string | null; lang: string | null } } | { track: number } | null;
 
@@ -136,20 +144,28 @@ export class TrackPreferences {
     await this.saveSubtitleChoice();
   }
 
-  /** What to do with the add-on subtitle list of the current title. */
-  addOnChoice(list: { url: string; lang: string | null; title?: string | null; label?: string | null }[]): AddOnChoice {
+  /**
+   * What to do with the add-on subtitle list of the current title, once its stream has opened.
+   * A subtitle to add keeps the hold until it is added (`externalAdded`); when the add fails,
+   * `addOnFailed` gives the fallback.
+   */
+  addOnChoice(list: AddOnSubtitle[]): AddOnChoice {
     if (this.subtitlesOff) return null;
     const match = list.find((s) => s.url && languageMatches(s.lang, this.subtitleLang));
-    if (match) {
-      this.holdingForAddOn = false;
-      return { add: { url: match.url, title: match.label ?? match.title ?? null, lang: match.lang } };
-    }
-    if (this.holdingForAddOn && this.subs.secondaryLang) {
-      this.holdingForAddOn = false;
-      const best = this.bestSubtitle(this.subs.secondaryLang);
-      if (best && !best.selected) return { track: best.id };
-    }
-    return null;
+    if (match) return { add: { url: match.url, title: match.label ?? match.title ?? null, lang: match.lang } };
+    return this.secondaryInstead();
+  }
+
+  /** The add-on subtitle could not be added: a stream held for it shows the secondary language. */
+  addOnFailed(): AddOnChoice {
+    return this.secondaryInstead();
+  }
+
+  private secondaryInstead(): AddOnChoice {
+    if (!this.holdingForAddOn || !this.subs.secondaryLang) return null;
+    this.holdingForAddOn = false;
+    const best = this.bestSubtitle(this.subs.secondaryLang);
+    return best && !best.selected ? { track: best.id } : null;
   }
 
   /** Remembers a sound delay for the current audio route. */

@@ -131,10 +131,10 @@ export function SourcesScreen() {
 }
 
 /**
- * The groups' items and what choosing one does. A choice belongs to the screen's title and
- * episode and is the newest: a debrid link that lands after the screen is gone, the target
- * changed, or another item was chosen is dropped, with the player route it would open. Only one
- * debrid resolution runs at a time.
+ * The groups' items and what choosing one does. Only one debrid resolution runs at a time, and
+ * no other press ends it ("Open in browser" leaves it running, another torrent item waits): it
+ * ends with its own answer, or when the screen is gone or its title or episode changed, and then
+ * its link is dropped with the player route it would open.
  */
 function SourceGroups({
   groups,
@@ -151,11 +151,11 @@ function SourceGroups({
   const [failures, setFailures] = useState<Record<string, string>>({});
   const choose = async (group: ShownGroup, item: SourceItem) => {
     const action = itemAction(item);
-    if (action === "none" || (action === "debrid" && resolution.current.live)) return;
-    const lease = choice.renew(target);
-    setResolving(null);
+    if (action === "none") return;
     if (action === "play") return onPlay(group, item, false);
     if (action === "browser") return void openUrl(item.externalUrl ?? "").catch(() => undefined);
+    if (resolution.current.live) return;
+    const lease = choice.lease();
     resolution.current = lease;
     setResolving(item.id);
     setFailures((f) => ({ ...f, [item.id]: "" }));

@@ -7,13 +7,14 @@ import type { Deferred } from "../../shared/testing/deferred";
 import { draw, settle, type Drawn } from "../../shared/testing/dom";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { SourcesScreen } from "./SourcesScreen";
-import { holdDebridResolves, M1_LINK, READY_AND_MAGNETS, routeProbe } from "./streamFixtures";
+import { holdDebridResolves, M1_LINK, READY_AND_MAGNETS, routeProbe, streamItem } from "./streamFixtures";
 import type { DebridResolveResult } from "./streams";
 
 vi.mock("./usePlayGate", () => ({ usePlayGate: () => ({ kind: "allowed" }) }));
 vi.mock(import("../detail/detailStore"), async (original) => ({ ...(await original()), loadDetail: async () => null }));
 
-const GROUP = { kind: "ADDON", label: "Torrentio", error: null, items: READY_AND_MAGNETS };
+const WEB_PAGE = "https://site.example/watch/7";
+const GROUP = { kind: "ADDON", label: "Torrentio", error: null, items: [...READY_AND_MAGNETS, streamItem("web", { externalUrl: WEB_PAGE })] };
 const SOURCES = "/sources/tmdb%3Amovie%3A7";
 
 const route = routeProbe();
@@ -22,7 +23,7 @@ let links: Deferred<DebridResolveResult>[];
 let drawn: Drawn | null = null;
 
 beforeEach(async () => {
-  native = new FakeBridge().on("sources_resolve", () => ({ groups: [GROUP], message: null }));
+  native = new FakeBridge().on("sources_resolve", () => ({ groups: [GROUP], message: null })).on("plugin:opener|open_url", () => null);
   links = holdDebridResolves(native);
   vi.stubGlobal("__BRIVANTA__", native);
   drawn = await draw(
@@ -51,6 +52,9 @@ const choose = (id: string) =>
   );
 
 const playedUrl = () => route.param("url");
+/** The text shown with item `id`: its button and the failure line under it. */
+const itemText = (id: string) =>
+  [...document.body.querySelectorAll<HTMLElement>(".sources-item")].find((b) => b.querySelector(".sources-item__name")?.textContent === id)?.textContent ?? "";
 
 describe("sources screen", () => {
   it.each<[string, () => Promise<void>, (where: string) => void]>([
@@ -74,5 +78,28 @@ describe("sources screen", () => {
     links[0].resolve(M1_LINK);
     await settle();
     expect(playedUrl()).toBe("http://cdn/m1.mkv");
+  });
+
+  it.each<[string, (link: Deferred<DebridResolveResult>) => void, () => void]>([
+    ["plays its link", (link) => link.resolve(M1_LINK), () => expect(playedUrl()).toBe("http://cdn/m1.mkv")],
+    [
+      "shows its failure under its item",
+      (link) => link.reject("No cached file on TorBox"),
+      () => {
+        expect(route.here.startsWith(SOURCES)).toBe(true);
+        expect(itemText("m1")).toContain("No cached file on TorBox");
+        expect(itemText("m2")).not.toContain("No cached file on TorBox");
+      },
+    ],
+  ])("a resolution that runs while another item opens in the browser %s", async (_, answer, check) => {
+    await choose("m1");
+    await choose("web");
+    await choose("m2");
+    expect(native.callsOf("plugin:opener|open_url").map((c) => c.args?.url)).toEqual([WEB_PAGE]);
+    expect(native.callsOf("debrid_resolve").map((c) => (c.args?.request as { infoHash: string }).infoHash)).toEqual(["aaa"]);
+    expect(itemText("m1")).toContain("Resolving Debrid…");
+    answer(links[0]);
+    await settle();
+    check();
   });
 });
