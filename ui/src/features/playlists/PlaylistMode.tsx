@@ -19,7 +19,7 @@ import {
   pinLabel,
   pinnedOf,
   posterOf,
-  readFavorites,
+  readStoredFavorites,
   toggleFavoriteItem,
   togglePinned,
   unaskedTmdbIds,
@@ -77,10 +77,12 @@ export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) 
       const answer = await lease.guard(categoriesOf(kind));
       setCategories(answer.categories);
       setPlaylistUrl(answer.playlistUrl);
-      const favs = await lease.guard(readFavorites(answer.playlistUrl));
+      // A store that could not be read shows the defaults, but its stars stay disabled: a
+      // change written over the unread entry would lose the playlist's pins and favourites.
+      const favs = await lease.guard(readStoredFavorites(answer.playlistUrl));
       setFavorites(favs);
       if (!categoryRef.current) {
-        const choice = defaultCategory(answer.categories, pinnedOf(favs, kind));
+        const choice = defaultCategory(answer.categories, pinnedOf(favs ?? defaultFavorites(), kind));
         if (choice !== null) onCategoryRef.current(choice);
       }
     })();

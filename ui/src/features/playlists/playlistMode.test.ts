@@ -48,6 +48,32 @@ describe("the playlist mode's favourites", () => {
     expect(prefs.get(KEY)).toMatchObject({ byPlaylist: { [URL]: { movieCategories: ["action"], favoriteMovieIds: ["m1", "old"] } } });
     await drawn.unmount();
   });
+  it("a favourites store that cannot be read leaves the stars disabled, and the stored pins stand", async () => {
+    const { native, prefs } = stores();
+    const entry = { v: 1, movieCategories: ["action"], favoriteMovieIds: ["old"] };
+    prefs.set(KEY, { v: 1, byPlaylist: { [URL]: entry, other: { v: 1, seriesCategories: ["s"] } } });
+    cacheCategories("movie", URL, [{ key: "action", name: "Action", count: 1 }]);
+    native
+      .on("prefs_get", () => {
+        throw "store unreadable";
+      })
+      .on("playlists_vod_page", () => ({ items: [{ id: "m1", name: "Heat", category: "action", tmdb: null }], hasMore: false }));
+    const drawn = await draw(
+      createElement(MemoryRouter, null, createElement(PlaylistMode, { kind: "movie", category: "action", onCategory: () => {} })),
+    );
+    await settle();
+    const star = () => drawn.container.querySelector<HTMLButtonElement>("button[aria-label$='Heat']")!;
+    const pin = () => drawn.container.querySelector<HTMLButtonElement>(".vod-pin")!;
+    await act(async () => {
+      star().click();
+      pin().click();
+    });
+    await settle();
+    expect([star().disabled, star().getAttribute("aria-pressed"), pin().disabled]).toEqual([true, "false", true]);
+    expect(native.callsOf("prefs_set")).toEqual([]);
+    expect(prefs.get(KEY)).toEqual({ v: 1, byPlaylist: { [URL]: entry, other: { v: 1, seriesCategories: ["s"] } } });
+    await drawn.unmount();
+  });
 });
 
 describe("the playlist mode on the discover screen", () => {

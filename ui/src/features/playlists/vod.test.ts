@@ -60,6 +60,15 @@ describe("favourites of a playlist", () => {
     expect(await readFavorites("7")).toEqual(defaultFavorites());
   });
 
+  it("a write whose stored record cannot be read fails and writes nothing, so other playlists' entries stay", async () => {
+    const { native } = stores();
+    native.on("prefs_get", () => {
+      throw "store unreadable";
+    });
+    await expect(writeFavorites("7", { ...defaultFavorites(), movieCategories: ["a"] })).rejects.toBeDefined();
+    expect(native.calls.filter((c) => c.cmd === "prefs_set")).toEqual([]);
+  });
+
   it.each([
     ["an absent entry goes to the front", ["a", "b"], "c", ["c", "a", "b"]],
     ["a present entry is removed", ["a", "b", "c"], "b", ["a", "c"]],

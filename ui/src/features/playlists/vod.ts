@@ -124,20 +124,28 @@ export function withFavorites(stored: unknown, playlistUrl: string, favorites: V
   return { v: 1, byPlaylist };
 }
 
-/** A failed read gives the defaults; an empty URL always does. */
-export async function readFavorites(playlistUrl: string): Promise<VodFavorites> {
+/** The playlist's stored entry, or null when the store could not be read; an empty URL reads
+ * the defaults. */
+export async function readStoredFavorites(playlistUrl: string): Promise<VodFavorites | null> {
   if (!playlistUrl.trim()) return defaultFavorites();
   try {
     return favoritesOf(await prefsGet(prefsKeys.devicePlaylistVod), playlistUrl);
   } catch {
-    return defaultFavorites();
+    return null;
   }
 }
 
-/** An empty URL is never written. */
+/** A failed read gives the defaults; an empty URL always does. */
+export async function readFavorites(playlistUrl: string): Promise<VodFavorites> {
+  return (await readStoredFavorites(playlistUrl)) ?? defaultFavorites();
+}
+
+/** An empty URL is never written. The stored record is read first so that the other
+ * playlists' entries are kept; when it cannot be read nothing is written (the write fails),
+ * since writing then would drop them. */
 export async function writeFavorites(playlistUrl: string, favorites: VodFavorites): Promise<void> {
   if (!playlistUrl.trim()) return;
-  const stored = await prefsGet(prefsKeys.devicePlaylistVod).catch(() => null);
+  const stored = await prefsGet(prefsKeys.devicePlaylistVod);
   await prefsSet(prefsKeys.devicePlaylistVod, withFavorites(stored, playlistUrl, favorites));
 }
 
