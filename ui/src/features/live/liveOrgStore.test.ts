@@ -502,3 +502,35 @@ describe("a change whose account side does not go out", () => {
     expect(await store.readView()).toEqual(fromAccount);
   });
 });
+
+describe("a page that starts with sync off for the playlist", () => {
+  it("keeps a change in the playlist's copy, so the next page answers it and not the older lists", async () => {
+    const older = view({ favoriteCategories: ["News"] });
+    stores().prefs.set(COPY_KEY, {
+      v: 1,
+      playlistUrl: URL,
+      pending: false,
+      categories: ["c:News"],
+      channels: [],
+      hideCategories: [],
+      hideChannels: [],
+      view: older,
+    });
+    stores().prefs.set(LIVE_KEY, older);
+    // The native side answers "unavailable" with the playlist when its categories cannot be read.
+    account({ state: "unavailable", playlistUrl: URL });
+    const store = createLiveOrgStore({ profileId: profile });
+    expect(await store.pull()).toEqual(older);
+    expect(store.syncEnabled()).toBe(false);
+
+    const hidden = view({ favoriteCategories: ["News"], hiddenCategories: ["Adult"] });
+    await store.change(hidden);
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    expect(stores().native.callsOf("playlists_project_live_org")).toHaveLength(0);
+    expect(stores().native.callsOf("playlists_push_live_org")).toHaveLength(0);
+
+    const restarted = createLiveOrgStore({ profileId: profile });
+    expect(await restarted.pull()).toEqual(hidden);
+    expect(await restarted.readView()).toEqual(hidden);
+  });
+});

@@ -412,7 +412,12 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       enabled = false;
       setNote("");
       const copy = playlistUrl.trim() ? await readCopy(profileId, playlistUrl) : null;
-      return copy ? deviceView(profileId, copy.view) : fallbackView(profileId);
+      if (!lease.live) return emptyView();
+      if (!copy) return fallbackView(profileId);
+      // The copy is held (sync stays off), so a change made now is kept in it and the next
+      // pull answered from it answers that change, not the lists it held before.
+      current = { profileId, copy };
+      return deviceView(profileId, copy.view);
     }
     const stored = await readCopy(profileId, playlistUrl);
     if (!lease.live) return emptyView();
