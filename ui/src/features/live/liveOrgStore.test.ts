@@ -534,3 +534,33 @@ describe("a page that starts with sync off for the playlist", () => {
     expect(await restarted.readView()).toEqual(hidden);
   });
 });
+
+describe("a push owed when a later change could not be projected", () => {
+  it("sends the lists the copy shows once the account is reachable again", async () => {
+    const { record } = recordedAccount(view({}));
+    const store = createLiveOrgStore({ profileId: profile });
+    await store.pull();
+    // The first change is projected; its push and the next change's projection fail offline.
+    const news = view({ favoriteCategories: ["News"] });
+    const sport = view({ favoriteCategories: ["News", "Sport"] });
+    await store.change(news);
+    const a = account({ state: "unavailable", playlistUrl: "" });
+    const offline = () => {
+      throw "HTTP 503: Service Unavailable";
+    };
+    a.push = offline;
+    a.project = offline;
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    expect(await store.change(sport)).toEqual(sport);
+    expect(store.currentNote()).toBe(NOTE_NOT_UPDATED);
+
+    // A new page, online again: the account still holds the lists before both changes.
+    const online = recordedAccount(record.lists);
+    const restarted = createLiveOrgStore({ profileId: profile });
+    expect(await restarted.pull()).toEqual(sport);
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    expect(online.record.lists).toEqual(sport);
+    expect(stores().prefs.get(COPY_KEY)).toMatchObject({ pending: false, categories: ["c:News", "c:Sport"] });
+    expect(await createLiveOrgStore({ profileId: profile }).pull()).toEqual(sport);
+  });
+});
