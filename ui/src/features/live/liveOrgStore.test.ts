@@ -502,3 +502,65 @@ describe("a change whose account side does not go out", () => {
     expect(await store.readView()).toEqual(fromAccount);
   });
 });
+
+describe("a page that starts with sync off for the playlist", () => {
+  it("keeps a change in the playlist's copy, so the next page answers it and not the older lists", async () => {
+    const older = view({ favoriteCategories: ["News"] });
+    stores().prefs.set(COPY_KEY, {
+      v: 1,
+      playlistUrl: URL,
+      pending: false,
+      categories: ["c:News"],
+      channels: [],
+      hideCategories: [],
+      hideChannels: [],
+      view: older,
+    });
+    stores().prefs.set(LIVE_KEY, older);
+    // The native side answers "unavailable" with the playlist when its categories cannot be read.
+    account({ state: "unavailable", playlistUrl: URL });
+    const store = createLiveOrgStore({ profileId: profile });
+    expect(await store.pull()).toEqual(older);
+    expect(store.syncEnabled()).toBe(false);
+
+    const hidden = view({ favoriteCategories: ["News"], hiddenCategories: ["Adult"] });
+    await store.change(hidden);
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    expect(stores().native.callsOf("playlists_project_live_org")).toHaveLength(0);
+    expect(stores().native.callsOf("playlists_push_live_org")).toHaveLength(0);
+
+    const restarted = createLiveOrgStore({ profileId: profile });
+    expect(await restarted.pull()).toEqual(hidden);
+    expect(await restarted.readView()).toEqual(hidden);
+  });
+});
+
+describe("a push owed when a later change could not be projected", () => {
+  it("sends the lists the copy shows once the account is reachable again", async () => {
+    const { record } = recordedAccount(view({}));
+    const store = createLiveOrgStore({ profileId: profile });
+    await store.pull();
+    // The first change is projected; its push and the next change's projection fail offline.
+    const news = view({ favoriteCategories: ["News"] });
+    const sport = view({ favoriteCategories: ["News", "Sport"] });
+    await store.change(news);
+    const a = account({ state: "unavailable", playlistUrl: "" });
+    const offline = () => {
+      throw "HTTP 503: Service Unavailable";
+    };
+    a.push = offline;
+    a.project = offline;
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    expect(await store.change(sport)).toEqual(sport);
+    expect(store.currentNote()).toBe(NOTE_NOT_UPDATED);
+
+    // A new page, online again: the account still holds the lists before both changes.
+    const online = recordedAccount(record.lists);
+    const restarted = createLiveOrgStore({ profileId: profile });
+    expect(await restarted.pull()).toEqual(sport);
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    expect(online.record.lists).toEqual(sport);
+    expect(stores().prefs.get(COPY_KEY)).toMatchObject({ pending: false, categories: ["c:News", "c:Sport"] });
+    expect(await createLiveOrgStore({ profileId: profile }).pull()).toEqual(sport);
+  });
+});

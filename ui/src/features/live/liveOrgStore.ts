@@ -412,12 +412,30 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       enabled = false;
       setNote("");
       const copy = playlistUrl.trim() ? await readCopy(profileId, playlistUrl) : null;
-      return copy ? deviceView(profileId, copy.view) : fallbackView(profileId);
+      if (!lease.live) return emptyView();
+      if (!copy) return fallbackView(profileId);
+      // The copy is held (sync stays off), so a change made now is kept in it and the next
+      // pull answered from it answers that change, not the lists it held before.
+      current = { profileId, copy };
+      return deviceView(profileId, copy.view);
     }
     const stored = await readCopy(profileId, playlistUrl);
     if (!lease.live) return emptyView();
     if (stored?.pending) {
-      makeCurrent(profileId, stored);
+      // The copy's view may be newer than its account form (a later change kept on the
+      // device when its projection failed), so the push carries the view projected now;
+      // when that fails too, the form owed before still goes out.
+      let owed = stored;
+      try {
+        const projected = await playlistsProjectLiveOrg(projectBody(stored.view));
+        if (!lease.live) return emptyView();
+        owed = { ...stored, ...accountFormOf(projected) };
+        await storeCopy(profileId, owed);
+      } catch (e) {
+        console.warn("[Brivanta]", "live organisation projection failed", errorText(e));
+      }
+      if (!lease.live) return emptyView();
+      makeCurrent(profileId, owed);
       setNote("");
       schedulePush(lease);
       return deviceView(profileId, stored.view);
