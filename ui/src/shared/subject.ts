@@ -9,8 +9,9 @@
 //   navigate("/player");
 //
 // A lapsed guard neither resolves nor rejects, so nothing after its await runs, `finally`
-// blocks included: state that outlives the subject (the busy flag of a screen that stays
-// while its item changes) is reset by the newer subject's own start.
+// blocks included: state set before the await that must end with the subject (a busy flag,
+// a spinner, a one-at-a-time hold) ends through `onLapse` — `useBusyAction` does this for a
+// run about its subjects.
 
 /** A hold on one subject; it lapses once, for good. */
 export interface Lease {
