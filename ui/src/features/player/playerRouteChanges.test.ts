@@ -227,4 +227,21 @@ describe("a stream held under the now-playing bar", () => {
     expect(playerController().getState().url).toBeNull();
     expect(posts()).toEqual([]);
   });
+
+  it.each([
+    ["another profile comes in", { ...MAIN, profileId: "p-kids", displayName: "Kids", isKidProfile: true }],
+    ["the user signs out", null],
+  ])("a stream playing on the screen when %s is not left for Home's bar", async (_, next) => {
+    await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie`));
+    await plays(60, 600);
+    await settle();
+    status = next;
+    await act(async () => setSession(next));
+    native.calls.splice(0);
+    await go("/");
+    expect(drawn?.container.querySelector(".now-playing")).toBeNull();
+    expect(playbackStash.read()).toBeNull();
+    expect(commands()).toContain("player_stop");
+    expect(playerController().getState().url).toBeNull();
+  });
 });
