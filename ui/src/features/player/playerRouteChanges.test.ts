@@ -245,3 +245,36 @@ describe("a stream held under the now-playing bar", () => {
     expect(playerController().getState().url).toBeNull();
   });
 });
+
+describe("two Play / Pause presses close together", () => {
+  const twice = (el: Element | undefined) =>
+    act(async () => {
+      el?.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+      el?.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+    });
+  const toggles = () => commands().filter((c) => c === "player_pause" || c === "player_play");
+
+  it("on the player pause, then play again, each with its own post", async () => {
+    await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie`));
+    await plays(60, 600);
+    await settle();
+    native.calls.splice(0);
+    await twice(button("Pause"));
+    await settle();
+    expect(toggles()).toEqual(["player_pause", "player_play"]);
+    expect(posts().map((p) => [p.progress, p.action])).toEqual([[10, "pause"], [10, "start"]]);
+    expect(playerController().getState().paused).toBe(false);
+  });
+
+  it("on the now-playing bar play, then pause again", async () => {
+    await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie`));
+    await plays(60, 600);
+    await settle();
+    await go("/");
+    native.calls.splice(0);
+    await twice(button("Play"));
+    await settle();
+    expect(toggles()).toEqual(["player_play", "player_pause"]);
+    expect(playerController().getState().paused).toBe(true);
+  });
+});
