@@ -169,6 +169,24 @@ describe("Next, then Back, on a mounted player", () => {
   });
 });
 
+describe("Next pressed twice", () => {
+  it("moves on once: Back returns to the first episode", async () => {
+    await open(player("early=1&type=series&title=Show&itemId=tmdb:tv:77&tmdb=77&imdb=tt77&season=1&episode=1"));
+    await plays(2450, 2500);
+    await settle();
+    const next = button("Next");
+    await act(async () => {
+      next?.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+      next?.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+    });
+    await settle();
+    expect(heading()).toBe("Show · S1 E2");
+    await press("← Back");
+    await settle();
+    expect(heading()).toBe("Show · S1 E1");
+  });
+});
+
 describe("relative seeks while the engine knows no duration", () => {
   it.each([
     ["→", () => act(async () => void document.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowRight", bubbles: true }))), 510],
