@@ -1,16 +1,18 @@
 // The home screen's now-playing bar: a stream the player screen left paused on the way home
 // (the playback stash) with its progress, Play / Pause, "Return" to the player and "Close".
 
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { playerController } from "./controller";
 import { useControllerState } from "./useControllerState";
+import { inTurn } from "./inTurn";
 import { nowPlayingView, playbackStash, type PlaybackStash } from "./playerRoute";
 
 export function NowPlayingBar() {
   const navigate = useNavigate();
   const state = useControllerState();
   const [stash, setStash] = useState<PlaybackStash | null>(null);
+  const presses = useRef(inTurn()).current;
   const view = nowPlayingView(stash, state);
 
   // Read after mounting: the player screen writes the stash while it unmounts, which comes after
@@ -32,7 +34,7 @@ export function NowPlayingBar() {
       </div>
       <span className="now-playing__title">{stash.title}</span>
       <span className="now-playing__time">{view.time}</span>
-      <button type="button" className="btn btn--primary" onClick={() => void controller.togglePause().catch(() => undefined)}>
+      <button type="button" className="btn btn--primary" onClick={() => void presses(() => controller.togglePause())}>
         {state.paused ? "Play" : "Pause"}
       </button>
       <button type="button" className="btn" onClick={() => navigate(stash.returnPath)}>

@@ -1,7 +1,8 @@
 // The player's controls and keys, and its track panel.
 
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { playerController, type ControllerState } from "./controller";
+import { inTurn } from "./inTurn";
 import { clockText, hintLine, type PlayerParams } from "./playerRoute";
 import type { PlayerSession } from "./usePlayerSession";
 import { SoundDelayControl, VolumeControls } from "./SoundControls";
@@ -27,12 +28,14 @@ function typing(el: Element | null): boolean {
 export function PlayerControls({ params, state, live, fullscreen, onFullscreen, panelOpen, onPanel, session }: Props) {
   const controller = playerController();
   const [scrubbing, setScrubbing] = useState<number | null>(null);
+  const presses = useRef(inTurn()).current;
 
-  const togglePause = async () => {
-    const wasPaused = controller.getState().paused;
-    await controller.togglePause().catch(() => undefined);
-    session.toggled(wasPaused);
-  };
+  const togglePause = () =>
+    presses(async () => {
+      const wasPaused = controller.getState().paused;
+      await controller.togglePause().catch(() => undefined);
+      session.toggled(wasPaused);
+    });
   const stop = async () => {
     session.stopped();
     await controller.stop();

@@ -5,6 +5,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { Link, useLocation, useNavigate, useSearchParams } from "react-router-dom";
 import { ErrorLine } from "../../shared/components/ErrorLine";
+import { profileLease } from "../../shared/session";
 import { GATE_ERROR_TITLE } from "../streams/playGate";
 import { usePlayGate } from "../streams/usePlayGate";
 import { WhereToWatch } from "../streams/WhereToWatch";
@@ -95,17 +96,20 @@ export function PlayerScreen() {
     if (!live) controller.setTitleContext(params.imdb, params.tmdb, params.series ? "series" : "movie");
   }, [controller, live, params.imdb, params.tmdb, params.series]);
 
-  // Leaving: stash and pause when going home with a stream still on, else stop.
+  // Leaving: stash and pause when going home with a stream still on, else stop. The stream
+  // is the profile's that opened the screen: after a switch or a sign-out it is never left
+  // for the next profile's now-playing bar.
   const leaving = useRef({ search, pathname: location.pathname });
   leaving.current.search = search;
   useEffect(() => {
+    const profile = profileLease();
     return () => {
       const next = globalThis.location?.hash?.replace(/^#/, "") || "/";
       const s = controller.getState();
       session.leave();
       full.leaveNow();
       const hadUrl = Boolean(leaving.current.search.get("url") || leaving.current.search.get("resume"));
-      if (hadUrl && !s.isLive && next.split("?")[0] === "/" && s.url && !s.ended) {
+      if (profile.live && hadUrl && !s.isLive && next.split("?")[0] === "/" && s.url && !s.ended) {
         playbackStash.write({
           returnPath: stashReturnPath(leaving.current.search, s.url),
           title: leaving.current.search.get("title") ?? "Playback",

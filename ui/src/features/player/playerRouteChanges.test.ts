@@ -169,6 +169,24 @@ describe("Next, then Back, on a mounted player", () => {
   });
 });
 
+describe("Next pressed twice", () => {
+  it("moves on once: Back returns to the first episode", async () => {
+    await open(player("early=1&type=series&title=Show&itemId=tmdb:tv:77&tmdb=77&imdb=tt77&season=1&episode=1"));
+    await plays(2450, 2500);
+    await settle();
+    const next = button("Next");
+    await act(async () => {
+      next?.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+      next?.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+    });
+    await settle();
+    expect(heading()).toBe("Show · S1 E2");
+    await press("← Back");
+    await settle();
+    expect(heading()).toBe("Show · S1 E1");
+  });
+});
+
 describe("relative seeks while the engine knows no duration", () => {
   it.each([
     ["→", () => act(async () => void document.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowRight", bubbles: true }))), 510],
@@ -226,5 +244,55 @@ describe("a stream held under the now-playing bar", () => {
     await settle();
     expect(playerController().getState().url).toBeNull();
     expect(posts()).toEqual([]);
+  });
+
+  it.each([
+    ["another profile comes in", { ...MAIN, profileId: "p-kids", displayName: "Kids", isKidProfile: true }],
+    ["the user signs out", null],
+  ])("a stream playing on the screen when %s is not left for Home's bar", async (_, next) => {
+    await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie`));
+    await plays(60, 600);
+    await settle();
+    status = next;
+    await act(async () => setSession(next));
+    native.calls.splice(0);
+    await go("/");
+    expect(drawn?.container.querySelector(".now-playing")).toBeNull();
+    expect(playbackStash.read()).toBeNull();
+    expect(commands()).toContain("player_stop");
+    expect(playerController().getState().url).toBeNull();
+  });
+});
+
+describe("two Play / Pause presses close together", () => {
+  const twice = (el: Element | undefined) =>
+    act(async () => {
+      el?.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+      el?.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+    });
+  const toggles = () => commands().filter((c) => c === "player_pause" || c === "player_play");
+
+  it("on the player pause, then play again, each with its own post", async () => {
+    await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie`));
+    await plays(60, 600);
+    await settle();
+    native.calls.splice(0);
+    await twice(button("Pause"));
+    await settle();
+    expect(toggles()).toEqual(["player_pause", "player_play"]);
+    expect(posts().map((p) => [p.progress, p.action])).toEqual([[10, "pause"], [10, "start"]]);
+    expect(playerController().getState().paused).toBe(false);
+  });
+
+  it("on the now-playing bar play, then pause again", async () => {
+    await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie`));
+    await plays(60, 600);
+    await settle();
+    await go("/");
+    native.calls.splice(0);
+    await twice(button("Play"));
+    await settle();
+    expect(toggles()).toEqual(["player_play", "player_pause"]);
+    expect(playerController().getState().paused).toBe(true);
   });
 });

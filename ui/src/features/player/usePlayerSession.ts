@@ -49,7 +49,11 @@ export function usePlayerSession(
 
   // Moving on ends the episode that played first, so the next one starts clean: no clock, end
   // or first frame of the one before shows (or counts as its own end) while it is looked up.
+  // Once per episode: a second Next (or the end) before the route has moved on, which renders
+  // as a transition, would push the next episode twice.
   const moveOn = (to: EpisodeRef) => {
+    if (movedOn.current) return;
+    movedOn.current = true;
     void controller.stop();
     navigate(nextEpisodePath(search, to.season, to.episode));
   };
@@ -153,10 +157,7 @@ export function usePlayerSession(
         }).catch(() => undefined);
       }
     }
-    if (state.ended && state.duration > 1 && firstFrame && next && params.series && !live && !movedOn.current) {
-      movedOn.current = true;
-      moveOn(next);
-    }
+    if (state.ended && state.duration > 1 && firstFrame && next && params.series && !live) moveOn(next);
     // every state change counts
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [state, allowed, next]);
