@@ -30,6 +30,7 @@ export function ExternalSubtitles({ params }: { params: PlayerParams }) {
   useEffect(() => {
     const lease = episode.lease();
     setItems(null);
+    setAdding(false);
     setNote("Looking up account subtitle add-ons…");
     (async () => {
       const answer = await lease.guard(subtitlesResolve({
@@ -64,14 +65,15 @@ export function ExternalSubtitles({ params }: { params: PlayerParams }) {
   const add = async (id: string) => {
     const item = items?.find((i) => i.id === id);
     if (!item) return;
+    // The pick is the episode's on screen: once another came, its answer shows nothing there.
+    const lease = episode.lease();
     setAdding(true);
     try {
-      await playerController().addExternalSubtitle({ url: item.url, title: item.label ?? item.title, lang: item.lang });
+      await lease.guard(playerController().addExternalSubtitle({ url: item.url, title: item.label ?? item.title, lang: item.lang }));
     } catch (e) {
       setNote(errorText(e));
-    } finally {
-      setAdding(false);
     }
+    setAdding(false);
   };
 
   return (

@@ -14,7 +14,9 @@ import { draw, settle, type Drawn } from "../../shared/testing/dom";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { playerController } from "./controller";
 import { fakeEngine, SUBTITLE_REFUSED, track } from "./fakeEngine";
+import { ExternalSubtitles } from "./ExternalSubtitles";
 import { PlayerScreen } from "./PlayerScreen";
+import { readPlayerParams } from "./playerRoute";
 
 const EN_SUB = "https://subs.example/en.srt";
 const REFUSED_SUB = "https://subs.example/broken.srt";
@@ -141,5 +143,33 @@ describe("a preferred add-on subtitle", () => {
     expect(storedChoices()).toEqual([]);
     expect(native.callsOf("player_set_subtitle_track").map((c) => c.args?.id)).toEqual([2]);
     expect(drawn?.container.textContent).toContain(SUBTITLE_REFUSED);
+  });
+});
+
+describe("a subtitle picked from the add-on list", () => {
+  it("whose download fails after the next episode came shows no failure there and leaves its list usable", async () => {
+    // A native side of its own, whose subtitle download waits for the test.
+    const download = deferred<null>();
+    const own = new FakeBridge();
+    own.on("prefs_get", () => null).on("subtitles_resolve", () => subtitles.promise);
+    own.on("player_add_external_subtitle", () => download.promise);
+    vi.stubGlobal("__BRIVANTA__", own);
+    const episode = (n: number) => createElement(ExternalSubtitles, { params: readPlayerParams(new URLSearchParams(`tmdb=5&type=series&season=1&episode=${n}`)) });
+    drawn = await draw(episode(1));
+    await answerSubtitles({ url: EN_SUB, lang: "en" });
+    const select = () => drawn!.container.querySelector("select") as HTMLSelectElement;
+    await act(async () => {
+      select().value = "s0";
+      select().dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    expect(select().disabled).toBe(true);
+    // The next episode: its own lookup answers while the first one's pick still downloads.
+    subtitles = deferred<unknown>();
+    await drawn.redraw(episode(2));
+    await answerSubtitles({ url: EN_SUB, lang: "en" });
+    await act(async () => download.reject("Subtitle download HTTP 404 Not Found"));
+    await settle();
+    expect(drawn.container.textContent).not.toContain("Subtitle download HTTP 404");
+    expect(select().disabled).toBe(false);
   });
 });

@@ -585,8 +585,11 @@ export class PlayerController {
   }
 
   async addExternalSubtitle(sub: { url: string; title?: string | null; lang?: string | null }): Promise<void> {
+    // The add downloads first: when another load or a stop came meanwhile, the choice is not
+    // the stream's now playing, so nothing is stored and its own wait stays.
+    const run = this.runs.lease();
     await this.deps.api.addExternalSubtitle(sub.url, sub.title ?? null, sub.lang ?? null);
-    await this.prefs.externalAdded(sub.lang);
+    if (run.live) await this.prefs.externalAdded(sub.lang);
   }
 
   /**

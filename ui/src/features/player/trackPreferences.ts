@@ -100,6 +100,8 @@ export class TrackPreferences {
   newStream(): void {
     this.audioAppliedFor = null;
     this.subtitleAppliedFor = null;
+    // A wait for an add-on subtitle is the stream's own: its tracks decide it again.
+    this.holdingForAddOn = false;
   }
 
   /** The engine answered a track list for the current link. */

@@ -5,6 +5,7 @@ import { deferred } from "../../shared/testing/deferred";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { playableDescriptor } from "../streams/sourceRules";
 import { PlayerController } from "./controller";
+import { Subject } from "../../shared/subject";
 import { fakeEngine, track } from "./fakeEngine";
 
 const stores = useNativeStores();
@@ -81,5 +82,55 @@ describe("a title's subtitle choice stays with its title", () => {
     expect(record("p1")).toMatchObject({ preferredLang: "fra", seriesChoices: [filmChoice] });
     // The film, played again, has its own choice.
     expect(await p.plays(p.film)).toEqual([german.id]);
+  });
+});
+
+describe("an add-on subtitle belongs to the stream of its title", () => {
+  const italian = "https://subs.example/it.srt";
+  const german = { url: "https://subs.example/de.srt", lang: "de" };
+  const tracks = [track(1, "audio", "eng", { selected: true }), english, french];
+  /** Plays title `imdb`'s stream with `list` as its add-on subtitles; answers the tracks selected after them. */
+  async function title(p: Awaited<ReturnType<typeof started>>, imdb: string, streamTracks: ReturnType<typeof track>[]) {
+    p.controller.setTitleContext(imdb, null, "movie");
+    await p.controller.loadPlayable(playableDescriptor({ url: `http://h/${imdb}.mp4` }));
+    p.engine.plays(1, 100, streamTracks);
+    await flush();
+  }
+  const selectedAfter = async (act: () => unknown) => {
+    const before = stores().native.callsOf("player_set_subtitle_track").length;
+    await act();
+    await flush();
+    return stores().native.callsOf("player_set_subtitle_track").slice(before).map((c) => c.args?.id);
+  };
+
+  it("a stream that waited for one another title left unanswered does not make the next title's stream fall back", async () => {
+    const p = await started({ p1: { preferredLang: "ita", secondaryLang: "eng" } });
+    // The first film has no Italian track: it waits for the add-ons, and the user moves on first.
+    await title(p, "tt1", tracks);
+    await p.controller.stop();
+    // The next film has its Italian track selected; its add-ons offer none.
+    await title(p, "tt2", [...tracks, track(7, "subtitle", "ita", { selected: true })]);
+    const lookup = new Subject();
+    expect(await selectedAfter(() => p.controller.preferAddOnSubtitle([german], lookup.lease()))).toEqual([]);
+  });
+
+  it("an add answered after the user moved on stores no choice for the next title and keeps its wait", async () => {
+    const p = await started({ p1: { preferredLang: "ita", secondaryLang: "eng" } });
+    const answer = deferred<null>();
+    stores().native.on("player_add_external_subtitle", () => answer.promise);
+    const lookup = new Subject();
+    await title(p, "tt1", tracks);
+    const first = p.controller.preferAddOnSubtitle([{ url: italian, lang: "it" }], lookup.lease());
+    await flush();
+    // The next film starts while the first one's subtitle still downloads.
+    lookup.renew();
+    await title(p, "tt2", tracks);
+    answer.resolve(null);
+    await first;
+    await flush();
+    const choices = (record("p1")?.seriesChoices ?? []) as { key: string }[];
+    expect(choices.map((c) => c.key)).not.toContain("imdb:tt2");
+    // The next film still waits for its add-ons, and falls back to English without them.
+    expect(await selectedAfter(() => p.controller.preferAddOnSubtitle([german], lookup.lease()))).toEqual([english.id]);
   });
 });
