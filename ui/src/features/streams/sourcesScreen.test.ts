@@ -17,7 +17,7 @@ vi.mock(import("../detail/detailStore"), async (original) => ({ ...(await origin
 const WEB_PAGE = "https://site.example/watch/7";
 const GROUP = { kind: "ADDON", label: "Torrentio", error: null, items: [...READY_AND_MAGNETS, streamItem("web", { externalUrl: WEB_PAGE })] };
 const SOURCES = "/sources/tmdb%3Amovie%3A7";
-const account = (profileId: string) => ({ signedIn: true, sessionKind: "account" as const, displayName: "A", profileId, isKidProfile: false, source: "cloud" });
+const account = (profileId: string) => ({ signedIn: true, sessionKind: "account" as const, displayName: "A", profileId, isKidProfile: false, source: "cloud" as const });
 
 const route = routeProbe();
 let native: FakeBridge;
