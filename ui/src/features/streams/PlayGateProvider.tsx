@@ -30,13 +30,22 @@ const Ctx = createContext<PlayGateApi | null>(null);
 
 export function PlayGateProvider({ children }: { children: ReactNode }) {
   const [busy, setBusy] = useState(false);
-  const running = useRef(false);
+  // The press being checked (null when none). A press whose screen is left lets go at once, so
+  // the next screen's Play is not held by a check whose answer will be dropped anyway.
+  const running = useRef<object | null>(null);
   const [dialog, setDialog] = useState<Dialog | null>(null);
 
   const runOrWhereToWatch = useCallback(async (context: GateContext, run: () => Promise<unknown> | unknown, lease?: Lease) => {
     if (running.current) return;
-    running.current = true;
+    const press = {};
+    running.current = press;
     setBusy(true);
+    const release = () => {
+      if (running.current !== press) return;
+      running.current = null;
+      setBusy(false);
+    };
+    const stopFollowing = lease?.onLapse(release);
     try {
       const answer = await checkPlayGate();
       if (lease && !lease.live) return;
@@ -46,8 +55,8 @@ export function PlayGateProvider({ children }: { children: ReactNode }) {
     } catch (e) {
       if (!lease || lease.live) setDialog({ kind: "error", text: errorText(e) });
     } finally {
-      running.current = false;
-      setBusy(false);
+      stopFollowing?.();
+      release();
     }
   }, []);
 

@@ -7,6 +7,7 @@ import { errorText, openUrl } from "../../shared/bridge";
 import { BrandIcon, SourceMarks } from "../../shared/components/Brand";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { LAPSED, type Lease } from "../../shared/subject";
+import { useProfileId } from "../../shared/useProfile";
 import { useSubject } from "../../shared/useSubject";
 import { progressKey, progressMemory } from "../browse/watchState";
 import { episodeProgressOf } from "../detail/resume";
@@ -49,7 +50,10 @@ export function SourcesScreen() {
   const season = positive(params.get("season"));
   const episode = positive(params.get("episode"));
   const [attempt, setAttempt] = useState(0);
-  const target = `${id}|${season}|${episode}`;
+  // The gate, the load and a running debrid resolution belong to the profile in use too: after a
+  // switch or a sign-out the screen checks and loads again, and an older answer opens nothing.
+  const profile = useProfileId();
+  const target = `${profile}|${id}|${season}|${episode}`;
   const gate = usePlayGate(target, attempt);
   const [loaded, setLoaded] = useState<Loaded | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -81,7 +85,7 @@ export function SourcesScreen() {
         episode: episode ?? fetched.episode,
       });
     })().catch(lease.bind((e: unknown) => setError(errorText(e))));
-  }, [load, id, season, episode, gate.kind, attempt]);
+  }, [load, profile, id, season, episode, gate.kind, attempt]);
 
   if (gate.kind === "pending") return <div className="sources-screen muted">Checking playback access…</div>;
   if (gate.kind === "where-to-watch") {
@@ -133,7 +137,7 @@ export function SourcesScreen() {
 /**
  * The groups' items and what choosing one does. Only one debrid resolution runs at a time, and
  * no other press ends it ("Open in browser" leaves it running, another torrent item waits): it
- * ends with its own answer, or when the screen is gone or its title or episode changed, and then
+ * ends with its own answer, or when the screen is gone or its title, episode or profile changed, and then
  * its link is dropped with the player route it would open.
  */
 function SourceGroups({

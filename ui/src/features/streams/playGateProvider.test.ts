@@ -89,4 +89,18 @@ describe("the play gate", () => {
     await settle();
     expect(here).toBe(button === "Play" ? "/player" : "/sources/tmdb%3Amovie%3A7");
   });
+
+  it.each(["Play", "Sources"])("takes a %s press on the next screen while the check of a left screen's press still runs", async (button) => {
+    await press(button);
+    await act(async () => steer("/search"));
+    await act(async () => steer("/detail/7"));
+    await press(button);
+    expect(playlists).toHaveLength(2);
+    playlists[1].resolve([]);
+    await settle();
+    expect(here).toBe(button === "Play" ? "/player" : "/sources/tmdb%3Amovie%3A7");
+    playlists[0].resolve([]);
+    await settle();
+    expect(here).toBe(button === "Play" ? "/player" : "/sources/tmdb%3Amovie%3A7");
+  });
 });

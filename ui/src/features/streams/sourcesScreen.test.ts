@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Deferred } from "../../shared/testing/deferred";
 import { draw, settle, type Drawn } from "../../shared/testing/dom";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
+import { resetSessionForTests, setSession } from "../../shared/session";
 import { SourcesScreen } from "./SourcesScreen";
 import { holdDebridResolves, M1_LINK, READY_AND_MAGNETS, routeProbe, streamItem } from "./streamFixtures";
 import type { DebridResolveResult } from "./streams";
@@ -16,6 +17,7 @@ vi.mock(import("../detail/detailStore"), async (original) => ({ ...(await origin
 const WEB_PAGE = "https://site.example/watch/7";
 const GROUP = { kind: "ADDON", label: "Torrentio", error: null, items: [...READY_AND_MAGNETS, streamItem("web", { externalUrl: WEB_PAGE })] };
 const SOURCES = "/sources/tmdb%3Amovie%3A7";
+const account = (profileId: string) => ({ signedIn: true, sessionKind: "account" as const, displayName: "A", profileId, isKidProfile: false, source: "cloud" as const });
 
 const route = routeProbe();
 let native: FakeBridge;
@@ -23,9 +25,10 @@ let links: Deferred<DebridResolveResult>[];
 let drawn: Drawn | null = null;
 
 beforeEach(async () => {
-  native = new FakeBridge().on("sources_resolve", () => ({ groups: [GROUP], message: null })).on("plugin:opener|open_url", () => null);
+  native = new FakeBridge().on("sources_resolve", () => ({ groups: [GROUP], message: null })).on("plugin:opener|open_url", () => null).on("prefs_get", () => null);
   links = holdDebridResolves(native);
   vi.stubGlobal("__BRIVANTA__", native);
+  setSession(account("p1"));
   drawn = await draw(
     createElement(
       MemoryRouter,
@@ -41,6 +44,7 @@ afterEach(async () => {
   await drawn?.unmount();
   drawn = null;
   vi.unstubAllGlobals();
+  resetSessionForTests();
 });
 
 const press = (text: string) =>
@@ -61,6 +65,8 @@ describe("sources screen", () => {
     ["← Back", () => press("← Back"), (where) => expect(where).toBe("/")],
     ["Play on a ready item", () => choose("ready"), () => expect(playedUrl()).toBe("http://h/ready.mp4")],
     ["another episode", () => act(async () => route.steer(`${SOURCES}?season=1&episode=2`)), (where) => expect(where).toBe(`${SOURCES}?season=1&episode=2`)],
+    ["a switch to another profile", () => act(async () => setSession(account("p2"))), (where) => expect(where).toBe(`${SOURCES}?season=1&episode=1`)],
+    ["a sign-out", () => act(async () => setSession(null)), (where) => expect(where).toBe(`${SOURCES}?season=1&episode=1`)],
   ])("a debrid link that lands after %s opens no player", async (_, move, check) => {
     await choose("m1");
     await move();
