@@ -1,7 +1,8 @@
 // The Device Manager in the real window against the fake cloud: left while its check is slow,
 // the late answer of the left screen's check neither moves the page nor enrols this computer;
 // refused by an account at its device limit, it lists the account's devices so that one can
-// be removed, and this computer is then enrolled and the screen leaves.
+// be removed, and this computer is then enrolled and the screen leaves; when one removal is
+// not enough, the list after it shows the devices that are left.
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -85,11 +86,17 @@ const TV = {
   last_login: "2026-01-02T20:15:00Z",
   ip: "192.0.2.7",
 };
+const TABLET = {
+  device_id: "tablet-kitchen",
+  deviceInformation: { deviceName: "Kitchen Tablet", deviceOs: "iPadOS" },
+  last_login: "2026-01-03T08:00:00Z",
+  ip: "192.0.2.8",
+};
 const REFUSED = "Could not register this device (HTTP 403 Forbidden)";
 
 /** Signs in to the account at its device limit and opens the profile: on to the Device Manager. */
-async function refusedAtDeviceLimit(t) {
-  const { cloud, app } = await world(t, { deviceLimit: 1 }, { devices: [TV] });
+async function refusedAtDeviceLimit(t, devices = [TV]) {
+  const { cloud, app } = await world(t, { deviceLimit: 1 }, { devices });
   await app.waitForUrl("/whos-watching");
   await go(app, "/login");
   await app.fill("Email", EMAIL);
@@ -123,6 +130,24 @@ test("refused at the device limit, the Device Manager lists the other device; re
   assert.equal(await enrolledAlone(cloud, app), true);
   await app.waitForText(".profile-chip__name", "Main");
   await app.screenshot("account-paths-device-limit-removed");
+});
+
+test("with two other devices over a limit of one, the first removal still fails; the list shows what is left and the second removal enrols", async (t) => {
+  const { cloud, app } = await refusedAtDeviceLimit(t, [TV, TABLET]);
+  const names = () =>
+    app.driver.executeScript(
+      'return [...document.querySelectorAll(".device-manager .device-row__name")].map((e) => e.textContent)',
+    );
+  assert.deepEqual(await names(), ["Living Room TV", "Kitchen Tablet"]);
+  // The TV is deleted, but the tablet still fills the one place: the enrolment is refused.
+  await app.click("Remove");
+  await app.driver.wait(async () => JSON.stringify(await names()) === '["Kitchen Tablet"]', 10_000, "the list still shows the removed TV");
+  assert.equal(await app.textOf(".device-manager .error-line"), REFUSED);
+  assert.deepEqual((await cloud.account(EMAIL)).devices.map((d) => d.device_id), ["tablet-kitchen"]);
+  await app.screenshot("account-paths-device-limit-one-left");
+  await app.click("Remove");
+  await app.waitForUrl(/#\/$/);
+  assert.equal(await enrolledAlone(cloud, app), true);
 });
 
 test("refused at the device limit, a Refresh after the other device was removed elsewhere enrols this computer and leaves", async (t) => {

@@ -19,7 +19,8 @@ export default function App() {
     );
   }, []);
 
-  // The page is ready for outside events once it listens for deep links (tests wait for it).
+  // The page is ready for outside events once it listens for deep links and has taken in the
+  // links of its own start (tests wait for it).
   const onListening = useCallback(() => {
     document.body.dataset.ready = "1";
   }, []);

@@ -90,9 +90,33 @@ export function DeviceManagerScreen() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
+  /**
+   * A failed Remove may still have removed the device: the command deletes it, then enrols
+   * this computer again, and that enrolment can be refused once more. So the list is read
+   * again and shown under the failure text, without another enrolment (that is what just
+   * failed); when that read fails too, the failure text stays with the list as it was.
+   */
   const remove = async (deviceId: string) => {
+    const lease = screen.lease();
     setError(null);
-    await run(async () => apply(await devicesRemove(deviceId), false, ACTION_LEASE), setError);
+    await run(async () => {
+      let snap: DevicesSnapshot;
+      try {
+        snap = await devicesRemove(deviceId);
+      } catch (e) {
+        setError(errorText(e));
+        let fresh: DevicesSnapshot;
+        try {
+          fresh = await lease.guard(devicesSnapshot());
+        } catch (again) {
+          console.warn("[Brivanta] devices snapshot after a failed remove", errorText(again));
+          return;
+        }
+        await apply(fresh, false, lease);
+        return;
+      }
+      await apply(snap, false, ACTION_LEASE);
+    }, setError);
   };
 
   if (gate === null) return <AuthFrame />;

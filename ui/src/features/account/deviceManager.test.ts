@@ -2,7 +2,8 @@
 // The Device Manager in a router, answered as the native device commands answer: a snapshot
 // that needs enrolment does not list this computer, an enrolment either lists it or fails
 // with its text. A refused enrolment keeps the account's devices on screen to free a place;
-// a check whose answer lands after the screen was left enrols nothing and navigates nowhere;
+// a Remove whose enrolment is refused again reads the list afresh; a check whose answer lands
+// after the screen was left enrols nothing and navigates nowhere;
 // Remove completes and navigates.
 import { ROUTER_FUTURE } from "../../shared/routing";
 import { act, createElement } from "react";
@@ -153,7 +154,8 @@ describe("the Device Manager when the account refuses this computer", () => {
       refreshes: 0,
     },
     {
-      // The removal took place but its registration was still refused: a Refresh enrols.
+      // The removal took place but its registration was still refused: the list is read
+      // again, and a Refresh enrols.
       removal: "fails with the refusal",
       removed: () => Promise.reject(REFUSED),
       refreshes: 1,
@@ -161,9 +163,10 @@ describe("the Device Manager when the account refuses this computer", () => {
   ])("lists the other devices with Remove; a removal that $removal ends enrolled and leaves", async ({ removed, refreshes }) => {
     const first = deferred<DevicesSnapshot>();
     const removal = deferred<DevicesSnapshot>();
+    const reread = deferred<DevicesSnapshot>();
     const refresh = deferred<DevicesSnapshot>();
     let refused = true;
-    const drawn = await openDeviceManager([first, removal, refresh], () => (refused ? refuse() : snapshot({}, [])));
+    const drawn = await openDeviceManager([first, removal, reread, refresh], () => (refused ? refuse() : snapshot({}, [])));
     first.resolve(snapshot({ needsEnroll: true }));
     await settle();
     const text = drawn.container.textContent ?? "";
@@ -178,13 +181,47 @@ describe("the Device Manager when the account refuses this computer", () => {
     removed().then(removal.resolve, removal.reject);
     await settle();
     if (refreshes) {
+      reread.resolve(snapshot({ needsEnroll: true }, []));
+      await settle();
       expect(path).toBe("/devices");
       expect(drawn.container.textContent).toContain(REFUSED);
+      expect(removeButtons(drawn)).toEqual([]);
       await press(drawn, "Refresh");
       refresh.resolve(snapshot({ needsEnroll: true }, []));
       await settle();
     }
     expect(stores().native.callsOf("devices_enroll")).toHaveLength(1 + refreshes);
+    expect(path).toBe("/");
+    await drawn.unmount();
+  });
+  it("after a removal whose enrolment is refused again, shows the list as it is now so the next device can go", async () => {
+    const TABLET = { deviceId: "tab-3", deviceName: "Tablet", deviceOs: "iPadOS", lastLogin: null, ip: null, isCurrent: false };
+    const first = deferred<DevicesSnapshot>();
+    const removeTv = deferred<DevicesSnapshot>();
+    const reread = deferred<DevicesSnapshot>();
+    const removeTablet = deferred<DevicesSnapshot>();
+    const drawn = await openDeviceManager([first, removeTv, reread, removeTablet]);
+    first.resolve(snapshot({ needsEnroll: true }, [TV, TABLET]));
+    await settle();
+    expect(removeButtons(drawn)).toHaveLength(2);
+
+    // The TV is deleted, but the account is still at its limit with the tablet.
+    await press(drawn, "Remove", 0);
+    removeTv.reject(REFUSED);
+    await settle();
+    expect(removeButtons(drawn).every((b) => b.disabled)).toBe(true);
+    expect(stores().native.callsOf("devices_snapshot")).toHaveLength(2);
+    reread.resolve(snapshot({ needsEnroll: true }, [TABLET]));
+    await settle();
+    const text = drawn.container.textContent ?? "";
+    expect([text.includes(REFUSED), text.includes("Living Room TV"), text.includes("Tablet")]).toEqual([true, false, true]);
+    expect(removeButtons(drawn).map((b) => b.disabled)).toEqual([false]);
+    expect([stores().native.callsOf("devices_enroll").length, path]).toEqual([1, "/devices"]);
+
+    await press(drawn, "Remove", 0);
+    expect(stores().native.callsOf("devices_remove").map((c) => c.args)).toEqual([{ deviceId: "tv-2" }, { deviceId: "tab-3" }]);
+    removeTablet.resolve(snapshot({}, []));
+    await settle();
     expect(path).toBe("/");
     await drawn.unmount();
   });

@@ -20,6 +20,7 @@ function addressesOf(payload: unknown): string[] {
   return typeof payload === "string" ? [payload] : [];
 }
 
+/** `onListening` runs once the subscription is in place and the start links have been handled. */
 export function DeepLinkHandler({ onListening }: { onListening?: () => void }) {
   const navigate = useNavigate();
   const navigateRef = useRef<NavigateFunction>(navigate);
@@ -54,31 +55,48 @@ export function DeepLinkHandler({ onListening }: { onListening?: () => void }) {
     };
 
     const enqueue = (address: string) => {
-      queue = queue.then(() => handleOne(address)).catch(() => {});
+      queue = queue.then(() => (lease.live ? handleOne(address) : undefined)).catch(() => {});
     };
+
+    // The subscription starts now, before the start links are asked for: a second start
+    // during start-up must find a listener. Its addresses are held until the start links
+    // are queued, so the start links go first and the held ones follow in arrival order.
+    let held: string[] | null = [];
+    const take = (addresses: string[]) => {
+      if (held) held.push(...addresses);
+      else for (const address of addresses) enqueue(address);
+    };
+    const subscribed = listenEvent<unknown>("deep-link://new-url", (event) => {
+      if (lease.live) take(addressesOf(event.payload));
+    }).then(
+      (stop) => {
+        if (!lease.live) {
+          void stop();
+          return false;
+        }
+        unlisten = stop;
+        return true;
+      },
+      (e: unknown) => {
+        console.warn("[Brivanta] deep-link onOpenUrl", errorText(e));
+        return false;
+      },
+    );
 
     (async () => {
       try {
         const links = await getCurrentDeepLinks();
         for (const address of addressesOf(links)) enqueue(address);
-        await queue;
       } catch (e) {
         console.warn("[Brivanta] deep-link getCurrent", errorText(e));
       }
+      const early = held ?? [];
+      held = null;
+      for (const address of early) enqueue(address);
+      await queue;
+      const listening = await subscribed;
       if (!lease.live) return;
-      try {
-        const stop = await listenEvent<unknown>("deep-link://new-url", (event) => {
-          for (const address of addressesOf(event.payload)) enqueue(address);
-        });
-        if (!lease.live) void stop();
-        else {
-          unlisten = stop;
-          listeningRef.current?.();
-        }
-      } catch (e) {
-        console.warn("[Brivanta] deep-link onOpenUrl", errorText(e));
-      }
-      if (!lease.live) return;
+      if (listening) listeningRef.current?.();
       const pending = peekPendingDeepLink();
       if (pending && canRouteDeepLink(pending, currentSession())) {
         takePendingDeepLink();

@@ -18,8 +18,8 @@ function Where() {
   return null;
 }
 
-const drawHandler = () =>
-  draw(createElement(MemoryRouter, { initialEntries: ["/"] }, createElement(DeepLinkHandler), createElement(Where)));
+const drawHandler = (onListening?: () => void) =>
+  draw(createElement(MemoryRouter, { initialEntries: ["/"] }, createElement(DeepLinkHandler, { onListening }), createElement(Where)));
 
 describe("deep links while the program runs", () => {
   beforeEach(() => vi.stubGlobal("sessionStorage", new MemoryStorage()));
@@ -51,5 +51,53 @@ describe("deep links while the program runs", () => {
     late.resolve(signedIn);
     await settle();
     expect([path, sessionStorage.getItem("brivanta.pendingDeepLink")]).toEqual(["/", "/detail/abc"]);
+  });
+
+  it("holds a link handed over while the start links are still asked for, and routes it after them", async () => {
+    const { native } = stores();
+    const start = deferred<unknown>();
+    const checks = [deferred<unknown>(), deferred<unknown>()];
+    let check = 0;
+    native
+      .on("plugin:deep-link|get_current", () => start.promise)
+      .on("auth_get_status", () => checks[check++].promise);
+    const listening = vi.fn();
+    const drawn = await drawHandler(listening);
+    let heard = 0;
+    await act(async () => void (heard = native.emit("deep-link://new-url", ["brivanta://search?q=dune"])));
+    expect(heard).toBe(1);
+    start.resolve(["brivanta://detail/abc"]);
+    await settle();
+    // Only the start link's session check is out; the page is not ready before it is taken in.
+    expect([path, check, sessionStorage.getItem("brivanta.pendingDeepLink"), listening.mock.calls.length]).toEqual([
+      "/",
+      1,
+      "/detail/abc",
+      0,
+    ]);
+    checks[0].resolve(signedIn);
+    await settle();
+    expect([path, check, sessionStorage.getItem("brivanta.pendingDeepLink")]).toEqual(["/detail/abc", 2, "/search?q=dune"]);
+    checks[1].resolve(signedIn);
+    await settle();
+    expect([path, sessionStorage.getItem("brivanta.pendingDeepLink"), listening.mock.calls.length]).toEqual([
+      "/search?q=dune",
+      null,
+      1,
+    ]);
+    await drawn.unmount();
+  });
+
+  it("lets go of a link held at start-up once the handler has ended", async () => {
+    const { native } = stores();
+    const start = deferred<unknown>();
+    native.on("plugin:deep-link|get_current", () => start.promise).on("auth_get_status", () => signedIn);
+    const drawn = await drawHandler();
+    await act(async () => void native.emit("deep-link://new-url", ["brivanta://detail/abc"]));
+    await drawn.unmount();
+    expect(native.emit("deep-link://new-url", ["brivanta://search?q=dune"])).toBe(0);
+    start.resolve(["brivanta://detail/xyz"]);
+    await settle();
+    expect([path, sessionStorage.getItem("brivanta.pendingDeepLink"), native.callsOf("auth_get_status")]).toEqual(["/", null, []]);
   });
 });
