@@ -45,6 +45,24 @@ for (const m of movies) {
 const DEEP = 1400;
 const scrollY = (app) => app.driver.executeScript("return Math.round(window.scrollY)");
 
+/** Opens the detail of a Home card in view where Home is scrolled, pressed where it is drawn (a
+ * pointer press: the driver's element click would first scroll the card to the middle of the
+ * window). */
+async function openCardInView(app, where) {
+  const opened = await app.driver.executeScript(`
+    for (const card of document.querySelectorAll("[data-screen=home] .poster-card")) {
+      const r = card.querySelector(".poster-card__art").getBoundingClientRect();
+      if (r.top >= 80 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth)
+        return { id: card.getAttribute("data-title-id"), x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+    }
+    return null;`);
+  assert.ok(opened, `no card in view ${where}`);
+  await app.driver.actions().move({ origin: "viewport", x: opened.x, y: opened.y }).click().perform();
+  await app.waitForUrl(`/detail/${encodeURIComponent(opened.id)}`);
+  await app.waitForText(".detail-hero__title", (text) => text.length > 0);
+  return opened;
+}
+
 test("Home scrolled deep, a title opened, Back: Home is where it was left", async (t) => {
   const cloud = await startFakeCloud({ accounts: [], tmdb });
   t.after(() => cloud.stop());
@@ -65,17 +83,7 @@ test("Home scrolled deep, a title opened, Back: Home is where it was left", asyn
 
   // A card of a rail in view at that depth, pressed where it is drawn (a pointer press: the
   // driver's element click would first scroll the card to the middle of the window).
-  const opened = await app.driver.executeScript(`
-    for (const card of document.querySelectorAll("[data-screen=home] .poster-card")) {
-      const r = card.querySelector(".poster-card__art").getBoundingClientRect();
-      if (r.top >= 80 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth)
-        return { id: card.getAttribute("data-title-id"), x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
-    }
-    return null;`);
-  assert.ok(opened, "no card in view at that depth");
-  await app.driver.actions().move({ origin: "viewport", x: opened.x, y: opened.y }).click().perform();
-  await app.waitForUrl(`/detail/${encodeURIComponent(opened.id)}`);
-  await app.waitForText(".detail-hero__title", (text) => text.length > 0);
+  await openCardInView(app, "at that depth");
   await app.screenshot("home-paths-detail");
 
   await app.click("Back");
@@ -116,17 +124,7 @@ test("Home scrolled to its end under a live rail, a title opened, Back while the
   const end = await app.driver.executeScript("window.scrollTo(0, document.documentElement.scrollHeight); return Math.round(window.scrollY)");
   assert.ok(end > 0, "Home does not scroll");
   await app.settle();
-  const opened = await app.driver.executeScript(`
-    for (const card of document.querySelectorAll("[data-screen=home] .poster-card")) {
-      const r = card.querySelector(".poster-card__art").getBoundingClientRect();
-      if (r.top >= 80 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth)
-        return { id: card.getAttribute("data-title-id"), x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
-    }
-    return null;`);
-  assert.ok(opened, "no card in view at the end of Home");
-  await app.driver.actions().move({ origin: "viewport", x: opened.x, y: opened.y }).click().perform();
-  await app.waitForUrl(`/detail/${encodeURIComponent(opened.id)}`);
-  await app.waitForText(".detail-hero__title", (text) => text.length > 0);
+  await openCardInView(app, "at the end of Home");
 
   // The live organisation's next read is slow, so the live rails come after the feed's rows.
   await cloud.slowNext("GET", "/api/account/playlists/sync", 2500);

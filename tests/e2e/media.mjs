@@ -108,3 +108,44 @@ export function easyDebridAccount(email, password) {
     resolvers: [{ id: 1, name: "EasyDebrid", api_key: "EDKEY-123456", is_active: true, add_to_cloud: false }],
   };
 }
+
+/** Seconds shown by the player's time line ("m:ss / m:ss"). */
+export async function shownSeconds(app) {
+  const [m, s] = (await app.textOf(".player-time")).split(" / ")[0].split(":").map(Number);
+  return m * 60 + s;
+}
+
+/** Waits until the player's time line shows at least `atLeast` seconds. */
+export async function waitForSeconds(app, atLeast, timeoutMs = 30_000) {
+  await app.driver.wait(async () => (await shownSeconds(app).catch(() => 0)) >= atLeast, timeoutMs).catch(async (e) => {
+    throw new Error(`${e.message}: the clock never reached ${atLeast} s; ${await app.pageText()}`);
+  });
+}
+
+/** A TMDB result page. */
+export const tmdbList = (...results) => ({ page: 1, total_pages: 1, total_results: results.length, results });
+
+/** TMDB's answers for `show` (id 1399) as a series of one season with two episodes of
+ * `runtime` minutes, whose IMDb id is `imdb`. */
+export function twoEpisodeSeries(show, { imdb, runtime }) {
+  return {
+    "tv/1399": {
+      ...show,
+      genres: [{ id: 18, name: "Drama" }],
+      status: "Returning Series",
+      seasons: [{ season_number: 1, name: "Season 1", episode_count: 2 }],
+      credits: { cast: [], crew: [] },
+      videos: { results: [] },
+      external_ids: { imdb_id: imdb },
+    },
+    "tv/1399/season/1": {
+      season_number: 1,
+      name: "Season 1",
+      episodes: [
+        { episode_number: 1, name: "The Heirs", overview: "It begins.", runtime, air_date: "2024-04-17" },
+        { episode_number: 2, name: "The Rogue Prince", overview: "It goes on.", runtime, air_date: "2024-04-24" },
+      ],
+    },
+    "tv/1399/recommendations": tmdbList(),
+  };
+}

@@ -9,49 +9,19 @@ import { join } from "node:path";
 import { test } from "node:test";
 import { startFakeCloud } from "./fake-cloud.mjs";
 import { startApp } from "./harness.mjs";
-import { playerFixture } from "./media.mjs";
+import { playerFixture, tmdbList, twoEpisodeSeries, waitForSeconds } from "./media.mjs";
 
 const EMAIL = "rosa@example.com";
 const PASSWORD = "two episodes";
 const IMDB = "tt0944947";
 
 const show = { id: 1399, name: "Dragon Keep", poster_path: null, backdrop_path: null, first_air_date: "2024-04-17", vote_average: 8.4, genre_ids: [18], overview: "Keeps." };
-const list = (...results) => ({ page: 1, total_pages: 1, total_results: results.length, results });
 const tmdb = {
   ...Object.fromEntries(
-    ["trending/movie/day", "trending/tv/day", "movie/now_playing", "tv/airing_today", "movie/top_rated", "tv/top_rated", "discover/movie", "discover/tv"].map((p) => [p, list()]),
+    ["trending/movie/day", "trending/tv/day", "movie/now_playing", "tv/airing_today", "movie/top_rated", "tv/top_rated", "discover/movie", "discover/tv"].map((p) => [p, tmdbList()]),
   ),
-  "tv/1399": {
-    ...show,
-    genres: [{ id: 18, name: "Drama" }],
-    status: "Returning Series",
-    seasons: [{ season_number: 1, name: "Season 1", episode_count: 2 }],
-    credits: { cast: [], crew: [] },
-    videos: { results: [] },
-    external_ids: { imdb_id: IMDB },
-  },
-  "tv/1399/season/1": {
-    season_number: 1,
-    name: "Season 1",
-    episodes: [
-      { episode_number: 1, name: "The Heirs", overview: "It begins.", runtime: 2, air_date: "2024-04-17" },
-      { episode_number: 2, name: "The Rogue Prince", overview: "It goes on.", runtime: 2, air_date: "2024-04-24" },
-    ],
-  },
-  "tv/1399/recommendations": list(),
+  ...twoEpisodeSeries(show, { imdb: IMDB, runtime: 2 }),
 };
-
-/** Seconds shown by the player's time line ("m:ss / m:ss"). */
-async function shownSeconds(app) {
-  const [m, s] = (await app.textOf(".player-time")).split(" / ")[0].split(":").map(Number);
-  return m * 60 + s;
-}
-
-async function waitForSeconds(app, atLeast, timeoutMs = 30_000) {
-  await app.driver.wait(async () => (await shownSeconds(app).catch(() => 0)) >= atLeast, timeoutMs).catch(async (e) => {
-    throw new Error(`${e.message}: the clock never reached ${atLeast} s; ${await app.pageText()}`);
-  });
-}
 
 /** Waits until native's player holds `url` (null: nothing) and answers its state. */
 async function waitForEngineUrl(app, url, timeoutMs = 20_000) {

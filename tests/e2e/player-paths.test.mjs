@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { test } from "node:test";
 import { startFakeCloud } from "./fake-cloud.mjs";
 import { ARTIFACTS_DIR, sleep, startApp } from "./harness.mjs";
-import { playerFixture, run } from "./media.mjs";
+import { playerFixture, run, waitForSeconds } from "./media.mjs";
 
 const EMAIL = "paula@example.com";
 const PASSWORD = "two titles";
@@ -18,18 +18,6 @@ const list = () => ({ page: 1, total_pages: 1, total_results: 0, results: [] });
 const tmdb = Object.fromEntries(
   ["trending/movie/day", "trending/tv/day", "movie/now_playing", "tv/airing_today", "movie/top_rated", "tv/top_rated", "discover/movie", "discover/tv"].map((p) => [p, list()]),
 );
-
-/** Seconds shown by the player's time line ("m:ss / m:ss"). */
-async function shownSeconds(app) {
-  const [m, s] = (await app.textOf(".player-time")).split(" / ")[0].split(":").map(Number);
-  return m * 60 + s;
-}
-
-async function waitForSeconds(app, atLeast, timeoutMs = 30_000) {
-  await app.driver.wait(async () => (await shownSeconds(app).catch(() => 0)) >= atLeast, timeoutMs).catch(async (e) => {
-    throw new Error(`${e.message}: the clock never reached ${atLeast} s; ${await app.pageText()}`);
-  });
-}
 
 const openRoute = (app, path) => app.driver.executeScript(`location.hash = ${JSON.stringify(`#${path}`)}`);
 const playerPath = (params) => `/player?${new URLSearchParams(params).toString()}`;

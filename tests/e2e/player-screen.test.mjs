@@ -12,7 +12,7 @@ import { fileURLToPath } from "node:url";
 import { By, Key } from "selenium-webdriver";
 import { startFakeCloud } from "./fake-cloud.mjs";
 import { ARTIFACTS_DIR, sleep, startApp } from "./harness.mjs";
-import { colours, currentDisplayMode, easyDebridAccount, extraDisplayModes, grab, playerFixture, run } from "./media.mjs";
+import { colours, currentDisplayMode, easyDebridAccount, extraDisplayModes, grab, playerFixture, run, shownSeconds, tmdbList, twoEpisodeSeries, waitForSeconds } from "./media.mjs";
 
 const E2E_DIR = dirname(fileURLToPath(import.meta.url));
 const EMAIL = "ann@example.com";
@@ -29,7 +29,7 @@ const show = {
   genre_ids: [18],
   overview: "Houses fight over a keep of dragons.",
 };
-const list = (...results) => ({ page: 1, total_pages: 1, total_results: results.length, results });
+const list = tmdbList;
 const tmdb = {
   "trending/movie/day": list(),
   "trending/tv/day": list(show),
@@ -39,32 +39,8 @@ const tmdb = {
   "tv/top_rated": list(show),
   "discover/movie": list(),
   "discover/tv": list(),
-  "tv/1399": {
-    ...show,
-    genres: [{ id: 18, name: "Drama" }],
-    status: "Returning Series",
-    seasons: [{ season_number: 1, name: "Season 1", episode_count: 2 }],
-    credits: { cast: [], crew: [] },
-    videos: { results: [] },
-    external_ids: { imdb_id: IMDB },
-  },
-  "tv/1399/season/1": {
-    season_number: 1,
-    name: "Season 1",
-    episodes: [
-      { episode_number: 1, name: "The Heirs", overview: "It begins.", runtime: 1, air_date: "2024-04-17" },
-      { episode_number: 2, name: "The Rogue Prince", overview: "It goes on.", runtime: 1, air_date: "2024-04-24" },
-    ],
-  },
-  "tv/1399/recommendations": list(),
+  ...twoEpisodeSeries(show, { imdb: IMDB, runtime: 1 }),
 };
-
-/** Seconds shown by the player's time line ("m:ss / m:ss"). */
-async function shownSeconds(app) {
-  const text = await app.textOf(".player-time");
-  const [m, s] = text.split(" / ")[0].split(":").map(Number);
-  return m * 60 + s;
-}
 
 /** Presses a key as the keyboard does, with the focus on no field. */
 async function press(app, key) {
@@ -107,12 +83,6 @@ async function waitForDisplayMode(app, expected, timeoutMs = 10_000) {
   let seen = null;
   await app.driver.wait(async () => (seen = await currentDisplayMode()) === expected, timeoutMs).catch((e) => {
     throw new Error(`${e.message}: the display mode stayed ${seen} instead of ${expected}`);
-  });
-}
-
-async function waitForSeconds(app, atLeast, timeoutMs = 30_000) {
-  await app.driver.wait(async () => (await shownSeconds(app).catch(() => 0)) >= atLeast, timeoutMs).catch(async (e) => {
-    throw new Error(`${e.message}: the clock never reached ${atLeast} s; ${await app.pageText()}`);
   });
 }
 

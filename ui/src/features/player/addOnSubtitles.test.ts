@@ -8,7 +8,7 @@ import { act, createElement } from "react";
 import { MemoryRouter, Route, Routes } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { prefsKeys } from "../../shared/prefs";
-import { resetSessionForTests, setSession } from "../../shared/session";
+import { resetSessionForTests } from "../../shared/session";
 import { deferred, type Deferred } from "../../shared/testing/deferred";
 import { draw, settle, type Drawn } from "../../shared/testing/dom";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
@@ -17,6 +17,7 @@ import { fakeEngine, SUBTITLE_REFUSED, track } from "./fakeEngine";
 import { ExternalSubtitles } from "./ExternalSubtitles";
 import { PlayerScreen } from "./PlayerScreen";
 import { readPlayerParams } from "./playerRoute";
+import { preparePlayerPage } from "./screenTesting";
 
 const EN_SUB = "https://subs.example/en.srt";
 const REFUSED_SUB = "https://subs.example/broken.srt";
@@ -41,14 +42,9 @@ native.on("sources_resolve", () => new Promise(() => {}));
 let drawn: Drawn | null = null;
 
 beforeEach(async () => {
-  vi.stubGlobal("__BRIVANTA__", native);
-  vi.spyOn(console, "info").mockImplementation(() => {});
-  vi.spyOn(console, "warn").mockImplementation(() => {});
-  vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockReturnValue({ left: 0, top: 60, width: 640, height: 360 } as DOMRect);
   subtitles = deferred<unknown>();
   lastLink = deferred<unknown>();
-  setSession({ signedIn: true, sessionKind: "account", displayName: "Ann", profileId: "p-main", isKidProfile: false, source: "cloud" });
-  await playerController().stop();
+  await preparePlayerPage(native);
   // The profile's subtitle record: English preferred, French second.
   await playerController().reloadSubtitleSettings();
   native.calls.splice(0);

@@ -7,13 +7,14 @@ import { act, createElement } from "react";
 import { MemoryRouter, Route, Routes } from "react-router-dom";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { PICTURE_ERROR } from "../../shared/brand";
-import { resetSessionForTests, setSession } from "../../shared/session";
+import { resetSessionForTests } from "../../shared/session";
 import { deferred } from "../../shared/testing/deferred";
 import { draw, settle, type Drawn } from "../../shared/testing/dom";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { playerController } from "./controller";
 import { fakeEngine } from "./fakeEngine";
 import { PlayerScreen } from "./PlayerScreen";
+import { preparePlayerPage } from "./screenTesting";
 import { urlDigest } from "./urlHash";
 
 // The controller is the page's one and keeps its engine listener: one native side for the file.
@@ -38,15 +39,9 @@ beforeAll(() => {
 });
 
 beforeEach(async () => {
-  vi.stubGlobal("__BRIVANTA__", native);
-  vi.spyOn(console, "info").mockImplementation(() => {});
-  vi.spyOn(console, "warn").mockImplementation(() => {});
-  // The video area has a size in the page.
-  vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockReturnValue({ left: 0, top: 60, width: 640, height: 360 } as DOMRect);
   detail = deferred<unknown>();
   lastLink = deferred<unknown>();
-  setSession({ signedIn: true, sessionKind: "account", displayName: "Ann", profileId: "p-main", isKidProfile: false, source: "cloud" });
-  await playerController().stop();
+  await preparePlayerPage(native);
   native.calls.splice(0);
 });
 

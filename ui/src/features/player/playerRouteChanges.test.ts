@@ -18,6 +18,7 @@ import { fakeEngine } from "./fakeEngine";
 import { NowPlayingBar } from "./NowPlayingBar";
 import { PlayerScreen } from "./PlayerScreen";
 import { playbackStash } from "./playerRoute";
+import { PLAYER_TEST_SESSION, preparePlayerPage } from "./screenTesting";
 
 // The controller is the page's one and keeps its engine listener: one native side for the file.
 const native = new FakeBridge();
@@ -51,7 +52,7 @@ native.on("sources_resolve", () => new Promise(() => {}));
 let status: PageSession | null = null;
 native.on("auth_get_status", () => status ?? { signedIn: false, sessionKind: "none" });
 
-const MAIN: PageSession = { signedIn: true, sessionKind: "account", displayName: "Ann", profileId: "p-main", isKidProfile: false, source: "cloud" };
+const MAIN: PageSession = PLAYER_TEST_SESSION;
 let drawn: Drawn | null = null;
 let navigate: NavigateFunction = () => undefined;
 
@@ -65,15 +66,10 @@ beforeAll(() => {
 });
 
 beforeEach(async () => {
-  vi.stubGlobal("__BRIVANTA__", native);
   vi.stubGlobal("sessionStorage", new MemoryStorage());
-  vi.spyOn(console, "info").mockImplementation(() => {});
-  vi.spyOn(console, "warn").mockImplementation(() => {});
-  vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockReturnValue({ left: 0, top: 60, width: 640, height: 360 } as DOMRect);
   lastLinkOf = async (episode) => link(episode === 1 ? E1_URL : E2_URL);
   status = MAIN;
-  setSession(MAIN);
-  await playerController().stop();
+  await preparePlayerPage(native, MAIN);
   native.calls.splice(0);
 });
 

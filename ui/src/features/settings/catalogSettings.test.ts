@@ -5,9 +5,9 @@ import { MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { ROUTER_FUTURE } from "../../shared/routing";
 import { setSession } from "../../shared/session";
-import { deferred, type Deferred } from "../../shared/testing/deferred";
+import { deferred } from "../../shared/testing/deferred";
 import { draw, settle, type Drawn } from "../../shared/testing/dom";
-import { useNativeStores } from "../../shared/testing/nativeStores";
+import { holdPrefsWrites, useNativeStores, type HeldWrite } from "../../shared/testing/nativeStores";
 import { CatalogSettingsScreen } from "./CatalogSettingsScreen";
 
 const stores = useNativeStores();
@@ -35,29 +35,17 @@ const click = (el: HTMLElement) => act(async () => el.click());
 const catalogKey = (id: string) => `settings.profile.${id}.catalog.v1`;
 
 /** prefs_set for the catalog layout waits for the test; every other key is answered at once. */
-let writes: { key: string; value: unknown; answer: Deferred<null> }[];
+let writes: HeldWrite[];
 
 beforeEach(async () => {
-  const { native, prefs } = stores();
+  const { native } = stores();
   inUse = "p1";
-  writes = [];
   native.on("auth_get_status", () => ({ signedIn: true, sessionKind: "account", displayName: "Ann", profileId: inUse, profileName: inUse, isKidProfile: false }));
   native.on("home_fetch", () => ({ rows: HOME[inUse], partial: false }));
   native.on("home_fetch_hero", () => {
     throw "no hero";
   });
-  native.on("prefs_set", ({ key, value }) => {
-    if (!String(key).endsWith(".catalog.v1")) {
-      prefs.set(String(key), value);
-      return null;
-    }
-    const answer = deferred<null>();
-    writes.push({ key: String(key), value, answer });
-    return answer.promise.then(() => {
-      prefs.set(String(key), value);
-      return null;
-    });
-  });
+  writes = holdPrefsWrites(stores(), (key) => key.endsWith(".catalog.v1"));
   setSession({ signedIn: true, sessionKind: "account", displayName: "Ann", isKidProfile: false, source: "cloud", profileId: "p1", profileName: "p1" });
   drawn = await draw(screen());
   await settle();

@@ -7,9 +7,8 @@ import { MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { ROUTER_FUTURE } from "../../shared/routing";
 import { setSession } from "../../shared/session";
-import { deferred, type Deferred } from "../../shared/testing/deferred";
 import { draw, settle, type Drawn } from "../../shared/testing/dom";
-import { useNativeStores } from "../../shared/testing/nativeStores";
+import { holdPrefsWrites, useNativeStores, type HeldWrite } from "../../shared/testing/nativeStores";
 import { ContentSettingsScreen } from "./ContentSettingsScreen";
 import { PlaybackSettingsScreen } from "./PlaybackSettingsScreen";
 
@@ -22,7 +21,7 @@ const checkboxes = () => [...drawn!.container.querySelectorAll<HTMLInputElement>
 const click = (el: HTMLElement) => act(async () => el.click());
 
 /** The writes of the screen's record, each answered when the test says. */
-let writes: { key: string; value: unknown; answer: Deferred<null> }[];
+let writes: HeldWrite[];
 const FAILURE = "Could not write prefs file: Permission denied";
 
 interface Case {
@@ -52,19 +51,11 @@ const CASES: Case[] = [
 ];
 
 beforeEach(() => {
-  const { native, prefs } = stores();
-  writes = [];
+  const { native } = stores();
   native.on("discover_genres", () => ({ genres: [{ id: 28, name: "Action" }] }));
   native.on("playlists_list", () => []);
   native.on("thirdparties_list", () => []);
-  native.on("prefs_set", ({ key, value }) => {
-    const answer = deferred<null>();
-    writes.push({ key: String(key), value, answer });
-    return answer.promise.then(() => {
-      prefs.set(String(key), value);
-      return null;
-    });
-  });
+  writes = holdPrefsWrites(stores());
   setSession({ signedIn: true, sessionKind: "account", displayName: "Ann", isKidProfile: false, source: "cloud", profileId: "p1", profileName: "p1" });
 });
 

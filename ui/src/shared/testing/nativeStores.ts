@@ -3,6 +3,7 @@
 
 import { afterEach, beforeEach, vi } from "vitest";
 import { resetSessionForTests } from "../session";
+import { deferred, type Deferred } from "./deferred";
 import { FakeBridge } from "./fakeBridge";
 
 export interface NativeStores {
@@ -43,4 +44,32 @@ export function useNativeStores(): () => NativeStores {
     resetSessionForTests();
   });
   return () => stores;
+}
+
+/** A preferences write held until the test answers it; it is stored once answered. */
+export interface HeldWrite {
+  key: string;
+  value: unknown;
+  answer: Deferred<null>;
+}
+
+/**
+ * Holds the preferences writes whose key `holds` picks (all of them by default) until the test
+ * answers each; the others are stored at once. Answers the list the held writes go into.
+ */
+export function holdPrefsWrites({ native, prefs }: NativeStores, holds: (key: string) => boolean = () => true): HeldWrite[] {
+  const writes: HeldWrite[] = [];
+  native.on("prefs_set", ({ key, value }) => {
+    if (!holds(String(key))) {
+      prefs.set(String(key), value);
+      return null;
+    }
+    const answer = deferred<null>();
+    writes.push({ key: String(key), value, answer });
+    return answer.promise.then(() => {
+      prefs.set(String(key), value);
+      return null;
+    });
+  });
+  return writes;
 }
