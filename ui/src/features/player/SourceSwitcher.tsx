@@ -1,11 +1,11 @@
 // "Switch source": the title's other links; choosing one replaces the route.
 
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { useLocation, useNavigate } from "react-router-dom";
 import { errorText } from "../../shared/bridge";
 import { SourceMarks } from "../../shared/components/Brand";
 import { ErrorLine } from "../../shared/components/ErrorLine";
-import { LAPSED, type Lease } from "../../shared/subject";
+import { useBusyAction } from "../../shared/useBusyAction";
 import { useSubject } from "../../shared/useSubject";
 import { resolveThroughDebrid } from "../streams/debridLink";
 import { fetchSources } from "../streams/sourceFetch";
@@ -41,17 +41,19 @@ export function switchPath(params: PlayerParams, item: SourceItem, resumePct: nu
  * The switch list. A choice belongs to the route it was made on and is the newest: a debrid link
  * that lands after Back, Home, Next or an episode's end, or after another source was chosen, is
  * dropped, so it never brings the player back nor replaces another episode's route. One debrid
- * resolution runs at a time.
+ * resolution runs at a time on a route; the torrent buttons wait while it runs and are free
+ * again once it ends, is dropped, or its route is left.
  */
 export function SourceSwitcher({ params, earlyItems }: { params: PlayerParams; earlyItems: SourceItem[] | null }) {
   const navigate = useNavigate();
   const route = useLocation().key;
   const choice = useSubject(route);
-  const resolution = useRef<Lease>(LAPSED);
   const listing = useSubject(`${params.itemId}|${params.season}|${params.episode}`);
   const [fetched, setFetched] = useState<SourceItem[]>([]);
   const [error, setError] = useState<string | null>(null);
-  const [resolving, setResolving] = useState(false);
+  // The debrid resolution is about the choice: it ends, busy included, with the route it was
+  // made on or when another source is chosen.
+  const resolution = useBusyAction(choice);
   const usesEarly = earlyItems !== null;
 
   useEffect(() => {
@@ -67,22 +69,16 @@ export function SourceSwitcher({ params, earlyItems }: { params: PlayerParams; e
   if (items.length === 0) return null;
 
   const choose = async (item: SourceItem) => {
-    if (!item.url && resolution.current.live) return;
-    const lease = choice.renew(route);
+    if (!item.url && resolution.run.running()) return;
+    choice.renew(route);
     setError(null);
-    setResolving(false);
     let chosen = item;
     if (!item.url) {
-      resolution.current = lease;
-      setResolving(true);
       try {
-        chosen = await lease.guard(resolveThroughDebrid(item));
+        chosen = await resolution.run(() => resolveThroughDebrid(item));
       } catch (e) {
         setError(errorText(e));
         return;
-      } finally {
-        resolution.current = LAPSED;
-        setResolving(false);
       }
     }
     const s = playerController().getState();
@@ -96,7 +92,7 @@ export function SourceSwitcher({ params, earlyItems }: { params: PlayerParams; e
       {error && <ErrorLine>{error}</ErrorLine>}
       <div className="sources-list">
         {items.map((item) => (
-          <button key={item.id} type="button" className="sources-item__button" disabled={resolving && !item.url} onClick={() => void choose(item)}>
+          <button key={item.id} type="button" className="sources-item__button" disabled={resolution.busy && !item.url} onClick={() => void choose(item)}>
             <SourceMarks provider={item.provider} quality={item.quality} />
             {`${item.quality} · ${item.provider}${item.url ? "" : " · Resolve"}`}
           </button>

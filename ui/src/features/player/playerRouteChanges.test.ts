@@ -1,18 +1,19 @@
 // @vitest-environment happy-dom
 // The player screen kept mounted while its route changes, with the real router over the
 // page's one controller and a fake engine: Next and Back between two episodes, relative
-// seeks while the engine knows no duration, and a stream left under the now-playing bar
-// when another profile comes in.
+// seeks while the engine knows no duration, a stream left under the now-playing bar when
+// another profile comes in, and an early lookup whose answer lands after the profile changed.
 
 import { act, createElement } from "react";
 import { MemoryRouter, Route, Routes, useNavigate, type NavigateFunction } from "react-router-dom";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { ROUTER_FUTURE } from "../../shared/routing";
 import { resetSessionForTests, setSession, type PageSession } from "../../shared/session";
-import { deferred } from "../../shared/testing/deferred";
+import { deferred, type Deferred } from "../../shared/testing/deferred";
 import { draw, settle, type Drawn } from "../../shared/testing/dom";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { MemoryStorage } from "../../shared/testing/memoryStorage";
+import { holdDebridResolves, M1_LINK, READY_AND_MAGNETS } from "../streams/streamFixtures";
 import { playerController } from "./controller";
 import { fakeEngine } from "./fakeEngine";
 import { NowPlayingBar } from "./NowPlayingBar";
@@ -47,7 +48,8 @@ native.on("playback_last_link_put", () => null);
 native.on("subtitles_resolve", () => ({ groups: [], noPackages: false, message: null }));
 native.on("detail_fetch", ({ id }) => (id === show.id ? show : { ...show, id, seasons: [] }));
 native.on("playback_last_link_get", ({ query }) => lastLinkOf(Number((query as { episode: number }).episode)));
-native.on("sources_resolve", () => new Promise(() => {}));
+const holdSources = () => native.on("sources_resolve", () => new Promise(() => {}));
+holdSources();
 // The session native holds, as auth_get_status answers it (the detail store restores it).
 let status: PageSession | null = null;
 native.on("auth_get_status", () => status ?? { signedIn: false, sessionKind: "none" });
@@ -69,6 +71,7 @@ beforeEach(async () => {
   vi.stubGlobal("sessionStorage", new MemoryStorage());
   lastLinkOf = async (episode) => link(episode === 1 ? E1_URL : E2_URL);
   status = MAIN;
+  holdSources();
   await preparePlayerPage(native, MAIN);
   native.calls.splice(0);
 });
@@ -257,6 +260,90 @@ describe("a stream held under the now-playing bar", () => {
     expect(playbackStash.read()).toBeNull();
     expect(commands()).toContain("player_stop");
     expect(playerController().getState().url).toBeNull();
+  });
+});
+
+describe("an early lookup when the profile changes before its answer", () => {
+  const KIDS: PageSession = { ...MAIN, profileId: "p-kids", displayName: "Kids", isKidProfile: true };
+  const EPISODE_1 = player("early=1&type=series&title=Show&itemId=tmdb:tv:77&tmdb=77&imdb=tt77&season=1&episode=1");
+  let held: Deferred<unknown>;
+
+  /** The first lookup's last link waits for the test; the lookups after it find none. */
+  const holdLastLink = () => {
+    held = deferred<unknown>();
+    let asked = 0;
+    lastLinkOf = () => (asked++ === 0 ? held.promise : new Promise(() => {}));
+  };
+
+  /** No last link; the add-on's group offers one magnet, whose debrid link waits for the test. */
+  const holdDebrid = () => {
+    lastLinkOf = async () => null;
+    const links = holdDebridResolves(native);
+    let first: string | null = null;
+    native.on("sources_resolve", ({ request }) => {
+      first ??= (request as { requestId: string }).requestId;
+      if (first === (request as { requestId: string }).requestId) {
+        queueMicrotask(() =>
+          native.emit("sources-resolve-progress", {
+            requestId: first,
+            group: { kind: "ADDON", label: "Torrentio", items: [READY_AND_MAGNETS[1]], error: null },
+            done: true,
+            message: null,
+          }),
+        );
+      }
+      return new Promise(() => {});
+    });
+    return () => links[0]?.resolve(M1_LINK);
+  };
+
+  /** Lets the answer's own steps run inside one act, before the screen draws again. */
+  const beforeTheDraw = async () => {
+    for (let i = 0; i < 50; i++) await Promise.resolve();
+  };
+  const cases = ["its last link", "its debrid link"].flatMap((what) =>
+    [["another profile is chosen", KIDS] as const, ["the user signs out", null] as const].flatMap(([change, next]) =>
+      [false, true].map((sameTurn) => [what, change, sameTurn ? "before the screen draws again" : "after the screen drew again", next, sameTurn] as const),
+    ),
+  );
+
+  it.each(cases)("%s plays nothing when %s and it lands %s", async (what, _, __, next, sameTurn) => {
+    let answer: () => void;
+    if (what === "its last link") {
+      holdLastLink();
+      answer = () => held.resolve(link(E1_URL));
+    } else {
+      answer = holdDebrid();
+    }
+    await open(EPISODE_1);
+    if (what === "its debrid link") expect(native.callsOf("debrid_resolve")).toHaveLength(1);
+    status = next;
+    if (sameTurn) {
+      await act(async () => {
+        setSession(next);
+        answer();
+        await beforeTheDraw();
+      });
+    } else {
+      await act(async () => setSession(next));
+      await settle();
+      await act(async () => answer());
+    }
+    await settle();
+    expect(engine.loads()).toEqual([]);
+    expect(native.callsOf("player_load")).toEqual([]);
+  });
+
+  it("looks up again for the profile now in use, which plays its own last link", async () => {
+    holdLastLink();
+    await open(EPISODE_1);
+    lastLinkOf = async () => link(E2_URL);
+    status = KIDS;
+    await act(async () => setSession(KIDS));
+    await settle();
+    await act(async () => held.resolve(link(E1_URL)));
+    await settle();
+    expect(engine.loads()).toEqual([E2_URL]);
   });
 });
 

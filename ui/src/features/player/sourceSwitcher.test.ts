@@ -68,6 +68,26 @@ describe("source switcher", () => {
     check();
   });
 
+  it.each<[string, () => Promise<void>]>([
+    ["Next", () => act(async () => route.steer(episode(2)))],
+    ["an episode's end", () => act(async () => route.steer(episode(2), { replace: true }))],
+  ])("after %s during a debrid resolution the new episode's torrent buttons are free again", async (_, move) => {
+    await choose("m1");
+    const torrents = () => [...document.body.querySelectorAll<HTMLButtonElement>(".player-switch button")].filter((b) => b.textContent?.includes("Resolve"));
+    expect(torrents().map((b) => b.disabled)).toEqual([true, true]);
+    await move();
+    await settle();
+    expect(torrents().map((b) => b.disabled)).toEqual([false, false]);
+    await choose("m2");
+    expect(native.callsOf("debrid_resolve")).toHaveLength(2);
+    links[1].resolve({ ...M1_LINK, playUrl: "http://cdn/m2.mkv" });
+    links[0].resolve(M1_LINK);
+    await settle();
+    expect(route.here.startsWith("/player?")).toBe(true);
+    expect(playing()).toBe("http://cdn/m2.mkv");
+    expect(route.param("episode")).toBe("2");
+  });
+
   it("runs one debrid resolution at a time and switches to its link", async () => {
     await choose("m1");
     await choose("m2");

@@ -1,6 +1,11 @@
 // The player screen's early source lookup: runs once the gate allows, plays what it chooses.
+// A lookup is the profile's that was in use when it began: after a switch or a sign-out it is
+// left, so its last link or debrid answer plays nothing, and the lookup runs again for the
+// profile now in use and its own source rules.
 
 import { useEffect, useState } from "react";
+import { profileLease } from "../../shared/session";
+import { useProfileId } from "../../shared/useProfile";
 import { EarlyLookup, type LookupState } from "../streams/earlyLookup";
 import { playableDescriptor } from "../streams/sourceRules";
 import { playerController } from "./controller";
@@ -11,6 +16,7 @@ const IDLE: LookupState = { sources: [], status: "idle", message: null, debrid: 
 /** `beforeLoad` runs as the lookup's choice goes to the controller (the screen hides the surface). */
 export function useEarlyPlayback(params: PlayerParams, run: boolean, beforeLoad: () => void): { lookup: LookupState } {
   const [lookup, setLookup] = useState<LookupState>(IDLE);
+  const profileId = useProfileId();
   useEffect(() => {
     if (!run) {
       setLookup(IDLE);
@@ -44,10 +50,15 @@ export function useEarlyPlayback(params: PlayerParams, run: boolean, beforeLoad:
       },
       setLookup,
     );
+    // Left the moment the profile changes, ahead of the draw that starts the next lookup.
+    const stopWatching = profileLease().onLapse(() => early.leave());
     void early.start();
-    return () => early.leave();
-    // the lookup reruns per title, season and episode
+    return () => {
+      stopWatching();
+      early.leave();
+    };
+    // the lookup reruns per title, season, episode and profile
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [run, params.tmdb, params.imdb, params.series, params.season, params.episode]);
+  }, [run, profileId, params.tmdb, params.imdb, params.series, params.season, params.episode]);
   return { lookup };
 }
