@@ -77,8 +77,18 @@ Status check_subtitle_url(const std::string& url) {
 
 fs::path external_subs_dir() { return platform::app_local_data_dir() / "external-subs"; }
 
-Status run_subtitle_add(GuardedEngine& engine, const std::string& file_path, const std::string& track_title) {
+SubtitleTarget current_subtitle_target(GuardedEngine& engine) {
     auto e = engine.lock();
+    return {e->load_counter, e->url.has_value()};
+}
+
+Status run_subtitle_add(GuardedEngine& engine, const SubtitleTarget& target, const std::string& file_path,
+                        const std::string& track_title) {
+    auto e = engine.lock();
+    // Each load counts up the generation and a stop forgets the stream's URL; either one since
+    // the pick means mpv now holds another stream (or none), which must not get this file.
+    if (e->load_counter != target.load || (target.streaming && !e->url))
+        return fail(std::string(kSubtitleStreamChanged));
     if (!e->child && !e->surface_window_id) return fail("Player not ready — load media before adding subtitles");
     BRV_CHECK(ensure_mpv_running(*e));
     BRV_TRY(json reply, engine_command(*e, json::array({"sub-add", file_path, "select", track_title})));
@@ -91,6 +101,8 @@ Status run_subtitle_add(GuardedEngine& engine, const std::string& file_path, con
 Status add_external_subtitle(GuardedEngine& engine, const std::string& url, const std::optional<std::string>& title,
                              const std::optional<std::string>& lang) {
     BRV_CHECK(check_subtitle_url(url));
+    // The stream the page picked the subtitle for is the one playing when the command starts.
+    const SubtitleTarget target = current_subtitle_target(engine);
     BRV_TRY(auto client, net::make_http_client({cloud::user_agent(), std::chrono::seconds(30)}));
     net::HttpRequest request;
     request.url = url;
@@ -121,7 +133,7 @@ Status add_external_subtitle(GuardedEngine& engine, const std::string& url, cons
     path_text = to_valid_utf8(path_text);
     std::string track_title = subtitle_track_title(title, lang);
 
-    return dispatch::run_blocking([&] { return run_subtitle_add(engine, path_text, track_title); },
+    return dispatch::run_blocking([&] { return run_subtitle_add(engine, target, path_text, track_title); },
                              "player_add_external_subtitle");
 }
 

@@ -1,10 +1,14 @@
 // The engine against a fake mpv (a small Node script speaking the IPC): what real mpv cannot
 // be made to do — exit at once, refuse the load forms, send events before its replies, fall
 // silent, count the connections it accepts — plus the window-mode switch, the amplification
-// filter, refresh-rate matching, and the player's threads all ending at the stop.
+// filter, refresh-rate matching, the player's threads all ending at the stop, and a subtitle
+// download the next load or a stop overtakes.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
 #include <future>
+#include <mutex>
 
 #include "app/exit.h"
 #include "app/setup.h"
@@ -17,6 +21,7 @@
 #include "player/events_channel.h"
 #include "player/lane.h"
 #include "player/load.h"
+#include "player/subtitles.h"
 #include "player/threads.h"
 #include "player_support.h"
 
@@ -366,6 +371,85 @@ TEST_F(FakeMpvTest, RefreshRateMatchingSwitchesOnceAndRestores) {
     sync_display(engine, true);
     EXPECT_EQ(display->applied().size(), 2u);
     platform::set_display_modes(previous);
+}
+
+
+// Subtitle downloads held on the subtitle host until the test lets them through.
+class HeldDownloads {
+public:
+    // Serves a SubRip file at /subs/en.srt, the n-th request answered once n are let through.
+    void serve(httplib::Server& server) {
+        server.Get("/subs/en.srt", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            const int mine = ++arrived_;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return passed_ >= mine; });
+            res.set_content("1\n00:00:00,000 --> 00:00:02,000\nHello\n", "application/x-subrip");
+        });
+    }
+    int arrived() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return arrived_;
+    }
+    void let_through(int count) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        passed_ = count;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int arrived_ = 0;
+    int passed_ = 0;
+};
+
+TEST_F(FakeMpvTest, ASubtitleDownloadedAcrossTheNextLoadOrAStopIsNotAddedToWhatPlaysThen) {
+    auto fake = MpvOnPath::fake("");  // accepts every sub-add, whatever it holds
+    RegisteredPlayer player;
+    HeldDownloads held;
+    // The command refuses 127.0.0.1 and localhost, so the subtitle host is another loopback address.
+    LoopbackServer subs("127.0.0.2", [&](httplib::Server& server) { held.serve(server); });
+    struct LetAllThrough {
+        HeldDownloads& held;
+        ~LetAllThrough() { held.let_through(1 << 20); }
+    } at_end{held};
+    auto sub_adds = [&] {
+        long n = 0;
+        for (const auto& c : fake->commands()) n += c[0] == "sub-add";
+        return n;
+    };
+
+    struct Case {
+        const char* between;
+        std::function<Answer()> change;
+    } cases[] = {
+        {"the next load", [] { return call("player_load", {{"url", "http://cdn.example/episode-2.mkv"}}); }},
+        {"a stop", [] { return call("player_stop"); }},
+    };
+    int downloads = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.between);
+        ASSERT_TRUE(call("player_load", {{"url", "http://cdn.example/episode-1.mkv"}}).ok());
+        auto pending = std::async(std::launch::async, [&] {
+            return call("player_add_external_subtitle", {{"url", subs.url("/subs/en.srt")}, {"lang", "en"}});
+        });
+        ++downloads;
+        ASSERT_TRUE(wait_until([&] { return held.arrived() == downloads; }, 10s));
+        ASSERT_TRUE(c.change().ok());
+        held.let_through(downloads);
+        Answer added = pending.get();
+        ASSERT_FALSE(added.ok()) << "the subtitle was added to the stream that plays after " << c.between;
+        EXPECT_EQ(*added.error, kSubtitleStreamChanged);
+        EXPECT_EQ(sub_adds(), 0);
+    }
+
+    // Nothing in between: the same download is added to the stream it was picked for.
+    ASSERT_TRUE(call("player_load", {{"url", "http://cdn.example/episode-1.mkv"}}).ok());
+    held.let_through(downloads + 1);
+    auto added = call("player_add_external_subtitle", {{"url", subs.url("/subs/en.srt")}, {"lang", "en"}});
+    ASSERT_TRUE(added.ok()) << *added.error;
+    EXPECT_EQ(sub_adds(), 1);
 }
 
 }  // namespace
