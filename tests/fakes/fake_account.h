@@ -104,7 +104,6 @@ private:
     void handle(const httplib::Request& req, httplib::Response& res,
                 const std::function<void(const httplib::Request&, httplib::Response&)>& own);
 
-    LoopbackServer server_;
     mutable std::mutex mutex_;
     std::vector<FakeAccount> accounts_;
     std::map<std::string, std::string> tokens_;      // access token -> email
@@ -117,6 +116,7 @@ private:
     std::vector<RecordedRequest> requests_;
     Intercept intercept_;
     int counter_ = 0;
+    LoopbackServer server_;  // last: it stops first, before the state its handlers use is gone
 };
 
 }  // namespace brivanta::testing
