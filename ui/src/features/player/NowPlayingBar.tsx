@@ -1,7 +1,7 @@
 // The home screen's now-playing bar: a stream the player screen left paused on the way home
 // (the playback stash) with its progress, Play / Pause, "Return" to the player and "Close".
 
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { playerController } from "./controller";
 import { useControllerState } from "./useControllerState";
@@ -12,7 +12,7 @@ export function NowPlayingBar() {
   const navigate = useNavigate();
   const state = useControllerState();
   const [stash, setStash] = useState<PlaybackStash | null>(null);
-  const presses = useRef(inTurn()).current;
+  const [presses] = useState(inTurn);
   const view = nowPlayingView(stash, state);
 
   // Read after mounting: the player screen writes the stash while it unmounts, which comes after

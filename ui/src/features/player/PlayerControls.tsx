@@ -1,6 +1,6 @@
 // The player's controls and keys, and its track panel.
 
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { playerController, type ControllerState } from "./controller";
 import { inTurn } from "./inTurn";
 import { clockText, hintLine, type PlayerParams } from "./playerRoute";
@@ -28,7 +28,7 @@ function typing(el: Element | null): boolean {
 export function PlayerControls({ params, state, live, fullscreen, onFullscreen, panelOpen, onPanel, session }: Props) {
   const controller = playerController();
   const [scrubbing, setScrubbing] = useState<number | null>(null);
-  const presses = useRef(inTurn()).current;
+  const [presses] = useState(inTurn);
 
   const togglePause = () =>
     presses(async () => {

@@ -184,17 +184,16 @@ interface CachedCategories {
   categories: VodCategory[];
 }
 
-const categoryCache = new Map<VodKind, CachedCategories & { profile: Lease }>();
+const categoryCache = new Map<VodKind, CachedCategories>();
 onProfileChange(() => categoryCache.clear());
 
 export function cachedCategories(kind: VodKind): CachedCategories | null {
-  const entry = categoryCache.get(kind);
-  if (!entry?.profile.live) return null;
-  return { playlistUrl: entry.playlistUrl, categories: entry.categories };
+  return categoryCache.get(kind) ?? null;
 }
 
+/** Keeps an answer asked for under `profile` while that profile is still in use. */
 export function cacheCategories(kind: VodKind, playlistUrl: string, categories: VodCategory[], profile: Lease = profileLease()): void {
-  if (profile.live) categoryCache.set(kind, { playlistUrl, categories, profile });
+  if (profile.live) categoryCache.set(kind, { playlistUrl, categories });
 }
 
 /**
