@@ -180,6 +180,11 @@ test("live TV: import, channels with now and next, the guide grid, an account fa
   });
   assert.deepEqual(pushed.channels, [{ category: "1", channelId: "120" }]);
   assert.equal(pushed.profileId, "p-main");
+  // The device counts the push as settled a moment after the account has it. A window closed
+  // in between still owes the push after the restart, and that push carries this device's
+  // older lists over the other device's below, so the test waits for the settled copy.
+  const copyKey = `settings.profile.p-main.playlistLive.${cloud.iptv.replace(/[/\\:]/g, "_")}.v1`;
+  await waitUntil("the push settled on the device", async () => ((await app.invokeOk("prefs_get", { key: copyKey }))?.pending === false ? true : null));
   // Another device adds a second favourite to the same account record.
   await cloud.setLiveSync(EMAIL, [{ ...pushed, channels: [{ category: "1", channelId: "121" }, ...pushed.channels] }]);
 
