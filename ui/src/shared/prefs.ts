@@ -236,6 +236,19 @@ export async function writeProfileRecord<N extends keyof typeof PROFILE_DEFAULTS
   const id = cleanProfileId(profileId);
   if (!id) return;
   await prefsSet(prefsKeys.profile(id, name), record);
+  for (const listener of [...recordListeners]) listener(name);
+}
+
+const recordListeners = new Set<(name: ProfileRecordName) => void>();
+
+/**
+ * Calls `listener` with a profile record's name each time one is written, so what was read
+ * under the record's older values (the on-demand categories under the content filter) is
+ * read again. Answers the unsubscribe.
+ */
+export function onProfileRecordWritten(listener: (name: ProfileRecordName) => void): () => void {
+  recordListeners.add(listener);
+  return () => recordListeners.delete(listener);
 }
 
 // ---- catalogue layout ----------------------------------------------------------------------

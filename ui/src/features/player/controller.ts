@@ -622,10 +622,13 @@ export class PlayerController {
     try {
       if (choice && "add" in choice) await this.addExternalSubtitle(choice.add);
       else if (choice) await this.deps.api.setSubtitleTrack(choice.track);
-      offer.resolve();
+      if (run.live) offer.resolve();
     } catch (e) {
+      // An add meant for a stream that another load or a stop replaced is no failure of the
+      // offer: the stream that plays now takes the list again once it has opened.
+      if (!run.live) return;
       // Nothing was added and no choice stored: a stream held for it falls back.
-      const fallback = run.live ? this.prefs.addOnFailed() : null;
+      const fallback = this.prefs.addOnFailed();
       if (fallback && "track" in fallback) await this.deps.api.setSubtitleTrack(fallback.track).catch(() => undefined);
       console.warn("add-on subtitle not added", errorText(e));
       offer.reject(e);

@@ -168,6 +168,32 @@ describe("Next, then Back, on a mounted player", () => {
   });
 });
 
+describe("Next, then Back, to a link route with a resume percent", () => {
+  it("Back waits for its own play-gate answer and resumes the first episode where it was", async () => {
+    const e1 = player(`url=${E1_URL}&type=series&title=Show&itemId=tmdb:tv:77&tmdb=77&imdb=tt77&season=1&episode=1&resumePct=50`);
+    await open(e1);
+    await plays(0.6, 2500);
+    await settle();
+    expect(seeks()).toEqual([1250]);
+    await plays(2450, 2500);
+    await settle();
+    await press("Next");
+    await settle();
+    await plays(5, 100);
+    await settle();
+
+    native.calls.splice(0);
+    await press("← Back");
+    await settle();
+    expect(heading()).toBe("Show · S1 E1");
+    expect(engine.loads().filter((u) => u === E1_URL)).toHaveLength(1);
+    await plays(0.6, 2500);
+    await settle();
+    // The resume step is E1's own: the point it was left at, not a start from 0.
+    expect(seeks()).toEqual([1250]);
+  });
+});
+
 describe("Next pressed twice", () => {
   it("moves on once: Back returns to the first episode", async () => {
     await open(player("early=1&type=series&title=Show&itemId=tmdb:tv:77&tmdb=77&imdb=tt77&season=1&episode=1"));

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { prefsKeys } from "../../shared/prefs";
 import { setSession } from "../../shared/session";
-import { deferred } from "../../shared/testing/deferred";
+import { deferred, type Deferred } from "../../shared/testing/deferred";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { playableDescriptor } from "../streams/sourceRules";
 import { PlayerController } from "./controller";
@@ -132,5 +132,34 @@ describe("an add-on subtitle belongs to the stream of its title", () => {
     expect(choices.map((c) => c.key)).not.toContain("imdb:tt2");
     // The next film still waits for its add-ons, and falls back to English without them.
     expect(await selectedAfter(() => p.controller.preferAddOnSubtitle([german], lookup.lease()))).toEqual([english.id]);
+  });
+
+  it("an add refused because another source of the title replaced its stream shows no failure, and the new stream takes the subtitle", async () => {
+    const p = await started({ p1: { preferredLang: "ita", secondaryLang: "eng" } });
+    const answers: Deferred<null>[] = [];
+    stores().native.on("player_add_external_subtitle", () => {
+      answers.push(deferred<null>());
+      return answers.at(-1)!.promise;
+    });
+    const lookup = new Subject();
+    await title(p, "tt1", tracks);
+    let failure: unknown = null;
+    const offer = p.controller.preferAddOnSubtitle([{ url: italian, lang: "it" }], lookup.lease()).catch((e: unknown) => {
+      failure = e;
+    });
+    await flush();
+    // Another source of the same film loads while the first stream's subtitle downloads; the
+    // native side then refuses that add, as it does for a stream replaced meanwhile.
+    await p.controller.loadPlayable(playableDescriptor({ url: "http://h/tt1-other.mp4" }));
+    answers[0].reject("The stream changed while the subtitle was downloaded");
+    await flush();
+    p.engine.plays(1, 100, tracks);
+    await flush();
+    expect(answers).toHaveLength(2);
+    answers[1].resolve(null);
+    await offer;
+    await flush();
+    expect(failure).toBeNull();
+    expect((record("p1")?.seriesChoices ?? []) as { key: string }[]).toContainEqual(expect.objectContaining({ key: "imdb:tt1" }));
   });
 });

@@ -6,6 +6,7 @@ import { deferred } from "../../shared/testing/deferred";
 import { draw, settle } from "../../shared/testing/dom";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { DiscoverScreen } from "../browse/DiscoverScreen";
+import { PROFILE_DEFAULTS, writeProfileRecord } from "../../shared/prefs";
 import { ROUTER_FUTURE } from "../../shared/routing";
 import { restoreSession, setSession } from "../../shared/session";
 import { PlaylistMode } from "./PlaylistMode";
@@ -145,6 +146,23 @@ describe("the playlist mode on the discover screen", () => {
     await act(async () => drawn.container.querySelector<HTMLButtonElement>("button[aria-label='Pin Drama']")!.click());
     await settle();
     expect(Object.keys((prefs.get(KEY) as { byPlaylist: object }).byPlaylist)).toEqual(["9"]);
+    await drawn.unmount();
+  });
+
+  it("asks again once the profile's content settings are written, so a hidden adult category goes", async () => {
+    const { native } = stores();
+    const profile = { id: "a" };
+    nativeFor(native, profile);
+    await select(native, profile, status({ profileId: "a" }));
+    let drawn = await openDiscover("/discover/movie");
+    expect(categoriesShown(drawn)).toEqual(["Action", "Adult XXX"]);
+    await drawn.unmount();
+
+    // Settings › Content hides adult titles: native's filter now leaves the adult category out.
+    native.on("playlists_vod_categories", () => ({ hidden: false, ...catalogueOf.b }));
+    await writeProfileRecord("a", "content", { ...PROFILE_DEFAULTS.content });
+    drawn = await openDiscover("/discover/movie");
+    expect([categoriesShown(drawn), native.callsOf("playlists_vod_categories").length]).toEqual([["Action"], 2]);
     await drawn.unmount();
   });
 

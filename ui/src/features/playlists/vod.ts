@@ -4,7 +4,7 @@
 // default category choice, page and poster bookkeeping, and the home screen's pinned rows.
 
 import { prefsGet, prefsSet } from "../../shared/shell";
-import { prefsKeys } from "../../shared/prefs";
+import { onProfileRecordWritten, prefsKeys } from "../../shared/prefs";
 import { onProfileChange, profileLease } from "../../shared/session";
 import type { Lease } from "../../shared/subject";
 import {
@@ -178,7 +178,8 @@ export function toggleFavoriteItem(favorites: VodFavorites, kind: VodKind, id: s
 
 // What playlists_vod_categories answered for the profile in use: the playlist and the adult
 // filter are the profile's and the account's, so a change of profile, a sign-out or a sign-in
-// empties it, and an answer asked for under another profile is not kept.
+// empties it, and an answer asked for under another profile is not kept. The adult filter is
+// the profile's content record: a write of that record empties it too.
 interface CachedCategories {
   playlistUrl: string;
   categories: VodCategory[];
@@ -186,6 +187,9 @@ interface CachedCategories {
 
 const categoryCache = new Map<VodKind, CachedCategories>();
 onProfileChange(() => categoryCache.clear());
+onProfileRecordWritten((name) => {
+  if (name === "content") categoryCache.clear();
+});
 
 export function cachedCategories(kind: VodKind): CachedCategories | null {
   return categoryCache.get(kind) ?? null;

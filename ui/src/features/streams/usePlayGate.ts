@@ -1,5 +1,6 @@
 // The play gate as a screen sees it: pending until the check answers, rerun on `key` changes;
-// an answer for an older key or attempt is dropped.
+// an answer for an older key or attempt is dropped, and never read for the new one: from the
+// draw the key changes in, the view is pending until the new check answers.
 
 import { useEffect, useState } from "react";
 import { useSubject } from "../../shared/useSubject";
@@ -7,13 +8,16 @@ import { checkPlayGate, type GateAnswer } from "./playGate";
 
 export type GateView = { kind: "pending" } | GateAnswer;
 
+const PENDING: GateView = { kind: "pending" };
+
 export function usePlayGate(key: string, attempt = 0): GateView {
-  const [view, setView] = useState<GateView>({ kind: "pending" });
-  const check = useSubject(`${key}|${attempt}`);
+  const subjectKey = `${key}|${attempt}`;
+  const [answer, setAnswer] = useState<{ key: string; view: GateView } | null>(null);
+  const check = useSubject(subjectKey);
   useEffect(() => {
     const lease = check.lease();
-    setView({ kind: "pending" });
-    void lease.guard(checkPlayGate()).then(setView);
-  }, [check, key, attempt]);
-  return view;
+    setAnswer(null);
+    void lease.guard(checkPlayGate()).then((view) => setAnswer({ key: subjectKey, view }));
+  }, [check, subjectKey]);
+  return answer?.key === subjectKey ? answer.view : PENDING;
 }
