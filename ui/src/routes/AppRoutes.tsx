@@ -1,12 +1,12 @@
 // The route table: which screen shows for a path, and the guards in front of it. Each area's
 // screens load on first use (lazyScreens.tsx). A screen whose route names what it shows is
-// drawn anew for each (keyedRoute.tsx).
+// drawn anew for each, and a browse screen for each profile (keyedRoute.tsx).
 
 import type { ReactElement } from "react";
 import { Navigate, Route, Routes } from "react-router-dom";
 import { AuthFrame } from "../shared/components/AuthFrame";
 import { AccountGuard, ProfileGuard } from "./frames";
-import { keyedByParams } from "./keyedRoute";
+import { keyedByParams, keyedByProfile } from "./keyedRoute";
 import {
   accountScreen,
   browseScreen,
@@ -55,11 +55,11 @@ export function AppRoutes() {
       <Route element={<ProfileGuard />}>
         <Route path="mac-player" element={playerScreen("PlayerWindowScreen")} />
         <Route element={frameScreen("MainLayout")}>
-          <Route index element={browseScreen("HomeScreen")} />
+          <Route index element={keyedByProfile(browseScreen("HomeScreen"))} />
           <Route path="discover" element={<Navigate to="/discover/movie" replace />} />
-          <Route path="discover/:kind" element={browseScreen("DiscoverScreen")} />
+          <Route path="discover/:kind" element={keyedByProfile(browseScreen("DiscoverScreen"))} />
           <Route path="catalog/:rowId" element={keyedByParams(browseScreen("CatalogScreen"))} />
-          <Route path="search" element={browseScreen("SearchScreen")} />
+          <Route path="search" element={keyedByProfile(browseScreen("SearchScreen"))} />
           <Route path="detail/:id" element={keyedByParams(detailScreen("DetailScreen"))} />
           <Route path="sources/:id" element={keyedByParams(detailScreen("SourcesScreen"))} />
           <Route path="live" element={liveScreen("LiveScreen")} />

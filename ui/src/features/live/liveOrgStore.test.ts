@@ -412,7 +412,7 @@ describe("the profile in use", () => {
     expect(store.accountCategories()).toEqual([]);
   });
 
-  it("a change asked for before a switch is kept for its own profile, and pushes nothing to the next one", async () => {
+  it("a change asked for before a switch is kept for its own profile, pushes nothing to the next one, and reaches the account once its profile is back", async () => {
     setSession(session("p1"));
     const store = createLiveOrgStore();
     recordedAccount(view({}));
@@ -430,9 +430,17 @@ describe("the profile in use", () => {
     expect(stores().prefs.get(keyOf("p1"))).toEqual(view({ hiddenCategories: ["Adult", "News"] }));
     expect(stores().prefs.has(keyOf("p2"))).toBe(false);
     expect(stores().native.callsOf("playlists_push_live_org")).toHaveLength(0);
-    // What the first profile still owes the account stays in its copy for its next pull.
-    expect(stores().prefs.get(copyOf("p1"))).toMatchObject({ pending: true, hideCategories: ["c:Adult"] });
+    // What the first profile still owes the account stays in its copy for its next pull,
+    // with the later change's lists.
+    expect(stores().prefs.get(copyOf("p1"))).toMatchObject({ pending: true, view: view({ hiddenCategories: ["Adult", "News"] }) });
     expect(store.currentNote()).toBe("");
+
+    // Back on the first profile: its pull answers both changes and the account gets both.
+    setSession(session("p1"));
+    const back = recordedAccount(view({}));
+    expect(await store.pull()).toEqual(view({ hiddenCategories: ["Adult", "News"] }));
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS * 2);
+    expect(back.record.lists).toEqual(view({ hiddenCategories: ["Adult", "News"] }));
   });
 });
 

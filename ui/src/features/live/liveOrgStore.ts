@@ -243,6 +243,12 @@ export interface LiveOrgStoreOptions {
   onProfileChange?: (fn: () => void) => () => void;
 }
 
+/** The record a change was asked for under, and whether its account side was to go out. */
+interface AskedRecord {
+  copy: AccountCopy;
+  syncing: boolean;
+}
+
 export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgStore {
   const profileOf = options.profileId ?? (() => profileIdOf(currentSession()));
   const leaseOfProfile = options.profileLease ?? profileLease;
@@ -512,9 +518,13 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
    * The account side of a change for `profileId`, made while `lease` held it: it reaches that
    * profile's account record only while the profile is still in use.
    */
-  async function runChange(view: LiveView, profileId: string | null, lease: Lease): Promise<LiveView> {
+  async function runChange(view: LiveView, profileId: string | null, lease: Lease, asked: AskedRecord | null): Promise<LiveView> {
+    if (!lease.live) {
+      if (profileId && asked) await keepInStoredCopy(profileId, asked, view);
+      return view;
+    }
     const copy = currentFor(profileId);
-    if (!lease.live || !profileId || !copy) return view;
+    if (!profileId || !copy) return view;
     if (!enabled) {
       await keepOnDevice(profileId, copy, view);
       return view;
@@ -554,6 +564,17 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
   }
 
   /**
+   * A change whose profile was left before its turn: that profile's record is no longer the
+   * current one, but its stored copy takes the change's view, so the profile's next pull answers
+   * this change rather than the copy's older lists. When the change would have gone to the
+   * account, the copy owes a push, which that pull projects from the view and sends.
+   */
+  async function keepInStoredCopy(profileId: string, asked: AskedRecord, view: LiveView): Promise<void> {
+    const stored = (await readCopy(profileId, asked.copy.playlistUrl)) ?? asked.copy;
+    await storeCopy(profileId, { ...stored, view, pending: stored.pending || asked.syncing });
+  }
+
+  /**
    * A change stands on the device at once, for the profile in use when it was made, whatever
    * account work (a pull, a push) runs ahead of it; its account side follows in turn.
    */
@@ -563,10 +584,12 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     const view = toView(next);
     changesAsked++;
     latestChange = { profileId, view };
+    const record = currentFor(profileId);
+    const asked = record ? { copy: record, syncing: enabled } : null;
     const written = profileId ? writePref(prefsKeys.profile(profileId, "live"), view) : Promise.resolve();
     return enqueue(async () => {
       await written;
-      return runChange(view, profileId, lease);
+      return runChange(view, profileId, lease, asked);
     });
   }
 
