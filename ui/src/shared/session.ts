@@ -95,6 +95,15 @@ export function profileLease(): Lease {
   return profile.lease();
 }
 
+/**
+ * Lapses the work made for the profile in use without naming another yet: a switch calls it
+ * before it empties the leaving profile's caches, so a fetch for that profile landing while they
+ * are emptied writes nothing back into them. The switch's session follows at once.
+ */
+export function leaveProfile(): void {
+  profile.renew(profile.key);
+}
+
 /** Calls `fn` after each change of the profile in use (a switch, a sign-out, a sign-in). */
 export function onProfileChange(fn: () => void): () => void {
   profileListeners.add(fn);

@@ -1,6 +1,7 @@
 // Clean-up when the page changes profile: the previous profile's cache files and cached
 // media-source check go; device-scoped preferences stay.
 
+import { currentSession, leaveProfile, profileIdOf } from "../../shared/session";
 import { clearProfileCache } from "../../shared/shell";
 import { forgetSourceCheck } from "../mediaSources/sourceCheck";
 
@@ -19,6 +20,8 @@ export async function rebindProfile({
   const previous = clean(previousProfileId);
   const next = clean(nextProfileId);
   if (previous === next) return;
+  // Work still on its way for the profile in use writes nothing into the caches emptied here.
+  if (previous && previous === profileIdOf(currentSession())) leaveProfile();
   if (previous) {
     await clearProfileCache(previous).catch(() => {});
     await forgetSourceCheck(previous).catch(() => {});

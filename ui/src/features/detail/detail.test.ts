@@ -5,6 +5,7 @@ import { setSession } from "../../shared/session";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { deferred } from "../../shared/testing/deferred";
 import { resetWatchState } from "../browse/watchState";
+import { rebindProfile } from "../account/rebindProfile";
 import { loadDetail, loadRecommendations, mergeProgress, usableTrailers, type DetailRecord } from "./detailStore";
 import { resumeParams } from "../streams/playbackStart";
 import { episodeProgressOf, minutesLeft, playLabel, playRuntimeOf, resumeTarget } from "./resume";
@@ -175,6 +176,30 @@ describe("loading a title", () => {
     late.resolve({ ...series, title: "For p1", inWatchlist: true, watchlistId: "w1" });
     // The background fetch ends after it has asked the new profile's Home for progress.
     await vi.waitFor(() => expect(native.callsOf("home_fetch").length).toBeGreaterThan(1));
+    for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
+    expect(cache.has("detail.v3.tmdb_tv_1")).toBe(false);
+  });
+
+  it("a fetch for the leaving profile that lands while a switch empties its caches writes nothing back", async () => {
+    setSession({ signedIn: true, sessionKind: "account", profileId: "p1" } as never);
+    cache.set("detail.v3.tmdb_tv_1", JSON.stringify({ ...series, title: "Cached" }));
+    const late = deferred<unknown>();
+    native.on("detail_fetch", () => late.promise);
+    expect((await loadDetail("tmdb:tv:1"))?.title).toBe("Cached");
+    // The profile choice empties the leaving profile's caches before the page learns the next
+    // profile, as native's cache clear answers; the background fetch lands meanwhile.
+    const cleared = deferred<null>();
+    native.on("cache_clear", () => {
+      cache.clear();
+      return cleared.promise;
+    });
+    const rebound = rebindProfile({ previousProfileId: "p1", nextProfileId: "p2" });
+    late.resolve({ ...series, title: "For p1", inWatchlist: true, watchlistId: "w1" });
+    for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
+    cleared.resolve(null);
+    await rebound;
+    native.on("auth_get_status", () => ({ signedIn: true, sessionKind: "account", profileId: "p2" }));
+    setSession({ signedIn: true, sessionKind: "account", profileId: "p2" } as never);
     for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
     expect(cache.has("detail.v3.tmdb_tv_1")).toBe(false);
   });
