@@ -280,6 +280,22 @@ describe("change and push", () => {
     expect(stores().native.callsOf("playlists_push_live_org")).toHaveLength(0);
   });
 
+  it("keeps the note when a later change could not be projected before the earlier one's push went out", async () => {
+    const { a, store } = await synced();
+    await store.change(view({ favoriteCategories: ["News"] }));
+    const project = a.project;
+    a.project = () => {
+      throw "Could not match playlist categories, so the account list was left unchanged.";
+    };
+    await store.change(view({ favoriteCategories: ["News", "Sport"] }));
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    expect(stores().native.callsOf("playlists_push_live_org")).toHaveLength(1);
+    // The account got the first change only: the copy still owes the second.
+    expect(store.currentNote()).toBe(NOTE_NOT_UPDATED);
+    expect(stores().prefs.get(COPY_KEY)).toMatchObject({ pending: true, view: view({ favoriteCategories: ["News", "Sport"] }) });
+    a.project = project;
+  });
+
   it("waits for a running pull before a change", async () => {
     const answer = deferred<unknown>();
     account(() => answer.promise);

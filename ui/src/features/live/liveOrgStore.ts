@@ -379,11 +379,12 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       return;
     }
     if (!lease.live) return;
-    if (current?.copy === copy) {
-      const settled = { ...copy, pending: false };
-      current = { profileId, copy: settled };
-      await storeCopy(profileId, settled);
-    }
+    // A later change kept only on the device (its projection failed) replaced the record
+    // meanwhile: the account still lacks it, so the copy stays owed and the note stays.
+    if (current?.copy !== copy) return;
+    const settled = { ...copy, pending: false };
+    current = { profileId, copy: settled };
+    await storeCopy(profileId, settled);
     setNote("");
   }
 
