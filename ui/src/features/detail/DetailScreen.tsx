@@ -50,9 +50,10 @@ function episodeNumbersOf(season: SeasonRecord | undefined): number[] {
   return (season?.episodes ?? []).map((e) => e.episodeNumber);
 }
 
+/** The season's name and, when its episode count is known (0 included), the count. */
 function seasonLabel(s: SeasonRecord): string {
   const name = s.name?.trim() || `Season ${s.seasonNumber}`;
-  return typeof s.episodeCount === "number" && s.episodeCount > 0 ? `${name} (${s.episodeCount})` : name;
+  return typeof s.episodeCount === "number" ? `${name} (${s.episodeCount})` : name;
 }
 
 function ProgressBar({ percent, minutes }: { percent: number; minutes: number | null }) {

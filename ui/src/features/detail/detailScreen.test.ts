@@ -246,6 +246,15 @@ describe("a series' seasons on the detail screen", () => {
     await drawn.unmount();
   });
 
+  it("the season picker names each season with its episode count when the count is known, 0 included", async () => {
+    const { episodeCount: _unknown, ...uncounted } = season(4, []);
+    stores().native.on("detail_fetch", () => show([season(1, ["Pilot"]), { ...season(3, []), name: "", episodeCount: 0 }, uncounted]));
+    const drawn = await open("/detail/tmdb%3Atv%3A3");
+    const options = [...drawn.container.querySelectorAll("select[aria-label='Season'] option")].map((o) => o.textContent);
+    expect(options).toEqual(["Season 1 (1)", "Season 3 (0)", "Season 4"]);
+    await drawn.unmount();
+  });
+
   it("a failed season's Try again fetches it again", async () => {
     let fails = true;
     stores()

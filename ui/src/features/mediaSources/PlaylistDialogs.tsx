@@ -86,7 +86,8 @@ export function PlaylistDetailsDialog({ row, onClose }: { row: PlaylistRow; onCl
  * The guide timer of one playlist; draw it keyed by the playlist's id. Save waits for the
  * stored hours to be read (24 when they cannot be), so it never sends the default over them;
  * hours typed before the read answers stay, the read does not replace them. Its Save is busy
- * on its own; closing the dialog before the save is sent sends nothing, and a save that
+ * on its own, and the hours field is held with it, so the hours a save names are the ones
+ * the field shows; closing the dialog before the save is sent sends nothing, and a save that
  * answers after the dialog closed only reports its toast.
  */
 export function GuideTimerDialog({ row, requireAccount, onClose }: { row: PlaylistRow; requireAccount: () => Promise<boolean>; onClose: () => void }) {
@@ -145,6 +146,7 @@ export function GuideTimerDialog({ row, requireAccount, onClose }: { row: Playli
           min={0}
           max={168}
           value={text}
+          disabled={busy}
           onChange={(e) => {
             const entry = guideHoursEntry(e.target.value, e.target.validity?.badInput === true);
             typed.current = true;

@@ -222,3 +222,25 @@ describe("the guide timer's hours are the stored value", () => {
     expect(native.callsOf("playlists_set_interval").map((c) => c.args)).toEqual([{ id: 1, intervalHours: sent }]);
   });
 });
+
+describe("the guide timer's save", () => {
+  it("holds the hours field while the save runs and gives it back when the save fails", async () => {
+    const native = playlistsWorld();
+    native.on("playlists_get_interval", () => 12);
+    const saved = deferred<unknown>();
+    native.on("playlists_set_interval", () => saved.promise);
+    await drawScreen(native, PlaylistsScreen);
+    await openFromMenu("Panel A", "Guide timer");
+    await typeInto(field("Hours"), "6");
+    await press("Save");
+    expect(native.callsOf("playlists_set_interval").map((c) => c.args)).toEqual([{ id: 1, intervalHours: 6 }]);
+    expect(field("Hours").disabled).toBe(true);
+    expect(button("Save").disabled).toBe(true);
+
+    saved.reject("Playlist not found");
+    await settle();
+    expect(dialogTitle()).toBe("Guide timer");
+    expect(field("Hours").disabled).toBe(false);
+    expect(field("Hours").value).toBe("6");
+  });
+});

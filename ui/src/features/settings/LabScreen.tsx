@@ -25,6 +25,9 @@ export function LabScreen() {
   const [pingText, setPingText] = useState<string | null>(null);
   const [sampleText, setSampleText] = useState<string | null>(null);
   const [stressText, setStressText] = useState<string | null>(null);
+  // One latency bench at a time: its pings go one after another, and its line is its own.
+  const [benching, setBenching] = useState(false);
+  const benchRunning = useRef(false);
   const videoArea = useRef<HTMLDivElement>(null);
   const screen = useSubject();
   // What the lab plays now: a sample or a stress run; starting another lapses the one before.
@@ -63,11 +66,18 @@ export function LabScreen() {
   };
 
   const pingHundred = async () => {
+    // A press while a bench runs starts nothing, also before the button shows it disabled.
+    if (benchRunning.current) return;
+    benchRunning.current = true;
+    setBenching(true);
     setPingText("Measuring 100 pings…");
     try {
       setPingText(benchLine(await benchmarkPing(100)));
     } catch (e) {
       setPingText(errorText(e));
+    } finally {
+      benchRunning.current = false;
+      setBenching(false);
     }
   };
 
@@ -134,7 +144,7 @@ export function LabScreen() {
           <button type="button" className="btn" onClick={() => void pingOnce()}>
             Ping
           </button>
-          <button type="button" className="btn" onClick={() => void pingHundred()}>
+          <button type="button" className="btn" disabled={benching} onClick={() => void pingHundred()}>
             Ping ×100
           </button>
         </div>

@@ -2,6 +2,7 @@
 import { act, createElement } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setDataMode } from "../../shared/dataMode";
+import { deferred } from "../../shared/testing/deferred";
 import { draw, settle, type Drawn } from "../../shared/testing/dom";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { useNativeStores } from "../../shared/testing/nativeStores";
@@ -212,5 +213,32 @@ describe("the lab's samples", () => {
     await drawn.unmount();
     expect(engineSide.callsOf("player_stop")).toHaveLength(1);
     expect(playerController().getState().url).toBeNull();
+  });
+});
+
+describe("the lab's latency bench", () => {
+  beforeEach(async () => {
+    vi.stubGlobal("__BRIVANTA__", engineSide);
+    drawn = await draw(createElement(LabScreen));
+    engineSide.calls.splice(0);
+  });
+
+  it("runs one bench at a time: a second press while it measures starts nothing", async () => {
+    const first = deferred<unknown>();
+    engineSide.on("ping", () => first.promise);
+    await press("Ping ×100");
+    await press("Ping ×100");
+    const bench = [...drawn.container.querySelectorAll("button")].find((b) => b.textContent === "Ping ×100")!;
+    expect(engineSide.callsOf("ping")).toHaveLength(1);
+    expect(bench.disabled).toBe(true);
+    expect(text()).toContain("Measuring 100 pings…");
+
+    engineSide.on("ping", ({ echo }) => ({ ok: true, serverTsMs: 1, echo }));
+    first.resolve({ ok: true, serverTsMs: 1, echo: "sample-0" });
+    await settle();
+    expect(engineSide.callsOf("ping").map((c) => c.args?.echo)).toEqual(Array.from({ length: 100 }, (_, i) => `sample-${i}`));
+    expect(text()).toContain("Latency bench: avg=");
+    expect(bench.disabled).toBe(false);
+    await drawn.unmount();
   });
 });
