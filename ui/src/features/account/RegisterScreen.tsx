@@ -5,7 +5,8 @@ import { Link, useNavigate } from "react-router-dom";
 import { authApi } from "./authApi";
 import { AuthBackButton } from "./AuthBackButton";
 import { CredentialField } from "./CredentialField";
-import { restoreSession, setSession } from "../../shared/session";
+import { sessionAfterSignIn } from "./signInSession";
+import { setSession } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 
@@ -27,8 +28,8 @@ export function RegisterScreen() {
     }
     setError(null);
     await run(async () => {
-      await authApi.register(email.trim(), password);
-      setSession(await restoreSession());
+      const login = email.trim();
+      setSession(await sessionAfterSignIn(authApi.register(login, password), login));
       setPassword("");
       setConfirm("");
       navigate("/profiles", { replace: true });

@@ -5,6 +5,7 @@ import { Link, useLocation, useNavigate } from "react-router-dom";
 import { authApi } from "./authApi";
 import { AuthBackButton } from "./AuthBackButton";
 import { CredentialField } from "./CredentialField";
+import { sessionAfterSignIn } from "./signInSession";
 import { landingTarget, peekPendingDeepLink, signInLanding, takePendingDeepLink } from "../../shared/routing";
 import { restoreSession, setSession } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
@@ -48,8 +49,8 @@ export function SignInScreen() {
     if (busy || !email || !password) return;
     setError(null);
     await run(async () => {
-      await authApi.signIn(email.trim(), password);
-      setSession(await restoreSession());
+      const login = email.trim();
+      setSession(await sessionAfterSignIn(authApi.signIn(login, password), login));
       setPassword("");
       navigate("/profiles", { replace: true, state: { from } });
     }, setError);
