@@ -1,7 +1,6 @@
 // Audio & Video settings (route "/settings/audio-video"): the profile's audio languages and
 // this device's decoding, downmix, gain and frame-rate matching.
 
-import { errorText } from "../../shared/bridge";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { SettingsBackLink } from "../../shared/components/SettingsBackLink";
 import { readDeviceRecord, readProfileDeviceRecord, writeProfileDeviceRecord, type DeviceAvRecord, type SubtitleRecord } from "../../shared/prefs";
@@ -11,6 +10,7 @@ import { AUDIO_LANGUAGES, SECONDARY_AUDIO_LANGUAGES } from "./settingsChoices";
 import { amplificationShown, decodingOf, languageChoice, migrateAudioLanguage } from "./settingsRules";
 import { saveDeviceAv, saveSubtitleRecord } from "./settingsSaves";
 import { useProfileRead } from "./useProfileRead";
+import { useRecordWrites } from "./useStoredRecord";
 
 const LOAD_FAILED = "Could not load audio and video settings.";
 
@@ -36,29 +36,26 @@ export function AudioVideoSettingsScreen() {
   const av = value?.av ?? null;
   const subtitle = value?.subtitle ?? null;
 
-  const changeProfile = async (members: Partial<SubtitleRecord>) => {
-    setError(null);
-    try {
+  // The profile's and the device's records share the error line; each one's write clears
+  // only its own failure.
+  const profileWritten = useRecordWrites(setError);
+  const deviceWritten = useRecordWrites(setError);
+
+  const changeProfile = (members: Partial<SubtitleRecord>) =>
+    profileWritten(async () => {
       const base = subtitle ?? (await readProfileDeviceRecord(profileId, "subtitle"));
       const next = { ...base, ...members, audioLangMigrated: true };
       update((v) => ({ ...v, subtitle: next }));
       await saveSubtitleRecord(profileId, next);
-    } catch (e) {
-      setError(errorText(e));
-    }
-  };
+    });
 
-  const changeDevice = async (members: Partial<DeviceAvRecord>) => {
-    setError(null);
-    try {
+  const changeDevice = (members: Partial<DeviceAvRecord>) =>
+    deviceWritten(async () => {
       const base = av ?? (await readDeviceRecord("av"));
       const next = { ...base, ...members };
       update((v) => ({ ...v, av: next }));
       await saveDeviceAv(next);
-    } catch (e) {
-      setError(errorText(e));
-    }
-  };
+    });
 
   const audioLang = (value: unknown) => (typeof value === "string" ? value : "");
 

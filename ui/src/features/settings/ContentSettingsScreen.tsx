@@ -16,7 +16,7 @@ import { useProfileId } from "../../shared/useProfile";
 import { discoverGenres } from "../browse/catalog";
 import { SelectField, SettingSwitch } from "./controls";
 import { BROWSE_SORTS } from "./settingsChoices";
-import { safetyOf, toggleBlockedGenre, type GenreKind } from "./settingsRules";
+import { safetyOf, toggleBlockedGenre, TOO_MANY_GENRES, type GenreKind } from "./settingsRules";
 import { useProfileRead } from "./useProfileRead";
 import { useRecordWrites } from "./useStoredRecord";
 
@@ -62,12 +62,14 @@ export function ContentSettingsScreen() {
     const [content, sort, movie, tv] = await Promise.all([readProfileRecord(profileId, "content"), readDeviceRecord("browseSort"), discoverGenres("movie"), discoverGenres("tv")]);
     return { content, sort, movie: movie.genres ?? [], tv: tv.genres ?? [] };
   });
+  // The two records share the error line; each one's write clears only its own failure.
   const contentWritten = useRecordWrites(setError);
   const sortWritten = useRecordWrites(setError);
 
   const storeContent = async (content: ContentRecord) => {
     update((l) => ({ ...l, content }));
-    setError(null);
+    // a change the genre limit allowed ends the notice of one it refused
+    setError((line) => (line === TOO_MANY_GENRES ? null : line));
     await contentWritten(() => writeProfileRecord(profileId, "content", content));
   };
 
@@ -82,7 +84,6 @@ export function ContentSettingsScreen() {
     if (!loaded) return;
     const sort = { ...loaded.sort, sortBy };
     update((l) => ({ ...l, sort }));
-    setError(null);
     await sortWritten(() => writeDeviceRecord("browseSort", sort));
   };
 

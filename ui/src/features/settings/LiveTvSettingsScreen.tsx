@@ -16,6 +16,7 @@ import { change, currentNote, pull, subscribeNote, type LiveView } from "../live
 import { searchChannels, toggleFavoriteChannel, toggleHiddenChannel } from "../live/liveRails";
 import { checkPlayGate } from "../streams/playGate";
 import { SelectField } from "./controls";
+import { useRecordWrites } from "./useStoredRecord";
 
 export const LIVE_SORTS = [
   { value: "source", label: "Playlist order" },
@@ -67,6 +68,10 @@ export function LiveTvSettingsScreen() {
   const [error, setError] = useState<string | null>(null);
   const [note, setNote] = useState(currentNote());
   const [search, setSearch] = useState("");
+  // The view and the sort record share the error line; each one's write clears only its own
+  // failure, never the other's or the load's.
+  const viewWritten = useRecordWrites(setError);
+  const sortWritten = useRecordWrites(setError);
 
   useEffect(() => {
     setNote(currentNote());
@@ -112,16 +117,14 @@ export function LiveTvSettingsScreen() {
     const lease = changes.renew();
     const screenLease = screen.lease();
     showView(next);
-    setError(null);
-    lease.guard(screenLease.guard(change(next))).then(showView, (e: unknown) => setError(errorText(e)));
+    void viewWritten(() => lease.guard(screenLease.guard(change(next))).then(showView));
   };
 
   const storeSort = (member: "categories" | "channels", value: string) => {
     if (!sort) return;
     const next = { ...sort, [member]: sortValue(value) };
     setSort(next);
-    setError(null);
-    writeDeviceRecord("liveSort", next).catch((e: unknown) => setError(errorText(e)));
+    void sortWritten(() => writeDeviceRecord("liveSort", next));
   };
 
   const shown = searchChannels(channels, search);

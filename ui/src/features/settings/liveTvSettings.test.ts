@@ -45,7 +45,7 @@ vi.mock("../live/channelList", () => ({
   }),
 }));
 
-useNativeStores();
+const stores = useNativeStores();
 let drawn: Drawn;
 
 beforeEach(async () => {
@@ -96,6 +96,30 @@ describe("Live TV settings", () => {
     await settle();
     expect([rowButtons("News One")[0], rowButtons("Sport Two")[0]]).toEqual(["Unfavorite", "Unfavorite"]);
     expect(drawn.container.querySelector(".error-line")).toBeNull();
+  });
+
+  it("a failed change stays shown while the sort is written, and a failed sort write while the view changes", async () => {
+    const categories = drawn.container.querySelector("select")!;
+    const chooseCategories = (value: string) =>
+      act(async () => {
+        categories.value = value;
+        categories.dispatchEvent(new Event("change", { bubbles: true }));
+      });
+    await act(async () => button("News One", "Favorite").click());
+    org.changes[0].answer.reject("The account list could not be updated.");
+    await settle();
+    await chooseCategories("az");
+    await settle();
+    expect(stores().prefs.get("settings.device.liveSort.v1")).toMatchObject({ categories: "az" });
+    expect(drawn.container.querySelector(".error-line")?.textContent).toBe("The account list could not be updated.");
+
+    stores().native.on("prefs_set", () => {
+      throw "Could not write prefs file: Permission denied";
+    });
+    await chooseCategories("source");
+    await settle();
+    await act(async () => button("Sport Two", "Hide").click());
+    expect(drawn.container.querySelector(".error-line")?.textContent).toBe("Could not write prefs file: Permission denied");
   });
 
   it("two presses before a redraw each build on the newest view", async () => {

@@ -1,7 +1,8 @@
 // @vitest-environment happy-dom
 // The Playback and Content preferences screens write the whole record on every change; the
 // store answers its writes in the order they were sent, and a later write holds every change
-// made before it.
+// made before it. The screens that keep two records behind one error line clear, on a write of
+// one record, only the failure that record's own writes showed.
 import { act, createElement, type ComponentType } from "react";
 import { MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
@@ -9,6 +10,7 @@ import { ROUTER_FUTURE } from "../../shared/routing";
 import { setSession } from "../../shared/session";
 import { draw, settle, type Drawn } from "../../shared/testing/dom";
 import { holdPrefsWrites, useNativeStores, type HeldWrite } from "../../shared/testing/nativeStores";
+import { AudioVideoSettingsScreen } from "./AudioVideoSettingsScreen";
 import { ContentSettingsScreen } from "./ContentSettingsScreen";
 import { PlaybackSettingsScreen } from "./PlaybackSettingsScreen";
 
@@ -19,6 +21,12 @@ const text = () => drawn!.container.textContent ?? "";
 const switches = () => [...drawn!.container.querySelectorAll<HTMLButtonElement>("[role=switch]")];
 const checkboxes = () => [...drawn!.container.querySelectorAll<HTMLInputElement>("input[type=checkbox]")];
 const click = (el: HTMLElement) => act(async () => el.click());
+const selects = () => [...drawn!.container.querySelectorAll<HTMLSelectElement>("select")];
+const choose = (select: HTMLSelectElement, value: string) =>
+  act(async () => {
+    select.value = value;
+    select.dispatchEvent(new Event("change", { bubbles: true }));
+  });
 
 /** The writes of the screen's record, each answered when the test says. */
 let writes: HeldWrite[];
@@ -55,6 +63,7 @@ beforeEach(() => {
   native.on("discover_genres", () => ({ genres: [{ id: 28, name: "Action" }] }));
   native.on("playlists_list", () => []);
   native.on("thirdparties_list", () => []);
+  native.on("player_apply_device_av", () => null);
   writes = holdPrefsWrites(stores());
   setSession({ signedIn: true, sessionKind: "account", displayName: "Ann", isKidProfile: false, source: "cloud", profileId: "p1", profileName: "p1" });
 });
@@ -91,5 +100,70 @@ describe.each(CASES)("the $name screen's writes", ({ component, key, first, seco
     expect(text()).toContain(FAILURE);
     expect(stores().prefs.get(key)).toEqual(writes[0].value);
     expect(writes[1].value).not.toEqual(writes[0].value);
+  });
+});
+
+interface TwoRecordCase {
+  name: string;
+  component: ComponentType;
+  /** What is stored before the screen opens. */
+  stored: Record<string, unknown>;
+  /** The `n`th change of each record (from 0), a different value each time, and its key. */
+  one: { key: string; change: (n: number) => Promise<void> };
+  other: { key: string; change: (n: number) => Promise<void> };
+}
+
+const TWO_RECORD_CASES: TwoRecordCase[] = [
+  {
+    name: "Content preferences",
+    component: ContentSettingsScreen,
+    stored: {},
+    one: { key: "settings.profile.p1.content.v1", change: () => click(switches()[0]) }, // Safety
+    other: { key: "settings.device.browseSort.v1", change: (n) => choose(selects()[0], n % 2 ? "release_date.desc" : "vote_average.desc") },
+  },
+  {
+    name: "Audio & Video",
+    component: AudioVideoSettingsScreen,
+    stored: { "settings.profileDevice.p1.subtitle.v1": { v: 1, audioLangMigrated: true } },
+    one: { key: "settings.profileDevice.p1.subtitle.v1", change: (n) => choose(selects()[0], n % 2 ? "fr" : "en") }, // preferred audio
+    other: { key: "settings.device.av.v1", change: () => click(switches()[0]) }, // downmix
+  },
+];
+
+describe.each(TWO_RECORD_CASES)("the $name screen's two records", ({ component, stored, one, other }) => {
+  const counts = new Map<string, number>();
+  /** Changes the record and answers its write: a failure with FAILURE, else stored. */
+  async function write(record: TwoRecordCase["one"], outcome: "fails" | "stored" | "held"): Promise<void> {
+    const n = counts.get(record.key) ?? 0;
+    counts.set(record.key, n + 1);
+    await record.change(n);
+    const held = writes[writes.length - 1];
+    expect(held.key).toBe(record.key);
+    if (outcome === "fails") held.answer.reject(FAILURE);
+    if (outcome === "stored") held.answer.resolve(null);
+    await settle();
+  }
+
+  beforeEach(async () => {
+    counts.clear();
+    for (const [key, value] of Object.entries(stored)) stores().prefs.set(key, value);
+    drawn = await draw(createElement(MemoryRouter, { future: ROUTER_FUTURE }, createElement(component)));
+    await settle();
+  });
+
+  it("a failed write of one record stays shown while the other record is written", async () => {
+    await write(one, "fails");
+    expect(text()).toContain(FAILURE);
+    await write(other, "stored");
+    expect(text()).toContain(FAILURE);
+  });
+
+  it("a record's next write takes off its own failure and leaves the other record's, even with the same text", async () => {
+    await write(one, "fails");
+    await write(other, "fails");
+    await write(one, "held");
+    expect(text()).toContain(FAILURE);
+    await write(other, "held");
+    expect(text()).not.toContain(FAILURE);
   });
 });

@@ -9,6 +9,9 @@ import { errorText } from "../../shared/bridge";
 import type { Subject } from "../../shared/subject";
 import { useSubject } from "../../shared/useSubject";
 
+/** Sets or clears a screen's error line; an updater gets the text the line shows now. */
+export type ErrorLineSetter = (text: string | null | ((shown: string | null) => string | null)) => void;
+
 export interface ProfileRead<T> {
   /** The value read for the current key, or null while it loads (or after its read failed). */
   value: T | null;
@@ -17,7 +20,7 @@ export interface ProfileRead<T> {
   /** Replaces the value read for the current key; nothing once the key has changed. */
   update: (next: (value: T) => T) => void;
   /** Sets (or clears) the error of the current key; nothing once the key has changed. */
-  setError: (text: string | null) => void;
+  setError: ErrorLineSetter;
   /** The current key's subject: its lease lapses when the key changes or the screen goes. */
   subject: Subject<string>;
 }
@@ -49,7 +52,10 @@ export function useProfileRead<T>(key: string, read: () => Promise<T>, failureTe
     (next: (value: T) => T) => setHeld((h) => (h.key === key && h.value !== null ? { ...h, value: next(h.value) } : h)),
     [key],
   );
-  const setError = useCallback((text: string | null) => setHeld((h) => (h.key === key ? { ...h, error: text } : h)), [key]);
+  const setError = useCallback<ErrorLineSetter>(
+    (text) => setHeld((h) => (h.key === key ? { ...h, error: typeof text === "function" ? text(h.error) : text } : h)),
+    [key],
+  );
 
   const shown = held.key === key;
   return { value: shown ? held.value : null, error: shown ? held.error : null, update, setError, subject };

@@ -6,24 +6,44 @@
 // nothing on screen. The writes of a record are answered in the order they were sent, and a
 // later one holds every change made before it: an earlier write's failure is no longer shown
 // once a later write of the same record is on its way, whose own answer says what is stored.
+// A screen may keep several records behind one error line: a record's write clears only the
+// failure that record's own writes put on the line, never another record's or the read's.
 
 import { useCallback, useState } from "react";
 import { errorText } from "../../shared/bridge";
 import { Subject } from "../../shared/subject";
-import { useProfileRead } from "./useProfileRead";
+import { useProfileRead, type ErrorLineSetter } from "./useProfileRead";
+
+// What each error line shows from the writes of a record, by the line's setter: whose writes
+// put it there and its text. Every record of a screen writes through the same setter, so the
+// entry names the record whose failure was shown last; a record's next write clears the line
+// only when that record is the one, and only while the line still shows its text (the screen
+// may have put the read's failure or a notice of its own there since).
+const shownByWrites = new WeakMap<ErrorLineSetter, { writes: Subject; text: string }>();
 
 /** Whole writes of one record: `write` runs one and resolves true when it is stored; a
- * failure shows its text through `setError` unless a later write of the record has started. */
-export function useRecordWrites(setError: (text: string | null) => void): (write: () => Promise<void>) => Promise<boolean> {
+ * failure shows its text through `setError` (the line's own setter, the same on every
+ * render) unless a later write of the record has started. A write first takes off the line
+ * the failure this record's writes showed there, and nothing else. */
+export function useRecordWrites(setError: ErrorLineSetter): (write: () => Promise<void>) => Promise<boolean> {
   const [writes] = useState(() => new Subject());
   return useCallback(
     async (write: () => Promise<void>) => {
       const newest = writes.renew();
+      const shown = shownByWrites.get(setError);
+      if (shown?.writes === writes) {
+        shownByWrites.delete(setError);
+        setError((line) => (line === shown.text ? null : line));
+      }
       try {
         await write();
         return true;
       } catch (e) {
-        newest.bind(setError)(errorText(e));
+        const text = errorText(e);
+        newest.bind(() => {
+          shownByWrites.set(setError, { writes, text });
+          setError(text);
+        })();
         return false;
       }
     },
@@ -35,7 +55,8 @@ export interface StoredRecord<T> {
   record: T | null;
   error: string | null;
   setError: (text: string | null) => void;
-  /** Shows the record, clears the error and writes it; resolves true when written. */
+  /** Shows the record and writes it (clearing the failure its last write showed); resolves
+   * true when written. */
   change: (next: T) => Promise<boolean>;
 }
 
@@ -47,10 +68,9 @@ export function useStoredRecord<T>(read: () => Promise<T>, write: (record: T) =>
     async (next: T) => {
       const lease = subject.lease();
       update(() => next);
-      setError(null);
       return written(() => lease.guard(write(next)));
     },
-    [write, subject, update, setError, written],
+    [write, subject, update, written],
   );
 
   return { record: value, error, setError, change };
