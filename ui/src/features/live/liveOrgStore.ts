@@ -255,6 +255,8 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
 
   /** The copy in use, with the profile it belongs to. */
   let current: { profileId: string; copy: AccountCopy } | null = null;
+  /** Whether the current record's view holds a change its account form was not projected from. */
+  let viewUnprojected = false;
   let enabled = false;
   let note = "";
   const subscribers = new Set<(note: string) => void>();
@@ -287,6 +289,7 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
   (options.onProfileChange ?? onProfileChange)(() => {
     cancelPush();
     current = null;
+    viewUnprojected = false;
     enabled = false;
     running = null;
     latestChange = null;
@@ -351,6 +354,7 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
   function makeCurrent(profileId: string, copy: AccountCopy): void {
     current = { profileId, copy };
     enabled = true;
+    viewUnprojected = false;
   }
 
   function schedulePush(lease: Lease): void {
@@ -379,9 +383,9 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       return;
     }
     if (!lease.live) return;
-    // A later change kept only on the device (its projection failed) replaced the record
-    // meanwhile: the account still lacks it, so the copy stays owed and the note stays.
-    if (current?.copy !== copy) return;
+    // The record's view holds a change kept only on the device (its projection failed): the
+    // form just sent lacks it, so the copy stays owed and the note stays.
+    if (current?.copy !== copy || viewUnprojected) return;
     const settled = { ...copy, pending: false };
     current = { profileId, copy: settled };
     await storeCopy(profileId, settled);
@@ -543,11 +547,13 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       await storeCopy(profileId, owed);
       if (!lease.live) return view;
       current = { profileId, copy: owed };
+      viewUnprojected = false;
       schedulePush(lease);
     } catch (e) {
       console.warn("[Brivanta]", "live organisation projection failed", errorText(e));
       if (!lease.live) return view;
       setNote(NOTE_NOT_UPDATED);
+      viewUnprojected = true;
       await keepOnDevice(profileId, copy, view);
     }
     return view;
