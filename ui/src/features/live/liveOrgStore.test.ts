@@ -198,7 +198,8 @@ describe("pull", () => {
       view({ favoriteChannelIds: ["live:1:2"] }),
     );
     await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
-    expect(stores().prefs.get(LIVE_KEY)).toEqual(view({ favoriteChannelIds: ["live:1:2"] }));
+    // Marked as lists no stored copy has yet.
+    expect(stores().prefs.get(LIVE_KEY)).toEqual({ ...view({ favoriteChannelIds: ["live:1:2"] }), unsynced: true });
     expect(stores().native.callsOf("playlists_project_live_org")).toHaveLength(0);
     expect(stores().native.callsOf("playlists_push_live_org")).toHaveLength(0);
     expect(notes).toEqual(note ? [note] : []);
@@ -524,6 +525,52 @@ describe("a change whose account side does not go out", () => {
     a.pull = () => ({ state: "known", playlistUrl: URL, categories: ["c:News"], ...fromAccount });
     expect(await store.pull()).toEqual(fromAccount);
     expect(await store.readView()).toEqual(fromAccount);
+  });
+});
+
+describe("a change made while no account record is in use", () => {
+  const hidden = view({ favoriteCategories: ["Group 01"], hiddenCategories: ["Group 03"] });
+  it.each([
+    ["sync off for the playlist", { state: "unavailable", playlistUrl: URL }],
+    ["the account's lists absent", { state: "absent", playlistUrl: URL }],
+  ])("is answered by a later page whose pull answers the stored copy (%s)", async (_, later) => {
+    // A first page stores the account's lists in the copy.
+    const a = account({ state: "known", playlistUrl: URL, categories: ["c:Group 01"], favoriteCategories: ["Group 01"] });
+    await createLiveOrgStore({ profileId: profile }).pull();
+    // A page that starts with the account out of reach: the change stands on the device alone.
+    a.pull = () => ({ state: "unavailable", playlistUrl: "" });
+    const offline = createLiveOrgStore({ profileId: profile });
+    await offline.pull();
+    await offline.change(hidden);
+    // The next page's pull answers the stored copy: it answers the change, and the copy keeps it.
+    a.pull = () => later;
+    expect(await createLiveOrgStore({ profileId: profile }).pull()).toEqual(hidden);
+    expect(stores().prefs.get(COPY_KEY)).toMatchObject({ view: hidden });
+    expect(stores().prefs.get(LIVE_KEY)).toEqual(hidden);
+    // The account's lists pulled after it replace it.
+    a.pull = () => ({ state: "known", playlistUrl: URL, categories: [], favoriteCategories: [] });
+    expect(await createLiveOrgStore({ profileId: profile }).pull()).toEqual(emptyView());
+  });
+
+  it("is pushed by a later page whose copy still owes a push", async () => {
+    const a = account({ state: "empty", playlistUrl: URL, categories: [] });
+    const first = createLiveOrgStore({ profileId: profile });
+    await first.pull();
+    a.push = () => {
+      throw "Could not update favorites.";
+    };
+    await first.change(view({ favoriteCategories: ["Group 01"] }));
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    a.pull = () => ({ state: "unavailable", playlistUrl: "" });
+    const offline = createLiveOrgStore({ profileId: profile });
+    await offline.pull();
+    await offline.change(hidden);
+    a.pull = () => ({ state: "empty", playlistUrl: URL, categories: [] });
+    a.push = () => null;
+    expect(await createLiveOrgStore({ profileId: profile }).pull()).toEqual(hidden);
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    const pushed = stores().native.callsOf("playlists_push_live_org").at(-1)?.args?.org as { hideCategories: string[] };
+    expect(pushed.hideCategories).toEqual(["c:Group 03"]);
   });
 });
 

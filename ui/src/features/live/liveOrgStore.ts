@@ -243,6 +243,9 @@ export interface LiveOrgStoreOptions {
   onProfileChange?: (fn: () => void) => () => void;
 }
 
+/** Set on the device key while it holds a change no account record or stored copy has. */
+const UNSYNCED_MARK = "unsynced";
+
 /** The record a change was asked for under, and whether its account side was to go out. */
 interface AskedRecord {
   copy: AccountCopy;
@@ -330,6 +333,31 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
   /** The view the device holds: the latest change's, else the one `held` stands for. */
   function deviceView(profileId: string | null, held: LiveView): LiveView {
     return changedView(profileId) ?? held;
+  }
+
+  // A change made while no account record was in use (the pull failed, or named no playlist)
+  // stands on the device key alone. The key then carries UNSYNCED_MARK, so a later pull that
+  // answers a stored copy, on this page or after a restart, takes the device's newer lists
+  // into that copy instead of answering the copy's older ones; the account's own lists, pulled
+  // after it, replace both and take the mark off.
+  async function keepUnsynced(profileId: string, view: LiveView): Promise<void> {
+    await writePref(prefsKeys.profile(profileId, "live"), { ...view, [UNSYNCED_MARK]: true });
+  }
+
+  /** The device's lists when they hold a change the stored copy lacks, else null. */
+  async function unsyncedView(profileId: string): Promise<LiveView | null> {
+    const raw = await readPref(prefsKeys.profile(profileId, "live"));
+    return raw && typeof raw === "object" && (raw as Record<string, unknown>)[UNSYNCED_MARK] === true ? toView(raw) : null;
+  }
+
+  /** The copy with the device's newer lists, when there are any; the mark then comes off. */
+  async function withUnsynced(profileId: string, copy: AccountCopy): Promise<AccountCopy> {
+    const newer = await unsyncedView(profileId);
+    if (!newer) return copy;
+    const taken = { ...copy, view: newer };
+    await storeCopy(profileId, taken);
+    await writePref(prefsKeys.profile(profileId, "live"), newer);
+    return taken;
   }
 
   async function fallbackView(profileId: string | null): Promise<LiveView> {
@@ -422,15 +450,19 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     if (snapshot.state === "unavailable" || !playlistUrl.trim()) {
       enabled = false;
       setNote("");
-      const copy = playlistUrl.trim() ? await readCopy(profileId, playlistUrl) : null;
+      const held = playlistUrl.trim() ? await readCopy(profileId, playlistUrl) : null;
       if (!lease.live) return emptyView();
-      if (!copy) return fallbackView(profileId);
+      if (!held) return fallbackView(profileId);
+      const copy = await withUnsynced(profileId, held);
+      if (!lease.live) return emptyView();
       // The copy is held (sync stays off), so a change made now is kept in it and the next
       // pull answered from it answers that change, not the lists it held before.
       current = { profileId, copy };
       return deviceView(profileId, copy.view);
     }
-    const stored = await readCopy(profileId, playlistUrl);
+    const found = await readCopy(profileId, playlistUrl);
+    if (!lease.live) return emptyView();
+    const stored = found && (found.pending || snapshot.state === "absent") ? await withUnsynced(profileId, found) : found;
     if (!lease.live) return emptyView();
     if (stored?.pending) {
       // The copy's view may be newer than its account form (a later change kept on the
@@ -485,6 +517,9 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     }
     // "known" or "empty": the account's lists become the view.
     const view = toView(snapshot);
+    const unsynced = await unsyncedView(profileId);
+    if (!lease.live) return emptyView();
+    if (unsynced) await writePref(prefsKeys.profile(profileId, "live"), unsynced);
     const copy: AccountCopy = { v: 1, playlistUrl, pending: false, ...accountFormOf(snapshot), view };
     await storeCopy(profileId, copy);
     if (!lease.live) return emptyView();
@@ -526,10 +561,15 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
   async function runChange(view: LiveView, profileId: string | null, lease: Lease, asked: AskedRecord | null): Promise<LiveView> {
     if (!lease.live) {
       if (profileId && asked) await keepInStoredCopy(profileId, asked, view);
+      else if (profileId) await keepUnsynced(profileId, view);
       return view;
     }
     const copy = currentFor(profileId);
-    if (!profileId || !copy) return view;
+    if (!profileId) return view;
+    if (!copy) {
+      await keepUnsynced(profileId, view);
+      return view;
+    }
     if (!enabled) {
       await keepOnDevice(profileId, copy, view);
       return view;
