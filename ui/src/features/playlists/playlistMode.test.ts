@@ -166,6 +166,26 @@ describe("the playlist mode on the discover screen", () => {
     await drawn.unmount();
   });
 
+  it("asks again once another playlist is the saved catalogue, and pins under it", async () => {
+    const { native, prefs } = stores();
+    const profile = { id: "a" };
+    nativeFor(native, profile);
+    await select(native, profile, status({ profileId: "a" }));
+    let drawn = await openDiscover("/discover/movie");
+    expect(categoriesShown(drawn)).toEqual(["Action", "Adult XXX"]);
+    await drawn.unmount();
+
+    // Another playlist's import became the catalogue the native side reads.
+    catalogueOf.a2 = catalogueOf.x;
+    profile.id = "a2";
+    drawn = await openDiscover("/discover/movie");
+    expect(categoriesShown(drawn)).toEqual(["Drama"]);
+    await act(async () => drawn.container.querySelector<HTMLButtonElement>("button[aria-label='Pin Drama']")!.click());
+    await settle();
+    expect(Object.keys((prefs.get(KEY) as { byPlaylist: object }).byPlaylist)).toEqual(["9"]);
+    await drawn.unmount();
+  });
+
   it("keeps no failed categories answer: its stars stay undone, and the next visit asks again", async () => {
     const { native, prefs } = stores();
     const profile = { id: "a" };

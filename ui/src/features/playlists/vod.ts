@@ -36,10 +36,19 @@ function list<T>(value: unknown): T[] {
   return Array.isArray(value) ? (value as T[]) : [];
 }
 
+/**
+ * Whether the kind has a saved on-demand catalogue, and whose. Another playlist than the one
+ * the kept categories came from (a newer import became the catalogue) drops them, so its own
+ * categories are asked for and pins are kept under it.
+ */
 export async function vodAvailable(kind: VodKind): Promise<{ available: boolean; hidden: boolean; playlistUrl: string }> {
   try {
+    const profile = profileLease();
     const a = await playlistsVodAvailable(kind);
-    return { available: a?.available === true, hidden: a?.hidden === true, playlistUrl: text(a?.playlistUrl) };
+    const answer = { available: a?.available === true, hidden: a?.hidden === true, playlistUrl: text(a?.playlistUrl) };
+    const cached = categoryCache.get(kind);
+    if (profile.live && cached && answer.available && cached.playlistUrl !== answer.playlistUrl) categoryCache.delete(kind);
+    return answer;
   } catch {
     return { available: false, hidden: false, playlistUrl: "" };
   }
