@@ -125,17 +125,29 @@ describe("the playlist mode on the discover screen", () => {
   const categoriesShown = (drawn: Awaited<ReturnType<typeof draw>>) =>
     [...drawn.container.querySelectorAll(".playlist-mode .filter:first-child select option")].map((o) => o.textContent).filter((t) => t !== "Pick a category");
 
-  it("asks again for another profile and another account, and pins under the playlist shown", async () => {
-    const { native, prefs } = stores();
+  /** Profile A's first visit to Discover › Movies › Playlist: its categories, adult included. */
+  async function firstVisit() {
+    const { native } = stores();
     const profile = { id: "a" };
     nativeFor(native, profile);
     await select(native, profile, status({ profileId: "a" }));
-    let drawn = await openDiscover("/discover/movie");
+    const drawn = await openDiscover("/discover/movie");
     expect(categoriesShown(drawn)).toEqual(["Action", "Adult XXX"]);
     await drawn.unmount();
+    return { native, profile };
+  }
 
+  /** Pins Drama on the drawn screen: it is stored under the playlist that answered it. */
+  async function pinDramaUnder(drawn: Awaited<ReturnType<typeof draw>>, playlistUrl: string) {
+    await act(async () => drawn.container.querySelector<HTMLButtonElement>("button[aria-label='Pin Drama']")!.click());
+    await settle();
+    expect(Object.keys((stores().prefs.get(KEY) as { byPlaylist: object }).byPlaylist)).toEqual([playlistUrl]);
+  }
+
+  it("asks again for another profile and another account, and pins under the playlist shown", async () => {
+    const { native, profile } = await firstVisit();
     await select(native, profile, status({ profileId: "b" }));
-    drawn = await openDiscover("/discover/movie");
+    let drawn = await openDiscover("/discover/movie");
     expect([categoriesShown(drawn), native.callsOf("playlists_vod_categories").length]).toEqual([["Action"], 2]);
     await drawn.unmount();
 
@@ -143,46 +155,28 @@ describe("the playlist mode on the discover screen", () => {
     await select(native, profile, { ...status({ profileId: "x" }), email: "two@example.com" });
     drawn = await openDiscover("/discover/movie");
     expect(categoriesShown(drawn)).toEqual(["Drama"]);
-    await act(async () => drawn.container.querySelector<HTMLButtonElement>("button[aria-label='Pin Drama']")!.click());
-    await settle();
-    expect(Object.keys((prefs.get(KEY) as { byPlaylist: object }).byPlaylist)).toEqual(["9"]);
+    await pinDramaUnder(drawn, "9");
     await drawn.unmount();
   });
 
   it("asks again once the profile's content settings are written, so a hidden adult category goes", async () => {
-    const { native } = stores();
-    const profile = { id: "a" };
-    nativeFor(native, profile);
-    await select(native, profile, status({ profileId: "a" }));
-    let drawn = await openDiscover("/discover/movie");
-    expect(categoriesShown(drawn)).toEqual(["Action", "Adult XXX"]);
-    await drawn.unmount();
-
+    const { native } = await firstVisit();
     // Settings › Content hides adult titles: native's filter now leaves the adult category out.
     native.on("playlists_vod_categories", () => ({ hidden: false, ...catalogueOf.b }));
     await writeProfileRecord("a", "content", { ...PROFILE_DEFAULTS.content });
-    drawn = await openDiscover("/discover/movie");
+    const drawn = await openDiscover("/discover/movie");
     expect([categoriesShown(drawn), native.callsOf("playlists_vod_categories").length]).toEqual([["Action"], 2]);
     await drawn.unmount();
   });
 
   it("asks again once another playlist is the saved catalogue, and pins under it", async () => {
-    const { native, prefs } = stores();
-    const profile = { id: "a" };
-    nativeFor(native, profile);
-    await select(native, profile, status({ profileId: "a" }));
-    let drawn = await openDiscover("/discover/movie");
-    expect(categoriesShown(drawn)).toEqual(["Action", "Adult XXX"]);
-    await drawn.unmount();
-
+    const { profile } = await firstVisit();
     // Another playlist's import became the catalogue the native side reads.
     catalogueOf.a2 = catalogueOf.x;
     profile.id = "a2";
-    drawn = await openDiscover("/discover/movie");
+    const drawn = await openDiscover("/discover/movie");
     expect(categoriesShown(drawn)).toEqual(["Drama"]);
-    await act(async () => drawn.container.querySelector<HTMLButtonElement>("button[aria-label='Pin Drama']")!.click());
-    await settle();
-    expect(Object.keys((prefs.get(KEY) as { byPlaylist: object }).byPlaylist)).toEqual(["9"]);
+    await pinDramaUnder(drawn, "9");
     await drawn.unmount();
   });
 
