@@ -59,10 +59,10 @@ test("a Refresh answering after the Device Manager was left sends no enrolment",
   await app.fill("Email", EMAIL);
   await app.fill("Password", PASSWORD);
   await app.click("Sign in");
-  await app.waitForText(".error-line", "This device was not added to the account");
-  // The main layout finds this computer not enrolled and opens the Device Manager, whose
-  // enrolment the service does not take: the list stays with its text.
-  await go(app, "/profiles");
+  // The sign-in is stored though the service did not take this computer: on to the profile
+  // choice. The main layout finds this computer not enrolled and opens the Device Manager,
+  // whose enrolment the service does not take: the list stays with its text.
+  await app.waitForUrl("/profiles");
   await app.click("Main");
   await app.waitForUrl("/devices");
   await app.waitForText(".device-manager .error-line", "This device was not added to the account");
@@ -94,7 +94,10 @@ const TABLET = {
 };
 const REFUSED = "Could not register this device (HTTP 403 Forbidden)";
 
-/** Signs in to the account at its device limit and opens the profile: on to the Device Manager. */
+/**
+ * Signs in to the account at its device limit: the sign-in went through although the account
+ * refused this computer, so the profile choice follows, and the profile opens the Device Manager.
+ */
 async function refusedAtDeviceLimit(t, devices = [TV]) {
   const { cloud, app } = await world(t, { deviceLimit: 1 }, { devices });
   await app.waitForUrl("/whos-watching");
@@ -102,8 +105,7 @@ async function refusedAtDeviceLimit(t, devices = [TV]) {
   await app.fill("Email", EMAIL);
   await app.fill("Password", PASSWORD);
   await app.click("Sign in");
-  await app.waitForText(".error-line", REFUSED);
-  await go(app, "/profiles");
+  await app.waitForUrl("/profiles");
   await app.click("Main");
   await app.waitForUrl("/devices");
   // The refusal, and under it the account's devices with "Remove" to free a place.
