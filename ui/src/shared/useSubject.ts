@@ -4,6 +4,7 @@
 // navigates nowhere.
 
 import { useLayoutEffect, useRef } from "react";
+import { useLocation } from "react-router-dom";
 import { Subject } from "./subject";
 
 export function useSubject<K = undefined>(key?: K): Subject<K> {
@@ -14,5 +15,33 @@ export function useSubject<K = undefined>(key?: K): Subject<K> {
     subject.follow(key as K);
     return () => subject.end();
   }, [subject, key]);
+  return subject;
+}
+
+/** The path the window's address names (its hash, as the page's router reads it). */
+function addressPath(): string {
+  return (globalThis.location?.hash?.replace(/^#/, "") || "/").split("?")[0];
+}
+
+/**
+ * A screen's subject that also ends as soon as the window's address leaves the screen's path
+ * (a link, Back, an address set from outside), ahead of the draw that takes the screen away:
+ * an answer landing in between writes nothing and navigates nowhere. The page's own
+ * navigations change the address without those events; the screen then goes as usual.
+ */
+export function useRouteSubject(): Subject {
+  const subject = useSubject();
+  const { pathname } = useLocation();
+  useLayoutEffect(() => {
+    const left = () => {
+      if (addressPath() !== pathname) subject.end();
+    };
+    globalThis.addEventListener?.("hashchange", left);
+    globalThis.addEventListener?.("popstate", left);
+    return () => {
+      globalThis.removeEventListener?.("hashchange", left);
+      globalThis.removeEventListener?.("popstate", left);
+    };
+  }, [subject, pathname]);
   return subject;
 }

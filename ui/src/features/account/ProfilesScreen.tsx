@@ -12,7 +12,7 @@ import { landingTarget, profilesScreenRedirect, takePendingDeepLink } from "../.
 import { currentSession, restoreSession, setSession, toPageSession, type PageSession } from "../../shared/session";
 import { toastSuccess } from "../../shared/toasts";
 import { useBusyAction } from "../../shared/useBusyAction";
-import { useSubject } from "../../shared/useSubject";
+import { useRouteSubject } from "../../shared/useSubject";
 import { useLeaveAccount, useSignOut } from "./useSignOut";
 import { fromState } from "./SignInScreen";
 import { useProfilePin } from "./useProfilePin";
@@ -29,7 +29,7 @@ export function ProfilesScreen() {
   const signOut = useSignOut();
   const [error, setError] = useState<string | null>(null);
 
-  const screen = useSubject();
+  const screen = useRouteSubject();
 
   useEffect(() => {
     const lease = screen.lease();

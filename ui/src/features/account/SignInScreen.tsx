@@ -9,7 +9,7 @@ import { sessionAfterSignIn } from "./signInSession";
 import { landingTarget, peekPendingDeepLink, signInLanding, takePendingDeepLink } from "../../shared/routing";
 import { restoreSession, setSession } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
-import { useSubject } from "../../shared/useSubject";
+import { useRouteSubject } from "../../shared/useSubject";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 
 export function fromState(state: unknown): string | null {
@@ -27,7 +27,7 @@ export function SignInScreen() {
   const { busy, run } = useBusyAction();
   const [error, setError] = useState<string | null>(null);
 
-  const screen = useSubject();
+  const screen = useRouteSubject();
 
   useEffect(() => {
     void screen.lease().guard(restoreSession()).then((session) => {

@@ -11,7 +11,7 @@ import { arrowStep, ProfileMark } from "./ProfileWidgets";
 import { guestScreenRedirect } from "../../shared/routing";
 import { restoreSession, setSession } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
-import { useSubject } from "../../shared/useSubject";
+import { useRouteSubject } from "../../shared/useSubject";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 
 export function WhosWatchingScreen() {
@@ -22,7 +22,7 @@ export function WhosWatchingScreen() {
   const [highlight, setHighlight] = useState(0);
   const cards = useRef<(HTMLButtonElement | null)[]>([]);
 
-  const screen = useSubject();
+  const screen = useRouteSubject();
 
   useEffect(() => {
     const lease = screen.lease();

@@ -13,6 +13,9 @@ import { typeInto } from "../mediaSources/screenTesting";
 import { currentSession } from "../../shared/session";
 import { RegisterScreen } from "./RegisterScreen";
 import { SignInScreen } from "./SignInScreen";
+import { ProfilesScreen } from "./ProfilesScreen";
+import { WhosWatchingScreen } from "./WhosWatchingScreen";
+import { deferred } from "../../shared/testing/deferred";
 
 const stores = useNativeStores();
 
@@ -123,4 +126,38 @@ it("a registration refused while another account is signed in shows the refusal 
   const drawn = await submitRefused(form, signedInAs("bob@example.com"), null);
   expectRefusalShown(drawn, form);
   await drawn.unmount();
+});
+
+describe("an account screen whose opening check answers after the address left it", () => {
+  const withProfile = { ...signedInAs("ann@example.com"), profileId: "p1", profileName: "Ann" };
+  const guest = { ...SIGNED_OUT, sessionKind: "guest", profileId: "g1", profileName: "Guest" };
+  // Each answer would send the screen on: a chosen account profile, or a guest on the profile choice.
+  it.each([
+    ["the sign-in screen", "/login", SignInScreen, withProfile],
+    ["the profile choice", "/profiles", ProfilesScreen, guest],
+    ["the guest profile choice", "/whos-watching", WhosWatchingScreen, withProfile],
+  ] as const)("%s leads nowhere once the address names another screen", async (_, route, screen, answer) => {
+    const native = stores().native;
+    const status = deferred<object>();
+    native.on("auth_get_status", () => status.promise);
+    const drawn = await draw(
+      createElement(
+        MemoryRouter,
+        { initialEntries: [route], future: ROUTER_FUTURE },
+        createElement(Routes, null, createElement(Route, { path: route, element: createElement(screen as ComponentType) }), createElement(Route, { path: "*", element: null })),
+        createElement(Probe),
+      ),
+    );
+    await settle();
+    // The address moves on (a link from outside, Back); the check answers before the next draw.
+    await act(async () => {
+      globalThis.location.hash = "#/settings/playback";
+      globalThis.dispatchEvent(new HashChangeEvent("hashchange"));
+      status.resolve(answer);
+    });
+    await settle();
+    expect(path).toBe(route);
+    await drawn.unmount();
+    globalThis.location.hash = "";
+  });
 });
