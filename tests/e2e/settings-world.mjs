@@ -21,9 +21,11 @@ export async function startSettingsWorld({ name, email, password, env = {} }) {
     await app.waitForReady();
     await app.invokeOk("auth_login", { email, password });
     await app.invokeOk("auth_select_profile", { profileId: "p-main", pin: null });
-    // A WebDriver refresh returns once the new page has loaded.
+    // A WebDriver refresh returns once the new page has loaded; the guest screen it reloads on
+    // then finds the signed-in profile and leads Home, which the journeys start from.
     await app.driver.navigate().refresh();
     await app.waitForReady();
+    await app.waitForUrl(/#\/$/);
   } catch (e) {
     await app?.close();
     await cloud.stop();

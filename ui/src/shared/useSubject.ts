@@ -4,7 +4,7 @@
 // navigates nowhere.
 
 import { useLayoutEffect, useRef } from "react";
-import { useLocation } from "react-router-dom";
+import { useHref, useLocation } from "react-router-dom";
 import { Subject } from "./subject";
 
 export function useSubject<K = undefined>(key?: K): Subject<K> {
@@ -32,16 +32,20 @@ function addressPath(): string {
 export function useRouteSubject(): Subject {
   const subject = useSubject();
   const { pathname } = useLocation();
+  // Under the window's hash router the address is the router's: a screen drawn for a path the
+  // address has already left (its code loaded late) ends at once.
+  const hashRouted = useHref("/").startsWith("#");
   useLayoutEffect(() => {
     const left = () => {
       if (addressPath() !== pathname) subject.end();
     };
+    if (hashRouted) left();
     globalThis.addEventListener?.("hashchange", left);
     globalThis.addEventListener?.("popstate", left);
     return () => {
       globalThis.removeEventListener?.("hashchange", left);
       globalThis.removeEventListener?.("popstate", left);
     };
-  }, [subject, pathname]);
+  }, [subject, pathname, hashRouted]);
   return subject;
 }
