@@ -112,6 +112,17 @@ describe("force update", () => {
   });
 });
 
+/** Panel A's guide timer dialog open, stored at 12 hours, whose save waits for the test. */
+async function timerWithHeldSave() {
+  const native = playlistsWorld();
+  native.on("playlists_get_interval", () => 12);
+  const saved = deferred<unknown>();
+  native.on("playlists_set_interval", () => saved.promise);
+  await drawScreen(native, PlaylistsScreen);
+  await openFromMenu("Panel A", "Guide timer");
+  return { native, saved };
+}
+
 describe("a dialog keeps its playlist", () => {
   it("the details dialog shows only its own playlist's answer", async () => {
     const native = playlistsWorld();
@@ -150,12 +161,7 @@ describe("a dialog keeps its playlist", () => {
   });
 
   it("a timer save that answers after its dialog closed leaves the next row's dialog open and idle", async () => {
-    const native = playlistsWorld();
-    native.on("playlists_get_interval", () => 12);
-    const saved = deferred<unknown>();
-    native.on("playlists_set_interval", () => saved.promise);
-    await drawScreen(native, PlaylistsScreen);
-    await openFromMenu("Panel A", "Guide timer");
+    const { native, saved } = await timerWithHeldSave();
     await press("Save");
     await press("Cancel");
     await openFromMenu("Panel B", "Guide timer");
@@ -225,12 +231,7 @@ describe("the guide timer's hours are the stored value", () => {
 
 describe("the guide timer's save", () => {
   it("holds the hours field while the save runs and gives it back when the save fails", async () => {
-    const native = playlistsWorld();
-    native.on("playlists_get_interval", () => 12);
-    const saved = deferred<unknown>();
-    native.on("playlists_set_interval", () => saved.promise);
-    await drawScreen(native, PlaylistsScreen);
-    await openFromMenu("Panel A", "Guide timer");
+    const { native, saved } = await timerWithHeldSave();
     await typeInto(field("Hours"), "6");
     await press("Save");
     expect(native.callsOf("playlists_set_interval").map((c) => c.args)).toEqual([{ id: 1, intervalHours: 6 }]);
