@@ -1,20 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { AuthStatus } from "./authStatus";
+import { authStatus } from "./testing/authStatus";
 import { FakeBridge } from "./testing/fakeBridge";
 import { currentSession, restoreSession, sessionKindOf, setSession, toPageSession } from "./session";
 
-function status(over: Partial<AuthStatus>): AuthStatus {
-  return {
-    signedIn: false,
-    email: null,
-    displayName: null,
-    profileId: null,
-    profileName: null,
-    language: null,
-    isKidProfile: false,
-    ...over,
-  };
-}
+const status = authStatus;
 
 describe("sessionKindOf", () => {
   it.each([

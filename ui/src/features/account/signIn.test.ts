@@ -8,6 +8,7 @@ import { act, createElement, type ComponentType } from "react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router-dom";
 import { describe, expect, it } from "vitest";
 import { draw, settle, type Drawn } from "../../shared/testing/dom";
+import { authStatus } from "../../shared/testing/authStatus";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { typeInto } from "../mediaSources/screenTesting";
 import { currentSession } from "../../shared/session";
@@ -19,16 +20,7 @@ import { deferred } from "../../shared/testing/deferred";
 
 const stores = useNativeStores();
 
-const SIGNED_OUT = {
-  signedIn: false,
-  sessionKind: "none",
-  email: null,
-  displayName: null,
-  profileId: null,
-  profileName: null,
-  language: null,
-  isKidProfile: false,
-};
+const SIGNED_OUT = authStatus({ sessionKind: "none" });
 
 /** The account session native stores on sign-in, before any profile is chosen. */
 const signedInAs = (email: string) => ({ ...SIGNED_OUT, signedIn: true, sessionKind: "account", email, displayName: "Ann" });
