@@ -8,6 +8,7 @@ import { CredentialField } from "./CredentialField";
 import { sessionAfterSignIn } from "./signInSession";
 import { setSession } from "../../shared/session";
 import { useBusyAction } from "../../shared/useBusyAction";
+import { useRouteSubject } from "../../shared/useSubject";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 
 export function RegisterScreen() {
@@ -18,6 +19,7 @@ export function RegisterScreen() {
   const { busy, run } = useBusyAction();
   const [error, setError] = useState<string | null>(null);
   const incomplete = !email || !password || !confirm;
+  const screen = useRouteSubject();
 
   const submit = async (e: FormEvent) => {
     e.preventDefault();
@@ -27,9 +29,13 @@ export function RegisterScreen() {
       return;
     }
     setError(null);
+    // The session native stored is the page's whatever the user did meanwhile; the way on is
+    // the screen's, taken only while it is still there.
+    const lease = screen.lease();
     await run(async () => {
       const login = email.trim();
       setSession(await sessionAfterSignIn(authApi.register(login, password), login));
+      if (!lease.live) return;
       setPassword("");
       setConfirm("");
       navigate("/profiles", { replace: true });

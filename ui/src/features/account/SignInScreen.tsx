@@ -48,9 +48,13 @@ export function SignInScreen() {
     e.preventDefault();
     if (busy || !email || !password) return;
     setError(null);
+    // The session native stored is the page's whatever the user did meanwhile; the way on is
+    // the screen's, taken only while it is still there.
+    const lease = screen.lease();
     await run(async () => {
       const login = email.trim();
       setSession(await sessionAfterSignIn(authApi.signIn(login, password), login));
+      if (!lease.live) return;
       setPassword("");
       navigate("/profiles", { replace: true, state: { from } });
     }, setError);

@@ -55,15 +55,16 @@ type Form = (typeof FORMS)[number];
 
 /**
  * Draws the form (opened with a detail screen to come back to), native signed in as
- * `before`; its command stores `stored` (when given) as the session, then fails with the refusal.
+ * `before`, and submits it; its command stores `stored` (when given) as the session, then
+ * answers with `answer` (by default it fails with the refusal).
  */
-async function submitRefused(form: Form, before: object, stored: object | null): Promise<Drawn> {
+async function submitRefused(form: Form, before: object, stored: object | null, answer: () => unknown = () => Promise.reject(REFUSED)): Promise<Drawn> {
   const native = stores().native;
   let status = before;
   native.on("auth_get_status", () => status);
   native.on(form.command, () => {
     if (stored) status = stored;
-    throw REFUSED;
+    return answer();
   });
   const drawn = await draw(
     createElement(
@@ -110,6 +111,24 @@ describe.each(FORMS)("the $form form when the account refuses this computer", (f
     const drawn = await submitRefused(form, SIGNED_OUT, null);
     expectRefusalShown(drawn, form);
     await drawn.unmount();
+  });
+});
+
+describe.each(FORMS)("the $form form left while its command runs", (form) => {
+  it("keeps the session native stored and leads nowhere", async () => {
+    const signedIn = deferred<unknown>();
+    const drawn = await submitRefused(form, SIGNED_OUT, signedInAs("ann@example.com"), () => signedIn.promise);
+    // The address moves on (Back, a link from outside); the command answers after it.
+    await act(async () => {
+      globalThis.location.hash = "#/settings";
+      globalThis.dispatchEvent(new HashChangeEvent("hashchange"));
+      signedIn.resolve({ email: "ann@example.com", displayName: "Ann", profiles: [] });
+    });
+    await settle();
+    expect(path).toBe(form.route);
+    expect(currentSession()).toMatchObject({ signedIn: true, email: "ann@example.com" });
+    await drawn.unmount();
+    globalThis.location.hash = "";
   });
 });
 
