@@ -36,8 +36,8 @@ export function AudioVideoSettingsScreen() {
   const av = value?.av ?? null;
   const subtitle = value?.subtitle ?? null;
 
-  // The profile's and the device's records share the error line; each one's write clears
-  // only its own failure.
+  // The profile's and the device's records share the error line; each one's failure stays
+  // until a write of that record is stored.
   const profileWritten = useRecordWrites(setError);
   const deviceWritten = useRecordWrites(setError);
 

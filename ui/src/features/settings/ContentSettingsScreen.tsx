@@ -62,7 +62,8 @@ export function ContentSettingsScreen() {
     const [content, sort, movie, tv] = await Promise.all([readProfileRecord(profileId, "content"), readDeviceRecord("browseSort"), discoverGenres("movie"), discoverGenres("tv")]);
     return { content, sort, movie: movie.genres ?? [], tv: tv.genres ?? [] };
   });
-  // The two records share the error line; each one's write clears only its own failure.
+  // The two records share the error line; each one's failure stays until a write of that
+  // record is stored.
   const contentWritten = useRecordWrites(setError);
   const sortWritten = useRecordWrites(setError);
 

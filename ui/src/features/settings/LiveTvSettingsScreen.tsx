@@ -16,7 +16,7 @@ import { change, currentNote, pull, subscribeNote, type LiveView } from "../live
 import { searchChannels, toggleFavoriteChannel, toggleHiddenChannel } from "../live/liveRails";
 import { checkPlayGate } from "../streams/playGate";
 import { SelectField } from "./controls";
-import { useRecordWrites } from "./useStoredRecord";
+import { forgetHeldFailures, useRecordWrites } from "./useStoredRecord";
 
 export const LIVE_SORTS = [
   { value: "source", label: "Playlist order" },
@@ -68,8 +68,8 @@ export function LiveTvSettingsScreen() {
   const [error, setError] = useState<string | null>(null);
   const [note, setNote] = useState(currentNote());
   const [search, setSearch] = useState("");
-  // The view and the sort record share the error line; each one's write clears only its own
-  // failure, never the other's or the load's.
+  // The view and the sort record share the error line; each one's failure stays until a write
+  // of it is stored, and its stored write never takes off the other's or the load's.
   const viewWritten = useRecordWrites(setError);
   const sortWritten = useRecordWrites(setError);
 
@@ -85,6 +85,7 @@ export function LiveTvSettingsScreen() {
     setSort(null);
     setChannels([]);
     setError(null);
+    forgetHeldFailures(setError);
     viewProfile.current = profileLease();
     (async () => {
       const [pulled, sortRecord] = await lease.guard(Promise.all([pull(), readDeviceRecord("liveSort")]));

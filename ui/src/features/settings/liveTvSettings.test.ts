@@ -122,6 +122,28 @@ describe("Live TV settings", () => {
     expect(drawn.container.querySelector(".error-line")?.textContent).toBe("Could not write prefs file: Permission denied");
   });
 
+  it("a failed change shows again once a failed sort write over it is stored", async () => {
+    const categories = drawn.container.querySelector("select")!;
+    const chooseCategories = (value: string) =>
+      act(async () => {
+        categories.value = value;
+        categories.dispatchEvent(new Event("change", { bubbles: true }));
+      });
+    await act(async () => button("News One", "Favorite").click());
+    org.changes[0].answer.reject("The account list could not be updated.");
+    await settle();
+    stores().native.on("prefs_set", () => {
+      throw "Could not write prefs file: Permission denied";
+    });
+    await chooseCategories("az");
+    await settle();
+    expect(drawn.container.querySelector(".error-line")?.textContent).toBe("Could not write prefs file: Permission denied");
+    stores().native.on("prefs_set", () => null);
+    await chooseCategories("source");
+    await settle();
+    expect(drawn.container.querySelector(".error-line")?.textContent).toBe("The account list could not be updated.");
+  });
+
   it("two presses before a redraw each build on the newest view", async () => {
     await act(async () => {
       button("News One", "Favorite").click();

@@ -1,8 +1,8 @@
 // @vitest-environment happy-dom
 // The Playback and Content preferences screens write the whole record on every change; the
 // store answers its writes in the order they were sent, and a later write holds every change
-// made before it. The screens that keep two records behind one error line clear, on a write of
-// one record, only the failure that record's own writes showed.
+// made before it. The screens that keep two records behind one error line keep each record's
+// failure until a write of that record is stored.
 import { act, createElement, type ComponentType } from "react";
 import { MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
@@ -132,14 +132,14 @@ const TWO_RECORD_CASES: TwoRecordCase[] = [
 
 describe.each(TWO_RECORD_CASES)("the $name screen's two records", ({ component, stored, one, other }) => {
   const counts = new Map<string, number>();
-  /** Changes the record and answers its write: a failure with FAILURE, else stored. */
-  async function write(record: TwoRecordCase["one"], outcome: "fails" | "stored" | "held"): Promise<void> {
+  /** Changes the record and answers its write: a failure with `failure`, else stored. */
+  async function write(record: TwoRecordCase["one"], outcome: "fails" | "stored" | "held", failure = FAILURE): Promise<void> {
     const n = counts.get(record.key) ?? 0;
     counts.set(record.key, n + 1);
     await record.change(n);
     const held = writes[writes.length - 1];
     expect(held.key).toBe(record.key);
-    if (outcome === "fails") held.answer.reject(FAILURE);
+    if (outcome === "fails") held.answer.reject(failure);
     if (outcome === "stored") held.answer.resolve(null);
     await settle();
   }
@@ -158,12 +158,26 @@ describe.each(TWO_RECORD_CASES)("the $name screen's two records", ({ component, 
     expect(text()).toContain(FAILURE);
   });
 
-  it("a record's next write takes off its own failure and leaves the other record's, even with the same text", async () => {
+  it("a record's failure stays while its next write is on its way, and its stored write leaves the other record's", async () => {
     await write(one, "fails");
     await write(other, "fails");
-    await write(one, "held");
+    await write(one, "stored");
     expect(text()).toContain(FAILURE);
     await write(other, "held");
+    expect(text()).toContain(FAILURE);
+    writes[writes.length - 1].answer.resolve(null);
+    await settle();
     expect(text()).not.toContain(FAILURE);
+  });
+
+  it("a record's failure comes back on the line once the failure shown over it is written away", async () => {
+    const NO_SPACE = "cannot write /home/ann/.local/share/com.brivanta.app/prefs/x.json: No space left on device";
+    await write(one, "fails", NO_SPACE);
+    await write(other, "fails");
+    expect(text()).toContain(FAILURE);
+    await write(other, "stored");
+    expect(text()).toContain(NO_SPACE);
+    await write(one, "stored");
+    expect(text()).not.toContain(NO_SPACE);
   });
 });
