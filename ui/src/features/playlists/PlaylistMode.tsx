@@ -3,8 +3,10 @@
 // device. The chosen category lives in the address (the caller writes it).
 
 import { useCallback, useEffect, useId, useMemo, useRef, useState } from "react";
+import { errorText } from "../../shared/bridge";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 import { WindowedGrid } from "../../shared/components/WindowedGrid";
-import { Subject } from "../../shared/subject";
+import { LAPSED, Subject, type Lease } from "../../shared/subject";
 import { useSubject } from "../../shared/useSubject";
 import { VodCard } from "./VodCard";
 import {
@@ -49,6 +51,15 @@ export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) 
   const [categories, setCategories] = useState<VodCategory[] | null>(() => cachedCategories(kind)?.categories ?? null);
   const [playlistUrl, setPlaylistUrl] = useState(() => cachedCategories(kind)?.playlistUrl ?? "");
   const [favorites, setFavorites] = useState<VodFavorites | null>(null);
+  // The favourites as last read or stored, what a refused write puts back on screen, and the
+  // refusal's text.
+  const storedFavorites = useRef<VodFavorites | null>(null);
+  const [favoritesError, setFavoritesError] = useState<string | null>(null);
+  // The kind and playlist shown: a write answering after they changed shows nothing.
+  const favoritesShown = useRef<Lease>(LAPSED);
+  // The newest favourites write: it holds every change made before it, so only its answer
+  // says what is stored.
+  const [favoritesWrites] = useState(() => new Subject());
   const [order, setOrder] = useState<VodOrder>("source");
   const [items, setItems] = useState<VodItem[]>([]);
   const [hasMore, setHasMore] = useState(false);
@@ -69,10 +80,13 @@ export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) 
   useEffect(() => {
     const kindShown = new Subject();
     const lease = kindShown.lease();
+    favoritesShown.current = lease;
     const cached = cachedCategories(kind);
     setCategories(cached?.categories ?? null);
     setPlaylistUrl(cached?.playlistUrl ?? "");
     setFavorites(null);
+    storedFavorites.current = null;
+    setFavoritesError(null);
     (async () => {
       const answer = await lease.guard(categoriesOf(kind));
       setCategories(answer.categories);
@@ -80,6 +94,7 @@ export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) 
       // A store that could not be read shows the defaults, but its stars stay disabled: a
       // change written over the unread entry would lose the playlist's pins and favourites.
       const favs = await lease.guard(readStoredFavorites(answer.playlistUrl));
+      storedFavorites.current = favs;
       setFavorites(favs);
       if (!categoryRef.current) {
         const choice = defaultCategory(answer.categories, pinnedOf(favs ?? defaultFavorites(), kind));
@@ -141,8 +156,23 @@ export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) 
     const next = update(latestFavorites.current);
     latestFavorites.current = next;
     setFavorites(next);
-    // The choice stays on screen even when the store refuses it.
-    writeFavorites(playlistUrl, next).catch(() => undefined);
+    const shown = favoritesShown.current;
+    const newest = favoritesWrites.renew();
+    // A write the store refused (it could not be read, or it keeps no more playlists) puts
+    // back what is stored and says why.
+    // The writes run one after another, so the one stored last is what the store holds.
+    shown.guard(writeFavorites(playlistUrl, next)).then(
+      () => {
+        storedFavorites.current = next;
+        newest.bind(() => setFavoritesError(null))();
+      },
+      newest.bind((e: unknown) => {
+        const stored = storedFavorites.current;
+        latestFavorites.current = stored;
+        setFavorites(stored);
+        setFavoritesError(errorText(e));
+      }),
+    );
   };
 
   const favs = favorites ?? defaultFavorites();
@@ -205,6 +235,7 @@ export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) 
           </select>
         </div>
       </div>
+      {favoritesError && <ErrorLine>{favoritesError}</ErrorLine>}
       {!category ? (
         <p className="muted">Pick a category.</p>
       ) : loading ? (

@@ -77,6 +77,70 @@ describe("the playlist mode's favourites", () => {
   });
 });
 
+describe("the playlist mode's favourites as stored", () => {
+  // The native store keeps the entries of at most 8 playlists and refuses a write that holds more.
+  const REFUSED = "On-demand favourites are kept for at most 8 playlists";
+  const entries = (ids: number[]) => Object.fromEntries(ids.map((id) => [String(id), { v: 1, movieCategories: [`c${id}`] }]));
+
+  async function openPlaylist(native: ReturnType<typeof stores>["native"], prefs: Map<string, unknown>, listed: number[]) {
+    cacheCategories("movie", "9", [{ key: "action", name: "Action", count: 1 }]);
+    native
+      .on("prefs_set", ({ key, value }) => {
+        const byPlaylist = (value as { byPlaylist?: object }).byPlaylist ?? {};
+        if (Object.keys(byPlaylist).length > 8) throw REFUSED;
+        prefs.set(String(key), value);
+        return null;
+      })
+      .on("playlists_list", () => listed.map((id) => ({ id, name: `P${id}`, playlistType: "xc_api", isActive: true, enabledAsMediaSource: id === 9, isPrimaryLiveTv: false, catalogCached: true })))
+      .on("playlists_vod_page", () => ({ items: [{ id: "m1", name: "Heat", category: "action", tmdb: null }], hasMore: false }));
+    const drawn = await draw(
+      createElement(MemoryRouter, null, createElement(PlaylistMode, { kind: "movie", category: "action", onCategory: () => {} })),
+    );
+    await settle();
+    return drawn;
+  }
+
+  it("a pin of a ninth playlist drops the entries of playlists that are gone and is stored", async () => {
+    const { native, prefs } = stores();
+    prefs.set(KEY, { v: 1, byPlaylist: entries([1, 2, 3, 4, 5, 6, 7, 8]) });
+    const drawn = await openPlaylist(native, prefs, [2, 5, 9]);
+    const pin = () => drawn.container.querySelector<HTMLButtonElement>(".vod-pin")!;
+    await act(async () => pin().click());
+    await settle();
+    expect(Object.keys((prefs.get(KEY) as { byPlaylist: object }).byPlaylist).sort()).toEqual(["2", "5", "9"]);
+    expect(prefs.get(KEY)).toMatchObject({ byPlaylist: { "9": { movieCategories: ["action"] }, "2": { movieCategories: ["c2"] } } });
+    expect(pin().getAttribute("aria-pressed")).toBe("true");
+    expect(drawn.container.querySelector(".error-line")).toBeNull();
+    await drawn.unmount();
+  });
+
+  it("a pin or star the store cannot keep goes back and shows native's text", async () => {
+    const { native, prefs } = stores();
+    const before = { v: 1, byPlaylist: entries([1, 2, 3, 4, 5, 6, 7, 8]) };
+    prefs.set(KEY, before);
+    const drawn = await openPlaylist(native, prefs, [1, 2, 3, 4, 5, 6, 7, 8, 9]);
+    const pin = () => drawn.container.querySelector<HTMLButtonElement>(".vod-pin")!;
+    const star = () => drawn.container.querySelector<HTMLButtonElement>("button[aria-label$='Heat']")!;
+    await act(async () => pin().click());
+    await settle();
+    expect(pin().getAttribute("aria-pressed")).toBe("false");
+    expect(drawn.container.querySelector(".error-line")?.textContent).toBe(REFUSED);
+    await act(async () => star().click());
+    await settle();
+    expect([star().getAttribute("aria-pressed"), star().getAttribute("aria-label")]).toEqual(["false", "Favorite Heat"]);
+    expect(prefs.get(KEY)).toEqual(before);
+
+    // Once the other playlists are gone, the same press is stored and the line is empty again.
+    native.on("playlists_list", () => [{ id: 9, name: "P9", playlistType: "xc_api", isActive: true, enabledAsMediaSource: true, isPrimaryLiveTv: false, catalogCached: true }]);
+    await act(async () => star().click());
+    await settle();
+    expect(star().getAttribute("aria-label")).toBe("Unfavorite Heat");
+    expect(drawn.container.querySelector(".error-line")).toBeNull();
+    expect(prefs.get(KEY)).toEqual({ v: 1, byPlaylist: { "9": { v: 1, movieCategories: [], seriesCategories: [], favoriteMovieIds: ["m1"], favoriteSeriesIds: [] } } });
+    await drawn.unmount();
+  });
+});
+
 describe("the playlist mode on the discover screen", () => {
   const ACCOUNT_ONE = { signedIn: true, sessionKind: "account", email: "one@example.com", isKidProfile: false };
   const status = (extra: object) => ({ ...ACCOUNT_ONE, ...extra });

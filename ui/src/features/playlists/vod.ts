@@ -8,6 +8,7 @@ import { onProfileRecordWritten, prefsKeys } from "../../shared/prefs";
 import { onProfileChange, profileLease } from "../../shared/session";
 import type { Lease } from "../../shared/subject";
 import {
+  playlistsList,
   playlistsVodAvailable,
   playlistsVodBrowse,
   playlistsVodCategories,
@@ -126,10 +127,19 @@ export function favoritesOf(stored: unknown, playlistUrl: string): VodFavorites 
   return { ...defaultFavorites(), ...(JSON.parse(JSON.stringify(entry)) as Partial<VodFavorites>), v: 1 };
 }
 
-/** The stored record with one playlist's entry replaced and the others kept. */
-export function withFavorites(stored: unknown, playlistUrl: string, favorites: VodFavorites): { v: 1; byPlaylist: Record<string, unknown> } {
-  const byPlaylist = isObject(stored) && isObject(stored.byPlaylist) ? { ...stored.byPlaylist } : {};
-  byPlaylist[playlistUrl.trim()] = { ...favorites, v: 1 };
+/** The stored record with one playlist's entry replaced and the others kept: those of the
+ * playlists in `existing` when it is known, every one when it is not. */
+export function withFavorites(
+  stored: unknown,
+  playlistUrl: string,
+  favorites: VodFavorites,
+  existing: ReadonlySet<string> | null = null,
+): { v: 1; byPlaylist: Record<string, unknown> } {
+  const url = playlistUrl.trim();
+  const kept = isObject(stored) && isObject(stored.byPlaylist) ? stored.byPlaylist : {};
+  const byPlaylist: Record<string, unknown> = {};
+  for (const [name, entry] of Object.entries(kept)) if (!existing || existing.has(name)) byPlaylist[name] = entry;
+  byPlaylist[url] = { ...favorites, v: 1 };
   return { v: 1, byPlaylist };
 }
 
@@ -149,13 +159,34 @@ export async function readFavorites(playlistUrl: string): Promise<VodFavorites> 
   return (await readStoredFavorites(playlistUrl)) ?? defaultFavorites();
 }
 
+/** The ids (as the favourites store names them) of the playlists the user has, or null when
+ * they cannot be listed. */
+async function existingPlaylists(): Promise<Set<string> | null> {
+  try {
+    return new Set((await playlistsList()).map((row) => String(row.id)));
+  } catch {
+    return null;
+  }
+}
+
+// Favourites writes run one after another: each reads the stored record and writes it whole,
+// so two at once could put an older entry over a newer one.
+let favoritesWrites: Promise<unknown> = Promise.resolve();
+
 /** An empty URL is never written. The stored record is read first so that the other
  * playlists' entries are kept; when it cannot be read nothing is written (the write fails),
- * since writing then would drop them. */
-export async function writeFavorites(playlistUrl: string, favorites: VodFavorites): Promise<void> {
-  if (!playlistUrl.trim()) return;
-  const stored = await prefsGet(prefsKeys.devicePlaylistVod);
-  await prefsSet(prefsKeys.devicePlaylistVod, withFavorites(stored, playlistUrl, favorites));
+ * since writing then would drop them. Entries of playlists the user no longer has are left
+ * out (when the list can be read), since the store keeps only a few playlists' entries; a
+ * record it still cannot keep whole is refused with native's text, and that failure is the
+ * answer. */
+export function writeFavorites(playlistUrl: string, favorites: VodFavorites): Promise<void> {
+  if (!playlistUrl.trim()) return Promise.resolve();
+  const run = favoritesWrites.then(async () => {
+    const [stored, existing] = await Promise.all([prefsGet(prefsKeys.devicePlaylistVod), existingPlaylists()]);
+    await prefsSet(prefsKeys.devicePlaylistVod, withFavorites(stored, playlistUrl, favorites, existing));
+  });
+  favoritesWrites = run.catch(() => undefined);
+  return run;
 }
 
 /** A present entry is removed; an absent one is put at the front. */
