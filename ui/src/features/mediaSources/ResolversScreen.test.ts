@@ -61,3 +61,20 @@ describe("a resolver's switch is the row's state", () => {
     expect(lines()).toEqual(["Resolver not found"]);
   });
 });
+
+describe("a failed resolver list", () => {
+  it("leaves the provider choices for Add resolver", async () => {
+    const { native } = stores();
+    native.on("resolvers_list", () => {
+      throw "HTTP 503 Service Unavailable: upstream down";
+    });
+    native.on("resolvers_providers", () => PROVIDERS);
+    native.on("thirdparties_list", () => []);
+    await drawScreen(native, ResolversScreen);
+    expect(lines()).toEqual(["HTTP 503 Service Unavailable: upstream down"]);
+    await press("Add resolver");
+    const choices = [...document.querySelectorAll("select option")].map((o) => o.textContent);
+    expect(choices).toEqual(["Real-Debrid", "TorBox"]);
+    expect(document.querySelector<HTMLSelectElement>("select")!.value).toBe("realdebrid");
+  });
+});

@@ -29,18 +29,14 @@ interface ResolverForm {
   addToCloud: boolean;
 }
 
+type Provider = { id: string; label: string };
+
 interface Loaded {
   rows: ResolverRow[];
-  providers: { id: string; label: string }[];
   orion: AddonRow | null;
 }
 
-const EMPTY: Loaded = { rows: [], providers: [], orion: null };
-
-async function fetchAll(): Promise<Loaded> {
-  const [rows, providers, addons] = await Promise.all([resolversList(), resolversProviders(), thirdpartiesList()]);
-  return { rows, providers, orion: orionRowOf(addons) };
-}
+const EMPTY: Loaded = { rows: [], orion: null };
 
 function keyPlaceholder(form: ResolverForm): string {
   if (form.id !== null) return "•••• unchanged";
@@ -53,6 +49,15 @@ function withActive(lists: Loaded, id: number, active: boolean): Loaded {
 }
 
 export function ResolversScreen() {
+  // The provider choices are kept from the last answer that gave them: a failed resolver or
+  // add-on list empties the rows, yet "Add resolver" still offers every provider.
+  const [providers, setProviders] = useState<Provider[]>([]);
+  const fetchAll = async (): Promise<Loaded> => {
+    const asked = resolversProviders();
+    asked.then(setProviders, () => undefined);
+    const [rows, , addons] = await Promise.all([resolversList(), asked, thirdpartiesList()]);
+    return { rows, orion: orionRowOf(addons) };
+  };
   const { load, reload, update } = useListLoad(fetchAll, EMPTY);
   const { busy, change, error, success, clearSuccess, gateDialog } = useChange(load);
   const [form, setForm] = useState<ResolverForm | null>(null);
@@ -72,7 +77,7 @@ export function ResolversScreen() {
       { clear: false },
     );
 
-  const openNew = () => open({ id: null, name: data.providers[0]?.id ?? "torbox", credential: "", active: true, addToCloud: true });
+  const openNew = () => open({ id: null, name: providers[0]?.id ?? "torbox", credential: "", active: true, addToCloud: true });
   const openEdit = (row: ResolverRow) => open({ id: row.id, name: row.name, credential: "", active: row.isActive, addToCloud: row.addToCloud !== false });
 
   const validate = (f: ResolverForm) =>
@@ -149,7 +154,7 @@ export function ResolversScreen() {
       { confirm: "Remove Orion from this account?" },
     );
 
-  const providerChoices = data.providers.length ? data.providers : form ? [{ id: form.name, label: form.name }] : [];
+  const providerChoices = providers.length ? providers : form ? [{ id: form.name, label: form.name }] : [];
 
   return (
     <MediaSourcesFrame
