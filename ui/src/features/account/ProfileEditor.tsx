@@ -69,7 +69,9 @@ export function ProfileEditor({ target, avatars, profileCount, busy, notice, onS
     setError(await onDelete(protectedEdit ? deletePin : null));
   };
 
+  // Nothing closes while a save or the delete runs: its answer belongs to this dialog.
   const close = () => {
+    if (busy) return;
     if (confirming) {
       setConfirming(false);
       setError(null);
@@ -101,7 +103,7 @@ export function ProfileEditor({ target, avatars, profileCount, busy, notice, onS
             >
               Delete
             </button>
-            <button type="button" className="btn" onClick={close}>
+            <button type="button" className="btn" disabled={busy} onClick={close}>
               Cancel
             </button>
           </div>

@@ -70,3 +70,32 @@ describe("profile management while the user moves on", () => {
     expect(path).toBe("/");
   });
 });
+
+describe("the delete confirmation while the delete runs", () => {
+  const buttonNamed = (name: string) => [...document.querySelectorAll<HTMLButtonElement>("button")].find((b) => b.textContent?.trim() === name)!;
+  const press = async (name: string) => {
+    await act(async () => buttonNamed(name).click());
+    await settle();
+  };
+
+  it("Cancel and Escape wait, and the delete's refusal shows in the confirmation", async () => {
+    const native = accountWithTwoProfiles();
+    const deletion = deferred<unknown>();
+    native.on("auth_delete_profile", () => deletion.promise);
+    const drawn = await open("/settings/profiles");
+    await press("Manage");
+    await act(async () => drawn.container.querySelector<HTMLButtonElement>('button[data-profile-id="p2"]')!.click());
+    await settle();
+    await press("Delete profile");
+    await press("Delete");
+    expect(native.callsOf("auth_delete_profile")).toHaveLength(1);
+    await act(async () => buttonNamed("Cancel").click());
+    await act(async () => document.activeElement?.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+    await settle();
+    expect(document.body.textContent).toContain("Delete Two?");
+    await act(async () => deletion.reject("Profile not found"));
+    await settle();
+    expect(document.body.textContent).toContain("Delete Two?");
+    expect(document.querySelector(".modal .error-line")?.textContent).toBe("Profile not found");
+  });
+});
