@@ -1,5 +1,6 @@
 // A modal dialog drawn over the page: the page behind is inert and cannot scroll, Tab and
-// Shift+Tab stay inside, Escape and a press on the backdrop ask to close.
+// Shift+Tab stay inside, Escape and a press on the backdrop ask to close. With dialogs over
+// dialogs, the keys belong to the one opened last (the top one): one Escape closes it only.
 
 import { useEffect, useRef, type ReactNode } from "react";
 import { createPortal } from "react-dom";
@@ -21,6 +22,9 @@ function uncoverPage(): void {
   document.getElementById("root")?.removeAttribute("inert");
   document.body.style.overflow = savedOverflow;
 }
+
+// The open dialogs, the one opened last at the end.
+const openDialogs: object[] = [];
 
 /** Whether a modal dialog is drawn over the page; the page's own shortcuts rest meanwhile. */
 export function modalOpen(): boolean {
@@ -61,9 +65,11 @@ export function Modal({ label, onClose, locked = false, focusSignal, className, 
   }, [focusSignal]);
 
   useEffect(() => {
+    const self = {};
+    openDialogs.push(self);
     const onKey = (e: KeyboardEvent) => {
       const card = cardRef.current;
-      if (!card) return;
+      if (!card || openDialogs[openDialogs.length - 1] !== self) return;
       if (e.key === "Escape") {
         e.preventDefault();
         if (!lockedRef.current) closeRef.current();
@@ -81,7 +87,10 @@ export function Modal({ label, onClose, locked = false, focusSignal, className, 
       items[next].focus();
     };
     document.addEventListener("keydown", onKey, true);
-    return () => document.removeEventListener("keydown", onKey, true);
+    return () => {
+      document.removeEventListener("keydown", onKey, true);
+      openDialogs.splice(openDialogs.indexOf(self), 1);
+    };
   }, []);
 
   return createPortal(
