@@ -1,7 +1,7 @@
 // Tracker connections (route "/media-sources/metadata"): connects this profile to Trakt or
 // Simkl by a code entered on the tracker's page, and turns connections on, off or away.
 
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { openUrl } from "../../shared/bridge";
 import { BrandIcon } from "../../shared/components/Brand";
 import { ErrorLine } from "../../shared/components/ErrorLine";
@@ -49,6 +49,8 @@ export function MetadataScreen() {
   // The rows come from the newest answer: a list read again after a failure is dropped once an
   // action or a poll answered a later list, and everything is dropped once the screen is gone.
   const lists = useSubject();
+  // Stops the polling of the pending sign-in; resolves once no poll is out.
+  const stopPolling = useRef<(() => Promise<void>) | null>(null);
 
   const showRows = (list: MetadataConnection[]) => {
     lists.renew();
@@ -63,9 +65,17 @@ export function MetadataScreen() {
   };
 
   useEffect(() => {
-    lists
-      .lease()
-      .guard(loadLists(hasAccountSession, () => Promise.all([metadatasList(), metadataConnectPending()]), NOTHING_YET, trackerErrorText))
+    const lease = lists.lease();
+    // A sign-in started earlier is picked up again even when the list cannot be read.
+    const fetchBoth = async (): Promise<typeof NOTHING_YET> => {
+      const [list, pending] = await Promise.allSettled([metadatasList(), metadataConnectPending()]);
+      if (pending.status === "fulfilled") lease.bind(() => setLogin(pending.value))();
+      if (list.status === "rejected") throw list.reason;
+      if (pending.status === "rejected") throw pending.reason;
+      return [list.value, pending.value];
+    };
+    lease
+      .guard(loadLists(hasAccountSession, fetchBoth, NOTHING_YET, trackerErrorText))
       .then((load) => {
         if (load.status === "ready") {
           setRows(load.data[0]);
@@ -88,7 +98,12 @@ export function MetadataScreen() {
       if (o.error) fail(o.error);
       else if (o.success) succeed(o.success);
     };
-    return pollSignIn(login, metadataConnectPoll, report);
+    const stop = pollSignIn(login, metadataConnectPoll, report);
+    stopPolling.current = stop;
+    return () => {
+      if (stopPolling.current === stop) stopPolling.current = null;
+      void stop();
+    };
   }, [login]);
 
   const connect = (id: TrackerProviderId, label: string) =>
@@ -99,11 +114,16 @@ export function MetadataScreen() {
       { confirm: switchQuestion(rows, id, label) },
     );
 
+  // A poll still out when the sign-in is cancelled may have saved the connection: once it has
+  // answered, the list is read again so that the connection shows.
   const cancel = () =>
     void change(
       async () => {
         await metadataConnectCancel();
+        const polled = stopPolling.current?.() ?? Promise.resolve();
         setLogin(null);
+        await polled;
+        relist();
       },
       { gate: false, clear: false },
     );

@@ -88,33 +88,41 @@ export const realTimer: PollTimer = {
 
 /**
  * Polls a pending sign-in until an answer ends it or `stop` is called. A tick while a poll is
- * still out is skipped; nothing is reported after the stop.
+ * still out is skipped; nothing is reported after the stop, whose promise resolves once no poll
+ * is out any more.
  */
 export function pollSignIn(
   login: DeviceLogin,
   poll: () => Promise<ConnectPoll>,
   report: (outcome: PollOutcome) => void,
   timer: PollTimer = realTimer,
-): () => void {
-  let inFlight = false;
+): () => Promise<void> {
+  let inFlight: Promise<unknown> | null = null;
   let stopped = false;
+  // Stops the polling; resolves once a poll still in flight has answered (its answer is not
+  // reported), so what it may have saved can be read afterwards.
   const stop = () => {
     stopped = true;
     cancel();
+    return (inFlight ?? Promise.resolve()).then(
+      () => undefined,
+      () => undefined,
+    );
   };
   const tick = async () => {
     if (inFlight || stopped) return;
-    inFlight = true;
     let outcome: PollOutcome;
+    const asked = (async () => poll())();
+    inFlight = asked;
     try {
-      outcome = pollOutcome(await poll());
+      outcome = pollOutcome(await asked);
     } catch (e) {
       outcome = pollFailure(e);
     } finally {
-      inFlight = false;
+      inFlight = null;
     }
     if (stopped) return;
-    if (outcome.ends) stop();
+    if (outcome.ends) void stop();
     report(outcome);
   };
   const cancel = timer.every(pollPeriodMs(login), () => void tick());
