@@ -245,3 +245,36 @@ describe("the guide timer's save", () => {
     expect(field("Hours").value).toBe("6");
   });
 });
+
+describe("the row menu and the guide timer's account check", () => {
+  const escape = () => act(async () => document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+
+  it("a Refresh pressed from the keyboard closes an open menu, whose row is drawn anew", async () => {
+    const native = playlistsWorld();
+    await drawScreen(native, PlaylistsScreen);
+    await menuEntry("Panel A", "Playlist details");
+    expect(document.querySelectorAll("[role=menuitem]").length).toBeGreaterThan(0);
+    const refresh = [...document.querySelectorAll<HTMLButtonElement>("button")].find((b) => b.textContent === "Refresh")!;
+    await act(async () => refresh.click());
+    await settle();
+    expect(native.callsOf("playlists_list")).toHaveLength(2);
+    expect(document.querySelectorAll("[role=menuitem]")).toHaveLength(0);
+  });
+
+  it.each([
+    ["Escape", async () => escape()],
+    ["the details of another row", async () => openFromMenu("Panel B", "Playlist details")],
+  ])("the timer's dialog does not open when %s came during its account check", async (_name, meanwhile) => {
+    const native = playlistsWorld();
+    native.on("playlists_get_interval", () => 12);
+    native.on("playlists_info", () => new Promise(() => {}));
+    await drawScreen(native, PlaylistsScreen);
+    const gate = deferred<unknown>();
+    native.on("auth_get_status", () => gate.promise);
+    await openFromMenu("Panel A", "Guide timer");
+    await meanwhile();
+    gate.resolve(ACCOUNT_STATUS);
+    await settle();
+    expect(document.body.textContent).not.toContain("Hours between automatic EPG refresh");
+  });
+});

@@ -2,6 +2,7 @@
 // gives them their roles, updates them, shows a panel's details and sets the guide timer.
 
 import { useCallback, useEffect, useRef, useState } from "react";
+import { useSubject } from "../../shared/useSubject";
 import { errorText } from "../../shared/bridge";
 import { toastError, toastSuccess } from "../../shared/toasts";
 import { playlistsDelete, playlistsList, type PlaylistRow } from "../playlists/playlists";
@@ -77,24 +78,34 @@ export function PlaylistsScreen() {
   const [details, setDetails] = useState<PlaylistRow | null>(null);
   const [timer, setTimer] = useState<PlaylistRow | null>(null);
 
+  // The newest dialog asked for: a guide timer waiting on its account check opens only while
+  // nothing else (Escape, another dialog, a change from a menu) came after its press.
+  const dialogs = useSubject();
+
   const shown = rowsOf(load);
   const loading = load.status === "loading";
+
+  // A list drawn anew (a Refresh, a change's list) draws new rows: an open menu belonged to a
+  // row of the list before, so it closes.
+  useEffect(() => setMenu(null), [load]);
   /** Shows the list a role change answered. */
   const showRows = (rows: PlaylistRow[]) => update(() => rows);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== "Escape") return;
+      dialogs.renew();
       setMenu(null);
       setDetails(null);
       setTimer(null);
     };
     document.addEventListener("keydown", onKey);
     return () => document.removeEventListener("keydown", onKey);
-  }, []);
+  }, [dialogs]);
 
   /** A change from the row menu: the menu closes; a failure also raises a toast. */
   const menuChange = (work: () => Promise<void>, confirm: string | null = null) => {
+    dialogs.renew();
     setMenu(null);
     void change(
       async () => {
@@ -152,13 +163,15 @@ export function PlaylistsScreen() {
   };
 
   const showDetails = (row: PlaylistRow) => {
+    dialogs.renew();
     setMenu(null);
     setDetails(row);
   };
 
   const openTimer = async (row: PlaylistRow) => {
+    const asked = dialogs.renew();
     setMenu(null);
-    if (await requireAccount()) setTimer(row);
+    if ((await requireAccount()) && asked.live) setTimer(row);
   };
 
   const remove = (row: PlaylistRow) =>
