@@ -14,12 +14,12 @@ function TwoDialogs() {
     "div",
     null,
     outer &&
-      createElement(
-        Modal,
-        { label: "Outer", onClose: () => setOuter(false) },
-        createElement("button", { type: "button", onClick: () => setInner(true) }, "Open inner"),
-      ),
-    inner && createElement(Modal, { label: "Inner", onClose: () => setInner(false) }, createElement("button", { type: "button" }, "Inner button")),
+      createElement(Modal, {
+        label: "Outer",
+        onClose: () => setOuter(false),
+        children: createElement("button", { type: "button", onClick: () => setInner(true) }, "Open inner"),
+      }),
+    inner && createElement(Modal, { label: "Inner", onClose: () => setInner(false), children: createElement("button", { type: "button" }, "Inner button") }),
   );
 }
 
