@@ -158,9 +158,9 @@ export function PlaylistMode({ kind, category, onCategory }: PlaylistModeProps) 
     setFavorites(next);
     const shown = favoritesShown.current;
     const newest = favoritesWrites.renew();
-    // A write the store refused (it could not be read, or it keeps no more playlists) puts
-    // back what is stored and says why.
-    // The writes run one after another, so the one stored last is what the store holds.
+    // The writes run one after another, so the one stored last is what the store holds. The
+    // newest write refused (the store could not be read, or keeps no more playlists) puts that
+    // back on screen and says why.
     shown.guard(writeFavorites(playlistUrl, next)).then(
       () => {
         storedFavorites.current = next;
