@@ -19,6 +19,7 @@ namespace {
 constexpr std::string_view kProfilePrefix = "settings.profile.";
 constexpr std::string_view kProfileDevicePrefix = "settings.profileDevice.";
 constexpr std::string_view kNotObject = "Prefs value must be a JSON object";
+constexpr std::string_view kTooManyPlaylistLayouts = "On-demand favourites are kept for at most 8 playlists";
 
 struct DeviceKey {
     std::string_view key;
@@ -253,12 +254,22 @@ bool is_playlist_name(std::string_view name) {
     });
 }
 
-json playlist_layouts(const json* v) {
+constexpr size_t kMaxPlaylistLayouts = 8;
+
+// The playlist entries of a record: at most 8, those whose names sort first. A write (strict)
+// that brings more is refused, since the store would keep an entry the writer did not mean to
+// give up or drop the one it is writing; the writer drops the entries of playlists that are
+// gone before it writes.
+Result<json> playlist_layouts(const json* v, bool strict) {
     json out = json::object();
     if (!v || !v->is_object()) return out;
     // `json` objects iterate in byte-wise ascending order of their member names.
-    for (auto it = v->begin(); it != v->end() && out.size() < 8; ++it) {
+    for (auto it = v->begin(); it != v->end(); ++it) {
         if (!is_playlist_name(it.key()) || !it->is_object()) continue;
+        if (out.size() == kMaxPlaylistLayouts) {
+            if (strict) return fail(std::string(kTooManyPlaylistLayouts));
+            break;
+        }
         json entry = json::object();
         for (const char* list : {"movieCategories", "seriesCategories", "favoriteMovieIds", "favoriteSeriesIds"}) {
             const json* m = member(*it, list);
@@ -323,7 +334,11 @@ Status apply_rules(PrefsKind kind, json& r, bool strict) {
             set_choice(r, "channels", {"az"}, "source");
             set_text_or_remove(r, "lastChannelId", 1, 160);
             break;
-        case PrefsKind::PlaylistVod: r["byPlaylist"] = playlist_layouts(member(r, "byPlaylist")); break;
+        case PrefsKind::PlaylistVod: {
+            BRV_TRY(json layouts, playlist_layouts(member(r, "byPlaylist"), strict));
+            r["byPlaylist"] = std::move(layouts);
+            break;
+        }
         case PrefsKind::PlaylistLive:
         case PrefsKind::LiveRecent: break;
     }

@@ -47,7 +47,9 @@ Status validate_prefs_profile_id(std::string_view id);
 std::string key_file_name(std::string_view key);
 
 // A well-formed record of `kind` from any value; fails with "Prefs value must be a JSON
-// object", or in strict mode "At most 3 blocked genres".
+// object", or in strict mode "At most 3 blocked genres" and "On-demand favourites are kept
+// for at most 8 playlists" (more than 8 valid playlist entries; read leniently, the 8 whose
+// names sort first are kept).
 Result<json> normalize_prefs_value(PrefsKind kind, const json& value, bool strict);
 
 // The list rule: trimmed, non-empty, distinct strings cut to 160 characters, at most `limit`.

@@ -221,6 +221,31 @@ TEST(PrefsValues, StrictModeRefusesMoreThanThreeGenres) {
     EXPECT_TRUE(normalize_prefs_value(K::Content, three, true).ok());
 }
 
+TEST(PrefsValues, StrictModeRefusesPlaylistEntriesTheStoreCannotKeep) {
+    // Names that are no playlist name, or values that are no object, do not count.
+    auto record_of = [](int playlists) {
+        json v = json::object();
+        v["byPlaylist"]["a.b"] = json::object();
+        v["byPlaylist"]["a0"] = json::array();
+        for (int i = 1; i <= playlists; ++i) v["byPlaylist"][std::to_string(i)]["favoriteMovieIds"] = json::array({"m"});
+        return v;
+    };
+    auto eight = normalize_prefs_value(K::PlaylistVod, record_of(8), true);
+    ASSERT_TRUE(eight.ok()) << eight.error();
+    EXPECT_EQ(eight->at("byPlaylist").size(), 8u);
+    // A ninth playlist: "9" sorts last and would not be kept, "10" sorts second and would put
+    // out "8"; either way the write is refused rather than stored without a word.
+    EXPECT_EQ(normalize_prefs_value(K::PlaylistVod, record_of(9), true).error(),
+              "On-demand favourites are kept for at most 8 playlists");
+    EXPECT_EQ(normalize_prefs_value(K::PlaylistVod, record_of(10), true).error(),
+              "On-demand favourites are kept for at most 8 playlists");
+    auto read = normalize_prefs_value(K::PlaylistVod, record_of(10), false);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->at("byPlaylist").size(), 8u);
+    EXPECT_TRUE(read->at("byPlaylist").contains("10"));
+    EXPECT_FALSE(read->at("byPlaylist").contains("9"));
+}
+
 TEST(PrefsValues, DeviceKindRules) {
     std::string routes = R"({"audioDelays":[)";
     for (int i = 0; i < 25; ++i) routes += (i ? ",{\"route\":\"r" : "{\"route\":\"r") + std::to_string(i) + "\",\"seconds\":1}";
