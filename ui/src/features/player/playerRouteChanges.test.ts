@@ -405,3 +405,21 @@ describe("two Play / Pause presses close together", () => {
     expect(playerController().getState().paused).toBe(true);
   });
 });
+
+describe("a format candidate that ends before its first frame", () => {
+  it("fails over to the next candidate, whose first frame does not move the series on", async () => {
+    const alt = "http://media/show/e1-alt.mkv";
+    await open(player(`url=${E1_URL}&candidates=${JSON.stringify([alt])}&type=series&title=Show&itemId=tmdb:tv:77&tmdb=77&imdb=tt77&season=1&episode=1`));
+    // The first candidate ends at once (the engine keeps it open), then the watchdog gives it up.
+    await act(async () => engine.report("ended", { position: 0, duration: 0 }));
+    await act(async () => engine.startFailed());
+    await settle();
+    expect(engine.loads()).toEqual([E1_URL, alt]);
+    await plays(0.6, 2500);
+    await plays(3, 2500);
+    await settle();
+    expect(heading()).toBe("Show · S1 E1");
+    expect(engine.loads()).toEqual([E1_URL, alt]);
+    expect(playerController().getState()).toMatchObject({ url: alt, ended: false });
+  });
+});
