@@ -423,3 +423,20 @@ describe("a format candidate that ends before its first frame", () => {
     expect(playerController().getState()).toMatchObject({ url: alt, ended: false });
   });
 });
+
+describe("Return from the now-playing bar", () => {
+  it("to a stream whose picture showed draws no wait plate and keeps the picture shown", async () => {
+    await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie&backdrop=http://img/film-wide.jpg`));
+    await plays(60, 600);
+    await settle();
+    await go("/");
+    native.calls.splice(0);
+    await press("Return");
+    await settle();
+    expect(drawn?.container.querySelector("[data-screen='player']")).not.toBeNull();
+    expect(drawn?.container.querySelector(".player-plate")).toBeNull();
+    expect(commands()).not.toContain("player_surface_hide");
+    expect(native.callsOf("player_surface_set_bounds").at(-1)?.args?.visible).toBe(true);
+    expect(commands()).not.toContain("player_load");
+  });
+});

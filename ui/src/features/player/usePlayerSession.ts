@@ -17,6 +17,8 @@ import { hideSurfaceForLoad, sendBounds } from "./useVideoSurface";
 export type PlateState = "on" | "leaving" | "off";
 
 const PENDING_HOLD_MS = 2500;
+/** The longest the wait plate takes to fade once the first frame came. */
+const PLATE_FADE_MS = 1200;
 
 export function usePlayerSession(
   params: PlayerParams,
@@ -33,8 +35,11 @@ export function usePlayerSession(
   const navigate = useNavigate();
   const [search] = useSearchParams();
   const live = params.kind === "LIVE" || state.isLive;
-  // How far the plate's fade has come for this title; it shows only while it is wanted.
-  const [fade, setFade] = useState<PlateState>("on");
+  // How far the plate's fade has come for this title; it shows only while it is wanted. A
+  // screen that carries on a stream whose picture already showed (a return) has nothing to
+  // wait for: its plate starts off, so the picture is never hidden behind it.
+  const pictureShown = () => carriesOn && state.timeToFirstFrameMs !== null;
+  const [fade, setFade] = useState<PlateState>(() => (pictureShown() ? "off" : "on"));
   const [pictures, setPictures] = useState(0);
   const [detailLogo, setDetailLogo] = useState<string | null>(null);
   const [next, setNext] = useState<EpisodeRef | null>(null);
@@ -63,7 +68,7 @@ export function usePlayerSession(
 
   // A new title, season or episode starts over.
   useEffect(() => {
-    setFade("on");
+    setFade(pictureShown() ? "off" : "on");
     setNext(null);
     reporter.current = new ProgressReporter(title);
     resumeDone.current = carriesOn;
@@ -99,11 +104,16 @@ export function usePlayerSession(
   plateShows.current = plate !== "off";
   useEffect(() => {
     if (!firstFrame || fade !== "on") return;
-    if (!plateWanted) return setFade("off");
-    setFade("leaving");
-    const t = setTimeout(() => setFade("off"), 1200);
-    return () => clearTimeout(t);
+    setFade(plateWanted ? "leaving" : "off");
   }, [plateWanted, firstFrame, fade]);
+  // The fade ends with its transition or 1200 ms after it began, whichever comes first: a
+  // transition that never runs (the plate drawn and faded before its style applied) still ends.
+  // The timer is the fade's own, so no other change clears it.
+  useEffect(() => {
+    if (fade !== "leaving") return;
+    const t = setTimeout(() => setFade((p) => (p === "leaving" ? "off" : p)), PLATE_FADE_MS);
+    return () => clearTimeout(t);
+  }, [fade]);
 
   // Each first frame counts: the screen shows the picture again once it can be seen.
   useEffect(() => {
