@@ -13,7 +13,7 @@ import { deferred, type Deferred } from "../../shared/testing/deferred";
 import { draw, settle, type Drawn } from "../../shared/testing/dom";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { MemoryStorage } from "../../shared/testing/memoryStorage";
-import { holdDebridResolves, M1_LINK, READY_AND_MAGNETS } from "../streams/streamFixtures";
+import { holdDebridResolves, M1_LINK, READY_AND_MAGNETS, streamItem } from "../streams/streamFixtures";
 import { playerController } from "./controller";
 import { fakeEngine } from "./fakeEngine";
 import { NowPlayingBar } from "./NowPlayingBar";
@@ -438,5 +438,37 @@ describe("Return from the now-playing bar", () => {
     expect(commands()).not.toContain("player_surface_hide");
     expect(native.callsOf("player_surface_set_bounds").at(-1)?.args?.visible).toBe(true);
     expect(commands()).not.toContain("player_load");
+  });
+});
+
+describe("the source switch list of an episode", () => {
+  const E1_ALT = "http://media/show/e1-ALT.mkv";
+  const episodeRoute = (n: number, url: string) => player(`url=${url}&type=series&title=Show&itemId=tmdb:tv:77&tmdb=77&imdb=tt77&season=1&episode=${n}`);
+  const switchList = () => drawn?.container.querySelector(".player-switch") ?? null;
+
+  it("goes with its episode at once; the next one's failed fetch shows its failure, and no entry of the first plays or is remembered there", async () => {
+    const e2Sources = deferred<unknown>();
+    native.on("sources_resolve", ({ request }) => {
+      if ((request as { episode: number }).episode !== 1) return e2Sources.promise;
+      const items = [streamItem("e1-alt", { playUrl: E1_ALT, playable: true, provider: "Hub" })];
+      return { groups: [{ kind: "ADDON", label: "Hub", items, error: null }], message: null };
+    });
+    await open(episodeRoute(1, E1_URL));
+    await plays(5, 2500);
+    await settle();
+    expect(switchList()?.textContent).toContain("Hub");
+
+    await go(episodeRoute(2, E2_URL));
+    expect(heading()).toBe("Show · S1 E2");
+    expect(switchList()).toBeNull();
+    await act(async () => e2Sources.reject("HTTP 503 Service Unavailable: add-on down"));
+    await settle();
+    expect(switchList()?.textContent).toContain("HTTP 503 Service Unavailable: add-on down");
+    expect(switchList()?.querySelectorAll("button")).toHaveLength(0);
+
+    await plays(5, 100);
+    await settle();
+    expect(engine.loads()).toEqual([E1_URL, E2_URL]);
+    expect(puts().map((p) => [p.episode, p.url])).toEqual([[1, E1_URL], [2, E2_URL]]);
   });
 });
