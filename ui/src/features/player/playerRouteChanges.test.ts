@@ -229,6 +229,26 @@ describe("relative seeks while the engine knows no duration", () => {
     expect(posts()).toEqual([]);
   });
 
+  it.each<[string, (bar: HTMLInputElement) => void]>([
+    ["a release", (bar) => bar.dispatchEvent(new Event("pointerup", { bubbles: true }))],
+    ["an arrow key", (bar) => bar.dispatchEvent(new KeyboardEvent("keyup", { key: "ArrowLeft", bubbles: true }))],
+    ["End", (bar) => bar.dispatchEvent(new KeyboardEvent("keyup", { key: "End", bubbles: true }))],
+  ])("%s on the bar does not move the stream to its 0–1 s span", async (_, commit) => {
+    await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie`));
+    await plays(500, null);
+    await settle();
+    native.calls.splice(0);
+    const bar = drawn!.container.querySelector<HTMLInputElement>(".player-scrub")!;
+    await act(async () => {
+      bar.value = "1";
+      bar.dispatchEvent(new Event("input", { bubbles: true }));
+      commit(bar);
+    });
+    await settle();
+    expect(seeks()).toEqual([]);
+    expect(drawn?.container.querySelector(".player-time")?.textContent).toBe("8:20 / 0:00");
+  });
+
   it("a committed seek on the bar posts pause at its target", async () => {
     await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie`));
     await plays(500, 1000);

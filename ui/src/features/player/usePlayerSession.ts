@@ -195,8 +195,13 @@ export function usePlayerSession(
     },
     toggled: (wasPaused: boolean) => reporter.current?.toggled(wasPaused, controller.getState()),
     stopped: () => reporter.current?.stopped(controller.getState()),
-    /** Drags only move the pending target. */
-    scrub: (target: number) => setPending({ target, at: Date.now() }),
+    /**
+     * Drags only move the pending target. While the duration is unknown the bar spans 0..1 s
+     * and names no place in the stream: it neither moves the target nor, below, seeks.
+     */
+    scrub: (target: number) => {
+      if (controller.getState().duration > 0) setPending({ target, at: Date.now() });
+    },
     /**
      * A relative seek (the arrow keys, −10 / +10): from the position, kept within the duration
      * only once it is known; it posts no progress.
@@ -205,6 +210,7 @@ export function usePlayerSession(
     /** A release or key on the bar commits; the same target again within 100 ms is ignored. */
     commit: async (raw: number) => {
       const duration = controller.getState().duration;
+      if (duration <= 0) return;
       const target = Math.min(Math.max(0, raw), Math.max(duration, 1));
       const now = Date.now();
       const last = lastCommit.current;
