@@ -1,7 +1,8 @@
 // The player screen on the paths after the first, in the real window against the loopback
 // cloud, an add-on server and real mpv: a title left paused under the now-playing bar does not
-// leak into the next title's player, and an early auto-play with no artwork at all shows its
-// picture in the video surface.
+// leak into the next title's player, an early auto-play with no artwork at all shows its
+// picture in the video surface, and "Return" to a title whose route carries artwork shows its
+// picture with no wait plate left over it.
 
 import assert from "node:assert/strict";
 import { join } from "node:path";
@@ -90,4 +91,29 @@ test("an early auto-play of a title with no poster, backdrop or logo shows its p
   assert.deepEqual(surface.box.slice(2), area.slice(2), `the surface ${surface.box} does not match the video area ${area}`);
   await app.screenshot("player-paths-bare-early");
   await run("import", ["-window", "root", "-crop", "1280x800+0+0", join(ARTIFACTS_DIR, "player-paths-bare-early-with-video.png")]);
+});
+
+test("Return from the now-playing bar to a title with artwork: the plate is gone and the picture shown", async (t) => {
+  const { fixture, app } = await world(t, "plpaths-return");
+
+  await openRoute(app, playerPath({ url: fixture.url, title: "Wide Film", tmdb: "404", type: "movie", backdrop: `${fixture.url.replace("clip.mkv", "wide.jpg")}` }));
+  await app.waitForText(".player-title", "Wide Film", 20_000);
+  await waitForSeconds(app, 2);
+  for (let round = 1; round <= 3; round++) {
+    await openRoute(app, "/");
+    await app.waitForText(".now-playing .btn--primary", "Play", 20_000);
+    await app.click("Return");
+    await app.waitForUrl(/#\/player\?.*resume=/);
+    let seen = null;
+    await app.driver.wait(async () => {
+      const plate = await app.driver.executeScript('return !!document.querySelector(".player-plate")');
+      const surface = await surfaceGeometry(app);
+      seen = { plate, surface };
+      return !plate && surface?.visible && surface.mapped && surface.box[2] > 100 && surface.box[3] > 100;
+    }, 1500).catch(() => {
+      throw new Error(`1.5 s after Return ${round} the plate or a hidden surface stays: ${JSON.stringify(seen)}`);
+    });
+    await app.screenshot(`player-paths-return-${round}`);
+  }
+  await run("import", ["-window", "root", "-crop", "1280x800+0+0", join(ARTIFACTS_DIR, "player-paths-return-with-video.png")]);
 });

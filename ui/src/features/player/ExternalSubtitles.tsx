@@ -32,22 +32,36 @@ export function ExternalSubtitles({ params }: { params: PlayerParams }) {
     setItems(null);
     setAdding(false);
     setNote("Looking up account subtitle add-ons…");
+    // The controller may hold the stream for this list; when no list can come (no subtitle
+    // add-on, a failed lookup) an empty one ends that hold as an empty answer would.
+    const offer = (list: SubtitleItem[]) => lease.guard(playerController().preferAddOnSubtitle(list, lease));
+    const noList = () => void offer([]).catch(() => undefined);
     (async () => {
-      const answer = await lease.guard(subtitlesResolve({
-        type: params.series ? "tv" : "movie",
-        tmdb: params.tmdb,
-        imdb: params.imdb,
-        title: null,
-        year: null,
-        season: params.season,
-        episode: params.episode,
-      }));
+      let answer: Awaited<ReturnType<typeof subtitlesResolve>>;
+      try {
+        answer = await lease.guard(subtitlesResolve({
+          type: params.series ? "tv" : "movie",
+          tmdb: params.tmdb,
+          imdb: params.imdb,
+          title: null,
+          year: null,
+          season: params.season,
+          episode: params.episode,
+        }));
+      } catch (e) {
+        setNote(errorText(e));
+        noList();
+        return;
+      }
       if (answer.noPackages) {
         setNote(answer.message || NO_SUBTITLE_ADDON);
+        noList();
         return;
       }
       let list = (answer.groups ?? []).flatMap((g) => g.items ?? []);
-      const prefs = (await lease.guard(readProfileDeviceRecord(profileIdOf(currentSession()), "subtitle"))) as Record<string, unknown>;
+      // A record that cannot be read leaves the defaults: every entry is offered.
+      const record = readProfileDeviceRecord(profileIdOf(currentSession()), "subtitle").catch(() => ({}));
+      const prefs = (await lease.guard(record)) as Record<string, unknown>;
       if (prefs.loadOnlyPreferred === true) {
         const key = titleKeyOf(params.imdb, params.tmdb, params.series ? "series" : "movie");
         const choices = Array.isArray(prefs.seriesChoices) ? (prefs.seriesChoices as { key: string; lang: string | null }[]) : [];
@@ -58,7 +72,7 @@ export function ExternalSubtitles({ params }: { params: PlayerParams }) {
       setNote(list.length === 0 ? answer.message || "No external subtitles found." : null);
       // The controller keeps the list while this lookup's episode is on screen and adds the
       // preferred entry once the stream has opened; a failed add shows its text.
-      await lease.guard(playerController().preferAddOnSubtitle(list, lease));
+      await offer(list);
     })().catch(lease.bind((e: unknown) => setNote(errorText(e))));
   }, [episode, params.imdb, params.tmdb, params.series, params.season, params.episode]);
 

@@ -37,8 +37,18 @@ export function switchPath(params: PlayerParams, item: SourceItem, resumePct: nu
   });
 }
 
+/** A fetched switch list, or its failure, with the title, season and episode it is for. */
+interface Listing {
+  key: string;
+  items: SourceItem[];
+  error: string | null;
+}
+
 /**
- * The switch list. A choice belongs to the route it was made on and is the newest: a debrid link
+ * The switch list. It belongs to the title, season and episode on screen: on a change the
+ * list, its failure and a debrid failure go at once, so no entry of another episode is shown,
+ * played under this one's heading or remembered as its last link; a failed fetch shows its
+ * text. A choice belongs to the route it was made on and is the newest: a debrid link
  * that lands after Back, Home, Next or an episode's end, or after another source was chosen, is
  * dropped, so it never brings the player back nor replaces another episode's route. One debrid
  * resolution runs at a time on a route; the torrent buttons wait while it runs and are free
@@ -48,9 +58,10 @@ export function SourceSwitcher({ params, earlyItems }: { params: PlayerParams; e
   const navigate = useNavigate();
   const route = useLocation().key;
   const choice = useSubject(route);
-  const listing = useSubject(`${params.itemId}|${params.season}|${params.episode}`);
-  const [fetched, setFetched] = useState<SourceItem[]>([]);
-  const [error, setError] = useState<string | null>(null);
+  const listingKey = `${params.itemId}|${params.season}|${params.episode}`;
+  const listing = useSubject(listingKey);
+  const [fetched, setFetched] = useState<Listing | null>(null);
+  const [failure, setFailure] = useState<{ route: string; text: string } | null>(null);
   // The debrid resolution is about the choice: it ends, busy included, with the route it was
   // made on or when another source is chosen.
   const resolution = useBusyAction(choice);
@@ -60,24 +71,30 @@ export function SourceSwitcher({ params, earlyItems }: { params: PlayerParams; e
     if (usesEarly || !params.itemId) return;
     const lease = listing.lease();
     lease.guard(fetchSources(params.itemId, null, params.season, params.episode)).then(
-      (f) => setFetched(f.items.filter((i) => i.playable && i.url)),
-      () => undefined,
+      (f) => setFetched({ key: listingKey, items: f.items.filter((i) => i.playable && i.url), error: null }),
+      (e: unknown) => setFetched({ key: listingKey, items: [], error: errorText(e) }),
     );
-  }, [listing, usesEarly, params.itemId, params.season, params.episode]);
+    // the key names the item, season and episode
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [listing, usesEarly, listingKey]);
 
-  const items = earlyItems ?? fetched;
-  if (items.length === 0) return null;
+  // Only the list fetched for what is on screen counts; until its answer there is none.
+  const own = !usesEarly && params.itemId && fetched?.key === listingKey ? fetched : null;
+  const items = earlyItems ?? own?.items ?? [];
+  const fetchError = own?.error ?? null;
+  const error = failure?.route === route ? failure.text : null;
+  if (items.length === 0 && !fetchError && !error) return null;
 
   const choose = async (item: SourceItem) => {
     if (!item.url && resolution.run.running()) return;
     choice.renew(route);
-    setError(null);
+    setFailure(null);
     let chosen = item;
     if (!item.url) {
       try {
         chosen = await resolution.run(() => resolveThroughDebrid(item));
       } catch (e) {
-        setError(errorText(e));
+        setFailure({ route, text: errorText(e) });
         return;
       }
     }
@@ -89,6 +106,7 @@ export function SourceSwitcher({ params, earlyItems }: { params: PlayerParams; e
   return (
     <section className="player-switch">
       <h2>Switch source</h2>
+      {fetchError && <ErrorLine>{fetchError}</ErrorLine>}
       {error && <ErrorLine>{error}</ErrorLine>}
       <div className="sources-list">
         {items.map((item) => (

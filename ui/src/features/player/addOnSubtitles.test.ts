@@ -14,7 +14,7 @@ import { draw, settle, type Drawn } from "../../shared/testing/dom";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { playerController } from "./controller";
 import { fakeEngine, SUBTITLE_REFUSED, track } from "./fakeEngine";
-import { ExternalSubtitles } from "./ExternalSubtitles";
+import { ExternalSubtitles, NO_SUBTITLE_ADDON } from "./ExternalSubtitles";
 import { PlayerScreen } from "./PlayerScreen";
 import { readPlayerParams } from "./playerRoute";
 import { preparePlayerPage } from "./screenTesting";
@@ -139,6 +139,23 @@ describe("a preferred add-on subtitle", () => {
     expect(storedChoices()).toEqual([]);
     expect(native.callsOf("player_set_subtitle_track").map((c) => c.args?.id)).toEqual([2]);
     expect(drawn?.container.textContent).toContain(SUBTITLE_REFUSED);
+  });
+});
+
+describe("a stream held for add-on subtitles when no list can come", () => {
+  it.each<[string, () => void, string]>([
+    ["the account has no subtitle add-on", () => subtitles.resolve({ groups: [], noPackages: true, message: null }), NO_SUBTITLE_ADDON],
+    ["the lookup fails", () => subtitles.reject("HTTP 502 Bad Gateway: subtitle add-on down"), "HTTP 502 Bad Gateway: subtitle add-on down"],
+  ])("shows the secondary language when %s", async (_, answer, note) => {
+    await open("url=http://media/four.mkv&title=Four&tmdb=4&imdb=tt4&type=movie");
+    // No embedded English: the stream waits for the add-on subtitles.
+    await opens([track(1, "audio", "eng", { selected: true }), track(2, "subtitle", "fre")]);
+    expect(native.callsOf("player_set_subtitle_track")).toEqual([]);
+    await act(async () => answer());
+    await settle();
+    expect(drawn?.container.textContent).toContain(note);
+    expect(native.callsOf("player_set_subtitle_track").map((c) => c.args?.id)).toEqual([2]);
+    expect(adds()).toEqual([]);
   });
 });
 

@@ -271,9 +271,11 @@ export class PlayerController {
     const run = f.run;
     this.prefs.newStream();
     this.addOnApplied = false;
+    // Each candidate starts not ended: an end an earlier one reported is no end of this one.
     this.set({
       url,
       error: null,
+      ended: false,
       buffering: true,
       paused: true,
       position: 0,

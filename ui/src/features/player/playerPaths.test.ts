@@ -137,6 +137,26 @@ describe("the video surface", () => {
   };
   const passes = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
 
+  it("a plate whose fade runs no transition ends 1200 ms after the first frame, and the picture shows", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"] });
+    drawn = await draw(
+      createElement(
+        MemoryRouter,
+        { initialEntries: [player(`url=${B_URL}&title=B&tmdb=20&type=movie&backdrop=http://img/wide.jpg`)] },
+        createElement(Routes, null, createElement(Route, { path: "/player", element: createElement(PlayerScreen) })),
+      ),
+    );
+    await passes(100);
+    await plays(0.5, 600);
+    await passes(100);
+    expect(drawn.container.querySelector(".player-plate--leaving")).not.toBeNull();
+    // No transitionend comes: the plate was faded before its style applied.
+    await passes(1100);
+    expect(drawn.container.querySelector(".player-plate")).toBeNull();
+    await passes(500);
+    expect(surfaceShown()).toBe(true);
+  });
+
   it.each([
     ["without artwork", "early=1&title=Clip&tmdb=30&type=movie"],
     ["whose plate faded at once", "early=1&title=Clip&tmdb=30&type=movie&backdrop=http://img/wide.jpg"],

@@ -13,7 +13,7 @@ import { deferred, type Deferred } from "../../shared/testing/deferred";
 import { draw, settle, type Drawn } from "../../shared/testing/dom";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { MemoryStorage } from "../../shared/testing/memoryStorage";
-import { holdDebridResolves, M1_LINK, READY_AND_MAGNETS } from "../streams/streamFixtures";
+import { holdDebridResolves, M1_LINK, READY_AND_MAGNETS, streamItem } from "../streams/streamFixtures";
 import { playerController } from "./controller";
 import { fakeEngine } from "./fakeEngine";
 import { NowPlayingBar } from "./NowPlayingBar";
@@ -229,6 +229,26 @@ describe("relative seeks while the engine knows no duration", () => {
     expect(posts()).toEqual([]);
   });
 
+  it.each<[string, (bar: HTMLInputElement) => void]>([
+    ["a release", (bar) => bar.dispatchEvent(new Event("pointerup", { bubbles: true }))],
+    ["an arrow key", (bar) => bar.dispatchEvent(new KeyboardEvent("keyup", { key: "ArrowLeft", bubbles: true }))],
+    ["End", (bar) => bar.dispatchEvent(new KeyboardEvent("keyup", { key: "End", bubbles: true }))],
+  ])("%s on the bar does not move the stream to its 0–1 s span", async (_, commit) => {
+    await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie`));
+    await plays(500, null);
+    await settle();
+    native.calls.splice(0);
+    const bar = drawn!.container.querySelector<HTMLInputElement>(".player-scrub")!;
+    await act(async () => {
+      bar.value = "1";
+      bar.dispatchEvent(new Event("input", { bubbles: true }));
+      commit(bar);
+    });
+    await settle();
+    expect(seeks()).toEqual([]);
+    expect(drawn?.container.querySelector(".player-time")?.textContent).toBe("8:20 / 0:00");
+  });
+
   it("a committed seek on the bar posts pause at its target", async () => {
     await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie`));
     await plays(500, 1000);
@@ -403,5 +423,72 @@ describe("two Play / Pause presses close together", () => {
     await settle();
     expect(toggles()).toEqual(["player_play", "player_pause"]);
     expect(playerController().getState().paused).toBe(true);
+  });
+});
+
+describe("a format candidate that ends before its first frame", () => {
+  it("fails over to the next candidate, whose first frame does not move the series on", async () => {
+    const alt = "http://media/show/e1-alt.mkv";
+    await open(player(`url=${E1_URL}&candidates=${JSON.stringify([alt])}&type=series&title=Show&itemId=tmdb:tv:77&tmdb=77&imdb=tt77&season=1&episode=1`));
+    // The first candidate ends at once (the engine keeps it open), then the watchdog gives it up.
+    await act(async () => engine.report("ended", { position: 0, duration: 0 }));
+    await act(async () => engine.startFailed());
+    await settle();
+    expect(engine.loads()).toEqual([E1_URL, alt]);
+    await plays(0.6, 2500);
+    await plays(3, 2500);
+    await settle();
+    expect(heading()).toBe("Show · S1 E1");
+    expect(engine.loads()).toEqual([E1_URL, alt]);
+    expect(playerController().getState()).toMatchObject({ url: alt, ended: false });
+  });
+});
+
+describe("Return from the now-playing bar", () => {
+  it("to a stream whose picture showed draws no wait plate and keeps the picture shown", async () => {
+    await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie&backdrop=http://img/film-wide.jpg`));
+    await plays(60, 600);
+    await settle();
+    await go("/");
+    native.calls.splice(0);
+    await press("Return");
+    await settle();
+    expect(drawn?.container.querySelector("[data-screen='player']")).not.toBeNull();
+    expect(drawn?.container.querySelector(".player-plate")).toBeNull();
+    expect(commands()).not.toContain("player_surface_hide");
+    expect(native.callsOf("player_surface_set_bounds").at(-1)?.args?.visible).toBe(true);
+    expect(commands()).not.toContain("player_load");
+  });
+});
+
+describe("the source switch list of an episode", () => {
+  const E1_ALT = "http://media/show/e1-ALT.mkv";
+  const episodeRoute = (n: number, url: string) => player(`url=${url}&type=series&title=Show&itemId=tmdb:tv:77&tmdb=77&imdb=tt77&season=1&episode=${n}`);
+  const switchList = () => drawn?.container.querySelector(".player-switch") ?? null;
+
+  it("goes with its episode at once; the next one's failed fetch shows its failure, and no entry of the first plays or is remembered there", async () => {
+    const e2Sources = deferred<unknown>();
+    native.on("sources_resolve", ({ request }) => {
+      if ((request as { episode: number }).episode !== 1) return e2Sources.promise;
+      const items = [streamItem("e1-alt", { playUrl: E1_ALT, playable: true, provider: "Hub" })];
+      return { groups: [{ kind: "ADDON", label: "Hub", items, error: null }], message: null };
+    });
+    await open(episodeRoute(1, E1_URL));
+    await plays(5, 2500);
+    await settle();
+    expect(switchList()?.textContent).toContain("Hub");
+
+    await go(episodeRoute(2, E2_URL));
+    expect(heading()).toBe("Show · S1 E2");
+    expect(switchList()).toBeNull();
+    await act(async () => e2Sources.reject("HTTP 503 Service Unavailable: add-on down"));
+    await settle();
+    expect(switchList()?.textContent).toContain("HTTP 503 Service Unavailable: add-on down");
+    expect(switchList()?.querySelectorAll("button")).toHaveLength(0);
+
+    await plays(5, 100);
+    await settle();
+    expect(engine.loads()).toEqual([E1_URL, E2_URL]);
+    expect(puts().map((p) => [p.episode, p.url])).toEqual([[1, E1_URL], [2, E2_URL]]);
   });
 });

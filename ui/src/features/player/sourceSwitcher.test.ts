@@ -88,6 +88,16 @@ describe("source switcher", () => {
     expect(route.param("episode")).toBe("2");
   });
 
+  it("a debrid failure shows under its own episode only", async () => {
+    await choose("m1");
+    await act(async () => links[0].reject("TorBox: torrent not cached"));
+    await settle();
+    expect(document.body.querySelector(".player-switch")?.textContent).toContain("TorBox: torrent not cached");
+    await act(async () => route.steer(episode(2)));
+    await settle();
+    expect(document.body.querySelector(".player-switch")?.textContent).not.toContain("TorBox: torrent not cached");
+  });
+
   it("runs one debrid resolution at a time and switches to its link", async () => {
     await choose("m1");
     await choose("m2");

@@ -70,16 +70,13 @@ export interface AddOnSubtitle {
 /** An add-on subtitle to add, or an embedded track to select instead. */
 export type AddOnChoice = { add: { url: string; title: string | null; lang: string | null } } | { track: number } | null;
 
+/** The subtitle settings of a profile whose record holds nothing (or cannot be read). */
+function defaultSubtitleSettings(): SubtitleSettings {
+  return { preferredLang: null, secondaryLang: null, alwaysOff: false, style: {}, preferredAudioLang: null, secondaryAudioLang: null, seriesChoices: [] };
+}
+
 export class TrackPreferences {
-  private subs: SubtitleSettings = {
-    preferredLang: null,
-    secondaryLang: null,
-    alwaysOff: false,
-    style: {},
-    preferredAudioLang: null,
-    secondaryAudioLang: null,
-    seriesChoices: [],
-  };
+  private subs: SubtitleSettings = defaultSubtitleSettings();
   // The profile the subtitle record above was read for: every write of it goes there, also
   // when another profile came into use since and its record is still being read.
   private subsProfile: string | null = null;
@@ -267,8 +264,11 @@ export class TrackPreferences {
         seriesChoices: Array.isArray(record.seriesChoices) ? (record.seriesChoices as SubtitleSettings["seriesChoices"]) : [],
       };
     } catch {
-      // defaults stay
+      // An unreadable record: the profile plays with the defaults, and its picks still go to
+      // its own record, never to the one of the profile before.
       if (!profile.live) return;
+      this.subsProfile = profileId;
+      this.subs = defaultSubtitleSettings();
     }
     this.setTitleContextFromKey();
     await this.host.api.applySubtitleStyle(normalisedStyle(this.subs.style)).catch(() => undefined);

@@ -69,6 +69,30 @@ describe("track settings follow the profile", () => {
   });
 });
 
+describe("a profile whose subtitle record cannot be read", () => {
+  it("plays with the defaults, and a pick there is written to its own record, not the profile's before", async () => {
+    const p = await started({ p1: { preferredLang: "eng", style: { sizePercent: 80 } } });
+    const prefs = stores().prefs;
+    // The first read fails; the file is whole again by the time the pick is written.
+    let unreadable = true;
+    stores().native.on("prefs_get", ({ key }) => {
+      if (key === subtitleKey("p2") && unreadable) {
+        unreadable = false;
+        throw "Prefs file is not valid JSON: syntax error while parsing value at line 1, column 3";
+      }
+      return prefs.get(String(key)) ?? null;
+    });
+    useProfile("p2");
+    await flush();
+    expect(await p.plays(() => p.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" })))).toEqual([]);
+    await p.controller.setSubtitleTrack(german.id);
+    await flush();
+    expect(record("p1")).toMatchObject({ preferredLang: "eng", style: { sizePercent: 80 } });
+    expect(stores().native.callsOf("prefs_set").filter((c) => c.args?.key === subtitleKey("p1"))).toEqual([]);
+    expect(record("p2")).toMatchObject({ preferredLang: "deu" });
+  });
+});
+
 describe("a title's subtitle choice stays with its title", () => {
   it.each([
     ["a live channel", (c: PlayerController) => c.loadPlayable(playableDescriptor({ url: "http://tv/1.ts", kind: "LIVE" }))],

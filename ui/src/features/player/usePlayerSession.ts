@@ -17,6 +17,8 @@ import { hideSurfaceForLoad, sendBounds } from "./useVideoSurface";
 export type PlateState = "on" | "leaving" | "off";
 
 const PENDING_HOLD_MS = 2500;
+/** The longest the wait plate takes to fade once the first frame came. */
+const PLATE_FADE_MS = 1200;
 
 export function usePlayerSession(
   params: PlayerParams,
@@ -33,8 +35,11 @@ export function usePlayerSession(
   const navigate = useNavigate();
   const [search] = useSearchParams();
   const live = params.kind === "LIVE" || state.isLive;
-  // How far the plate's fade has come for this title; it shows only while it is wanted.
-  const [fade, setFade] = useState<PlateState>("on");
+  // How far the plate's fade has come for this title; it shows only while it is wanted. A
+  // screen that carries on a stream whose picture already showed (a return) has nothing to
+  // wait for: its plate starts off, so the picture is never hidden behind it.
+  const pictureShown = () => carriesOn && state.timeToFirstFrameMs !== null;
+  const [fade, setFade] = useState<PlateState>(() => (pictureShown() ? "off" : "on"));
   const [pictures, setPictures] = useState(0);
   const [detailLogo, setDetailLogo] = useState<string | null>(null);
   const [next, setNext] = useState<EpisodeRef | null>(null);
@@ -63,7 +68,7 @@ export function usePlayerSession(
 
   // A new title, season or episode starts over.
   useEffect(() => {
-    setFade("on");
+    setFade(pictureShown() ? "off" : "on");
     setNext(null);
     reporter.current = new ProgressReporter(title);
     resumeDone.current = carriesOn;
@@ -99,11 +104,16 @@ export function usePlayerSession(
   plateShows.current = plate !== "off";
   useEffect(() => {
     if (!firstFrame || fade !== "on") return;
-    if (!plateWanted) return setFade("off");
-    setFade("leaving");
-    const t = setTimeout(() => setFade("off"), 1200);
-    return () => clearTimeout(t);
+    setFade(plateWanted ? "leaving" : "off");
   }, [plateWanted, firstFrame, fade]);
+  // The fade ends with its transition or 1200 ms after it began, whichever comes first: a
+  // transition that never runs (the plate drawn and faded before its style applied) still ends.
+  // The timer is the fade's own, so no other change clears it.
+  useEffect(() => {
+    if (fade !== "leaving") return;
+    const t = setTimeout(() => setFade((p) => (p === "leaving" ? "off" : p)), PLATE_FADE_MS);
+    return () => clearTimeout(t);
+  }, [fade]);
 
   // Each first frame counts: the screen shows the picture again once it can be seen.
   useEffect(() => {
@@ -185,8 +195,13 @@ export function usePlayerSession(
     },
     toggled: (wasPaused: boolean) => reporter.current?.toggled(wasPaused, controller.getState()),
     stopped: () => reporter.current?.stopped(controller.getState()),
-    /** Drags only move the pending target. */
-    scrub: (target: number) => setPending({ target, at: Date.now() }),
+    /**
+     * Drags only move the pending target. While the duration is unknown the bar spans 0..1 s
+     * and names no place in the stream: it neither moves the target nor, below, seeks.
+     */
+    scrub: (target: number) => {
+      if (controller.getState().duration > 0) setPending({ target, at: Date.now() });
+    },
     /**
      * A relative seek (the arrow keys, −10 / +10): from the position, kept within the duration
      * only once it is known; it posts no progress.
@@ -195,6 +210,7 @@ export function usePlayerSession(
     /** A release or key on the bar commits; the same target again within 100 ms is ignored. */
     commit: async (raw: number) => {
       const duration = controller.getState().duration;
+      if (duration <= 0) return;
       const target = Math.min(Math.max(0, raw), Math.max(duration, 1));
       const now = Date.now();
       const last = lastCommit.current;
