@@ -298,20 +298,36 @@ Result<ordered_json> project_command(const CommandCall& call) {
     CategoryIndex index = load_category_index(*cloud, context);
     bool m3u = iptv::is_generic_m3u(context.primary.playlist_type);
     if (!m3u && index.names_by_id.empty()) return fail(std::string(kNoMatch));
+    // An entry the playlist no longer holds (the provider dropped the channel or the group) is
+    // left out and named in the answer, so one vanished entry cannot keep every later change
+    // from the account. Nothing is left out while the index knows no category or no channel:
+    // then nothing could be matched, and projecting the rest would empty the account's lists.
+    const bool categories_known = !index.names_by_id.empty();
+    const bool channels_known = !index.channels.empty();
     AccountOrgLists lists;
+    std::vector<std::string> left_out[4];
     for (int i = 0; i < 2; ++i)
         for (const auto& text : page[i]) {
             auto id = resolve_org_category(text, index);
-            if (!id) return fail(std::string(kNoMatch));
-            (i == 0 ? lists.categories : lists.hide_categories).push_back(*id);
+            if (!id && !categories_known) return fail(std::string(kNoMatch));
+            if (id) (i == 0 ? lists.categories : lists.hide_categories).push_back(*id);
+            else left_out[i].push_back(text);
         }
-    auto favourites = project_org_channels(page[2], index);
-    auto hidden = project_org_channels(page[3], index);
-    if (!favourites || !hidden) return fail(std::string(kNoMatch));
-    lists.channels = std::move(*favourites);
-    lists.hide_channels = std::move(*hidden);
-    return snapshot("known", context.primary.base_url, lists,
-                    account_org_to_local(lists, context.primary.id, m3u, index.names_by_id));
+    for (int i = 2; i < 4; ++i)
+        for (const auto& local_id : page[i]) {
+            auto channel = project_org_channel(local_id, index);
+            if (!channel && !(channels_known && categories_known)) return fail(std::string(kNoMatch));
+            if (channel) (i == 2 ? lists.channels : lists.hide_channels).push_back(std::move(*channel));
+            else left_out[i].push_back(local_id);
+        }
+    ordered_json answer = snapshot("known", context.primary.base_url, lists,
+                                   account_org_to_local(lists, context.primary.id, m3u, index.names_by_id));
+    if (std::any_of(std::begin(left_out), std::end(left_out), [](const auto& l) { return !l.empty(); })) {
+        ordered_json named;
+        for (int i = 0; i < 4; ++i) named[keys[i]] = left_out[i];
+        answer["leftOut"] = std::move(named);
+    }
+    return answer;
 }
 
 }  // namespace
@@ -412,29 +428,35 @@ std::optional<std::string> resolve_org_category(const std::string& text, const C
     return std::nullopt;
 }
 
+std::optional<LiveOrgChannelDto> project_org_channel(const std::string& id, const CategoryIndex& index) {
+    if (id.empty()) return std::nullopt;
+    std::string account = id;
+    if (id.starts_with("live:")) {
+        std::string_view rest = std::string_view(id).substr(5);
+        if (size_t colon = rest.find(':'); colon != std::string_view::npos) {
+            std::string_view third = rest.substr(colon + 1);
+            third = third.substr(0, third.find(':'));
+            if (!third.empty()) account = std::string(third);
+        }
+    }
+    auto row = std::find_if(index.channels.begin(), index.channels.end(), [&](const auto& r) { return r.id == id; });
+    if (row == index.channels.end()) return std::nullopt;
+    std::optional<std::string> text;
+    if (row->category_id && !row->category_id->empty()) text = row->category_id;
+    else if (row->group) text = row->group;
+    if (!text) return std::nullopt;
+    auto category = resolve_org_category(*text, index);
+    if (!category) return std::nullopt;
+    return LiveOrgChannelDto{*category, account};
+}
+
 std::optional<std::vector<LiveOrgChannelDto>> project_org_channels(const std::vector<std::string>& ids,
                                                                    const CategoryIndex& index) {
     std::vector<LiveOrgChannelDto> out;
     for (const auto& id : ids) {
-        if (id.empty()) return std::nullopt;
-        std::string account = id;
-        if (id.starts_with("live:")) {
-            std::string_view rest = std::string_view(id).substr(5);
-            if (size_t colon = rest.find(':'); colon != std::string_view::npos) {
-                std::string_view third = rest.substr(colon + 1);
-                third = third.substr(0, third.find(':'));
-                if (!third.empty()) account = std::string(third);
-            }
-        }
-        auto row = std::find_if(index.channels.begin(), index.channels.end(), [&](const auto& r) { return r.id == id; });
-        if (row == index.channels.end()) return std::nullopt;
-        std::optional<std::string> text;
-        if (row->category_id && !row->category_id->empty()) text = row->category_id;
-        else if (row->group) text = row->group;
-        if (!text) return std::nullopt;
-        auto category = resolve_org_category(*text, index);
-        if (!category) return std::nullopt;
-        out.push_back({*category, account});
+        auto channel = project_org_channel(id, index);
+        if (!channel) return std::nullopt;
+        out.push_back(std::move(*channel));
     }
     return out;
 }

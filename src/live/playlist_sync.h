@@ -77,6 +77,10 @@ std::string live_org_channel_id(int64_t playlist_id, std::string_view channel_id
 LocalOrgLists account_org_to_local(const AccountOrgLists& lists, int64_t playlist_id, bool m3u,
                                    const std::unordered_map<std::string, std::string>& names_by_id);
 std::optional<std::string> resolve_org_category(const std::string& text, const CategoryIndex& index);
+// One local channel id in the account form; none when it is empty, is no cached channel, or
+// its channel's category does not resolve.
+std::optional<LiveOrgChannelDto> project_org_channel(const std::string& id, const CategoryIndex& index);
+// Every id in order, or none as soon as one does not match.
 std::optional<std::vector<LiveOrgChannelDto>> project_org_channels(const std::vector<std::string>& ids,
                                                                    const CategoryIndex& index);
 // The compact posted body with keys in sorted order.

@@ -1,6 +1,7 @@
 // The live organisation in the real window while the account's live organisation requests
 // fail: a category hidden on the live screen stays hidden when the user leaves and comes back,
-// and the favourite the account held before stays with it.
+// the favourite the account held before stays with it, and once the account answers again
+// the hide reaches the account's record.
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -50,4 +51,48 @@ test("live TV: a category hidden while the account's live organisation is unreac
   await app.screenshot("live-org-offline-back");
   assert.equal(await categoryState(app, "Group 03"), "hidden");
   assert.ok(await app.control("Unfavorite Group 01"), "the account's favourite is gone");
+});
+
+/** The categories the account's record hides for the playlist (every entry's, in order). */
+async function hiddenAtAccount(cloud, email) {
+  const { entries } = await cloud.liveSync(email);
+  return (entries ?? []).flatMap((e) => e.hideCategories ?? []);
+}
+
+test("live TV: a category hidden while the account's live organisation is unreachable reaches the account once it answers again", async (t) => {
+  const { app, cloud, email } = await startM3uWorldWithCloud(t, "live-org-owed", m3uOf(GROUPS.map((g) => [g, 3]), (group, n) => `${group} ch ${n}`));
+
+  // Online: a category hidden reaches the account.
+  await enterLive(app);
+  await app.click("Hide Group 02");
+  await waitUntil("Group 02 hidden at the account", async () => ((await hiddenAtAccount(cloud, email)).includes("Group 02") ? true : null));
+  await app.click("Home");
+  await app.waitForUrl("/");
+
+  // The account's playlist sync answers 503: "Hide" on Group 04.
+  await cloud.down(SYNC_PATH, 503);
+  await enterLive(app);
+  await waitUntil("Group 04 listed", async () => ((await categoryState(app, "Group 04")) === "listed" ? true : null));
+  await app.click("Hide Group 04");
+  await waitUntil("Group 04 hidden", async () => ((await categoryState(app, "Group 04")) === "hidden" ? true : null), 3_000);
+  await app.click("Home");
+  await app.waitForUrl("/");
+  assert.deepEqual(await hiddenAtAccount(cloud, email), ["Group 02"]);
+
+  // The account answers again: the next visit's pull sends the hide it never got.
+  await cloud.down(SYNC_PATH, 0);
+  await enterLive(app);
+  const held = await waitUntil(
+    "Group 04 hidden at the account",
+    async () => {
+      const hidden = await hiddenAtAccount(cloud, email);
+      return hidden.includes("Group 04") ? hidden : null;
+    },
+    15_000,
+  );
+  assert.deepEqual([...held].sort(), ["Group 02", "Group 04"]);
+  await app.settle();
+  await app.screenshot("live-org-owed-reached");
+  assert.equal(await categoryState(app, "Group 04"), "hidden");
+  assert.equal(await categoryState(app, "Group 02"), "hidden");
 });

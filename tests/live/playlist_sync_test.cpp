@@ -161,6 +161,41 @@ TEST_F(LiveOrgCommands, XtreamFavouritesRoundTripThroughTheAccount) {
     EXPECT_EQ(posted.size(), 1u);
 }
 
+TEST_F(LiveOrgCommands, EntriesThePlaylistNoLongerHoldsAreLeftOutAndTheRestReachesTheAccount) {
+    set_playlists(json::array({xtream_row(7, true, false)}));
+    // The provider dropped channel 99 and the group "Gone": they are no longer in the list.
+    cache_xtream_channels();
+    auto projected = answer("playlists_project_live_org",
+                            {{"org", {{"favoriteCategories", {"Gone", "News"}},
+                                      {"favoriteChannelIds", {"live:7:99", "live:7:12"}},
+                                      {"hiddenChannelIds", {"live:7:99"}}}}});
+    EXPECT_EQ(projected["categories"], ordered_json({"3"}));
+    EXPECT_EQ(projected["channels"], ordered_json::parse(R"([{"category":"4","channelId":"12"}])"));
+    EXPECT_EQ(projected["hideChannels"], ordered_json::array());
+    EXPECT_EQ(projected["favoriteChannelIds"], ordered_json({"live:7:12"}));
+    EXPECT_EQ(projected["leftOut"], ordered_json::parse(R"({"favoriteCategories":["Gone"],"hiddenCategories":[],)"
+                                                          R"("favoriteChannelIds":["live:7:99"],"hiddenChannelIds":["live:7:99"]})"));
+    ordered_json push = {{"playlistUrl", projected["playlistUrl"]}, {"categories", projected["categories"]},
+                         {"channels", projected["channels"]}, {"hideCategories", projected["hideCategories"]},
+                         {"hideChannels", projected["hideChannels"]}};
+    EXPECT_EQ(answer("playlists_push_live_org", {{"org", json::parse(push.dump())}}), ordered_json(nullptr));
+    EXPECT_EQ(answer("playlists_pull_live_org")["favoriteChannelIds"], ordered_json({"live:7:12"}));
+
+    // Everything matched: the answer names nothing left out.
+    EXPECT_FALSE(answer("playlists_project_live_org", {{"org", {{"favoriteChannelIds", {"live:7:11"}}}}}).contains("leftOut"));
+}
+
+TEST_F(LiveOrgCommands, NothingIsLeftOutWhileThePlaylistHasNoChannelList) {
+    // No channel list cached yet: nothing can be matched, so a projection that left every
+    // channel out would empty the account's lists; it fails instead.
+    set_playlists(json::array({m3u_row(8, "/list.m3u", true, false)}));
+    EXPECT_EQ(call("playlists_project_live_org", {{"org", {{"favoriteChannelIds", {"live:m3u:0"}}}}})->error,
+              "Could not match playlist categories, so the account list was left unchanged.");
+    EXPECT_EQ(call("playlists_project_live_org", {{"org", {{"hiddenCategories", {"News"}}}}})->error,
+              "Could not match playlist categories, so the account list was left unchanged.");
+    EXPECT_EQ(answer("playlists_project_live_org", {{"org", json::object()}})["state"], "known");
+}
+
 TEST_F(LiveOrgCommands, M3uChannelsReadBackInTheirOwnForm) {
     set_playlists(json::array({m3u_row(8, "/list.m3u", true, false)}));
     std::vector<iptv::LiveChannelDto> c(1);

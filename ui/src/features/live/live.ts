@@ -74,6 +74,8 @@ export interface LiveOrgPushBody {
 
 export interface LiveOrgSnapshot extends Partial<LiveOrgProjectBody>, Partial<LiveOrgPushBody> {
   state?: "unavailable" | "unknown" | "absent" | "known" | "empty";
+  /** In a projection's answer: the entries left out because the playlist no longer holds them. */
+  leftOut?: Partial<LiveOrgProjectBody>;
 }
 
 export function liveLogoTrace(line: string): Promise<void> {

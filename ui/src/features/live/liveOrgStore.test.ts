@@ -496,6 +496,7 @@ describe("a change whose account side does not go out", () => {
     ],
   ])("%s: every read answers the change until a newer one", async (_, offline, pullsFirst) => {
     const a = account({ state: "known", playlistUrl: URL, categories: [], favoriteCategories: [] });
+    const project = a.project;
     const store = createLiveOrgStore({ profileId: profile });
     expect(await store.pull()).toEqual(emptyView());
     offline(a);
@@ -520,11 +521,18 @@ describe("a change whose account side does not go out", () => {
     expect(await createLiveOrgStore({ profileId: profile }).pull()).toEqual(both);
     expect(stores().native.callsOf("playlists_push_live_org")).toHaveLength(0);
 
-    // The account's lists, pulled after it, replace it.
-    const fromAccount = view({ favoriteCategories: ["News"] });
-    a.pull = () => ({ state: "known", playlistUrl: URL, categories: ["c:News"], ...fromAccount });
-    expect(await store.pull()).toEqual(fromAccount);
-    expect(await store.readView()).toEqual(fromAccount);
+    // The next pull that reaches the account answers the change and pushes it: the account's
+    // older lists do not replace it.
+    a.project = project;
+    a.pull = () => ({ state: "known", playlistUrl: URL, categories: [], ...emptyView() });
+    expect(await store.pull()).toEqual(both);
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    expect(stores().native.callsOf("playlists_push_live_org").map((c) => c.args?.org)).toEqual([
+      { playlistUrl: URL, categories: ["c:Group 01"], channels: [], hideCategories: ["c:Group 03"], hideChannels: [] },
+    ]);
+    expect(await store.readView()).toEqual(both);
+    expect(stores().prefs.get(COPY_KEY)).toMatchObject({ pending: false, view: both });
+    expect(store.currentNote()).toBe("");
   });
 });
 
@@ -547,9 +555,15 @@ describe("a change made while no account record is in use", () => {
     expect(await createLiveOrgStore({ profileId: profile }).pull()).toEqual(hidden);
     expect(stores().prefs.get(COPY_KEY)).toMatchObject({ view: hidden });
     expect(stores().prefs.get(LIVE_KEY)).toEqual(hidden);
-    // The account's lists pulled after it replace it.
-    a.pull = () => ({ state: "known", playlistUrl: URL, categories: [], favoriteCategories: [] });
-    expect(await createLiveOrgStore({ profileId: profile }).pull()).toEqual(emptyView());
+    // The next pull that reaches the account answers it too and pushes it over the account's
+    // older lists.
+    a.pull = () => ({ state: "known", playlistUrl: URL, categories: ["c:Group 01"], favoriteCategories: ["Group 01"] });
+    expect(await createLiveOrgStore({ profileId: profile }).pull()).toEqual(hidden);
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    // (The pull that answered "absent" reached the account too and pushed it already.)
+    const pushed = stores().native.callsOf("playlists_push_live_org").map((c) => c.args?.org);
+    expect(pushed.length).toBe(later.state === "absent" ? 2 : 1);
+    expect(pushed.at(-1)).toEqual({ playlistUrl: URL, categories: ["c:Group 01"], channels: [], hideCategories: ["c:Group 03"], hideChannels: [] });
   });
 
   it("is pushed by a later page whose copy still owes a push", async () => {
@@ -633,5 +647,61 @@ describe("a push owed when a later change could not be projected", () => {
     expect(online.record.lists).toEqual(sport);
     expect(stores().prefs.get(COPY_KEY)).toMatchObject({ pending: false, categories: ["c:News", "c:Sport"] });
     expect(await createLiveOrgStore({ profileId: profile }).pull()).toEqual(sport);
+  });
+});
+
+describe("entries the playlist no longer holds", () => {
+  const NOTE_GONE = "Favorites are saved on this device. No longer in the playlist, so not in the account list: Gone, 1 channel.";
+
+  it("are left out of the account list, stay on the device, and the note names them until they are dropped", async () => {
+    const a = account({ state: "empty", playlistUrl: URL, categories: [] });
+    // The native projection leaves out the group "Gone" and the channel live:1:99.
+    const gone = new Set(["Gone", "live:1:99"]);
+    a.project = (org) => {
+      const keep = (list: string[]) => list.filter((e) => !gone.has(e));
+      const out = (list: string[]) => list.filter((e) => gone.has(e));
+      const leftOut = {
+        favoriteCategories: out(org.favoriteCategories),
+        hiddenCategories: out(org.hiddenCategories),
+        favoriteChannelIds: out(org.favoriteChannelIds),
+        hiddenChannelIds: out(org.hiddenChannelIds),
+      };
+      return {
+        state: "known",
+        playlistUrl: URL,
+        categories: keep(org.favoriteCategories).map((n) => `c:${n}`),
+        channels: keep(org.favoriteChannelIds),
+        hideCategories: keep(org.hiddenCategories).map((n) => `c:${n}`),
+        hideChannels: keep(org.hiddenChannelIds),
+        ...(Object.values(leftOut).some((l) => l.length > 0) ? { leftOut } : {}),
+      };
+    };
+    const store = createLiveOrgStore({ profileId: profile });
+    await store.pull();
+    const starred = view({
+      favoriteCategories: ["Gone", "News"],
+      favoriteChannelIds: ["live:1:99", "live:1:7"],
+      hiddenChannelIds: ["live:1:99"],
+    });
+    expect(await store.change(starred)).toEqual(starred);
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    expect(stores().native.callsOf("playlists_push_live_org").map((c) => c.args?.org)).toEqual([
+      { playlistUrl: URL, categories: ["c:News"], channels: ["live:1:7"], hideCategories: [], hideChannels: [] },
+    ]);
+    expect(store.currentNote()).toBe(NOTE_GONE);
+
+    // The account's lists, pulled on a new page, lack them; the device keeps them.
+    a.pull = () => ({ state: "known", playlistUrl: URL, categories: ["c:News"], favoriteCategories: ["News"], favoriteChannelIds: ["live:1:7"] });
+    const restarted = createLiveOrgStore({ profileId: profile });
+    expect(await restarted.pull()).toEqual(
+      view({ favoriteCategories: ["News", "Gone"], favoriteChannelIds: ["live:1:7", "live:1:99"], hiddenChannelIds: ["live:1:99"] }),
+    );
+    expect(restarted.currentNote()).toBe(NOTE_GONE);
+
+    // Once they are dropped nothing is left out, and the note goes.
+    await restarted.change(view({ favoriteCategories: ["News"], favoriteChannelIds: ["live:1:7"] }));
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    expect(restarted.currentNote()).toBe("");
+    expect(stores().prefs.get(COPY_KEY)).not.toHaveProperty("leftOut");
   });
 });

@@ -1,16 +1,18 @@
 // The live organisation of the current profile: favourite and hidden categories and
 // channels. The lists are kept per profile on this device (the view) and mirrored into the
 // account's record of the Primary Live TV playlist through the pull, project and push
-// commands. A copy of the account record is kept per profile and playlist origin, so a
-// change made while the push could not go out survives a restart and is pushed after the
-// next pull. Pulls are single-flight; pulls, changes and pushes run one after another, so a
-// pull never reads the account before a change or a push made ahead of it is through, and a
-// pull that a change overtook answers that change's lists. A change stands for every read
-// (the view read back, a pull's fallback, a pull answered from a stored copy) until a pull
-// brings the account's lists after it, whether its account side went out or not (offline,
-// sync off, a failed projection). Work for one profile lapses when
-// another is in use: it writes nothing more and answers nobody, and the store empties.
-// Subscribers hear the note shown under the lists.
+// commands. A copy of the account record is kept per profile and playlist origin. A change
+// whose account side did not go out (the pull, the projection or the push failed, sync was
+// off, or no record was in use yet) is owed to the account: it survives a restart, and the
+// next pull that reaches the account answers it, projects it and pushes it. The owed lists
+// go out whole, as the user last saw them on this device, so they replace what another
+// device wrote to the same playlist's organisation meanwhile. Pulls are single-flight;
+// pulls, changes and pushes run one after another, so a pull never reads the account before
+// a change or a push made ahead of it is through, and a pull that a change overtook answers
+// that change's lists. Entries the playlist no longer holds are left out of the account
+// form by the projection; they stay in the view, and the note names them. Work for one
+// profile lapses when another is in use: it writes nothing more and answers nobody, and the
+// store empties. Subscribers hear the note shown under the lists.
 //
 // Offers: readView, pull, change, subscribeNote, currentNote, syncEnabled,
 // accountCategories, and
@@ -52,11 +54,22 @@ export interface AccountCopy extends AccountForm {
   /** A push is owed. */
   pending: boolean;
   view: LiveView;
+  /** Entries of the view the last projection left out: the playlist no longer holds them. */
+  leftOut?: LiveView;
 }
 
 export const NOTE_FORMAT_UNKNOWN =
   "Favorites stay on this device. The account list uses a different format, so it was left unchanged.";
 export const NOTE_NOT_UPDATED = "Favorites are saved on this device. The account list could not be updated.";
+
+/** The note naming what the account form lacks because the playlist no longer holds it, or "". */
+export function leftOutNote(leftOut: LiveView | undefined): string {
+  if (!leftOut || isEmptyView(leftOut)) return "";
+  const parts = [...new Set([...leftOut.favoriteCategories, ...leftOut.hiddenCategories])];
+  const channels = new Set([...leftOut.favoriteChannelIds, ...leftOut.hiddenChannelIds]).size;
+  if (channels > 0) parts.push(channels === 1 ? "1 channel" : `${channels} channels`);
+  return `Favorites are saved on this device. No longer in the playlist, so not in the account list: ${parts.join(", ")}.`;
+}
 
 /** The wait after the last change before the push goes out, in milliseconds. */
 export const PUSH_DELAY_MS = 750;
@@ -141,7 +154,7 @@ export function toAccountCopy(value: unknown): AccountCopy | null {
   const record = value as Record<string, unknown>;
   if (!Array.isArray(record.categories)) return null;
   if (typeof record.view !== "object" || record.view === null || Array.isArray(record.view)) return null;
-  return {
+  const copy: AccountCopy = {
     v: 1,
     playlistUrl: typeof record.playlistUrl === "string" ? record.playlistUrl : "",
     pending: record.pending === true,
@@ -151,6 +164,30 @@ export function toAccountCopy(value: unknown): AccountCopy | null {
     hideChannels: record.hideChannels ?? [],
     view: toView(record.view),
   };
+  const leftOut = leftOutOf(record);
+  if (leftOut) copy.leftOut = leftOut;
+  return copy;
+}
+
+/** The "leftOut" lists of a projection's answer or a stored copy, or undefined when empty. */
+function leftOutOf(value: { leftOut?: unknown }): LiveView | undefined {
+  const leftOut = toView(value.leftOut);
+  return isEmptyView(leftOut) ? undefined : leftOut;
+}
+
+/** The copy's account form and left-out entries taken from a projection's answer. */
+function projectedForm(copy: AccountCopy, projected: LiveOrgSnapshot): AccountCopy {
+  const { leftOut: _, ...rest } = copy;
+  const leftOut = leftOutOf(projected);
+  return { ...rest, ...accountFormOf(projected), ...(leftOut ? { leftOut } : {}) };
+}
+
+/** The account's view with the entries this device keeps although the playlist lost them. */
+function withKept(view: LiveView, leftOut: LiveView | undefined): LiveView {
+  if (!leftOut) return view;
+  const out = { ...view };
+  for (const list of VIEW_LISTS) out[list] = [...view[list], ...leftOut[list].filter((e) => !view[list].includes(e))];
+  return out;
 }
 
 function accountFormOf(snapshot: LiveOrgSnapshot): AccountForm {
@@ -246,12 +283,6 @@ export interface LiveOrgStoreOptions {
 /** Set on the device key while it holds a change no account record or stored copy has. */
 const UNSYNCED_MARK = "unsynced";
 
-/** The record a change was asked for under, and whether its account side was to go out. */
-interface AskedRecord {
-  copy: AccountCopy;
-  syncing: boolean;
-}
-
 export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgStore {
   const profileOf = options.profileId ?? (() => profileIdOf(currentSession()));
   const leaseOfProfile = options.profileLease ?? profileLease;
@@ -336,10 +367,9 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
   }
 
   // A change made while no account record was in use (the pull failed, or named no playlist)
-  // stands on the device key alone. The key then carries UNSYNCED_MARK, so a later pull that
-  // answers a stored copy, on this page or after a restart, takes the device's newer lists
-  // into that copy instead of answering the copy's older ones; the account's own lists, pulled
-  // after it, replace both and take the mark off.
+  // stands on the device key alone. The key then carries UNSYNCED_MARK, so a later pull takes
+  // the device's newer lists into the playlist's copy, owed to the account, instead of
+  // answering the copy's or the account's older ones; the mark then comes off.
   async function keepUnsynced(profileId: string, view: LiveView): Promise<void> {
     await writePref(prefsKeys.profile(profileId, "live"), { ...view, [UNSYNCED_MARK]: true });
   }
@@ -350,11 +380,11 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     return raw && typeof raw === "object" && (raw as Record<string, unknown>)[UNSYNCED_MARK] === true ? toView(raw) : null;
   }
 
-  /** The copy with the device's newer lists, when there are any; the mark then comes off. */
+  /** The copy with the device's newer lists, owed, when there are any; the mark then comes off. */
   async function withUnsynced(profileId: string, copy: AccountCopy): Promise<AccountCopy> {
     const newer = await unsyncedView(profileId);
     if (!newer) return copy;
-    const taken = { ...copy, view: newer };
+    const taken = { ...copy, view: newer, pending: true };
     await storeCopy(profileId, taken);
     await writePref(prefsKeys.profile(profileId, "live"), newer);
     return taken;
@@ -417,7 +447,7 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     const settled = { ...copy, pending: false };
     current = { profileId, copy: settled };
     await storeCopy(profileId, settled);
-    setNote("");
+    setNote(leftOutNote(settled.leftOut));
   }
 
   /**
@@ -460,33 +490,48 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       current = { profileId, copy };
       return deviceView(profileId, copy.view);
     }
+    // The account is reached. A change it never got (kept in the copy, or on the device alone
+    // while no record was in use) is owed: the pull answers it and pushes it.
     const found = await readCopy(profileId, playlistUrl);
     if (!lease.live) return emptyView();
-    const stored = found && (found.pending || snapshot.state === "absent") ? await withUnsynced(profileId, found) : found;
+    let stored = found ? await withUnsynced(profileId, found) : null;
     if (!lease.live) return emptyView();
-    if (stored?.pending) {
-      // The copy's view may be newer than its account form (a later change kept on the
-      // device when its projection failed), so the push carries the view projected now;
-      // when that fails too, the form owed before still goes out.
-      let owed = stored;
-      try {
-        const projected = await playlistsProjectLiveOrg(projectBody(stored.view));
+    if (!stored) {
+      const newer = await unsyncedView(profileId);
+      if (!lease.live) return emptyView();
+      if (newer) {
+        stored = { v: 1, playlistUrl, pending: true, ...accountFormOf(snapshot), view: newer };
+        await storeCopy(profileId, stored);
+        await writePref(prefsKeys.profile(profileId, "live"), newer);
         if (!lease.live) return emptyView();
-        owed = { ...stored, ...accountFormOf(projected) };
+      }
+    }
+    if (stored?.pending) {
+      // The copy's view may be newer than its account form (a change kept on the device when
+      // its projection or the pull failed), so the push carries the view projected now; when
+      // that fails too, the form owed before still goes out and the copy stays owed.
+      let owed = stored;
+      let projected = true;
+      try {
+        const answer = await playlistsProjectLiveOrg(projectBody(stored.view));
+        if (!lease.live) return emptyView();
+        owed = projectedForm(stored, answer);
         await storeCopy(profileId, owed);
       } catch (e) {
         console.warn("[Brivanta]", "live organisation projection failed", errorText(e));
+        projected = false;
       }
       if (!lease.live) return emptyView();
       makeCurrent(profileId, owed);
-      setNote("");
+      viewUnprojected = !projected;
+      setNote(projected ? leftOutNote(owed.leftOut) : NOTE_NOT_UPDATED);
       schedulePush(lease);
       return deviceView(profileId, stored.view);
     }
     if (snapshot.state === "absent") {
       if (stored) {
         makeCurrent(profileId, stored);
-        setNote("");
+        setNote(leftOutNote(stored.leftOut));
         return deviceView(profileId, stored.view);
       }
       const localView = await readLocalView(profileId);
@@ -502,11 +547,11 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       try {
         const projected = await playlistsProjectLiveOrg(projectBody(localView));
         if (!lease.live) return emptyView();
-        const copy: AccountCopy = { v: 1, playlistUrl, pending: false, ...accountFormOf(projected), view: localView };
+        const copy = projectedForm({ v: 1, playlistUrl, pending: false, ...accountFormOf(projected), view: localView }, projected);
         await storeCopy(profileId, copy);
         if (!lease.live) return emptyView();
         makeCurrent(profileId, copy);
-        setNote("");
+        setNote(leftOutNote(copy.leftOut));
       } catch (e) {
         console.warn("[Brivanta]", "live organisation projection failed", errorText(e));
         if (!lease.live) return emptyView();
@@ -515,16 +560,15 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       }
       return localView;
     }
-    // "known" or "empty": the account's lists become the view.
-    const view = toView(snapshot);
-    const unsynced = await unsyncedView(profileId);
-    if (!lease.live) return emptyView();
-    if (unsynced) await writePref(prefsKeys.profile(profileId, "live"), unsynced);
-    const copy: AccountCopy = { v: 1, playlistUrl, pending: false, ...accountFormOf(snapshot), view };
+    // "known" or "empty": the account's lists become the view, with the entries this device
+    // keeps although the playlist no longer holds them.
+    const leftOut = stored?.leftOut;
+    const view = withKept(toView(snapshot), leftOut);
+    const copy: AccountCopy = { v: 1, playlistUrl, pending: false, ...accountFormOf(snapshot), view, ...(leftOut ? { leftOut } : {}) };
     await storeCopy(profileId, copy);
     if (!lease.live) return emptyView();
     makeCurrent(profileId, copy);
-    setNote("");
+    setNote(leftOutNote(leftOut));
     // The account's lists replace a change made before this pull was asked for; a change
     // asked for since is newer and stays (the pull then answers it).
     if (changesAsked === asked) latestChange = null;
@@ -555,12 +599,13 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
   }
 
   /**
-   * The account side of a change for `profileId`, made while `lease` held it: it reaches that
-   * profile's account record only while the profile is still in use.
+   * The account side of a change for `profileId`, made while `lease` held it and `askedUnder`
+   * was the record in use: it reaches that profile's account record only while the profile is
+   * still in use.
    */
-  async function runChange(view: LiveView, profileId: string | null, lease: Lease, asked: AskedRecord | null): Promise<LiveView> {
+  async function runChange(view: LiveView, profileId: string | null, lease: Lease, askedUnder: AccountCopy | null): Promise<LiveView> {
     if (!lease.live) {
-      if (profileId && asked) await keepInStoredCopy(profileId, asked, view);
+      if (profileId && askedUnder) await keepInStoredCopy(profileId, askedUnder, view);
       else if (profileId) await keepUnsynced(profileId, view);
       return view;
     }
@@ -577,17 +622,12 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     try {
       const projected = await playlistsProjectLiveOrg(projectBody(view));
       if (!lease.live) return view;
-      const owed: AccountCopy = {
-        v: 1,
-        playlistUrl: copy.playlistUrl,
-        pending: true,
-        ...accountFormOf(projected),
-        view,
-      };
+      const owed = projectedForm({ ...copy, pending: true, view }, projected);
       await storeCopy(profileId, owed);
       if (!lease.live) return view;
       current = { profileId, copy: owed };
       viewUnprojected = false;
+      if (note !== NOTE_NOT_UPDATED) setNote(leftOutNote(owed.leftOut));
       schedulePush(lease);
     } catch (e) {
       console.warn("[Brivanta]", "live organisation projection failed", errorText(e));
@@ -601,11 +641,12 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
 
   /**
    * A change whose account side did not go out: the current record and its stored copy take
-   * the change's view (their account form and the push owed stay as they were), so a later
-   * pull that answers the copy, on this page or after a restart, answers this change.
+   * the change's view and owe the account a push (their account form stays as it was), so a
+   * later pull answers this change, on this page or after a restart, and the first one that
+   * reaches the account projects it and pushes it.
    */
   async function keepOnDevice(profileId: string, copy: AccountCopy, view: LiveView): Promise<void> {
-    const kept: AccountCopy = { ...copy, view };
+    const kept: AccountCopy = { ...copy, view, pending: true };
     current = { profileId, copy: kept };
     await storeCopy(profileId, kept);
   }
@@ -613,12 +654,12 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
   /**
    * A change whose profile was left before its turn: that profile's record is no longer the
    * current one, but its stored copy takes the change's view, so the profile's next pull answers
-   * this change rather than the copy's older lists. When the change would have gone to the
-   * account, the copy owes a push, which that pull projects from the view and sends.
+   * this change rather than the copy's older lists. The copy owes a push, which the first of
+   * that profile's pulls to reach the account projects from the view and sends.
    */
-  async function keepInStoredCopy(profileId: string, asked: AskedRecord, view: LiveView): Promise<void> {
-    const stored = (await readCopy(profileId, asked.copy.playlistUrl)) ?? asked.copy;
-    await storeCopy(profileId, { ...stored, view, pending: stored.pending || asked.syncing });
+  async function keepInStoredCopy(profileId: string, askedUnder: AccountCopy, view: LiveView): Promise<void> {
+    const stored = (await readCopy(profileId, askedUnder.playlistUrl)) ?? askedUnder;
+    await storeCopy(profileId, { ...stored, view, pending: true });
   }
 
   /**
@@ -632,11 +673,10 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     changesAsked++;
     latestChange = { profileId, view };
     const record = currentFor(profileId);
-    const asked = record ? { copy: record, syncing: enabled } : null;
     const written = profileId ? writePref(prefsKeys.profile(profileId, "live"), view) : Promise.resolve();
     return enqueue(async () => {
       await written;
-      return runChange(view, profileId, lease, asked);
+      return runChange(view, profileId, lease, record);
     });
   }
 
