@@ -142,7 +142,8 @@ TEST_F(Promotion, AStalledManifestFetchHoldsUpNoOtherAddonCommand) {
         o.switched = s ? "ok" : s.error();
         auto r = addons_set_active(*client, {"account", 7, std::nullopt, false});
         o.row_switched = r ? "ok" : r.error();
-        o.listed = thirdparties_list(*client).size();
+        auto listed = thirdparties_list(*client);
+        o.listed = listed ? listed->size() : 0;
         o.pass_ended = pass_ended;
         return o;
     });
