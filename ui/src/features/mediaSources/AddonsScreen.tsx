@@ -15,7 +15,6 @@ import {
   type AddonRow,
   type ManifestPreview,
 } from "./mediaSources";
-import { ErrorLine } from "../../shared/components/ErrorLine";
 import { MediaSourcesFrame, ResultLines } from "./MediaSourcesFrame";
 import { addonRowKeys, addonRowLine, installedLine, previewLine, repairLine, splitAddons } from "./mediaSourcesTexts";
 import { useChange } from "./useChange";
@@ -154,7 +153,6 @@ export function AddonsScreen() {
       </section>
       {loading && <p className="muted">Loading add-ons…</p>}
       <ResultLines error={error} success={success} />
-      {load.status === "failed" && <ErrorLine>{load.error}</ErrorLine>}
       <h2>Stream packages (Play)</h2>
       {syncEmpty && <p className="muted">No sync packages yet — install a stream add-on above.</p>}
       <ul className="item-list">{sync.map((row, i) => rowView(row, syncKeys[i]))}</ul>
