@@ -72,7 +72,8 @@ Result<std::vector<AccountProfile>> fetch_profiles(const cloud::CloudClient& clo
     if (response.status < 200 || response.status > 299) return cloud::cloud_status_failure(response.status, body);
     auto envelope = cloud::parse_envelope(body);
     if (!envelope) return fail("Bad envelope: " + envelope.error());
-    if (!envelope->success) return fail(cloud::cloud_refusal_text(*envelope, ""));
+    // A refusal without a message still fails with a text the page can show.
+    if (!envelope->success) return fail(cloud::cloud_refusal_text(*envelope, cloud::kCloudRequestFailed));
     if (!envelope->data) return fail("No profiles data");
     if (!envelope->data->is_array()) return fail("Profiles data is not an array");
     std::vector<AccountProfile> profiles;

@@ -13,6 +13,7 @@
 #include "cloud/request.h"
 #include "cloud/session.h"
 #include "cloud/tokens.h"
+#include "trackers/pending_login.h"
 #include "trackers/tracker_sync.h"
 #include "core/remote_json.h"
 #include "core/text.h"
@@ -128,6 +129,7 @@ Status sign_out(const cloud::CloudClient& cloud) {
         if (headers) (void)send_cloud(cloud, "POST", cloud::endpoints().cloud_v2 + "/account/logout", std::move(*headers));
     }
     trackers::reset_tracker_sync();
+    trackers::cancel_pending_login();
     if (auto cache = platform::cache_dir()) (void)store::remove_profile_cache_files(*cache, profile);
     remove_guest_libraries();
     return store::clear_stored_session();

@@ -1,6 +1,8 @@
 #include "account/commands.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "dispatch/args.h"
 #include "dispatch/runtime.h"
@@ -14,6 +16,7 @@
 #include "cloud/request.h"
 #include "cloud/session.h"
 #include "cloud/tokens.h"
+#include "trackers/pending_login.h"
 #include "trackers/tracker_sync.h"
 #include "core/remote_json.h"
 #include "core/text.h"
@@ -160,6 +163,7 @@ Result<ordered_json> auth_select_guest_profile(const dispatch::CommandCall& call
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& g) { return g.id == id; });
     if (it == list.end()) return fail("Guest profile is not seeded");
     trackers::reset_tracker_sync();
+    trackers::cancel_pending_login();
     session.profile_id = id;
     session.profile_name = it->name;
     session.is_kid_profile = it->is_kid_profile;
@@ -198,12 +202,30 @@ Result<store::StoredSession> update_stored_session(Change change) {
     return session;
 }
 
+// The profile, PIN and avatar commands send their requests under the one-retry renewal: an
+// expired access token is renewed once and the request sent again, as the other account
+// commands do, instead of leaving the profile choice stuck on the refusal.
+template <typename Request>
+auto with_renewal(const cloud::CloudClient& cloud, Request&& request) {
+    return cloud::with_session_retry(cloud, std::forward<Request>(request));
+}
+
+Result<std::vector<AccountProfile>> fetch_profiles_renewing(const cloud::CloudClient& cloud) {
+    return with_renewal(cloud, [&](const std::string& token) { return fetch_profiles(cloud, token); });
+}
+
 Result<ordered_json> auth_list_profiles(const dispatch::CommandCall& call) {
     BRV_TRY(const cloud::CloudClient* cloud, cloud_of(call));
-    BRV_TRY(std::string token, cloud::require_access_token());
-    BRV_TRY(auto profiles, fetch_profiles(*cloud, token));
+    BRV_TRY(auto profiles, fetch_profiles_renewing(*cloud));
     return serialize_account_profiles(profiles);
 }
+
+// What the service answered a profile selection, with the list the profile was found in.
+struct Selection {
+    cloud::AccessTokenData reply;
+    AccountProfile profile;
+    std::vector<AccountProfile> profiles;
+};
 
 Result<ordered_json> auth_select_profile(const dispatch::CommandCall& call) {
     BRV_TRY(const cloud::CloudClient* cloud, cloud_of(call));
@@ -212,18 +234,21 @@ Result<ordered_json> auth_select_profile(const dispatch::CommandCall& call) {
     BRV_TRY(std::string device_id, load_device_id());
     BRV_TRY(store::StoredSession stored, store::load_session());
     if (!stored.access_token) return fail("Not signed in");
-    const std::string access_token = *stored.access_token;
-    BRV_TRY(auto profiles, fetch_profiles(*cloud, access_token));
-    BRV_TRY(AccountProfile profile, find_profile(profiles, profile_id));
-    BRV_TRY(auto pin_token, require_profile_pin_token(*cloud, access_token, profile, pin, device_id));
-
-    BRV_TRY(auto headers, cloud::cloud_headers(access_token, false));
-    ordered_json body;
-    body["deviceId"] = device_id;
-    body["token"] = value_or_null(pin_token);
-    BRV_TRY(std::string url, profile_url(profile_id, "/select"));
-    BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "POST", url, std::move(headers), body.dump()));
-    BRV_TRY(cloud::AccessTokenData reply, cloud::read_token_response(response));
+    BRV_TRY(Selection selection, with_renewal(*cloud, [&](const std::string& access_token) -> Result<Selection> {
+                BRV_TRY(auto profiles, fetch_profiles(*cloud, access_token));
+                BRV_TRY(AccountProfile profile, find_profile(profiles, profile_id));
+                BRV_TRY(auto pin_token, require_profile_pin_token(*cloud, access_token, profile, pin, device_id));
+                BRV_TRY(auto headers, cloud::cloud_headers(access_token, false));
+                ordered_json body;
+                body["deviceId"] = device_id;
+                body["token"] = value_or_null(pin_token);
+                BRV_TRY(std::string url, profile_url(profile_id, "/select"));
+                BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "POST", url, std::move(headers), body.dump()));
+                BRV_TRY(cloud::AccessTokenData reply, cloud::read_token_response(response));
+                return Selection{std::move(reply), std::move(profile), std::move(profiles)};
+            }));
+    const cloud::AccessTokenData& reply = selection.reply;
+    const AccountProfile& profile = selection.profile;
 
     BRV_TRY(store::StoredSession session, update_stored_session([&](store::StoredSession& s) {
                 apply_access_token(s, reply);
@@ -234,11 +259,12 @@ Result<ordered_json> auth_select_profile(const dispatch::CommandCall& call) {
                 s.is_kid_profile = profile.is_kid_profile;
             }));
     trackers::reset_tracker_sync();
+    trackers::cancel_pending_login();
 
     std::optional<std::string> note;
     if (session.guest_handoff_pending) {
-        BRV_TRY(GuestHandoffOutcome outcome,
-                hand_off_guest_libraries(*cloud, reply.access_token, session.profile_id.value_or(""), profiles));
+        BRV_TRY(GuestHandoffOutcome outcome, hand_off_guest_libraries(*cloud, reply.access_token,
+                                                                      session.profile_id.value_or(""), selection.profiles));
         note = outcome.note;
         BRV_TRY(session, update_stored_session([&](store::StoredSession& s) { s.guest_handoff_pending = outcome.pending; }));
     }
@@ -259,16 +285,45 @@ Result<ordered_json> auth_create_profile(const dispatch::CommandCall& call) {
     bool is_kid = call.args.boolean("isKid");
     std::optional<std::string> avatar = call.args.opt_text("avatarId");
     BRV_TRY(store::StoredSession stored, store::load_session());
-    BRV_TRY(std::string token, signed_in_token(stored));
+    BRV_TRY(std::string signed_in, signed_in_token(stored));
+    (void)signed_in;
     BRV_TRY(std::string trimmed, profile_name_arg(name));
-    BRV_TRY(auto headers, cloud::cloud_headers(token, false));
     const std::string url = cloud::endpoints().cloud_v2 + "/account/profile/create";
-    BRV_TRY(net::HttpResponse response,
-            send_cloud(*cloud, "POST", url, std::move(headers), profile_body(trimmed, is_kid, avatar, std::nullopt).dump()));
-    BRV_CHECK(cloud::expect_cloud_success(response));
-    BRV_TRY(auto profiles, fetch_profiles(*cloud, token));
+    const std::string body = profile_body(trimmed, is_kid, avatar, std::nullopt).dump();
+    BRV_CHECK(with_renewal(*cloud, [&](const std::string& token) -> Status {
+        BRV_TRY(auto headers, cloud::cloud_headers(token, false));
+        BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "POST", url, std::move(headers), body));
+        return cloud::expect_cloud_success(response);
+    }));
+    BRV_TRY(auto profiles, fetch_profiles_renewing(*cloud));
     return profiles_response(profiles, false);
 }
+
+// What a profile change checks before it sends anything: the account's list (`profile` still
+// none: checked before the lookup), then the profile found in it.
+using ChangeCheck = std::function<Status(const std::vector<AccountProfile>&, const AccountProfile*)>;
+
+// Finds the profile in the account's list, proves its PIN when it has one and sends `method` to
+// `url` with the PIN token's headers and `body` (none for a deletion).
+Status send_profile_change(const cloud::CloudClient& cloud, const std::string& profile_id,
+                           const std::optional<std::string>& pin, const std::string& device_id, const std::string& method,
+                           const std::string& url, const std::function<std::optional<std::string>(const AccountProfile&)>& body,
+                           const ChangeCheck& check) {
+    return with_renewal(cloud, [&](const std::string& token) -> Status {
+        BRV_TRY(auto profiles, fetch_profiles(cloud, token));
+        BRV_CHECK(check(profiles, nullptr));
+        BRV_TRY(AccountProfile profile, find_profile(profiles, profile_id));
+        BRV_CHECK(check(profiles, &profile));
+        BRV_TRY(auto pin_token, require_profile_pin_token(cloud, token, profile, pin, device_id));
+        BRV_TRY(auto headers, pin_token_headers(token, pin_token));
+        std::optional<std::string> content = body(profile);
+        BRV_TRY(net::HttpResponse response, content ? send_cloud(cloud, method, url, std::move(headers), *content)
+                                                    : send_cloud(cloud, method, url, std::move(headers)));
+        return cloud::expect_cloud_success(response);
+    });
+}
+
+Status no_check(const std::vector<AccountProfile>&, const AccountProfile*) { return {}; }
 
 Result<ordered_json> auth_update_profile(const dispatch::CommandCall& call) {
     BRV_TRY(const cloud::CloudClient* cloud, cloud_of(call));
@@ -279,17 +334,17 @@ Result<ordered_json> auth_update_profile(const dispatch::CommandCall& call) {
     std::optional<std::string> pin = call.args.opt_text("pin");
     BRV_TRY(std::string device_id, load_device_id());
     BRV_TRY(store::StoredSession stored, store::load_session());
-    BRV_TRY(std::string token, signed_in_token(stored));
+    BRV_TRY(std::string signed_in, signed_in_token(stored));
+    (void)signed_in;
     BRV_TRY(std::string trimmed, profile_name_arg(name));
-    BRV_TRY(auto profiles, fetch_profiles(*cloud, token));
-    BRV_TRY(AccountProfile profile, find_profile(profiles, profile_id));
-    BRV_TRY(auto pin_token, require_profile_pin_token(*cloud, token, profile, pin, device_id));
-    BRV_TRY(auto headers, pin_token_headers(token, pin_token));
     BRV_TRY(std::string url, profile_url(profile_id, ""));
-    BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "PUT", url, std::move(headers),
-                                             profile_body(trimmed, is_kid, avatar, profile.language).dump()));
-    BRV_CHECK(cloud::expect_cloud_success(response));
-    BRV_TRY(auto updated, fetch_profiles(*cloud, token));
+    BRV_CHECK(send_profile_change(
+        *cloud, profile_id, pin, device_id, "PUT", url,
+        [&](const AccountProfile& profile) -> std::optional<std::string> {
+            return profile_body(trimmed, is_kid, avatar, profile.language).dump();
+        },
+        no_check));
+    BRV_TRY(auto updated, fetch_profiles_renewing(*cloud));
     auto changed = std::find_if(updated.begin(), updated.end(), [&](const auto& p) { return p.profile_id == profile_id; });
     if (changed != updated.end()) {
         BRV_TRY(store::StoredSession saved, update_stored_session([&](store::StoredSession& s) { apply_profile_to_session(s, *changed); }));
@@ -304,23 +359,24 @@ Result<ordered_json> auth_delete_profile(const dispatch::CommandCall& call) {
     std::optional<std::string> pin = call.args.opt_text("pin");
     BRV_TRY(std::string device_id, load_device_id());
     BRV_TRY(store::StoredSession stored, store::load_session());
-    BRV_TRY(std::string token, signed_in_token(stored));
-    BRV_TRY(auto profiles, fetch_profiles(*cloud, token));
-    if (profiles.size() < 2) return fail("Keep at least one profile");
-    BRV_TRY(AccountProfile profile, find_profile(profiles, profile_id));
-    BRV_TRY(auto pin_token, require_profile_pin_token(*cloud, token, profile, pin, device_id));
+    BRV_TRY(std::string signed_in, signed_in_token(stored));
+    (void)signed_in;
     const bool was_selected = stored.profile_id && *stored.profile_id == profile_id;
-    BRV_TRY(auto headers, pin_token_headers(token, pin_token));
     BRV_TRY(std::string url, profile_url(profile_id, ""));
-    BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "DELETE", url, std::move(headers)));
-    BRV_CHECK(cloud::expect_cloud_success(response));
+    BRV_CHECK(send_profile_change(
+        *cloud, profile_id, pin, device_id, "DELETE", url,
+        [](const AccountProfile&) -> std::optional<std::string> { return std::nullopt; },
+        [](const std::vector<AccountProfile>& profiles, const AccountProfile*) -> Status {
+            if (profiles.size() < 2) return fail("Keep at least one profile");
+            return {};
+        }));
     if (was_selected) {
         BRV_TRY(store::StoredSession saved, update_stored_session([&](store::StoredSession& s) {
                     if (s.profile_id && *s.profile_id == profile_id) clear_profile_from_session(s);
                 }));
         (void)saved;
     }
-    BRV_TRY(auto updated, fetch_profiles(*cloud, token));
+    BRV_TRY(auto updated, fetch_profiles_renewing(*cloud));
     return profiles_response(updated, was_selected);
 }
 
@@ -331,28 +387,32 @@ Result<ordered_json> auth_set_profile_pin(const dispatch::CommandCall& call) {
     std::optional<std::string> new_pin = call.args.opt_text("newPin");
     BRV_TRY(std::string device_id, load_device_id());
     BRV_TRY(store::StoredSession stored, store::load_session());
-    BRV_TRY(std::string token, signed_in_token(stored));
-    BRV_TRY(auto profiles, fetch_profiles(*cloud, token));
-    BRV_TRY(AccountProfile profile, find_profile(profiles, profile_id));
+    BRV_TRY(std::string signed_in, signed_in_token(stored));
+    (void)signed_in;
     const std::string pin = trimmed_pin(new_pin).value_or("");
-    if (pin.empty() && !profile.pin_enabled) return fail("This profile has no PIN");
-    BRV_TRY(auto pin_token, require_profile_pin_token(*cloud, token, profile, current_pin, device_id));
-    BRV_TRY(auto headers, pin_token_headers(token, pin_token));
     BRV_TRY(std::string url, profile_url(profile_id, "/pin"));
-    BRV_TRY(net::HttpResponse response, send_cloud(*cloud, "PUT", url, std::move(headers), json{{"pin", pin}}.dump()));
-    BRV_CHECK(cloud::expect_cloud_success(response));
-    BRV_TRY(auto updated, fetch_profiles(*cloud, token));
+    BRV_CHECK(send_profile_change(
+        *cloud, profile_id, current_pin, device_id, "PUT", url,
+        [&](const AccountProfile&) -> std::optional<std::string> { return json{{"pin", pin}}.dump(); },
+        [&](const std::vector<AccountProfile>&, const AccountProfile* profile) -> Status {
+            if (profile && pin.empty() && !profile->pin_enabled) return fail("This profile has no PIN");
+            return {};
+        }));
+    BRV_TRY(auto updated, fetch_profiles_renewing(*cloud));
     return profiles_response(updated, false);
 }
 
 Result<ordered_json> auth_list_avatars(const dispatch::CommandCall& call) {
     BRV_TRY(const cloud::CloudClient* cloud, cloud_of(call));
     BRV_TRY(store::StoredSession stored, store::load_session());
-    BRV_TRY(std::string token, signed_in_token(stored));
-    BRV_TRY(auto headers, cloud::cloud_headers(token, false));
-    BRV_TRY(net::HttpResponse response,
-            send_cloud(*cloud, "GET", cloud::endpoints().cloud_v2 + "/account/avatars", std::move(headers)));
-    BRV_TRY(std::optional<json> data, cloud::read_cloud_json(response));
+    BRV_TRY(std::string signed_in, signed_in_token(stored));
+    (void)signed_in;
+    BRV_TRY(std::optional<json> data, with_renewal(*cloud, [&](const std::string& token) -> Result<std::optional<json>> {
+                BRV_TRY(auto headers, cloud::cloud_headers(token, false));
+                BRV_TRY(net::HttpResponse response,
+                        send_cloud(*cloud, "GET", cloud::endpoints().cloud_v2 + "/account/avatars", std::move(headers)));
+                return cloud::read_cloud_json(response);
+            }));
     ordered_json out = ordered_json::array();
     for (const auto& a : parse_avatars(data.value_or(json(nullptr)))) {
         ordered_json item;

@@ -209,28 +209,36 @@ Result<DevicesSnapshot> build_devices_snapshot(const cloud::CloudClient& cloud, 
     return snapshot;
 }
 
+// The device commands send their requests under the one-retry renewal, so an expired access
+// token is renewed once instead of failing the command.
 Result<ordered_json> devices_snapshot_command(const cloud::CloudClient& cloud) {
-    BRV_TRY(std::string token, cloud::require_access_token());
-    BRV_TRY(DevicesSnapshot snapshot, build_devices_snapshot(cloud, token));
+    BRV_TRY(DevicesSnapshot snapshot, cloud::with_session_retry(cloud, [&](const std::string& token) {
+                return build_devices_snapshot(cloud, token);
+            }));
     return devices_snapshot_json(snapshot);
 }
 
 Result<ordered_json> devices_enroll_command(const cloud::CloudClient& cloud) {
-    BRV_TRY(std::string token, cloud::require_access_token());
-    BRV_TRY(DevicesSnapshot snapshot, register_device(cloud, token));
+    BRV_TRY(DevicesSnapshot snapshot, cloud::with_session_retry(cloud, [&](const std::string& token) {
+                return register_device(cloud, token);
+            }));
     return devices_snapshot_json(snapshot);
 }
 
 Result<ordered_json> devices_remove_command(const cloud::CloudClient& cloud, const std::string& device_id) {
     BRV_TRY(std::string own_id, load_device_id());
     if (device_id == own_id) return fail("Cannot remove this device while signed in on it");
-    BRV_TRY(std::string token, cloud::require_access_token());
     BRV_TRY(std::string url, net::fill_url("{}/devices/{}", cloud::endpoints().cloud_account, {device_id}));
-    BRV_TRY(auto headers, cloud::cloud_headers(token, false));
-    BRV_TRY(net::HttpResponse response, send_cloud(cloud, "DELETE", url, std::move(headers)));
-    if (response.status < 200 || response.status > 299)
-        return fail("device remove " + cloud::cloud_status_error(response.status, cloud::response_text(response), 200));
-    BRV_TRY(DevicesSnapshot snapshot, register_device(cloud, token));
+    BRV_CHECK(cloud::with_session_retry(cloud, [&](const std::string& token) -> Status {
+        BRV_TRY(auto headers, cloud::cloud_headers(token, false));
+        BRV_TRY(net::HttpResponse response, send_cloud(cloud, "DELETE", url, std::move(headers)));
+        if (response.status < 200 || response.status > 299)
+            return fail("device remove " + cloud::cloud_status_error(response.status, cloud::response_text(response), 200));
+        return {};
+    }));
+    BRV_TRY(DevicesSnapshot snapshot, cloud::with_session_retry(cloud, [&](const std::string& token) {
+                return register_device(cloud, token);
+            }));
     return devices_snapshot_json(snapshot);
 }
 

@@ -196,7 +196,8 @@ Result<ordered_json> set_active_command(const CommandCall& call) {
 
 Result<ordered_json> list_command(const CommandCall& call) {
     BRV_TRY(auto cloud, cloud_of(call));
-    return json_list(thirdparties_list(*cloud));
+    BRV_TRY(auto rows, thirdparties_list(*cloud));
+    return json_list(rows);
 }
 
 Result<ordered_json> providers_command(const CommandCall&) { return resolver_providers_json(); }

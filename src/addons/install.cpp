@@ -148,12 +148,17 @@ Result<AddonManifestSummary> addons_preview_manifest(const cloud::CloudClient& c
 
 Result<AddonRow> addons_install(const cloud::CloudClient& cloud, const std::string& typed, bool active) {
     BRV_TRY(std::string url, validate_manifest_url(typed));
+    // The add-on goes to the account and profile that asked for it: a manifest slow enough to
+    // outlast a sign-out and another sign-in is not installed into the next account.
+    const std::optional<cloud::SessionOwner> owner = cloud::session_owner();
     BRV_TRY(json manifest, fetch_manifest(cloud, url));
+    BRV_CHECK(cloud::require_session_owner(owner));
     std::vector<json> packages = parse_manifest(manifest, url);
     bool has_catalog = manifest_has_catalog(manifest);
     std::string name = display_name(manifest, packages);
     if (is_orion(name, url)) return fail(std::string(kOrionRefused));
     (void)promote_legacy_addons(cloud, false);
+    BRV_CHECK(cloud::require_session_owner(owner));
     if (!packages.empty()) return install_packages(cloud, std::move(packages), active);
     if (has_catalog) return install_catalog(cloud, name, url, active);
     return fail(std::string(kNotAnAddon));

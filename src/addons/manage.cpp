@@ -100,20 +100,23 @@ Result<AddonRow> addons_set_active(const cloud::CloudClient& cloud, const AddonM
     return row;
 }
 
-std::vector<AddonRow> thirdparties_list(const cloud::CloudClient& cloud) {
+Result<std::vector<AddonRow>> thirdparties_list(const cloud::CloudClient& cloud) {
     (void)promote_legacy_addons(cloud, false);
-    auto account = cloud::with_session_retry(
-        cloud, [&](const std::string& t) { return addons::list_account_thirdparties(cloud, t); });
-    auto synced =
-        cloud::with_session_retry(cloud, [&](const std::string& t) { return addons::list_sync_thirdparties(cloud, t); });
+    // Signed out there is no account list to read: nothing is installed.
+    BRV_TRY(std::optional<std::string> token, cloud::session_access_token());
+    if (!token) return std::vector<AddonRow>{};
+    // A list that cannot be read fails the answer with its text: drawn as an empty list it would
+    // say the account has no add-ons while they are there.
+    BRV_TRY(auto account, cloud::with_session_retry(
+                              cloud, [&](const std::string& t) { return addons::list_account_thirdparties(cloud, t); }));
+    BRV_TRY(auto synced, cloud::with_session_retry(
+                             cloud, [&](const std::string& t) { return addons::list_sync_thirdparties(cloud, t); }));
     std::vector<AddonRow> rows;
-    if (account)
-        for (const auto& r : *account) rows.push_back(account_addon_row(r));
-    if (synced)
-        for (const auto& p : *synced) {
-            AddonRow row = package_addon_row(p);
-            if (row.kind != "orion") rows.push_back(std::move(row));
-        }
+    for (const auto& r : account) rows.push_back(account_addon_row(r));
+    for (const auto& p : synced) {
+        AddonRow row = package_addon_row(p);
+        if (row.kind != "orion") rows.push_back(std::move(row));
+    }
     return rows;
 }
 

@@ -28,7 +28,8 @@ Status addons_delete(const cloud::CloudClient& cloud, const AddonMutateRequest& 
 
 Result<AddonRow> addons_set_active(const cloud::CloudClient& cloud, const AddonMutateRequest& request);
 
-// Never fails: lists that cannot be read contribute no rows.
-std::vector<AddonRow> thirdparties_list(const cloud::CloudClient& cloud);
+// The account's add-on rows, then the synchronised packages (Orion left out); a list that
+// cannot be read fails the whole answer with its text.
+Result<std::vector<AddonRow>> thirdparties_list(const cloud::CloudClient& cloud);
 
 }  // namespace brivanta::addons

@@ -100,12 +100,10 @@ MediaSourcesSmokeResult media_sources_smoke(const cloud::CloudClient& cloud) {
     r.pillars.push_back(pillar("resolvers", [&] { return counted(cloud, list_resolvers); }));
     r.pillars.push_back(pillar("playlists", [&] { return counted(cloud, list_cloud_playlists); }));
     r.pillars.push_back(pillar("addons", [&]() -> Result<size_t> {
-        // Both lists are read once with the stored token; a list that fails counts 0.
-        BRV_TRY(std::string token, cloud::require_access_token());
-        size_t n = 0;
-        if (auto rows = addons::list_account_thirdparties(cloud, token)) n += rows->size();
-        if (auto rows = addons::list_sync_thirdparties(cloud, token)) n += rows->size();
-        return n;
+        // Both lists count; one that cannot be read fails the check, as the other lists do.
+        BRV_TRY(size_t account, counted(cloud, addons::list_account_thirdparties));
+        BRV_TRY(size_t synced, counted(cloud, addons::list_sync_thirdparties));
+        return account + synced;
     }));
     r.pillars.push_back(pillar("metadata", [&] { return counted(cloud, list_metadatas); }));
     return r;

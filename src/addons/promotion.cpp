@@ -1,12 +1,16 @@
 #include "addons/promotion.h"
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <vector>
 
+#include "core/files.h"
 #include "core/result.h"
 #include "addons/manifest.h"
+#include "platform/folders.h"
 #include "addons/addons.h"
 #include "cloud/session.h"
 #include "core/remote_json.h"
@@ -63,6 +67,47 @@ uint32_t count_new(const std::vector<json>& candidates, const std::set<std::stri
         if (!key.empty() && !known.count(key)) ++n;
     }
     return n;
+}
+
+// The account rows kept after a pass promoted their packages (their add-on also offers
+// catalogues), as "{row id}|{comparison URL}". A kept row is promoted once: a package the user
+// deletes afterwards stays deleted instead of coming back from the row at the next pass. The
+// list lives in "<data>/addon_promotions.json" ({"v": 1, "rows": [...]}), newest last, capped.
+constexpr size_t kMaxRememberedRows = 1000;
+
+std::mutex& promoted_rows_lock() {
+    static std::mutex m;
+    return m;
+}
+
+std::filesystem::path promoted_rows_file() { return platform::app_data_dir() / "addon_promotions.json"; }
+
+std::string row_key(int64_t id, const std::string& url) {
+    return std::to_string(id) + "|" + addons::normalize_addon_url(url);
+}
+
+// The remembered rows; none when the file is missing or unreadable (a damaged file forgets).
+std::vector<std::string> read_promoted_rows() {
+    std::vector<std::string> keys;
+    auto text = read_file(promoted_rows_file());
+    if (!text) return keys;
+    json doc = json::parse(*text, nullptr, false);
+    if (const json* rows = doc.is_object() ? member(doc, "rows") : nullptr; rows && rows->is_array())
+        for (const auto& k : *rows)
+            if (k.is_string()) keys.push_back(k.get<std::string>());
+    return keys;
+}
+
+Status remember_promoted_rows(const std::vector<std::string>& fresh) {
+    if (fresh.empty()) return {};
+    std::scoped_lock lock(promoted_rows_lock());
+    std::vector<std::string> keys = read_promoted_rows();
+    for (const auto& k : fresh)
+        if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+    if (keys.size() > kMaxRememberedRows)
+        keys.erase(keys.begin(), keys.end() - static_cast<std::ptrdiff_t>(kMaxRememberedRows));
+    BRV_CHECK(ensure_dir(promoted_rows_file().parent_path()));
+    return write_file_atomic(promoted_rows_file(), json{{"rows", keys}, {"v", 1}}.dump());
 }
 
 // The passes running now. An unforced pass does not start while one runs: it would fetch the
@@ -127,12 +172,23 @@ Result<PromotionReport> promote_legacy_addons(const cloud::CloudClient& cloud, b
         cloud::with_session_retry(cloud, [&](const std::string& t) { return addons::list_sync_thirdparties(cloud, t); });
     std::vector<json> stored = current ? *current : std::vector<json>{};
 
+    // The pass writes only for the account and profile it read the lists of.
+    const std::optional<cloud::SessionOwner> owner = cloud::session_owner();
+    std::vector<std::string> remembered;
+    {
+        std::scoped_lock lock(promoted_rows_lock());
+        remembered = read_promoted_rows();
+    }
+
     std::vector<json> candidates;
     std::vector<int64_t> to_delete;
+    std::vector<std::string> kept_rows;
     for (const auto& row : rows ? *rows : std::vector<json>{}) {
         std::string name = addons::addon_display_name(row);
         std::string url = addons::addon_manifest_url(row);
         if (url.empty() || is_orion(name, url)) continue;
+        std::optional<int64_t> id = deletable_id(row);
+        if (id && std::find(remembered.begin(), remembered.end(), row_key(*id, url)) != remembered.end()) continue;
         auto manifest = fetch_stored_manifest(cloud, url);
         if (!manifest) continue;
         std::vector<json> packages = parse_manifest(*manifest, url);
@@ -147,8 +203,9 @@ Result<PromotionReport> promote_legacy_addons(const cloud::CloudClient& cloud, b
             }
             candidates.push_back(std::move(p));
         }
-        if (!has_catalog)
-            if (auto id = deletable_id(row)) to_delete.push_back(*id);
+        if (!id) continue;
+        if (has_catalog) kept_rows.push_back(row_key(*id, url));
+        else to_delete.push_back(*id);
     }
     uint32_t promoted = count_new(candidates, known_urls(stored));
 
@@ -159,9 +216,12 @@ Result<PromotionReport> promote_legacy_addons(const cloud::CloudClient& cloud, b
         return r;
     };
     if (candidates.empty()) return finish(report("no legacy account stream add-ons to promote", 0, 0, stored.size(), false));
-    if (promoted == 0 && to_delete.empty())
+    if (promoted == 0 && to_delete.empty()) {
+        (void)remember_promoted_rows(kept_rows);
         return finish(report("account stream packages already present in sync", 0, 0, stored.size(), false));
+    }
     if (!current) return fail(current.error());
+    BRV_CHECK(cloud::require_session_owner(owner));
 
     // The lock is held for the read–change–save only. The list is read again under it, so a
     // change another command made while the manifests were fetched is kept, and the count is
@@ -173,9 +233,11 @@ Result<PromotionReport> promote_legacy_addons(const cloud::CloudClient& cloud, b
             return std::optional<std::vector<json>>(merge_manifest_packages(candidates, std::move(latest)));
         });
     if (!saved) return fail(saved.error());
+    (void)remember_promoted_rows(kept_rows);
 
     uint32_t deleted = 0;
     for (int64_t id : to_delete) {
+        if (!cloud::require_session_owner(owner)) break;
         auto gone = cloud::with_session_retry(
             cloud, [&](const std::string& t) { return addons::delete_account_thirdparty(cloud, t, id); });
         if (gone) ++deleted;

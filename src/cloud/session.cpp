@@ -130,6 +130,17 @@ std::optional<std::string> signed_in_profile_id() {
     return *session->profile_id;
 }
 
+std::optional<SessionOwner> session_owner() {
+    auto session = store::load_session();
+    if (!session || !has_text(session->access_token)) return std::nullopt;
+    return SessionOwner{session->email.value_or(""), session->profile_id.value_or("")};
+}
+
+Status require_session_owner(const std::optional<SessionOwner>& owner) {
+    if (session_owner() != owner) return fail(std::string(kSessionMovedOn));
+    return {};
+}
+
 Result<std::string> require_profile_id() {
     BRV_TRY(store::StoredSession session, store::load_session());
     if (!has_text(session.profile_id)) return fail("No profile selected.");

@@ -53,6 +53,27 @@ Result<std::optional<std::string>> session_access_token();
 // both not empty; none otherwise, also when the vault cannot be read.
 std::optional<std::string> signed_in_profile_id();
 
+// Whom the stored session serves: the account's e-mail and the chosen profile (empty when
+// none). Work started for one owner checks it again before it writes anything, so that what a
+// sign-out, another sign-in or another profile choice overtook lands nowhere rather than in
+// the next account or profile.
+struct SessionOwner {
+    std::string email;
+    std::string profile_id;
+    bool operator==(const SessionOwner&) const = default;
+};
+
+// The owner of the stored session when it holds an access token; none when signed out or the
+// vault cannot be read.
+std::optional<SessionOwner> session_owner();
+
+inline constexpr std::string_view kSessionMovedOn =
+    "Signed out or another profile was chosen meanwhile — nothing was saved";
+
+// Nothing when the stored session still serves `owner` (none: still signed out); otherwise
+// fails with kSessionMovedOn.
+Status require_session_owner(const std::optional<SessionOwner>& owner);
+
 // The stored `profileId` whatever the token; a vault read failure unchanged; "No profile
 // selected." when it is absent or empty.
 Result<std::string> require_profile_id();

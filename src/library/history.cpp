@@ -112,11 +112,15 @@ std::optional<PendingAction> scrobble_action(const PlaybackInsertRequest& r) {
 
 Result<ordered_json> playback_insert(const cloud::CloudClient& cloud, const PlaybackInsertRequest& request) {
     if (trim_space(request.tmdb).empty()) return fail("tmdb id required for history");
+    const std::optional<cloud::SessionOwner> owner = cloud::session_owner();
     BRV_CHECK(cloud::with_session_retry(
         cloud, [&](const std::string& token) { return post_playback_insert(cloud, token, request); }));
-    if (request.progress >= 1) {
+    // The removal and the scrobble follow the profile the progress was reported for; after a
+    // sign-out or another profile choice meanwhile they are not sent for the new one.
+    auto still_owner = [&] { return cloud::require_session_owner(owner).ok(); };
+    if (request.progress >= 1 && still_owner()) {
         (void)auto_remove_from_watchlist(cloud, request.media_type, request.tmdb, request.imdb);
-        if (auto action = scrobble_action(request)) queue_tracker_action(cloud, *action);
+        if (auto action = scrobble_action(request); action && still_owner()) queue_tracker_action(cloud, *action);
     }
     return ordered_json{{"ok", true}};
 }

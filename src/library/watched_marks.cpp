@@ -76,9 +76,14 @@ Result<ordered_json> watched_toggle(const cloud::CloudClient& cloud, const Watch
         mark.season = r.season;
         mark.episode = r.episode;
     }
+    const std::optional<cloud::SessionOwner> owner = cloud::session_owner();
     BRV_TRY(std::vector<library::WatchedItem> items, cloud::with_session_retry(cloud, [&](const std::string& token) {
                 return toggle_meta_watched(cloud, token, mark, r.add);
             }));
+    // The side effects belong to the profile the mark was made for: once the user signed out or
+    // chose another profile while the mark was sent, none of them is sent for the new one.
+    auto still_owner = [&] { return cloud::require_session_owner(owner).ok(); };
+    if (!still_owner()) return write_watched_items(items);
 
     if (r.add) (void)auto_remove_from_watchlist(cloud, mark.media, mark.tmdb, mark.imdb);
 
@@ -91,9 +96,10 @@ Result<ordered_json> watched_toggle(const cloud::CloudClient& cloud, const Watch
         action.season = mark.season.value_or(0);
         action.episode = mark.episode.value_or(0);
     }
+    if (!still_owner()) return write_watched_items(items);
     queue_tracker_action(cloud, action);
 
-    if (r.add) {
+    if (r.add && still_owner()) {
         bool movie = mark.media == "movie";
         bool episode = mark.season.value_or(0) >= 1 && mark.episode.value_or(0) >= 1;
         if (movie || episode) {

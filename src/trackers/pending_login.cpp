@@ -113,6 +113,7 @@ PollTicket begin_device_poll(LoginClock::time_point now) {
     ticket.provider = login->provider;
     ticket.device_code = login->device_code;
     ticket.login_id = login->login_id;
+    ticket.owner = login->owner;
     return ticket;
 }
 

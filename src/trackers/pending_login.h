@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "cloud/session.h"
 #include "core/json.h"
 
 namespace brivanta::trackers {
@@ -28,6 +29,8 @@ struct PendingDeviceLogin {
     std::optional<LoginClock::time_point> last_poll;
     uint64_t login_id = 0;
     bool poll_in_flight = false;
+    // The account and profile that started the sign-in: its tokens are saved only for them.
+    std::optional<cloud::SessionOwner> owner;
 };
 
 struct DeviceLoginDto {
@@ -60,7 +63,8 @@ void store_pending_login(PendingDeviceLogin login);
 // dropped and gives none.
 std::optional<DeviceLoginDto> pending_login_at(LoginClock::time_point now);
 
-// Empties the slot, whatever it holds.
+// Empties the slot, whatever it holds: a cancel, and a sign-out or profile choice, after which
+// the sign-in no longer belongs to the session the program serves.
 void cancel_pending_login();
 
 // What a poll may do at `now`, decided under the slot's mutex.
@@ -70,6 +74,7 @@ struct PollTicket {
     std::string provider;
     std::string device_code;
     uint64_t login_id = 0;
+    std::optional<cloud::SessionOwner> owner;
 };
 PollTicket begin_device_poll(LoginClock::time_point now);
 

@@ -136,6 +136,7 @@ Result<DeviceLoginDto> metadata_connect_start(const cloud::CloudClient& cloud, s
 
     BRV_TRY(PendingDeviceLogin login, read_login_start_reply(provider, *body, login_clock_now()));
     login.login_id = next_login_id();
+    login.owner = cloud::session_owner();
     DeviceLoginDto dto = device_login_dto(login, login_clock_now());
     store_pending_login(std::move(login));
     return dto;
@@ -256,6 +257,12 @@ Result<DeviceLoginPollDto> metadata_connect_poll(const cloud::CloudClient& cloud
         case PollOutcome::Kind::Connected: break;
     }
 
+    // Approved for the session that started the sign-in; once the user signed out, signed in to
+    // another account or chose another profile, the tokens are not saved for the new one.
+    if (!cloud::require_session_owner(ticket.owner)) {
+        forget_device_login(id);
+        return DeviceLoginPollDto{"error", std::string(cloud::kSessionMovedOn), {}};
+    }
     auto saved = cloud::with_session_retry(cloud, [&](const std::string& token) {
         return activate_tracker_connection(cloud, token, provider, outcome.access_token, outcome.refresh_token);
     });

@@ -105,7 +105,7 @@ TEST_F(Account, ProfileListTable) {
         {FakeReply::raw(200, R"({"success":true,"data":null})"), "No profiles data"},
         {FakeReply::ok(json::object()), "Profiles data is not an array"},
         {FakeReply::ok(json::parse(R"([{"profileId":"a"},{"profileId":"b"},{"x":1}])")), "profile missing id"},
-        {FakeReply::raw(200, R"({"success":false,"message":""})"), ""},
+        {FakeReply::raw(200, R"({"success":false,"message":""})"), "Cloud request failed"},
         {FakeReply::refused(200, "No access"), "No access"},
         {FakeReply::raw(200, R"({"data":{"access_token":"at-secret"}})"), "Bad envelope: missing field `success` at"},
         {FakeReply::raw(403, "nope"), "HTTP 403 Forbidden: nope"},

@@ -3,6 +3,7 @@
 
 #include "account/fixture.h"
 #include "account/devices.h"
+#include "trackers/pending_login.h"
 
 namespace brivanta::account {
 namespace {
@@ -71,6 +72,63 @@ TEST_F(Profiles, ListingNeedsASignedInSession) {
     ASSERT_TRUE(run_command("auth_logout").ok());
     EXPECT_EQ(run_command("auth_list_profiles").error(), "Not signed in");
     EXPECT_EQ(run_command("auth_create_profile", {{"name", " "}, {"isKid", false}}).error(), "Not signed in");
+}
+
+// A computer left on the profile choice past the token's lifetime: every profile, PIN, avatar
+// and device command renews the session once and answers as with a fresh token.
+TEST_F(Profiles, AnExpiredTokenIsRenewedOnceByTheProfileAndDeviceCommands) {
+    struct Case {
+        const char* command;
+        json args;
+    } cases[] = {
+        {"auth_list_profiles", json::object()},
+        {"auth_select_profile", {{"profileId", "kid"}, {"pin", nullptr}}},
+        {"auth_create_profile", {{"name", "Guest room"}, {"isKid", false}, {"avatarId", nullptr}}},
+        {"auth_update_profile", {{"profileId", "kid"}, {"name", "Kiddo 2"}, {"isKid", true}, {"avatarId", nullptr}, {"pin", nullptr}}},
+        {"auth_set_profile_pin", {{"profileId", "kid"}, {"currentPin", nullptr}, {"newPin", "4321"}}},
+        {"auth_delete_profile", {{"profileId", "kid"}, {"pin", "4321"}}},
+        {"auth_list_avatars", json::object()},
+        {"devices_snapshot", json::object()},
+        {"devices_enroll", json::object()},
+    };
+    for (const auto& c : cases) {
+        fake.expire_access_tokens();
+        fake.clear_requests();
+        auto answer = run_command(c.command, c.args);
+        ASSERT_TRUE(answer.ok()) << c.command << ": " << answer.error();
+        EXPECT_EQ(fake.requests_to("/refresh", "POST").size(), 1u) << c.command;
+    }
+}
+
+TEST_F(Profiles, AProfileListRefusedWithoutAMessageFailsWithTheFallbackText) {
+    fake.intercept([](const testing::RecordedRequest& r, httplib::Response& res) {
+        if (r.path != "/api/v2/account/profiles") return false;
+        res.status = 200;
+        res.set_content(R"({"success":false,"message":""})", "application/json");
+        return true;
+    });
+    EXPECT_EQ(run_command("auth_list_profiles").error(), "Cloud request failed");
+    EXPECT_EQ(select("main").error(), "Cloud request failed");
+}
+
+// A tracker sign-in under way belongs to the session that started it: choosing a profile or
+// signing out ends it, so its approval is never picked up by the next profile or account.
+TEST_F(Profiles, AProfileChoiceAndASignOutEndTheTrackerSignInUnderWay) {
+    auto start_sign_in = [] {
+        trackers::PendingDeviceLogin login;
+        login.provider = "trakt";
+        login.device_code = "dev";
+        login.user_code = "ABCD";
+        login.expires_at = trackers::login_clock_now() + std::chrono::minutes(10);
+        login.login_id = trackers::next_login_id();
+        trackers::store_pending_login(login);
+    };
+    start_sign_in();
+    ASSERT_TRUE(select("main").ok());
+    EXPECT_FALSE(trackers::pending_login_snapshot().has_value()) << "after a profile choice";
+    start_sign_in();
+    ASSERT_TRUE(run_command("auth_logout").ok());
+    EXPECT_FALSE(trackers::pending_login_snapshot().has_value()) << "after a sign-out";
 }
 
 TEST_F(Profiles, CreateChangeAndDeleteWithAndWithoutPin) {

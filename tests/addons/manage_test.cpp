@@ -116,16 +116,31 @@ TEST_F(Manage, TheListShowsAccountRowsThenPackagesWithoutOrionPackages) {
         a.thirdparties.push_back({{"id", 12}, {"name", "ORION"}, {"manifest", "https://o/manifest.json"}});
     });
     auto rows = thirdparties_list(*client);
+    ASSERT_TRUE(rows.ok()) << rows.error();
     std::vector<std::string> seen;
-    for (const auto& r : rows) seen.push_back(r.source + ":" + r.name + ":" + r.kind);
+    for (const auto& r : *rows) seen.push_back(r.source + ":" + r.name + ":" + r.kind);
     EXPECT_EQ(seen, (std::vector<std::string>{"account:Cat:catalog", "account:NoUrl:catalog", "account:ORION:orion",
                                               "sync:A:stream", "sync:A:subtitles", "sync:B:stream"}));
 
-    cloud.script("GET", "/api/account/thirdparties", FakeReply::raw(500, "x"), 2);
-    EXPECT_EQ(thirdparties_list(*client).size(), 3u);
 }
 
-TEST_F(Manage, SignedOutListIsEmpty) { EXPECT_TRUE(thirdparties_list(*client).empty()); }
+TEST_F(Manage, AListThatCannotBeReadFailsTheAnswerWithItsText) {
+    sign_in();
+    store_three();
+    ASSERT_TRUE(thirdparties_list(*client).ok());  // the once-per-run promotion has read the lists
+    for (const char* path : {"/api/account/thirdparties", "/api/v2/sync/thirdparties"}) {
+        cloud.script("GET", path, FakeReply::raw(503, "down"));
+        auto rows = thirdparties_list(*client);
+        ASSERT_FALSE(rows.ok()) << path;
+        EXPECT_EQ(rows.error(), "HTTP 503 Service Unavailable: down") << path;
+    }
+}
+
+TEST_F(Manage, SignedOutListIsEmpty) {
+    auto rows = thirdparties_list(*client);
+    ASSERT_TRUE(rows.ok()) << rows.error();
+    EXPECT_TRUE(rows->empty());
+}
 
 }  // namespace
 }  // namespace brivanta::addons

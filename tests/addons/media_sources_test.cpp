@@ -45,9 +45,13 @@ TEST_F(MediaSources, TheFourCounts) {
     EXPECT_EQ(to_json(r)["profileId"], "p1");
     EXPECT_EQ(pillars(r), "resolvers=2;playlists=3;addons=3;metadata=1;");
 
-    // One add-on list failing leaves the pillar counting the other.
-    cloud.script("GET", "/api/v2/sync/thirdparties", FakeReply::raw(500, "down"));
-    EXPECT_EQ(pillars(media_sources_smoke(*client)), "resolvers=2;playlists=3;addons=2;metadata=1;");
+    // An add-on list that cannot be read fails the pillar, whichever of the two it is.
+    for (const char* path : {"/api/v2/sync/thirdparties", "/api/account/thirdparties"}) {
+        cloud.script("GET", path, FakeReply::raw(500, "down"));
+        EXPECT_EQ(pillars(media_sources_smoke(*client)),
+                  "resolvers=2;playlists=3;addons=!HTTP 500 Internal Server Error: down;metadata=1;")
+            << path;
+    }
 
     auto rows = metadatas_list(*client);
     ASSERT_TRUE(rows.ok()) << rows.error();

@@ -60,10 +60,34 @@ TEST_F(Promotion, LegacyStreamRowsMoveOnceAndCatalogueRowsStay) {
               R"("detail":"already promoted this session"})");
     EXPECT_TRUE(cloud.requests().empty());
 
+    // The kept catalogue row was promoted once: a forced pass has nothing left to promote.
     auto forced = promote_legacy_addons(*client, true);
     ASSERT_TRUE(forced.ok()) << forced.error();
-    EXPECT_EQ(forced->detail, "account stream packages already present in sync");
-    EXPECT_EQ(forced->sync_total, 2u);
+    EXPECT_EQ(forced->detail, "no legacy account stream add-ons to promote");
+}
+
+// A package the user deletes stays deleted: the catalogue row it came from is not promoted
+// again by "Repair sync" (a forced pass) or by the next start's pass.
+TEST_F(Promotion, ADeletedPackageFromAKeptRowDoesNotComeBack) {
+    sign_in();
+    both.set_manifest(manifest_with({"stream"}, {{"catalogs", {{{"id", "c"}}}}}));
+    account([&](testing::CloudAccount& a) {
+        a.thirdparties = json::array({{{"id", 8}, {"name", "Both"}, {"manifest", both.manifest_url()}}});
+    });
+    ASSERT_TRUE(promote_legacy_addons(*client, false).ok());
+    json stored = stored_packages();
+    ASSERT_EQ(stored.size(), 1u);
+    auto removed = addons_delete(*client, {"sync", std::nullopt, stored[0]["url"].get<std::string>()});
+    ASSERT_TRUE(removed.ok()) << removed.error();
+    ASSERT_TRUE(stored_packages().empty());
+
+    for (bool force : {true, false}) {
+        reset_legacy_promotion();  // as at the next start
+        auto pass = promote_legacy_addons(*client, force);
+        ASSERT_TRUE(pass.ok()) << pass.error();
+        EXPECT_TRUE(stored_packages().empty()) << (force ? "Repair sync" : "next start");
+    }
+    EXPECT_EQ(account_rows().size(), 1u);  // the catalogue row stays
 }
 
 // Without the account's rows the pass learnt nothing: the next unforced pass runs again (for
@@ -142,7 +166,8 @@ TEST_F(Promotion, AStalledManifestFetchHoldsUpNoOtherAddonCommand) {
         o.switched = s ? "ok" : s.error();
         auto r = addons_set_active(*client, {"account", 7, std::nullopt, false});
         o.row_switched = r ? "ok" : r.error();
-        o.listed = thirdparties_list(*client).size();
+        auto listed = thirdparties_list(*client);
+        o.listed = listed ? listed->size() : 0;
         o.pass_ended = pass_ended;
         return o;
     });

@@ -101,6 +101,15 @@ void FakeAccountService::set_title_meta(const std::string& type, const std::stri
     title_meta_[type + ":" + tmdb] = std::move(meta);
 }
 
+void FakeAccountService::expire_access_tokens() {
+    std::scoped_lock lock(mutex_);
+    std::map<std::string, std::string> expired;
+    tokens_.swap(expired);
+    // Their owners stay known to the refresh tokens issued with them.
+    for (auto& [refresh, access] : refresh_tokens_)
+        if (auto it = expired.find(access); it != expired.end()) access = "expired:" + it->second;
+}
+
 void FakeAccountService::intercept(Intercept hook) {
     std::scoped_lock lock(mutex_);
     intercept_ = std::move(hook);
@@ -167,6 +176,7 @@ void FakeAccountService::route() {
         std::string token = "tok-" + std::to_string(++counter_);
         tokens_[token] = email;
         json data{{"access_token", token}, {"refresh_token", "ref-" + token}, {"expires_in", 3600}, {"token_type", "Bearer"}};
+        refresh_tokens_["ref-" + token] = token;
         if (profile) {
             data["profile_id"] = *profile;
             token_profiles_[token] = *profile;
@@ -191,6 +201,21 @@ void FakeAccountService::route() {
             if (b.is_object() && b.value("email", "") == a.email && b.value("password", "") == a.password)
                 return answer(res, 200, issue_token(a.email, std::nullopt));
         answer(res, 401, envelope(false, nullptr, "Invalid email or password"));
+    });
+    on("POST", "/api/v2/refresh", [=, this](const httplib::Request& req, httplib::Response& res) {
+        json b = body_of(req);
+        std::string refresh = b.is_object() && b["refresh_token"].is_string() ? b["refresh_token"].get<std::string>() : "";
+        auto it = refresh_tokens_.find(refresh);
+        if (it == refresh_tokens_.end()) return answer(res, 401, envelope(false, nullptr, "Invalid refresh token"));
+        std::string old = it->second;
+        std::string email;
+        if (old.rfind("expired:", 0) == 0) email = old.substr(8);
+        else if (auto t = tokens_.find(old); t != tokens_.end()) email = t->second;
+        std::string access = old.rfind("expired:", 0) == 0 ? refresh.substr(4) : old;
+        std::optional<std::string> profile;
+        if (auto p = token_profiles_.find(access); p != token_profiles_.end()) profile = p->second;
+        refresh_tokens_.erase(it);
+        answer(res, 200, issue_token(email, profile));
     });
     on("POST", "/api/v2/register", [=, this](const httplib::Request& req, httplib::Response& res) {
         json b = body_of(req);

@@ -2,7 +2,7 @@
 // with PINs, kids and default flags, avatars, this account's devices, the synchronised add-on
 // list, the account watchlist (entries are added, looked up by title, listed page by page with
 // the title's meta when one is set, and deleted), and the watched marks a guest library
-// hand-over posts (the marks are listed back), the debrid resolver rows, the playback progress
+// hand-over posts (the marks are listed back), token renewal after the access tokens expired, the debrid resolver rows, the playback progress
 // posts, the IPTV playlist rows and the playlist sync record (one entry per playlist URL and
 // profile; a write replaces its entry). It speaks the service's envelope, records every request (method, decoded
 // path, raw target, headers, body), and lets a test answer any request itself (`intercept`)
@@ -84,6 +84,10 @@ public:
     // `type` ("movie" or "tv") and TMDB id `tmdb`.
     void set_title_meta(const std::string& type, const std::string& tmdb, json meta);
 
+    // Every access token issued so far stops being accepted, as when they expire; their refresh
+    // tokens ("POST /api/v2/refresh") still give new ones for the same account and profile.
+    void expire_access_tokens();
+
     // A test hook run before the fake's own handling; returning true means the hook answered.
     using Intercept = std::function<bool(const RecordedRequest&, httplib::Response&)>;
     void intercept(Intercept hook);
@@ -109,6 +113,7 @@ private:
     std::map<std::string, std::string> tokens_;      // access token -> email
     std::map<std::string, std::string> pin_tokens_;  // PIN token -> profile id
     std::map<std::string, std::string> token_profiles_;  // access token -> selected profile id
+    std::map<std::string, std::string> refresh_tokens_;  // refresh token -> its access token
     std::vector<FakeProfile> registration_profiles_;
     bool registration_adds_device_ = true;
     size_t device_limit_ = 0;

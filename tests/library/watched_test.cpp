@@ -111,6 +111,22 @@ TEST_F(Watched, AFailedHistoryEntryStillAnswersTheList) {
     EXPECT_EQ(actions().size(), 1u);
 }
 
+// The mark's side effects belong to the profile it was made for: when another profile is chosen
+// while the mark is sent, no watchlist removal, tracker action or history entry is sent for it.
+TEST_F(Watched, AProfileChosenWhileTheMarkWasSentGetsNoneOfItsSideEffects) {
+    fake.on("POST", "/api/v1/meta/watched", [this](const testing::CloudRequest&) {
+        store::StoredSession s = *store::load_session();
+        s.profile_id = "someone-else";
+        EXPECT_TRUE(store::save_session(s).ok());
+        return FakeReply::ok_without_data();
+    });
+    auto answer = testing::run_command("watched_toggle", {{"request", {{"type", "movie"}, {"tmdb", "607"}, {"add", true}}}});
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_TRUE(actions().empty());
+    EXPECT_TRUE(fake.requests("POST", "/api/v2/account/playback/insert").empty());
+    EXPECT_TRUE(fake.requests("GET", "/api/v2/sync/watchlist").empty());
+}
+
 TEST_F(Watched, AnExpiredTokenIsRenewedOnceAndAMissingRefreshTokenSignsOut) {
     fake.revoke_access(tokens.access_token);
     auto answer = testing::run_command("watched_toggle", {{"request", {{"type", "movie"}, {"tmdb", "606"}, {"add", false}}}});

@@ -126,6 +126,19 @@ TEST_F(Poll, TraktRepliesDecideTheSignIn) {
     EXPECT_EQ(sent.body, R"({"client_id":"trakt-cid","client_secret":"trakt-secret","code":"dev-1"})");
 }
 
+// A sign-in approved after the session moved on (another profile chosen, or another account
+// signed in while the poll was under way) saves nothing for the new session.
+TEST_F(Poll, AnApprovalAfterTheSessionMovedOnSavesNoConnectionForTheNewOne) {
+    start("trakt");
+    sign_in("p-other");  // the stored session now serves another profile
+    trackers.peer.script("POST", "/trakt/oauth/device/token",
+                         FakeReply::raw(200, R"({"access_token":"at","refresh_token":"rt"})"));
+    fake.clear_requests();
+    EXPECT_EQ(poll(), R"({"status":"error","message":"Signed out or another profile was chosen meanwhile — nothing was saved","items":[]})");
+    EXPECT_FALSE(pending_login_snapshot().has_value());
+    for (const auto& r : fake.requests()) EXPECT_EQ(r.path.find("/metadatas"), std::string::npos) << r.method << " " << r.path;
+}
+
 TEST_F(Poll, PacingAndSlowDowns) {
     start("trakt");
     trackers.peer.script("POST", "/trakt/oauth/device/token", FakeReply::raw(429, "{}"), 2);

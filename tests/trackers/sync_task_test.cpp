@@ -78,6 +78,31 @@ TEST_F(SyncRun, QueuedActionsGoOutWithTheRun) {
     EXPECT_TRUE(load_sync_file(*tracker_sync_file_path())->profiles.at("p-main").pending.empty());
 }
 
+// A removal the tracker has not received yet is not undone by the pull: the queue goes out
+// first, and while the tracker does not take it the run reads no library from the tracker.
+TEST_F(SyncRun, AQueuedRemovalTheTrackerDidNotTakeKeepsThePullFromBringingTheTitleBack) {
+    trackers.add_connection("trakt", "trakt-at", "trakt-rt");
+    trackers.set_trakt_get("sync/watchlist", json::array({{{"movie", {{"ids", {{"tmdb", 200}}}}}}}));
+    trackers.set_trakt_get("sync/last_activities", {{"all", "A"}});
+    ASSERT_TRUE(change_sync_file(*tracker_sync_file_path(), [](SyncFile& f) {
+                    f.profiles["p-main"].pending.push_back({"wl-remove", "200", std::nullopt, "movie", 0, 0, 0});
+                    return true;
+                }).ok());
+    trackers.peer.script("POST", "/trakt/sync/watchlist/remove", FakeReply::raw(503, "down"));
+
+    EXPECT_FALSE(run());
+    EXPECT_EQ(trackers.peer.count("POST", "/trakt/sync/watchlist/remove"), 1u);
+    EXPECT_EQ(library_reads(), 0u);
+    EXPECT_EQ(fake.count("POST", "/api/v2/sync/watchlist"), 0u);  // not added back to the account
+    EXPECT_EQ(load_sync_file(*tracker_sync_file_path())->profiles.at("p-main").pending.size(), 1u);
+
+    // The tracker takes it at the next run, which then pulls.
+    run();
+    EXPECT_EQ(trackers.peer.count("POST", "/trakt/sync/watchlist/remove"), 2u);
+    EXPECT_TRUE(load_sync_file(*tracker_sync_file_path())->profiles.at("p-main").pending.empty());
+    EXPECT_EQ(library_reads(), 1u);
+}
+
 TEST_F(SyncRun, TraktRefusalsRenewTheTokenOnce) {
     trackers.add_connection("trakt", "stale-at", "trakt-rt");
     // The fake no longer takes the stored token: the activities read is refused once, the

@@ -40,3 +40,15 @@ describe("the newest list load wins", () => {
     expect(pageText()).not.toContain("No sync packages yet");
   });
 });
+
+describe("a list that cannot be read", () => {
+  it("shows the failure text instead of saying the account has no add-ons", async () => {
+    const { native } = stores();
+    native.on("thirdparties_list", () => {
+      throw "HTTP 503 Service Unavailable: {\"success\":false,\"message\":\"maintenance\"}";
+    });
+    await drawScreen(native, AddonsScreen);
+    expect(pageText().split("HTTP 503 Service Unavailable")).toHaveLength(2); // shown once
+    expect(pageText()).not.toContain("No sync packages yet");
+  });
+});
