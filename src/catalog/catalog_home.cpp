@@ -36,9 +36,10 @@ bool is_web(std::string_view s) { return s.starts_with("http://") || s.starts_wi
 // One catalogue of a manifest, as both the browser and the home rows read it.
 struct AddonCatalog {
     std::string id;
-    std::string media_type;  // "movie" or "series" (also the address type)
+    std::string media_type;    // "movie" or "series"; a "tv" catalogue holds series
+    std::string address_type;  // the type the manifest declares, which its address is served under
     std::string name;
-    std::string key;  // catalog_key_slug of "{addon}-{name}-{type}-{id}"
+    std::string key;  // catalog_key_slug of "{addon}-{name}-{media type}-{id}"
 };
 
 std::string addon_name(const json& manifest) {
@@ -59,15 +60,16 @@ std::optional<AddonCatalog> read_catalog(const json& entry, const std::string& a
     if (!media) return std::nullopt;
     auto id = non_empty_string(member(entry, "id"));
     if (!id) return std::nullopt;
-    AddonCatalog c{*id, *media, non_empty_string(member(entry, "name")).value_or(addon), ""};
+    AddonCatalog c{*id, *media, *as_string(member(entry, "type")), non_empty_string(member(entry, "name")).value_or(addon), ""};
     c.key = catalog_key_slug(addon + "-" + c.name + "-" + c.media_type + "-" + c.id);
     return c;
 }
 
-// "{base}/catalog/{type}/{id}{suffix}" through the URL builder, so the add-on's own catalogue
-// id stays one path segment; an id of "." or ".." is refused.
+// "{base}/catalog/{declared type}/{id}{suffix}" through the URL builder, so the add-on's own
+// catalogue id stays one path segment; an id of "." or ".." is refused. A "tv" catalogue is
+// served under "tv": the add-on answers only the type it declared.
 Result<std::string> catalog_url(const std::string& base, const AddonCatalog& c, const std::string& suffix) {
-    return net::fill_url("{}/catalog/{}/{}" + suffix, base, {c.media_type, c.id});
+    return net::fill_url("{}/catalog/{}/{}" + suffix, base, {c.address_type, c.id});
 }
 
 net::HttpRequest addon_request(const std::string& url) {

@@ -53,15 +53,17 @@ std::optional<ContinueWatchingCandidate> choose(const std::vector<const Continue
         if (!in_progress(latest->card.progress)) return std::nullopt;
         return *latest;
     }
+    // Each episode follows its latest entry, as a film does: a later 0 (cleared) or a
+    // finished one takes the episode out, whatever an older entry said.
     std::map<std::pair<int32_t, int32_t>, const ContinueWatchingCandidate*> episodes;
     for (const auto* c : group) {
         const auto& card = c->card;
-        if (!in_progress(card.progress) || !card.season || !card.episode || *card.season < 1 || *card.episode < 1)
-            continue;
+        if (!card.season || !card.episode || *card.season < 1 || *card.episode < 1) continue;
         auto key = std::make_pair(*card.season, *card.episode);
         auto it = episodes.find(key);
         if (it == episodes.end() || is_later(*c, *it->second)) episodes[key] = c;
     }
+    std::erase_if(episodes, [](const auto& e) { return !in_progress(e.second->card.progress); });
     if (episodes.empty()) return std::nullopt;
     std::vector<const ContinueWatchingCandidate*> kept;
     for (const auto& [key, c] : episodes) kept.push_back(c);

@@ -112,7 +112,15 @@ NowNext pick_now_next(const std::vector<LiveEpgProgramDto>& programs, int64_t no
     }
     for (size_t i = 0; i < programs.size() && !current; ++i)
         if (starts[i] && *starts[i] >= now) current = i;
-    if (!current) current = 0;
+    // Nothing on air and nothing to come: every timed programme has ended, and an ended
+    // programme is never shown as the current one. Only a programme whose start is unknown
+    // and which has not ended by its own end may still stand in.
+    for (size_t i = 0; i < programs.size() && !current; ++i) {
+        if (starts[i]) continue;
+        auto end = parse_epg_timestamp(programs[i].end);
+        if (!end || now < *end) current = i;
+    }
+    if (!current) return out;
     out.now = programs[*current];
     if (*current + 1 < programs.size()) out.next = programs[*current + 1];
     return out;

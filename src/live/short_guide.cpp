@@ -41,6 +41,18 @@ std::optional<std::string> first_time(const json& listing, std::initializer_list
     return std::nullopt;
 }
 
+// A panel writes "start"/"end" in its own zone, which nothing in the answer names, while
+// "start_timestamp"/"stop_timestamp" are Unix times; so a timestamp that reads as a time
+// wins, and the texts stand in only without one.
+std::optional<std::string> listing_time(const json& listing, const char* timestamp_key,
+                                        std::initializer_list<const char*> text_keys) {
+    if (auto it = listing.find(timestamp_key); it != listing.end()) {
+        auto stamp = time_text(*it);
+        if (parse_epg_timestamp(stamp)) return stamp;
+    }
+    return first_time(listing, text_keys);
+}
+
 }  // namespace
 
 std::optional<iptv::LiveEpgProgramDto> parse_short_epg_listing(const json& listing) {
@@ -51,8 +63,8 @@ std::optional<iptv::LiveEpgProgramDto> parse_short_epg_listing(const json& listi
     iptv::LiveEpgProgramDto program;
     program.title = decode_base64_text(title);
     if (program.title.empty()) return std::nullopt;
-    program.start = first_time(listing, {"start", "start_timestamp"});
-    program.end = first_time(listing, {"end", "stop", "stop_timestamp"});
+    program.start = listing_time(listing, "start_timestamp", {"start"});
+    program.end = listing_time(listing, "stop_timestamp", {"end", "stop"});
     auto desc = listing.find("description");
     if (desc != listing.end() && desc->is_string()) {
         std::string text = decode_base64_text(desc->get<std::string>());

@@ -50,7 +50,8 @@ std::vector<std::string> tracker_list(const json* sources) {
 
 }  // namespace
 
-std::optional<StreamItem> normalize_addon_stream(const std::string& label, size_t position, const json& o) {
+std::optional<StreamItem> normalize_addon_stream(const std::string& label, size_t position, const json& o,
+                                                 const std::optional<std::string>& id_key) {
     if (!o.is_object()) return std::nullopt;
     std::optional<std::string> direct, magnet;
     if (auto url = text_of(member(o, "url"))) {
@@ -99,7 +100,7 @@ std::optional<StreamItem> normalize_addon_stream(const std::string& label, size_
     const json* file_name = (hints && hints->is_object() && hints->contains("filename")) ? member(*hints, "filename")
                                                                                          : member(o, "fileName");
     if (auto f = text_of(file_name); f && !f->empty()) item.file_name = f;
-    item.id = "addon:" + safe_label(label) + ":" + std::to_string(position);
+    item.id = "addon:" + id_key.value_or(safe_label(label)) + ":" + std::to_string(position);
     if (hints) {
         const json* proxy = member(*hints, "proxyHeaders");
         const json* request = proxy ? member(*proxy, "request") : nullptr;
@@ -111,12 +112,13 @@ std::optional<StreamItem> normalize_addon_stream(const std::string& label, size_
     return item;
 }
 
-std::vector<StreamItem> collect_addon_streams(const std::string& label, const json& streams) {
+std::vector<StreamItem> collect_addon_streams(const std::string& label, const json& streams,
+                                              const std::optional<std::string>& id_key) {
     std::vector<StreamItem> out;
     if (!streams.is_array()) return out;
     size_t position = 0;
     for (const auto& e : streams) {
-        if (auto item = normalize_addon_stream(label, position, e)) out.push_back(std::move(*item));
+        if (auto item = normalize_addon_stream(label, position, e, id_key)) out.push_back(std::move(*item));
         ++position;
     }
     return out;

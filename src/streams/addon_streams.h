@@ -14,10 +14,14 @@
 
 namespace brivanta::streams {
 
-// One element at `position` of the array; none when it is dropped.
-std::optional<StreamItem> normalize_addon_stream(const std::string& label, size_t position, const json& element);
+// One element at `position` of the array; none when it is dropped. Its id is
+// "addon:{id key}:{position}", the id key being the package's (`package_id_keys`), or the
+// label's safe form when none is given.
+std::optional<StreamItem> normalize_addon_stream(const std::string& label, size_t position, const json& element,
+                                                 const std::optional<std::string>& id_key = std::nullopt);
 
 // Every element that is not dropped, in array order.
-std::vector<StreamItem> collect_addon_streams(const std::string& label, const json& streams);
+std::vector<StreamItem> collect_addon_streams(const std::string& label, const json& streams,
+                                              const std::optional<std::string>& id_key = std::nullopt);
 
 }  // namespace brivanta::streams

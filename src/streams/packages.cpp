@@ -1,5 +1,7 @@
 #include "streams/packages.h"
 
+#include <set>
+
 #include "addons/addons.h"
 #include "cloud/session.h"
 #include "core/text.h"
@@ -137,5 +139,26 @@ std::string map_session_expired_error(const std::string& text) {
 std::string clip_sources_text(std::string_view text, size_t limit) { return cut_text(text, limit); }
 
 std::string safe_label(std::string_view label) { return ascii_name(label, "", std::string::npos); }
+
+std::vector<std::string> package_id_keys(const std::vector<std::string>& labels) {
+    std::vector<std::string> safe;
+    for (const auto& l : labels) safe.push_back(safe_label(l));
+    std::set<std::string> taken(safe.begin(), safe.end());
+    std::set<std::string> given;
+    std::vector<std::string> keys;
+    for (const auto& s : safe) {
+        std::string key = s;
+        if (given.count(key)) {
+            for (size_t n = 2;; ++n) {
+                key = s + "_" + std::to_string(n);
+                if (!taken.count(key)) break;
+            }
+            taken.insert(key);
+        }
+        given.insert(key);
+        keys.push_back(std::move(key));
+    }
+    return keys;
+}
 
 }  // namespace brivanta::streams

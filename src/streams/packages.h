@@ -56,4 +56,11 @@ std::string clip_sources_text(std::string_view text, size_t limit);
 // The label reduced for ids: every character but an ASCII letter or digit becomes one "_".
 std::string safe_label(std::string_view label);
 
+// One id key per package, in order, for the ids of its items: the safe label, except that a
+// package whose safe label an earlier one already took (the same add-on installed twice, or
+// labels differing only in characters the safe label drops) gets "{safe label}_{n}" with the
+// smallest n from 2 that no package's safe label nor earlier key holds; so items of two
+// packages never share an id.
+std::vector<std::string> package_id_keys(const std::vector<std::string>& labels);
+
 }  // namespace brivanta::streams

@@ -93,7 +93,8 @@ std::string playlist_kind_word(std::string_view type) {
     return normalize_media_type(type) == "tv" ? "series" : "movie";
 }
 
-StreamGroup addon_source_group(const std::string& label, const Result<net::HttpResponse>& answer) {
+StreamGroup addon_source_group(const std::string& label, const Result<net::HttpResponse>& answer,
+                               const std::optional<std::string>& id_key) {
     if (!answer) {
         if (answer.error_kind() == ErrorKind::Timeout) return error_group(kAddonKind, label, "Package timeout (8s)");
         return error_group(kAddonKind, label, answer.error());
@@ -106,7 +107,7 @@ StreamGroup addon_source_group(const std::string& label, const Result<net::HttpR
     if (!value) return error_group(kAddonKind, label, value.error());
     StreamGroup group{kAddonKind, label, {}, std::nullopt};
     if (const json* streams = member(*value, "streams"); streams && streams->is_array())
-        group.items = collect_addon_streams(label, *streams);
+        group.items = collect_addon_streams(label, *streams, id_key);
     return group;
 }
 
@@ -129,18 +130,8 @@ Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolv
     // 3. The imdb id through TMDB.
     complete_imdb(cloud, request);
 
-    // 4. Replay of a fresh cache record.
-    auto title_key = title_cache_key(request.imdb, request.tmdb, request.type, request.season, request.episode);
-    if (title_key) {
-        auto cached = read_fresh_sources(env.cache_root, profile_id, *title_key, env.unix_now());
-        if (!cached.empty()) {
-            for (auto& g : cached) pushed.push(std::move(g));
-            pushed.last();
-            return SourcesResolveResult{std::move(pushed.groups)};
-        }
-    }
-
-    // 5-7. Older add-on rows, then the stream packages.
+    // Older add-on rows, then the stream packages: listed before any replay, so the day's
+    // record is replayed only for the packages installed now.
     env.promote_addons(cloud);
     auto packages = list_packages_with_retry(cloud, "stream");
     if (!packages) {
@@ -149,19 +140,41 @@ Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolv
     }
     std::stable_sort(packages->begin(), packages->end(), package_recency_less);
 
-    // 8. One request per package; an address that cannot be built is its group at once.
+    // Each package's address (or why it has none), its fingerprint and the key of its item ids.
     std::string media_word = normalize_media_type(request.type);
+    std::vector<std::string> all_labels;
+    for (const auto& row : *packages) all_labels.push_back(addon_package_label(row));
+    const std::vector<std::string> id_keys = package_id_keys(all_labels);
+    std::vector<Result<std::string>> urls;
+    std::vector<std::string> fingerprints;
+    for (size_t p = 0; p < packages->size(); ++p) {
+        urls.push_back(build_addon_resource_url((*packages)[p], request, media_word, "stream"));
+        fingerprints.push_back(package_fingerprint(urls.back() ? "url\n" + *urls.back()
+                                                               : "unbuilt\n" + all_labels[p] + "\n" + urls.back().error()));
+    }
+
+    // Replay of a fresh record made for these packages.
+    auto title_key = title_cache_key(request.imdb, request.tmdb, request.type, request.season, request.episode);
+    if (title_key) {
+        auto cached = read_fresh_sources(env.cache_root, profile_id, *title_key, fingerprints, env.unix_now());
+        if (!cached.empty()) {
+            for (auto& g : cached) pushed.push(std::move(g));
+            pushed.last();
+            return SourcesResolveResult{std::move(pushed.groups)};
+        }
+    }
+
+    // One request per package; an address that cannot be built is its group at once.
     std::vector<net::HttpRequest> requests;
-    std::vector<std::string> labels;
-    for (const auto& row : *packages) {
-        std::string label = addon_package_label(row);
-        auto url = build_addon_resource_url(row, request, media_word, "stream");
-        if (!url) {
-            pushed.push(error_group(kAddonKind, label, url.error()));
+    std::vector<std::string> labels, keys;
+    for (size_t p = 0; p < packages->size(); ++p) {
+        if (!urls[p]) {
+            pushed.push(error_group(kAddonKind, all_labels[p], urls[p].error()));
             continue;
         }
-        requests.push_back(addon_resource_request(std::move(*url), env.limits.package_timeout));
-        labels.push_back(std::move(label));
+        requests.push_back(addon_resource_request(std::move(*urls[p]), env.limits.package_timeout));
+        labels.push_back(all_labels[p]);
+        keys.push_back(id_keys[p]);
     }
 
     // 10. The playlist branch runs beside the add-on requests, under its own limits.
@@ -174,6 +187,7 @@ Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolv
 
     // 11. The gathering loop: playlist groups, then finished add-on groups, then the deadline.
     share_addon_answer_limit(requests);
+    bool package_failed = false;  // a request that failed, timed out or was cut by the deadline
     if (!requests.empty()) {
         SteadyTime deadline = env.steady_now() + env.limits.gather_deadline;
         bool complete = cloud.http->send_each(
@@ -182,7 +196,9 @@ Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolv
                 if (!playlists_finished &&
                     playlists.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
                     take_playlists();
-                pushed.push(addon_source_group(labels[i], answer));
+                StreamGroup group = addon_source_group(labels[i], answer, keys[i]);
+                package_failed = package_failed || group.error.has_value();
+                pushed.push(std::move(group));
             },
             [&] {
                 if (!playlists_finished &&
@@ -190,13 +206,19 @@ Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolv
                     take_playlists();
                 return env.steady_now() < deadline;
             });
-        if (!complete) pushed.push(error_group(kAddonKind, "Gather", "Sources gather timed out (12s)"));
+        if (!complete) {
+            package_failed = true;
+            pushed.push(error_group(kAddonKind, "Gather", "Sources gather timed out (12s)"));
+        }
     }
     if (!playlists_finished) take_playlists();
 
-    // 12. The cache keeps every group, failures included, when something can be played or resolved.
-    if (title_key && worth_caching(pushed.groups))
-        (void)write_sources_cache(env.cache_root, profile_id, *title_key, pushed.groups, env.unix_now());
+    // The record keeps the lookup for the day when something can be played or resolved and
+    // every package answered: a package that failed is asked again on the next lookup rather
+    // than replayed as failed until the record ages.
+    if (title_key && !package_failed && worth_caching(pushed.groups))
+        (void)write_sources_cache(env.cache_root, profile_id, *title_key, pushed.groups, fingerprints,
+                                  env.unix_now());
 
     // 13. The last event and the answer.
     pushed.last();

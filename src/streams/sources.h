@@ -34,8 +34,10 @@ ordered_json sources_progress_json(const std::string& request_id, const StreamGr
 // (the word the playlist lookups use).
 std::string playlist_kind_word(std::string_view type);
 
-// The "ADDON" group of one add-on answer (or of its failure) under `label`.
-StreamGroup addon_source_group(const std::string& label, const Result<net::HttpResponse>& answer);
+// The "ADDON" group of one add-on answer (or of its failure) under `label`; its item ids take
+// `id_key` (the label's safe form when none is given).
+StreamGroup addon_source_group(const std::string& label, const Result<net::HttpResponse>& answer,
+                               const std::optional<std::string>& id_key = std::nullopt);
 
 Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolveRequest request);
 

@@ -1,5 +1,7 @@
 #include "streams/subtitles.h"
 
+#include <set>
+
 #include "cloud/endpoints.h"
 #include "store/vault.h"
 #include "core/remote_json.h"
@@ -53,7 +55,8 @@ ordered_json subtitles_result_json(const SubtitlesResolveResult& r) {
     return o;
 }
 
-std::vector<SubtitleItem> parse_subtitle_items(const std::string& label, const json& entries) {
+std::vector<SubtitleItem> parse_subtitle_items(const std::string& label, const json& entries,
+                                               const std::optional<std::string>& id_key) {
     std::vector<SubtitleItem> out;
     if (!entries.is_array()) return out;
     size_t position = 0;
@@ -67,7 +70,7 @@ std::vector<SubtitleItem> parse_subtitle_items(const std::string& label, const j
         const std::string* lang = as_string(member(e, "lang"));
         item.lang = lang ? *lang : "und";
         const std::string* id = as_string(member(e, "id"));
-        item.id = id ? *id : "sub:" + safe_label(label) + ":" + std::to_string(at);
+        item.id = id && !id->empty() ? *id : "sub:" + id_key.value_or(safe_label(label)) + ":" + std::to_string(at);
         const std::string* text_label = nullptr;
         if (const json* l = member(e, "label")) {
             text_label = as_string(l);
@@ -82,7 +85,8 @@ std::vector<SubtitleItem> parse_subtitle_items(const std::string& label, const j
     return out;
 }
 
-SubtitleGroup subtitle_group(const std::string& label, const Result<net::HttpResponse>& answer) {
+SubtitleGroup subtitle_group(const std::string& label, const Result<net::HttpResponse>& answer,
+                             const std::optional<std::string>& id_key) {
     if (!answer) {
         if (answer.error_kind() == ErrorKind::Timeout) return error_group(label, "Package timeout (8s)");
         return error_group(label, answer.error());
@@ -94,8 +98,20 @@ SubtitleGroup subtitle_group(const std::string& label, const Result<net::HttpRes
     if (!value) return error_group(label, value.error());
     SubtitleGroup group{label, {}, std::nullopt};
     if (const json* subs = member(*value, "subtitles"); subs && subs->is_array())
-        group.items = parse_subtitle_items(label, *subs);
+        group.items = parse_subtitle_items(label, *subs, id_key);
     return group;
+}
+
+void make_subtitle_ids_unique(std::vector<SubtitleGroup>& groups) {
+    std::set<std::string> used;
+    for (auto& g : groups)
+        for (auto& item : g.items) {
+            if (used.count(item.id)) {
+                std::string base = item.id;
+                for (size_t n = 2; used.count(item.id); ++n) item.id = base + "_" + std::to_string(n);
+            }
+            used.insert(item.id);
+        }
 }
 
 std::string no_subtitle_packages_message(const std::string& web_site) {
@@ -116,9 +132,13 @@ Result<SubtitlesResolveResult> gather_subtitles(const StreamsEnv& env, const Sou
     }
     std::string media_word = normalize_media_type(request.type);
     std::vector<net::HttpRequest> requests;
-    std::vector<std::string> labels;
-    for (const auto& row : packages) {
-        std::string label = addon_package_label(row);
+    std::vector<std::string> labels, keys;
+    std::vector<std::string> all_labels;
+    for (const auto& row : packages) all_labels.push_back(addon_package_label(row));
+    const std::vector<std::string> id_keys = package_id_keys(all_labels);
+    for (size_t p = 0; p < packages.size(); ++p) {
+        const json& row = packages[p];
+        std::string label = all_labels[p];
         auto url = build_addon_resource_url(row, request, media_word, "subtitles");
         if (!url) {
             result.groups.push_back(error_group(label, url.error()));
@@ -126,13 +146,14 @@ Result<SubtitlesResolveResult> gather_subtitles(const StreamsEnv& env, const Sou
         }
         requests.push_back(addon_resource_request(std::move(*url), env.limits.package_timeout));
         labels.push_back(std::move(label));
+        keys.push_back(id_keys[p]);
     }
     share_addon_answer_limit(requests);
     if (!requests.empty()) {
         auto deadline = env.steady_now() + env.limits.gather_deadline;
         std::vector<std::optional<SubtitleGroup>> answered(requests.size());
         bool complete = cloud.http->send_each(
-            requests, [&](size_t i, Result<net::HttpResponse> answer) { answered[i] = subtitle_group(labels[i], answer); },
+            requests, [&](size_t i, Result<net::HttpResponse> answer) { answered[i] = subtitle_group(labels[i], answer, keys[i]); },
             [&] { return env.steady_now() < deadline; });
         if (complete) {
             for (auto& g : answered)
@@ -141,6 +162,7 @@ Result<SubtitlesResolveResult> gather_subtitles(const StreamsEnv& env, const Sou
             result.groups.push_back(error_group("Gather", "Subtitles gather timed out (12s)"));
         }
     }
+    make_subtitle_ids_unique(result.groups);
     bool any = false;
     for (const auto& g : result.groups) any = any || !g.items.empty();
     if (!any) result.message = kNoSubtitlesFound;

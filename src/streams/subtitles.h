@@ -43,10 +43,19 @@ struct SubtitlesResolveResult {
 ordered_json subtitles_result_json(const SubtitlesResolveResult& result);
 
 // The entries of one "subtitles" array that have an http(s) "url" not on http://127.0.0.1.
-std::vector<SubtitleItem> parse_subtitle_items(const std::string& label, const json& entries);
+// An entry without a text "id", or with an empty one, gets "sub:{id key}:{position}", the id
+// key being the package's (`package_id_keys`), or the label's safe form when none is given.
+std::vector<SubtitleItem> parse_subtitle_items(const std::string& label, const json& entries,
+                                               const std::optional<std::string>& id_key = std::nullopt);
 
 // The group of one package's answer (or of its failure).
-SubtitleGroup subtitle_group(const std::string& label, const Result<net::HttpResponse>& answer);
+SubtitleGroup subtitle_group(const std::string& label, const Result<net::HttpResponse>& answer,
+                             const std::optional<std::string>& id_key = std::nullopt);
+
+// Gives every item of the answer its own id: an id an earlier item already holds (the same
+// add-on installed twice answers the same ids) becomes "{id}_{n}" with the smallest free n
+// from 2; the first holder keeps it.
+void make_subtitle_ids_unique(std::vector<SubtitleGroup>& groups);
 
 // The message naming where to add a subtitle add-on, with the web site's host name.
 std::string no_subtitle_packages_message(const std::string& web_site);

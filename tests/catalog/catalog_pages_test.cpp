@@ -173,12 +173,15 @@ TEST_F(AddonPages, PagesOfAnAddonCatalogue) {
     EXPECT_EQ(hub.count("/catalog/movie/top/skip=200.json"), 1u);
     EXPECT_EQ(hub.count("/catalog/movie/top.json?skip=200"), 1u);
 
-    // A "tv" catalogue without a name: the add-on name twice, "series" in key and address.
-    hub.set("/catalog/series/shows.json", FakeAddonServer::metas(3, 1));
+    // A "tv" catalogue without a name: the add-on name twice, "series" in its key and media
+    // type, and asked under "tv", the type it is served under.
+    hub.set("/catalog/tv/shows.json", FakeAddonServer::metas(3, 1));
     auto shows = catalog_browse(*client, "addon:cinema-hub-cinema-hub-series-shows", 1);
     ASSERT_TRUE(shows.ok()) << shows.error();
     EXPECT_EQ(shows->media_type, "series");
     EXPECT_EQ(shows->items[0].card.id, "tmdb:tv:1");
+    EXPECT_EQ(hub.count("/catalog/tv/shows.json"), 1u);
+    EXPECT_EQ(hub.count("/catalog/series/shows.json"), 0u);
 
     EXPECT_EQ(catalog_browse(*client, "addon:nothing-here", 1).error(), "Catalog is not available");
     hub.set("/catalog/movie/top.json", json::object(), 503);
@@ -233,7 +236,7 @@ TEST_F(AddonPages, HomeRowsOfAllAddonsAtOnce) {
     six["catalogs"].push_back({{"type", "movie"}, {"id", "sixth"}});
     hub.set_manifest(six);
     hub.set("/catalog/movie/top.json", FakeAddonServer::metas(50, 1));
-    hub.set("/catalog/series/shows.json", FakeAddonServer::metas(2, 7));
+    hub.set("/catalog/tv/shows.json", FakeAddonServer::metas(2, 7));
     hub.set("/catalog/movie/fifth.json", FakeAddonServer::metas(2, 1));
     other.set_manifest({{"catalogs", {{{"type", "series"}, {"id", "a b"}}}}});
     other.set("/catalog/series/a%20b.json", FakeAddonServer::metas(1, 3));
@@ -246,6 +249,7 @@ TEST_F(AddonPages, HomeRowsOfAllAddonsAtOnce) {
     EXPECT_EQ(rows[1].id, "addon:cinema-hub-top-movie-top");
     EXPECT_EQ(rows[1].items.size(), 20u);
     EXPECT_EQ(rows[2].id, "addon:cinema-hub-cinema-hub-series-shows");
+    EXPECT_EQ(hub.count("/catalog/series/shows.json"), 0u);
     EXPECT_EQ(hub.count("/catalog/movie/fifth.json"), 0u);
     EXPECT_EQ(hub.count("/catalog/channel/c.json"), 0u);
     EXPECT_TRUE(home_addon_rows(*client, false).empty());

@@ -87,8 +87,39 @@ TEST(ContinueWatching, SeriesTakeTheirLatestUnfinishedEpisode) {
     ASSERT_EQ(ids_of(cards), (std::vector<std::string>{"tmdb:tv:1399", "tmdb:movie:77"}));
     EXPECT_EQ(to_json(cards[0]).dump(),
               R"({"id":"tmdb:tv:1399","title":"T1399","poster":"https://p","type":"series","overview":"",)"
-              R"("tmdb":"1399","progress":60,"season":2,"episode":1,"episodeProgress":[{"season":1,"episode":2,)"
-              R"("progress":40},{"season":2,"episode":1,"progress":60}]})");
+              R"("tmdb":"1399","progress":60,"season":2,"episode":1,"episodeProgress":[)"
+              R"({"season":2,"episode":1,"progress":60}]})");
+}
+
+TEST(ContinueWatching, AnEpisodeFollowsItsLatestEntry) {
+    auto episode = [](int season, int number, int progress, int64_t at) {
+        return entry(1399, {{"media_type", "tv"}, {"season", season}, {"episode", number}, {"progress", progress},
+                            {"last_update", at}});
+    };
+    struct Case {
+        std::string name;
+        json history;
+        std::string episodes;  // the card's episodeProgress, or "-" for no card
+    };
+    const std::vector<Case> cases = {
+        {"cleared after 40", json::array({episode(1, 1, 40, 100), episode(1, 1, 0, 200)}), "-"},
+        {"finished after 40", json::array({episode(1, 1, 40, 100), episode(1, 1, 95, 200)}), "-"},
+        {"cleared, listed newest first", json::array({episode(1, 1, 0, 200), episode(1, 1, 40, 100)}), "-"},
+        {"resumed after clearing", json::array({episode(1, 1, 0, 100), episode(1, 1, 30, 200)}),
+         R"([{"episode":1,"progress":30,"season":1}])"},
+        {"finished, the next one started",
+         json::array({episode(1, 1, 40, 100), episode(1, 1, 95, 200), episode(1, 2, 10, 300)}),
+         R"([{"episode":2,"progress":10,"season":1}])"},
+    };
+    for (const auto& c : cases) {
+        auto cards = continue_watching_cards(c.history);
+        if (c.episodes == "-") {
+            EXPECT_TRUE(cards.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(cards.size(), 1u) << c.name;
+        EXPECT_EQ(json::parse(to_json(cards[0]).dump())["episodeProgress"].dump(), c.episodes) << c.name;
+    }
 }
 
 class Personal : public testing::CatalogTest {};

@@ -67,6 +67,8 @@ export async function startFakeCloud(seed) {
     forgetDevices: (email) => ask(`forget-devices ${email}`),
     /** Answers the next `method` request to `path` `ms` milliseconds late. */
     slowNext: (method, path, ms) => ask(`slow-next ${method} ${path} ${ms}`),
+    /** Add-on `index` (seed order) answers `target` with `reply` from now on. */
+    addonReply: (index, target, reply) => ask(`addon-reply ${index} ${target} ${JSON.stringify(reply)}`),
     /** Every request whose path starts with `prefix` answers `status` from now on (0 ends it). */
     down: (prefix, status) => ask(`down ${prefix} ${status}`),
     /** How many `method` requests to a path starting with `prefix` the fake has had. */

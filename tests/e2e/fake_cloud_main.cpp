@@ -8,7 +8,7 @@
 // service lists it], "resolvers"?: [ROW], "devices"?: [device entry as the service lists it]}],
 // "registrationAddsDevice"?: false, "deviceLimit"?: N,
 // "tmdb"?: {PATH: BODY, ...}, "tmdbDown"?: true,
-// "addons"?: [{"name", "type"? ("stream"), "replies": {target: JSON reply}}],
+// "addons"?: [{"name", "type"? ("stream"), "replies": {target: JSON reply}, "failing"?: {target: status}}],
 // "debrid"?: {PROVIDER: BODY, ...}, "late"?: {"METHOD PATH": MS}}
 // (false: device registrations are answered but add no device; N: a device the account does not
 // list is refused with 403 while it lists N devices or more). With "tmdb" a fake TMDB answers
@@ -37,6 +37,7 @@
 //   down PREFIX STATUS    → every cloud request whose path starts with PREFIX answers STATUS
 //                           (a refusal envelope) from now on; STATUS 0 ends it; {}
 //   requests METHOD PREFIX → {"count": the recorded METHOD requests whose path starts with PREFIX}
+//   addon-reply N TARGET JSON → add-on N (seed order) answers TARGET with JSON from now on; {}
 //   live-sync EMAIL       → {"entries": the playlist sync record's entries, "posts": writes}
 //   live-sync-set EMAIL ENTRIES → replaces the record's entries (a JSON list), as another
 //                           device's write does; {}
@@ -431,6 +432,9 @@ int main(int argc, char** argv) {
         auto server = std::make_unique<brivanta::testing::FakeAddonServer>();
         const json replies = a.value("replies", json::object());
         for (const auto& [target, reply] : replies.items()) server->set(target, reply);
+        const json failing = a.value("failing", json::object());
+        for (const auto& [target, status] : failing.items())
+            server->set_raw(target, "down", status.get<int>(), "text/plain");
         packages.push_back({{"type", a.value("type", "stream")},
                             {"url", server->package_url()},
                             {"query", {{"movie", "movie/%keywords"}, {"series", "series/%keywords:%season:%episode"}}},
@@ -511,6 +515,18 @@ int main(int argc, char** argv) {
         const std::string slow_next = "slow-next ";
         const std::string requests = "requests ";
         const std::string down_line = "down ";
+        const std::string addon_reply = "addon-reply ";
+        if (line.rfind(addon_reply, 0) == 0) {
+            std::istringstream words(line.substr(addon_reply.size()));
+            size_t index = 0;
+            std::string target, body;
+            words >> index >> target;
+            std::getline(words >> std::ws, body);
+            auto reply = json::parse(body, nullptr, false);
+            if (index < addons.size() && !reply.is_discarded()) addons[index]->set(target, reply);
+            std::cout << json::object().dump() << std::endl;
+            continue;
+        }
         if (line.rfind(down_line, 0) == 0) {
             std::istringstream words(line.substr(down_line.size()));
             std::scoped_lock lock(down->mutex);

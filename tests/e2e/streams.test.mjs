@@ -59,3 +59,39 @@ test("sources: a lookup through the bridge brings its progress events", async (t
   assert.equal(hub.items[0].playUrl, "https://cdn.example/hub.mkv");
   assert.match(run.answer.groups.find((g) => g.label === "Broken").error, /^HTTP 404 Not Found/);
 });
+
+test("sources: a package down for the first lookup lists its streams on the next", async (t) => {
+  const target = "/stream/movie/tt0111161.json";
+  const cloud = await startFakeCloud({
+    accounts: [{ email: EMAIL, password: PASSWORD, profiles: [{ id: "p-main", name: "Main", default: true }] }],
+    addons: [
+      { name: "Hub", replies: { [target]: stream("hub") } },
+      { name: "Flaky", replies: {}, failing: { [target]: 503 } },
+    ],
+  });
+  t.after(() => cloud.stop());
+  const app = await startApp({ name: t.name, env: cloud.env });
+  t.after(() => app.close());
+  await app.waitForReady();
+  assert.equal((await app.invoke("auth_login", { email: EMAIL, password: PASSWORD })).ok, true);
+  const chosen = await app.invoke("auth_select_profile", { profileId: "p-main" });
+  assert.equal(chosen.ok, true, chosen.error);
+
+  const lookup = async (requestId) => {
+    const answer = await app.invoke("sources_resolve", {
+      request: { type: "movie", tmdb: null, imdb: "tt0111161", title: null, year: null, requestId },
+    });
+    assert.equal(answer.ok, true, answer.error);
+    return answer.value.groups.find((g) => g.label === "Flaky");
+  };
+
+  const down = await lookup("e2e-down");
+  assert.match(down.error, /^HTTP 503 Service Unavailable/);
+  assert.deepEqual(down.items, []);
+
+  // The host answers again a moment later: the next lookup asks it instead of replaying the failure.
+  await cloud.addonReply(1, target, stream("flaky"));
+  const back = await lookup("e2e-back");
+  assert.equal(back.error, null);
+  assert.deepEqual(back.items.map((i) => i.playUrl), ["https://cdn.example/flaky.mkv"]);
+});

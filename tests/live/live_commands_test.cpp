@@ -251,6 +251,22 @@ TEST_F(LiveCommands, NowAndNextFromTheCacheOrTheShortGuide) {
     EXPECT_EQ(short_guide_requests(), before);
 }
 
+TEST_F(LiveCommands, AGuideWhoseListingsAllEndedShowsNothingAsNow) {
+    set_playlists(json::array({xtream_row(7, true, false)}));
+    int64_t now = current_unix_time();
+    auto at = [&](int64_t offset) { return std::to_string(now + offset); };
+    // A guide refreshed days ago: every listing of the channel has ended.
+    json listings = json::array({json{{"title", "Old"}, {"start", at(-300000)}, {"end", at(-296400)}},
+                                 json{{"title", "Older"}, {"start", at(-296400)}, {"end", at(-292800)}}});
+    json guide = {{"fetched_at", 1}, {"channels", {{"live:7:11", listings}}}};
+    auto path = iptv::epg_cache_path(7);
+    ASSERT_TRUE(path.ok());
+    ASSERT_TRUE(iptv::write_cache_file(*path, guide.dump()).ok());
+    auto epg = answer("live_epg", {{"channelId", "live:7:11"}});
+    EXPECT_EQ(epg.dump(), R"({"channelId":"live:7:11","available":true})");
+    EXPECT_EQ(short_guide_requests(), 0u);
+}
+
 TEST_F(LiveCommands, GridFromShortGuidesSortedAndCounted) {
     set_playlists(json::array({xtream_row(7, true, false)}));
     int64_t now = current_unix_time();

@@ -4,6 +4,7 @@
 
 #include "core/base64.h"
 #include "fakes/iptv_server.h"
+#include "live/guide_rules.h"
 #include "live/short_guide.h"
 #include "net/http_client.h"
 
@@ -44,15 +45,20 @@ TEST(ShortGuide, Base64Titles) {
 }
 
 TEST(ShortGuide, ListingKeys) {
+    // A timestamp that reads as a time comes ahead of the texts; the texts stand in without one.
     auto p = parse_short_epg_listing(json::parse(R"({"title":"A","start":"s","start_timestamp":5,"stop":7,"description":""})"));
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->start, "s");
+    EXPECT_EQ(p->start, "5");
     EXPECT_EQ(p->end, "7");
     EXPECT_FALSE(p->description);
-    auto null_start = parse_short_epg_listing(json::parse(R"({"title":"A","start":null,"start_timestamp":5,"stop_timestamp":"9"})"));
+    auto null_start = parse_short_epg_listing(json::parse(R"({"title":"A","start":null,"start_timestamp":5,"stop_timestamp":"9","end":"3"})"));
     ASSERT_TRUE(null_start);
-    EXPECT_FALSE(null_start->start);
+    EXPECT_EQ(null_start->start, "5");
     EXPECT_EQ(null_start->end, "9");
+    auto unusable_stamp = parse_short_epg_listing(json::parse(R"({"title":"A","start":"12","start_timestamp":"","stop_timestamp":null,"end":"13"})"));
+    ASSERT_TRUE(unusable_stamp);
+    EXPECT_EQ(unusable_stamp->start, "12");
+    EXPECT_EQ(unusable_stamp->end, "13");
     EXPECT_FALSE(parse_short_epg_listing(json::parse(R"({"title":"   "})")));
     EXPECT_FALSE(parse_short_epg_listing(json::parse(R"({"title":5})")));
     EXPECT_FALSE(parse_short_epg_listing(json::parse(R"(["A"])")));
@@ -94,6 +100,26 @@ TEST_F(ShortGuidePanel, ShapesOfTheAnswer) {
         for (const auto& p : *got) titles.push_back(p.title);
         EXPECT_EQ(titles, c.titles) << c.body;
     }
+}
+
+TEST_F(ShortGuidePanel, TimesComeFromTheTimestampsNotThePanelsLocalTexts) {
+    // A panel two hours east of UTC: its texts read 22:00 and 23:00 for programmes that run
+    // from 20:00 to 21:00 and 21:00 to 22:00 UTC (2024-05-01).
+    body = R"({"epg_listings":[)"
+           R"({"title":"Late","start":"2024-05-01 23:00:00","end":"2024-05-02 00:00:00","start_timestamp":"1714597200","stop_timestamp":"1714600800"},)"
+           R"({"title":"Early","start":"2024-05-01 22:00:00","end":"2024-05-01 23:00:00","start_timestamp":"1714593600","stop_timestamp":"1714597200"}]})";
+    auto got = fetch();
+    ASSERT_TRUE(got.ok()) << got.error();
+    ASSERT_EQ(got->size(), 2u);
+    EXPECT_EQ(got->at(0).title, "Early");
+    EXPECT_EQ(parse_epg_timestamp(got->at(0).start), 1714593600);
+    EXPECT_EQ(parse_epg_timestamp(got->at(0).end), 1714597200);
+    EXPECT_EQ(parse_epg_timestamp(got->at(1).start), 1714597200);
+    // At 20:30 UTC the early programme is on air and the late one follows.
+    auto pick = pick_now_next(*got, 1714595400);
+    ASSERT_TRUE(pick.now && pick.next);
+    EXPECT_EQ(pick.now->title, "Early");
+    EXPECT_EQ(pick.next->title, "Late");
 }
 
 TEST_F(ShortGuidePanel, FailuresQuoteTheStatusAndACutBody) {

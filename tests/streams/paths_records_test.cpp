@@ -178,7 +178,7 @@ TEST(SourcesCache, WritesEveryGroupPrivatelyAndReplaysWhileFresh) {
     testing::TempHome home;
     auto root = home.root() / "cache";
     // Nothing to store: no folder is made.
-    ASSERT_TRUE(write_sources_cache(root, "p", "movie|tt1|0|0", {}, 100).ok());
+    ASSERT_TRUE(write_sources_cache(root, "p", "movie|tt1|0|0", {}, {}, 100).ok());
     EXPECT_FALSE(std::filesystem::exists(root / "playback"));
 
     // Failed groups and the gather deadline's group are stored and replayed in their place.
@@ -186,7 +186,8 @@ TEST(SourcesCache, WritesEveryGroupPrivatelyAndReplaysWhileFresh) {
     StreamGroup down{kAddonKind, "B", {}, "HTTP 500 Internal Server Error: db"};
     StreamGroup gather{kAddonKind, "Gather", {}, "Sources gather timed out (12s)"};
     const std::vector<StreamGroup> written{down, good, gather};
-    ASSERT_TRUE(write_sources_cache(root, "p", "movie|tt1|0|0", written, 1000).ok());
+    const std::vector<std::string> asked{package_fingerprint("b"), package_fingerprint("a")};
+    ASSERT_TRUE(write_sources_cache(root, "p", "movie|tt1|0|0", written, asked, 1000).ok());
     auto path = root / "playback" / "p" / "sources" / title_cache_file_name("movie|tt1|0|0");
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -197,14 +198,25 @@ TEST(SourcesCache, WritesEveryGroupPrivatelyAndReplaysWhileFresh) {
         bool fresh;
     };
     for (const Case& c : std::vector<Case>{{1000 + 86399, true}, {1000 + 86400, false}, {10, true}}) {
-        auto replay = read_fresh_sources(root, "p", "movie|tt1|0|0", c.now);
+        auto replay = read_fresh_sources(root, "p", "movie|tt1|0|0", asked, c.now);
         EXPECT_EQ(replay, c.fresh ? written : std::vector<StreamGroup>{}) << c.now;
     }
+    // Only for the same packages, in any order: one installed or removed since, or a record
+    // that names none, is not replayed.
+    EXPECT_EQ(read_fresh_sources(root, "p", "movie|tt1|0|0", {asked[1], asked[0]}, 1001), written);
+    EXPECT_TRUE(read_fresh_sources(root, "p", "movie|tt1|0|0", {asked[0]}, 1001).empty());
+    EXPECT_TRUE(read_fresh_sources(root, "p", "movie|tt1|0|0", {asked[0], asked[1], package_fingerprint("c")}, 1001)
+                    .empty());
+    ASSERT_TRUE(write_file(path, source_file_text(1000, written)).ok());
+    EXPECT_TRUE(read_fresh_sources(root, "p", "movie|tt1|0|0", {}, 1001).empty());
+    // The record holds digests of the addresses, never the addresses.
+    EXPECT_EQ(package_fingerprint("a"), "ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bb");
+
     // A broken group is skipped; the others keep their order.
     std::string older = "{\"fetched_at\":1000,\"groups\":[" + group_stored_json(gather).dump() + ",{\"kind\":1}," +
-                        group_stored_json(good).dump() + "]}";
+                        group_stored_json(good).dump() + "],\"packages\":[]}";
     ASSERT_TRUE(write_file(path, older).ok());
-    EXPECT_EQ(read_fresh_sources(root, "p", "movie|tt1|0|0", 1001), (std::vector<StreamGroup>{gather, good}));
+    EXPECT_EQ(read_fresh_sources(root, "p", "movie|tt1|0|0", {}, 1001), (std::vector<StreamGroup>{gather, good}));
 }
 
 }  // namespace

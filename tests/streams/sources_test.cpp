@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 
 #include "fixture.h"
@@ -128,12 +129,12 @@ TEST_F(Sources, SlowAddonsTimeOutAndTheDeadlineEndsTheGathering) {
     ASSERT_EQ(pushed, (std::vector<std::string>{"Quick", "Gather"}));
     EXPECT_EQ(result->groups[1].error, "Sources gather timed out (12s)");
     EXPECT_EQ(result->groups[1].kind, "ADDON");
-    // A replay of the day cache shows the deadline's group as the live lookup did.
-    size_t asked = stuck.targets().size() + late.targets().size() + quick.targets().size();
-    auto replay = gather_sources(e, movie("tt1", "r-again"));
-    ASSERT_TRUE(replay) << replay.error();
-    EXPECT_EQ(replay->groups, result->groups);
-    EXPECT_EQ(stuck.targets().size() + late.targets().size() + quick.targets().size(), asked);
+    // A lookup cut by the deadline is not kept for the day: the next one asks again.
+    size_t asked = quick.targets().size();
+    auto again = gather_sources(e, movie("tt1", "r-again"));
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(labels(again->groups), pushed);
+    EXPECT_EQ(quick.targets().size(), asked + 1);
 
     // Without the deadline, a request over its own limit (short here, so the test does not
     // wait 8 s) gets its timeout text.
@@ -217,7 +218,7 @@ TEST_F(Sources, TheMediaSourcePlaylistAnswersItsGroupInsideTheLookup) {
     EXPECT_EQ(result->groups[0].items[0].play_url, "http://panel.invalid/movie/u/p/1.mkv");
 }
 
-TEST_F(Sources, ADayLongCacheReplaysEveryGroupWithoutAnyRequest) {
+TEST_F(Sources, ADayLongRecordReplaysALookupWhereEveryPackageAnswered) {
     sign_in();
     FakeAddonServer hub, down;
     hub.set("/stream/movie/tt1.json",
@@ -227,17 +228,30 @@ TEST_F(Sources, ADayLongCacheReplaysEveryGroupWithoutAnyRequest) {
     auto first = gather_sources(env(), movie());
     ASSERT_TRUE(first) << first.error();
     ASSERT_EQ(first->groups.size(), 2u);
+    EXPECT_EQ(find(first->groups, "Down")->error, "HTTP 503 Service Unavailable: down");
 
+    // Not kept while a package failed.
     auto file = platform::app_data_dir() / "cache" / "playback" / "p1" / "sources" /
                 title_cache_file_name("movie|tt1|0|0");
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    // A second later the host answers again: it is asked, and its streams are listed.
+    now += 1;
+    down.set("/stream/movie/tt1.json", {{"streams", {{{"url", "https://down/a.mp4"}}}}});
+    auto second = gather_sources(env(), movie("tt1", "r-2"));
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_FALSE(find(second->groups, "Down")->error);
+    ASSERT_EQ(find(second->groups, "Down")->items.size(), 1u);
+    EXPECT_EQ(down.targets().size(), 2u);
+    EXPECT_EQ(hub.targets().size(), 2u);
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    // A day minus a second later: replayed from disk, the failed add-on with its error too.
+    // A day minus a second after that lookup: replayed from disk without asking an add-on;
+    // only the package listing is read.
     now += 86399;
     cloud.clear_requests();
-    size_t asked = hub.targets().size();
     {
         std::lock_guard<std::mutex> g(events_mutex);
         events.clear();
@@ -245,18 +259,57 @@ TEST_F(Sources, ADayLongCacheReplaysEveryGroupWithoutAnyRequest) {
     }
     auto replay = gather_sources(env(), movie("tt1", "r-9"));
     ASSERT_TRUE(replay);
-    EXPECT_EQ(replay->groups, first->groups);
-    EXPECT_EQ(event_labels(), labels(first->groups));
-    ASSERT_TRUE(find(replay->groups, "Down")->error);
-    EXPECT_EQ(*find(replay->groups, "Down")->error, "HTTP 503 Service Unavailable: down");
-    EXPECT_EQ(hub.targets().size(), asked);
-    EXPECT_EQ(cloud.count("GET", "/api/v2/sync/thirdparties"), 0u);
+    EXPECT_EQ(replay->groups, second->groups);
+    EXPECT_EQ(event_labels(), labels(second->groups));
+    EXPECT_EQ(hub.targets().size(), 2u);
+    EXPECT_EQ(down.targets().size(), 2u);
+    EXPECT_EQ(cloud.count("GET", "/api/v2/sync/thirdparties"), 1u);
+
+    // A package installed since: the lookup runs again and lists it; removed again, the
+    // record of three packages is not replayed for two.
+    FakeAddonServer added;
+    added.set("/stream/movie/tt1.json", {{"streams", {{{"url", "https://added/b.mp4"}}}}});
+    set_packages({package_row(hub, "Hub"), package_row(down, "Down"), package_row(added, "Added")});
+    auto grown = gather_sources(env(), movie());
+    ASSERT_TRUE(grown);
+    EXPECT_EQ(grown->groups.size(), 3u);
+    EXPECT_EQ(added.targets().size(), 1u);
+    EXPECT_EQ(hub.targets().size(), 3u);
+    set_packages({package_row(hub, "Hub"), package_row(down, "Down")});
+    auto shrunk = gather_sources(env(), movie());
+    ASSERT_TRUE(shrunk);
+    EXPECT_EQ(labels(shrunk->groups).size(), 2u);
+    EXPECT_FALSE(find(shrunk->groups, "Added"));
+    EXPECT_EQ(hub.targets().size(), 4u);
 
     // A day later the record is stale and the add-ons are asked again.
-    now += 1;
+    now += 86400;
     auto fresh = gather_sources(env(), movie());
     ASSERT_TRUE(fresh);
-    EXPECT_EQ(hub.targets().size(), asked + 1);
+    EXPECT_EQ(hub.targets().size(), 5u);
+}
+
+TEST_F(Sources, TwoPackagesWithOneLabelGiveDistinctItemIds) {
+    sign_in();
+    // The same add-on installed twice with two configurations carries one name; a third
+    // package's label reads like the second one's disambiguated key.
+    FakeAddonServer direct, torrent, alike;
+    direct.set("/stream/movie/tt1.json", {{"streams", {{{"url", "https://direct/a.mp4"}}}}});
+    torrent.set("/stream/movie/tt1.json", {{"streams", {{{"infoHash", std::string(40, 'b')}}}}});
+    alike.set("/stream/movie/tt1.json", {{"streams", {{{"url", "https://alike/c.mp4"}}}}});
+    set_packages({package_row(direct, "Torrentio"), package_row(torrent, "Torrentio"),
+                  package_row(alike, "Torrentio 2")});
+    auto r = gather_sources(env(), movie());
+    ASSERT_TRUE(r) << r.error();
+    std::map<std::string, std::string> by_id;  // id -> address or hash
+    for (const auto& g : r->groups)
+        for (const auto& i : g.items) {
+            EXPECT_EQ(i.provider, g.label);
+            EXPECT_TRUE(by_id.emplace(i.id, i.play_url.value_or(i.info_hash.value_or(""))).second) << i.id;
+        }
+    EXPECT_EQ(by_id, (std::map<std::string, std::string>{{"addon:Torrentio:0", "https://direct/a.mp4"},
+                                                         {"addon:Torrentio_3:0", std::string(40, 'b')},
+                                                         {"addon:Torrentio_2:0", "https://alike/c.mp4"}}));
 }
 
 TEST_F(Sources, OnlyPlayableOrResolvableResultsAreCached) {

@@ -33,7 +33,7 @@ TEST(SubtitleEntries, ReadingRules) {
     EXPECT_EQ(items[0].id, "sub:Open_Subs_:2");
     EXPECT_EQ(items[0].label, "fr · Open Subs+");
     EXPECT_EQ(items[0].provider, "Open Subs+");
-    EXPECT_EQ(items[1].id, "");
+    EXPECT_EQ(items[1].id, "sub:Open_Subs_:3");  // an empty id is no id
     EXPECT_EQ(items[1].lang, "und");
     EXPECT_EQ(items[1].label, "T");
     EXPECT_EQ(items[2].label, " · Open Subs+");
@@ -73,6 +73,29 @@ TEST_F(Subtitles, GroupsFollowTheListingWithAddressErrorsFirst) {
     std::string text = subtitles_result_json(*r).dump();
     EXPECT_EQ(text.rfind("{\"groups\":[{\"kind\":\"SUBTITLES\",\"label\":\"B\",\"items\":[],\"error\":", 0), 0u);
     EXPECT_NE(text.find("],\"message\":null,\"noPackages\":false}"), std::string::npos);
+}
+
+TEST_F(Subtitles, TwoPackagesWithOneLabelGiveDistinctIds) {
+    sign_in();
+    // The same add-on installed twice (two configurations) answers the same ids; a third
+    // package's label reads like the second one's disambiguated key.
+    FakeAddonServer first, second, alike;
+    json answer = {{"subtitles",
+                    {{{"url", "https://s/given.srt"}, {"id", "os-1"}},
+                     {{"url", "https://s/none.srt"}},
+                     {{"url", "https://s/empty.srt"}, {"id", ""}}}}};
+    first.set("/subtitles/movie/tt1.json", answer);
+    second.set("/subtitles/movie/tt1.json", answer);
+    alike.set("/subtitles/movie/tt1.json", {{"subtitles", {{{"url", "https://s/alike.srt"}}}}});
+    set_packages({package_row(first, "Open Subs", "subtitles"), package_row(second, "Open Subs", "subtitles"),
+                  package_row(alike, "Open_Subs_2", "subtitles")});
+    auto r = gather_subtitles(env(), movie());
+    ASSERT_TRUE(r) << r.error();
+    std::vector<std::string> ids;
+    for (const auto& g : r->groups)
+        for (const auto& i : g.items) ids.push_back(i.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"os-1", "sub:Open_Subs:1", "sub:Open_Subs:2", "os-1_2",
+                                             "sub:Open_Subs_3:1", "sub:Open_Subs_3:2", "sub:Open_Subs_2:0"}));
 }
 
 TEST_F(Subtitles, FailuresAndTimeLimits) {
