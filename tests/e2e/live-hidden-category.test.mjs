@@ -11,21 +11,31 @@ import { m3uOf, startM3uWorld } from "./live-world.mjs";
 const SIX_GROUPS = Array.from({ length: 6 }, (_, g) => [`Group ${String(g + 1).padStart(2, "0")}`, 20]);
 const ids = (from, count) => Array.from({ length: count }, (_, i) => `live:m3u:${from + i}`);
 
-/** The channel ids the guide lists, in order, and the playing one. */
+/**
+ * What the guide lists: the number of rows it shows (`data-shown-rows`; it draws only those in
+ * view), the channel ids of the drawn rows in order, and the playing one.
+ */
 const guideRows = (app) =>
   app.driver.executeScript(`
     const rows = [...document.querySelectorAll(".live-grid__row[data-channel-row]")].map((r) => r.dataset.channelRow);
     const playing = document.querySelector(".live-grid__row--playing")?.dataset.channelRow ?? null;
-    return { rows, playing, empty: document.body.textContent.includes("No channels found") };`);
+    const shown = document.querySelector("[data-testid=guide-grid]")?.getAttribute("data-shown-rows") ?? null;
+    return { shown: shown === null ? 0 : Number(shown), rows, playing, empty: document.body.textContent.includes("No channels found") };`);
 
-/** Waits until the guide lists exactly `expected` (and, when given, plays `playing`). */
+/** The guide shows as many rows as `expected` holds and the drawn ones are a run of it, in order. */
+const lists = (seen, expected) => {
+  const from = expected.indexOf(seen.rows[0]);
+  return seen.shown === expected.length && seen.rows.length > 0 && from >= 0 && seen.rows.every((id, i) => expected[from + i] === id);
+};
+
+/** Waits until the guide lists `expected` (and, when given, plays `playing` with its row drawn). */
 async function waitForRows(app, what, expected, playing) {
   let last = null;
   await waitUntil(
     what,
     async () => {
       last = await guideRows(app);
-      return JSON.stringify(last.rows) === JSON.stringify(expected) && (playing === undefined || last.playing === playing);
+      return lists(last, expected) && (playing === undefined || last.playing === playing);
     },
     10_000,
   ).catch(async (e) => {
