@@ -237,16 +237,26 @@ function LiveScreenBody() {
     };
   }, [gate.kind, allowed, controller, startList, startOrg, setList, leaveNow]);
 
-  // The URL's channel tunes once the list has loaded; its category opens the guide.
+  // The URL's channel tunes once a list with channels has loaded: a first list without any (an
+  // import still on its way) waits for the one the import's end brings. Its category opens the
+  // guide, and tab=mine opens My Channels, whenever the address comes to name them.
   const urlChannel = params.get("channel");
+  const listHasChannels = (list?.channels.length ?? 0) > 0;
   useEffect(() => {
-    if (!urlChannel || !list) return;
+    if (!urlChannel || !list || !listHasChannels) return;
     if (activeId === urlChannel) return;
     const channel = list.channels.find((c) => c.id === urlChannel);
     if (channel) void tune(channel);
-    // once per channel parameter and list
+    // once per channel parameter and list with channels
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [urlChannel, list === null]);
+  }, [urlChannel, listHasChannels]);
+
+  const urlMine = params.get("tab") === "mine";
+  useEffect(() => {
+    if (!urlMine) return;
+    setTab("mine");
+    setAddMode(false);
+  }, [urlMine]);
 
   const { remember } = org;
   const urlCategory = params.get("category");

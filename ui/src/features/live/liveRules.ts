@@ -199,10 +199,13 @@ export function guideList(index: ChannelIndex, sets: OrgSets, view: OrgView, q: 
   let base: readonly LiveChannel[] = hiddenView ? index.channels.filter((c) => !shownUnder(c, sets)) : (categoryChannels(index, q.category) ?? NO_CHANNELS);
   if (q.order === "az") base = sortedByName(base);
   const text = lower(q.search.trim());
-  // The hidden view lists hidden channels only; elsewhere they are left out, which needs a
-  // test per channel only when something is hidden.
-  const testShown = !hiddenView && (sets.hiddenChannelIds.size > 0 || sets.hiddenCategories.size > 0);
-  if (!text) return testShown ? base.filter((c) => shownUnder(c, sets)) : base;
+  // The hidden view lists hidden channels only. A category chosen by name (a hidden one too:
+  // that is how its channels are seen) or the ungrouped view lists its channels less the hidden
+  // ones: every channel there has the chosen group, so only the channel's own hiding counts,
+  // and it needs a test per channel only when a channel is hidden.
+  const testShown = !hiddenView && sets.hiddenChannelIds.size > 0;
+  const listed = (c: LiveChannel) => !sets.hiddenChannelIds.has(c.id);
+  if (!text) return testShown ? base.filter(listed) : base;
   // The search reads the list's lower-case texts by position; a channel with a learnt
   // now-playing title is searched on that title in place of the list's own.
   const keys = listKeys(index, base);
@@ -222,7 +225,7 @@ export function guideList(index: ChannelIndex, sets: OrgSets, view: OrgView, q: 
       const title = byChannel.get(c.id);
       if (title !== undefined) now = lower(title);
     }
-    if (testShown && !shownUnder(c, sets)) continue;
+    if (testShown && !listed(c)) continue;
     if (keys.groups[i] !== group) {
       group = keys.groups[i];
       groupFound = group.includes(text);

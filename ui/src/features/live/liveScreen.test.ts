@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { emptyGuideGrid } from "./guideFixtures";
 import { act, createElement } from "react";
-import { MemoryRouter, Route, Routes } from "react-router-dom";
+import { MemoryRouter, Route, Routes, useNavigate, type NavigateFunction } from "react-router-dom";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { prefsKeys } from "../../shared/prefs";
 import { resetSessionForTests, setSession } from "../../shared/session";
@@ -61,11 +61,23 @@ afterEach(async () => {
   resetSessionForTests();
 });
 
-async function drawScreen(): Promise<HTMLElement> {
+let navigate: NavigateFunction = () => undefined;
+function Navigator() {
+  navigate = useNavigate();
+  return null;
+}
+
+async function drawScreen(path = "/live"): Promise<HTMLElement> {
   const routes = createElement(Routes, null, createElement(Route, { path: "/live", element: createElement(LiveScreen) }));
-  drawn = await draw(createElement(MemoryRouter, { initialEntries: ["/live"] }, routes));
+  drawn = await draw(createElement(MemoryRouter, { initialEntries: [path] }, createElement(Navigator), routes));
   await settle(20);
   return drawn.container;
+}
+
+/** A change of the address while the screen stays drawn. */
+async function go(to: string) {
+  await act(async () => navigate(to));
+  await settle(20);
 }
 
 const byLabel = (root: HTMLElement, label: string) => root.querySelector<HTMLButtonElement>(`[aria-label="${label}"]`);
@@ -230,5 +242,78 @@ describe("the live screen's organisation out of the account's reach", () => {
     screen = await drawScreen();
     expect(byLabel(screen, "Hide Group 03")).toBeNull();
     expect(screen.querySelector('[data-view="hidden"]')).not.toBeNull();
+  });
+});
+
+describe("the live screen's hidden categories", () => {
+  // Group 02 is hidden on the first visit; its third channel is hidden on its own as well.
+  const TWO = [channel("3", "Two A", "Group 02"), channel("4", "Two B", "Group 02"), channel("5", "Two C", "Group 02")];
+  const LIST = [channel("1", "One A", "Group 01"), channel("2", "One B", "Group 01"), ...TWO];
+  const rowIds = (root: HTMLElement) => [...root.querySelectorAll<HTMLElement>(".live-grid__row")].map((r) => r.dataset.channelRow);
+  const hiddenSection = (root: HTMLElement, name: string) =>
+    root.querySelector<HTMLButtonElement>(`[data-view="hidden"] + ul [data-category="${name}"] .live-cat__name`);
+
+  /** On a visit of their own: Two A becomes a favourite, Two C is hidden, and then Group 02. */
+  async function hideGroupTwo() {
+    world(LIST);
+    const screen = await drawScreen("/live?category=Group%2002");
+    await press(byLabel(screen, "Favorite Two A"));
+    await press(byLabel(screen, "Hide Two C"));
+    await press(byLabel(screen, "Hide Group 02"));
+    await drawn!.unmount();
+    drawn = null;
+  }
+
+  it.each([
+    ["chosen from the Hidden section", "/live", async (screen: HTMLElement) => press(hiddenSection(screen, "Group 02"))],
+    ["named in the address", "/live?category=Group%2002", async () => undefined],
+    ["the playing channel's category", `/live?channel=${encodeURIComponent(TWO[1].id)}`, async () => undefined],
+  ])("%s: lists the group's channels less the hidden one", async (_how, path, choose) => {
+    await hideGroupTwo();
+    const screen = await drawScreen(path);
+    await choose(screen);
+    expect(rowIds(screen)).toEqual([TWO[0].id, TWO[1].id]);
+    expect(screen.querySelector('.live-cat--on[data-category="Group 02"]')).not.toBeNull();
+  });
+
+  it("the playing channel of a hidden category is listed beside the player", async () => {
+    await hideGroupTwo();
+    const screen = await drawScreen(`/live?channel=${encodeURIComponent(TWO[1].id)}`);
+    expect(screen.querySelector(".live-now__name")?.textContent).toBe("Two B");
+    expect(screen.querySelector(".live-grid__row--playing")?.getAttribute("data-channel-row")).toBe(TWO[1].id);
+  });
+
+  it("other categories and My Channels still leave the hidden category's channels out", async () => {
+    await hideGroupTwo();
+    const screen = await drawScreen("/live?category=Group%2001");
+    expect(rowIds(screen)).toEqual([LIST[0].id, LIST[1].id]);
+    await typeSearch(screen, "Two");
+    expect(rowIds(screen)).toEqual([]);
+    await typeSearch(screen, "");
+    await press([...screen.querySelectorAll<HTMLButtonElement>('[role="tab"]')].find((b) => b.textContent === "My Channels") ?? null);
+    expect(screen.textContent).toContain("No favorite channels yet");
+  });
+});
+
+describe("the live screen's address while it stays drawn", () => {
+  it("opens My Channels when the address comes to name tab=mine", async () => {
+    world(NEWS);
+    const screen = await drawScreen();
+    const selected = () => screen.querySelector('[role="tab"][aria-selected="true"]')?.textContent;
+    expect(selected()).toBe("Program Guide");
+    await go("/live?tab=mine");
+    expect(selected()).toBe("My Channels");
+    expect(screen.textContent).toContain("No favorite channels yet");
+  });
+
+  it("tunes the channel it names once an import brings channels after an empty list", async () => {
+    const { lists } = world([]);
+    const screen = await drawScreen(`/live?channel=${encodeURIComponent(NEWS[1].id)}`);
+    expect(screen.textContent).toContain("No live channels available.");
+    lists.channels = NEWS;
+    native.emit("live-channels-ready", { playlistId: 7 });
+    await settle(20);
+    expect(screen.querySelector(".live-now__name")?.textContent).toBe("Weather");
+    expect(native.callsOf("player_load").map((c) => c.args?.url)).toEqual([NEWS[1].url]);
   });
 });
