@@ -188,6 +188,15 @@ describe("loading Home", () => {
     },
   );
 
+  it("every title of the watched row counts as watched, past the 24th and without a poster", async () => {
+    // the row as native hands it: every watched title, posterless ones with an empty poster
+    const seen = Array.from({ length: 30 }, (_, i) => card(`tmdb:movie:${i + 1}`, { poster: i % 5 === 4 ? "" : `/p/${i + 1}.png`, overview: "" }));
+    native.on("home_fetch", () => ({ rows: [row(ROW.watched, ...seen), row("provider:a", card("tmdb:movie:30"), card("tmdb:movie:25"), card("tmdb:movie:31"))], partial: false }));
+    const answer = await loadHome(true);
+    expect(seen.every((c) => watchedSet.has(c.id))).toBe(true);
+    expect(answer.rows.map((r) => [r.id, r.items.map((i) => i.watched === true)])).toEqual([["provider:a", [true, true, false]]]);
+  });
+
   it("mock mode writes and answers the sample rows without asking native for them", async () => {
     setDataMode("mock");
     const answer = await loadHome(false);
