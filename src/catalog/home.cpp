@@ -20,7 +20,7 @@ namespace brivanta::catalog {
 
 namespace {
 
-constexpr size_t kWatchedCards = 24;
+constexpr size_t kPosteredWatchedCards = 24;
 
 bool signed_in_with_profile(const store::StoredSession& s) {
     return s.access_token && !s.access_token->empty() && s.profile_id && !s.profile_id->empty();
@@ -145,13 +145,16 @@ WatchedRow watched_row(const cloud::CloudClient& cloud) {
     }
     std::set<std::string> seen;
     CatalogRow row{"system:watched", "Watched", {}};
+    // The page takes its whole watched set from this row, so every watched title is in it,
+    // with or without a poster. Posters are completed from TMDB only until the first
+    // kPosteredWatchedCards cards carry one: that bounds the TMDB requests of one home fetch.
+    size_t postered = 0;
     for (auto& item : library::parse_watched_items(*value)) {
-        if (row.items.size() >= kWatchedCards) break;
         if (!seen.insert(item.id).second) continue;
         // An empty TMDB id is not "only digits": nothing is asked for it.
-        if (item.poster.empty() && cloud.tmdb_key && only_digits(item.tmdb))
+        if (postered < kPosteredWatchedCards && item.poster.empty() && cloud.tmdb_key && only_digits(item.tmdb))
             item = complete_watched_item(cloud, *cloud.tmdb_key, language, std::move(item));
-        if (item.poster.empty()) continue;
+        if (!item.poster.empty()) ++postered;
         TitleCard card;
         card.id = item.id;
         card.title = item.title;

@@ -42,8 +42,10 @@ PersonalRows personal_rows(const cloud::CloudClient& cloud, bool signed_in_with_
 std::optional<TitleCard> watchlist_item_to_card(const json& item);
 std::optional<CatalogRow> watchlist_row(const std::vector<json>& items);
 
-// The watched row {"system:watched", "Watched"}: at most 24 titles, posters completed from
-// TMDB where missing. `failed` tells that the watched list could not be read.
+// The watched row {"system:watched", "Watched"}: every watched title once, in the list's
+// order; missing posters completed from TMDB until 24 cards carry one (later cards keep what
+// the list gives, an empty poster included). `failed` tells that the watched list could not
+// be read.
 struct WatchedRow {
     std::optional<CatalogRow> row;
     bool failed = false;

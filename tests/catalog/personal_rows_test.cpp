@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "catalog_fixture.h"
@@ -200,19 +201,50 @@ TEST_F(Personal, WatchedRowCompletesPostersFromTmdb) {
     ASSERT_FALSE(w.failed);
     ASSERT_TRUE(w.row);
     const auto& items = w.row->items;
-    ASSERT_EQ(items.size(), 24u);
     EXPECT_EQ(to_json(items[0]).dump(),
               R"({"id":"tmdb:tv:900","title":"Untitled","poster":")" + img("/t/p/w500/s.jpg") + R"(","backdrop":")" +
                   img("/t/p/w1280/b.jpg") + R"(","type":"series","overview":"","tmdb":"900","season":2})");
-    EXPECT_EQ(items[1].id, "tmdb:movie:1");
-    EXPECT_EQ(items[3].id, "tmdb:movie:4");  // 3 had no poster anywhere
-    EXPECT_EQ(items.back().id, "tmdb:movie:24");
+    auto at = std::find_if(items.begin(), items.end(), [](const TitleCard& c) { return c.id == "tmdb:movie:1"; });
+    ASSERT_NE(at, items.end());
+    EXPECT_EQ(at->poster, "https://p/1");  // the first entry of a title stands
+    auto three = std::find_if(items.begin(), items.end(), [](const TitleCard& c) { return c.id == "tmdb:movie:3"; });
+    ASSERT_NE(three, items.end());  // no poster anywhere, still watched
+    EXPECT_EQ(three->poster, "");
+    EXPECT_EQ(items.back().id, "tmdb:movie:30");
     std::vector<std::string> asked;
     for (auto& r : tmdb.requests()) asked.push_back(r.path);
     EXPECT_EQ(asked, (std::vector<std::string>{"tv/900", "movie/3"}));
 
     cloud.script("GET", "/api/v1/meta/watched", FakeReply::refused(500, "down"));
     EXPECT_TRUE(watched_row(*client).failed);
+}
+
+TEST_F(Personal, WatchedRowHoldsEveryWatchedTitleAndAsksTmdbOnlyForTheFirstPosters) {
+    sign_in();
+    // 40 watched titles; every fifth has no poster, and TMDB knows one for 5 only
+    json watched = json::array();
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 40; ++i) {
+        json e = {{"ids", {{"tmdb", i}}}, {"title", "W" + std::to_string(i)}};
+        if (i % 5 != 0) e["poster"] = "https://p/" + std::to_string(i);
+        watched.push_back(e);
+        expected.push_back("tmdb:movie:" + std::to_string(i));
+    }
+    account([&](testing::CloudAccount& a) { a.watched = watched; });
+    tmdb.reply("movie/5", {{"poster_path", "/five.jpg"}});
+    for (int i : {10, 15, 20, 25, 30, 35, 40}) tmdb.reply("movie/" + std::to_string(i), {{"poster_path", nullptr}});
+
+    WatchedRow w = watched_row(*client);
+    ASSERT_TRUE(w.row);
+    const auto& items = w.row->items;
+    EXPECT_EQ(ids_of(items), expected);
+    EXPECT_EQ(items[4].poster, img("/t/p/w500/five.jpg"));
+    EXPECT_EQ(items[9].poster, "");
+    EXPECT_EQ(items[39].poster, "");
+    // the 24th card with a poster is title 28: later posterless titles are not asked for
+    std::vector<std::string> asked;
+    for (auto& r : tmdb.requests()) asked.push_back(r.path);
+    EXPECT_EQ(asked, (std::vector<std::string>{"movie/5", "movie/10", "movie/15", "movie/20", "movie/25"}));
 }
 
 TEST(WatchedItems, TolerantReader) {

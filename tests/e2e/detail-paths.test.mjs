@@ -34,6 +34,10 @@ const tmdb = {
   "movie/603/recommendations": list(bravo),
   "movie/604": details(bravo),
   "movie/604/recommendations": list(),
+  // an add-on card's IMDb id, found on TMDB as 71001
+  "find/tt7100100": { movie_results: [film(71001, "Signal Lost", 2021)], tv_results: [] },
+  "movie/71001": { ...details(film(71001, "Signal Lost", 2021)), imdb_id: "tt7100100" },
+  "movie/71001/recommendations": list(),
 };
 
 const EMAIL = "ann@example.com";
@@ -88,4 +92,50 @@ test("a late Add to Watchlist for one film, answered after another was opened, s
   await app.waitForText(".detail-hero__title", "The Matrix");
   await app.control("Remove from Watchlist");
   await app.screenshot("detail-paths-first-title-watchlisted");
+});
+
+test("a title opened by its IMDb id, a watchlist toggle, Home, the same id: the detail shows the state just set, both ways", async (t) => {
+  const cloud = await startFakeCloud({
+    accounts: [{ email: EMAIL, password: PASSWORD, profiles: [{ id: "p-main", name: "Main", default: true }] }],
+    tmdb,
+  });
+  t.after(() => cloud.stop());
+  const app = await startApp({ name: t.name, env: { ...cloud.env, BRIVANTA_TMDB_API_KEY: "e2e-key" } });
+  t.after(() => app.close());
+  await app.waitForReady();
+  await app.signInFromStart(EMAIL, PASSWORD, "Main");
+
+  const OPENED = "/detail/imdb%3Att7100100";
+  const openById = async () => {
+    await app.driver.executeScript(`location.hash = "#${OPENED}"`);
+    await app.waitForUrl(OPENED);
+    await app.waitForText(".detail-hero__title", "Signal Lost", 20_000);
+    await sleep(1500); // the fetch behind the entry runs; the screen keeps what the entry said
+    await app.settle();
+  };
+  const watchlistButton = () =>
+    app.driver.executeScript(`return document.querySelector('[data-screen=detail] button[aria-label$="Watchlist"]')?.getAttribute("aria-label") ?? null`);
+  const toHome = async () => {
+    await app.click("Home");
+    await app.waitForUrl(/#\/$/);
+    await app.waitFor("[data-screen=home] .poster-card", 20_000);
+  };
+
+  await openById();
+  assert.equal(await watchlistButton(), "Add to Watchlist");
+  await app.click("Add to Watchlist");
+  await app.waitForPageText("Added to Watchlist");
+  await waitUntil("the account's entry", async () => (await watchlisted(cloud)).includes("71001"));
+  await toHome();
+  await openById();
+  assert.equal(await watchlistButton(), "Remove from Watchlist");
+  await app.screenshot("detail-paths-imdb-id-added");
+
+  await app.click("Remove from Watchlist");
+  await app.waitForPageText("Removed from Watchlist");
+  await waitUntil("the entry gone", async () => !(await watchlisted(cloud)).includes("71001"));
+  await toHome();
+  await openById();
+  assert.equal(await watchlistButton(), "Add to Watchlist");
+  await app.screenshot("detail-paths-imdb-id-removed");
 });

@@ -7,7 +7,7 @@
 // "kid"?, "default"?, "pin"?, "avatar"?, "language"?}], "playlists"?: [playlist row as the
 // service lists it], "resolvers"?: [ROW], "devices"?: [device entry as the service lists it]}],
 // "registrationAddsDevice"?: false, "deviceLimit"?: N,
-// "tmdb"?: {PATH: BODY, ...}, "tmdbDown"?: true,
+// "tmdb"?: {PATH: BODY, ...}, "tmdbDown"?: true, "tmdbLate"?: {PATH: MS},
 // "addons"?: [{"name", "type"? ("stream"), "replies": {target: JSON reply}, "failing"?: {target: status}}],
 // "debrid"?: {PROVIDER: BODY, ...}, "late"?: {"METHOD PATH": MS}}
 // (false: device registrations are answered but add no device; N: a device the account does not
@@ -15,7 +15,7 @@
 // each PATH (after "/3/", without the query) with its BODY on both API bases and serves images;
 // the BODY of a "movie/ID" or "tv/ID" PATH is also the name and poster the account watchlist
 // lists the title with;
-// "tmdbDown" makes every TMDB request fail. "resolvers" are the account's debrid resolver rows;
+// "tmdbDown" makes every TMDB request fail; "tmdbLate" answers every request of PATH MS late. "resolvers" are the account's debrid resolver rows;
 // with "debrid" a fake debrid service answers every request to PROVIDER ("easydebrid", …) with
 // its BODY. With "late" the first cloud request of METHOD and PATH is answered MS late. Each of "addons" is a loopback add-on server whose
 // package row the synchronised add-on list of every account answers. "iptv"?: {"panel":
@@ -468,6 +468,9 @@ int main(int argc, char** argv) {
                 body.is_object())
                 service.set_title_meta(type, id, title_meta(body, type, tmdb->image_base()));
         }
+        const json tmdb_late = seed.value("tmdbLate", json::object());
+        for (const auto& [path, ms] : tmdb_late.items())
+            if (ms.is_number_integer()) tmdb->delay(path, std::chrono::milliseconds(ms.get<int>()));
         if (seed.value("tmdbDown", false)) {
             tmdb->fail_base(FakeTmdb::Base::Api, 503);
             tmdb->fail_base(FakeTmdb::Base::Alt, 503);

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { startFakeCloud } from "./fake-cloud.mjs";
-import { startApp } from "./harness.mjs";
+import { startApp, waitUntil } from "./harness.mjs";
 import { m3uOf, m3uPrimarySeed } from "./live-world.mjs";
 
 // Enough titles for full rails, so that Home is several screens tall.
@@ -136,4 +136,41 @@ test("Home scrolled to its end under a live rail, a title opened, Back while the
   await app.driver.wait(async () => Math.abs((y = await scrollY(app)) - end) <= 4, 5_000).catch(() => undefined);
   assert.ok(Math.abs(y - end) <= 4, `Home came back at ${y} px, not at ${end} px`);
   await app.screenshot("home-paths-back-live-late");
+});
+
+test("a first visit with one slow TMDB rail, a watchlist press on the hero rail: Home keeps its rows and the title is on the watchlist", async (t) => {
+  const email = "ann@example.com";
+  const cloud = await startFakeCloud({
+    accounts: [{ email, password: "correct horse", profiles: [{ id: "p-main", name: "Main", default: true }] }],
+    tmdb,
+    tmdbLate: { "tv/top_rated": 8000 },
+  });
+  t.after(() => cloud.stop());
+  const app = await startApp({ name: t.name, env: { ...cloud.env, BRIVANTA_TMDB_API_KEY: "e2e-key" } });
+  t.after(() => app.close());
+  await app.waitForReady();
+  await app.signInFromStart(email, "correct horse", "Main");
+
+  // The hero rail shows while the main fetch waits for the slow rail; its first card is added.
+  const hero = '[data-screen=home] [data-row-id="provider:trending_movie"]';
+  await app.waitFor(`${hero} .poster-card`, 20_000);
+  assert.equal(await app.driver.executeScript(`return document.querySelectorAll('[data-screen=home] [data-row-id="provider:top_rated_tv"] .poster-card').length`), 0);
+  const pressed = await app.driver.executeScript(`
+    const card = document.querySelector('${hero} .poster-card');
+    const add = card.querySelector('button[aria-label="Add to Watchlist"]');
+    add.click();
+    return card.getAttribute("data-title-id");`);
+  assert.equal(pressed, "tmdb:movie:700");
+  await waitUntil("the account's watchlist entry", async () => (await cloud.account(email)).watchlist.some((w) => String(w.ids.tmdb) === "700"));
+
+  // The main fetch answers after the press: its rows stay, the slow rail among them, and the
+  // title just added is on the watchlist row.
+  await app.waitFor('[data-screen=home] [data-row-id="provider:top_rated_tv"] .poster-card', 25_000);
+  await app.settle();
+  const text = await app.pageText();
+  assert.equal(text.includes("Nothing on Home yet"), false, "Home came up empty");
+  const cards = await app.driver.executeScript(`return document.querySelectorAll("[data-screen=home] .poster-card").length`);
+  assert.ok(cards >= 13, `Home shows ${cards} cards`);
+  await app.waitFor('[data-screen=home] [data-row-id="system:watchlist"] [data-title-id="tmdb:movie:700"]');
+  await app.screenshot("home-paths-slow-rail-watchlist-press");
 });

@@ -33,6 +33,10 @@ const DEFAULT_RAILS: [id: string, title: string][] = [
   ["provider:top_rated_tv", "Best of TV"],
 ];
 
+/** Input by which the user moves the page themselves. */
+const USER_MOVES = ["wheel", "touchmove", "keydown", "pointerdown"] as const;
+const SCROLL_KEYS = new Set(["ArrowDown", "ArrowUp", "PageDown", "PageUp", "Home", "End", " "]);
+
 function savedScroll(): number {
   const n = Number(sessionStore.get(sessionKeys.homeScrollY));
   return Number.isFinite(n) && n > 0 ? n : 0;
@@ -49,7 +53,9 @@ function saveScroll(): void {
  * brought back once `drawn`: the feed's rows (not the skeleton), the live rails and the pinned
  * playlist rows are all on screen, since the later ones sit above the catalogue rails and
  * would push a place restored earlier down the page. Until then nothing is saved, so a shorter
- * page cannot overwrite it. Choosing Home again drops it.
+ * page cannot overwrite it. Choosing Home again drops it, and so does the user moving the page
+ * (wheel, touch, scroll keys, a press on the scroll bar) while the later rows come: the place
+ * they moved to stands and is saved from then on.
  */
 function useHomeScroll(drawn: boolean): void {
   const pending = useRef(savedScroll());
@@ -62,12 +68,21 @@ function useHomeScroll(drawn: boolean): void {
       pending.current = 0;
       globalThis.scrollTo?.(0, 0);
     };
+    const onUserMove = (event: Event) => {
+      if (pending.current === 0) return;
+      if (event.type === "keydown" && !SCROLL_KEYS.has((event as KeyboardEvent).key)) return;
+      // a press on the window's scroll bar lands on the document itself
+      if (event.type === "pointerdown" && event.target !== document.documentElement) return;
+      pending.current = 0;
+    };
     globalThis.addEventListener("scroll", onScroll, { passive: true });
     globalThis.addEventListener(windowEvents.homeReselect, onReselect);
+    for (const name of USER_MOVES) globalThis.addEventListener(name, onUserMove, { passive: true, capture: true });
     return () => {
       onScroll();
       globalThis.removeEventListener("scroll", onScroll);
       globalThis.removeEventListener(windowEvents.homeReselect, onReselect);
+      for (const name of USER_MOVES) globalThis.removeEventListener(name, onUserMove, { capture: true });
     };
   }, []);
 

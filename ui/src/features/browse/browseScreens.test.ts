@@ -165,4 +165,28 @@ describe("Home's place under rows that come later", () => {
     expect(restores[0].y).toBe(1400);
     expect(restores[0].rows).toEqual(expect.arrayContaining([LIVE_ROW, PLAYLIST_ROW, "provider:b"]));
   });
+
+  it.each([
+    ["the wheel", () => new WheelEvent("wheel", { deltaY: 120, bubbles: true })],
+    ["a scroll key", () => new KeyboardEvent("keydown", { key: "PageDown", bubbles: true })],
+  ])("does not bring the saved place back over a move by %s made while the later rows came", async (_, move) => {
+    const gate = laterRowsWorld("live_channels");
+    sessionStorage.setItem("brivanta.home.scrollY", "1400");
+    const restores: number[] = [];
+    vi.stubGlobal("scrollTo", (_x: number, y: number) => restores.push(y));
+    await show("/", "/", HomeScreen);
+    await settle(10);
+
+    // the user moves the page to 300 before the live rails come
+    await act(async () => {
+      document.body.dispatchEvent(move());
+      vi.stubGlobal("scrollY", 300);
+      globalThis.dispatchEvent(new Event("scroll"));
+    });
+    gate.resolve();
+    await vi.waitFor(() => expect(document.querySelector(`[data-row-id="${LIVE_ROW}"]`)).not.toBeNull());
+    await settle(10);
+    expect(restores).toEqual([]);
+    expect(sessionStorage.getItem("brivanta.home.scrollY")).toBe("300");
+  });
 });

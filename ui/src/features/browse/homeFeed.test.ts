@@ -148,6 +148,55 @@ describe("loading Home", () => {
     expect(cached()?.map((r) => r.id)).toEqual([ROW.watchlist, "addon:x"]);
   });
 
+  it.each([
+    [
+      "a watchlist press",
+      async () => {
+        native.on("watchlist_toggle", () => ({ inWatchlist: true, watchlistId: "wl-9" }));
+        await toggleWatchlist(card("h1"), true);
+      },
+      [ROW.watchlist, ["h1", "w1"]],
+      () => [watchlistSet.has("h1"), watchlistSet.has("w1")],
+    ],
+    [
+      "a watched mark",
+      async () => {
+        native.on("watched_toggle", () => [{ id: "a2", season: null, episode: null }]);
+        await toggleWatched(card("a2"), null, null, false);
+      },
+      [ROW.watchlist, ["w1"]],
+      () => [watchedSet.has("a2"), watchlistSet.has("w1")],
+    ],
+  ] as const)(
+    "a first visit's fetch overtaken by %s still answers its rows, with that change in them",
+    async (_, change, watchlistRow, marks) => {
+      const main = deferred<unknown>();
+      native.on("home_fetch", () => main.promise);
+      native.on("home_fetch_hero", () => ({ rows: [row("provider:trending_movie", card("h1"))], partial: true }));
+      const updates: HomeAnswer[] = [];
+      const answer = loadHome(false, (u) => updates.push(u));
+      await vi.waitFor(() => expect(updates).toHaveLength(1));
+      await change();
+      main.resolve({ rows: [row(ROW.watchlist, card("w1")), row("provider:trending_movie", card("h1")), row("provider:a", card("a2"))], partial: false });
+      const final = await answer;
+      expect([rowIds(final), final.fromCache]).toEqual([[ROW.watchlist, "provider:trending_movie", "provider:a"], false]);
+      const [id, items] = watchlistRow;
+      expect(final.rows.find((r) => r.id === id)?.items.map((i) => i.id)).toEqual(items);
+      expect(marks()).toEqual([true, true]);
+      // the staleness rule holds: the overtaken fetch wrote no entry
+      expect(cached()).toBeNull();
+    },
+  );
+
+  it("every title of the watched row counts as watched, past the 24th and without a poster", async () => {
+    // the row as native hands it: every watched title, posterless ones with an empty poster
+    const seen = Array.from({ length: 30 }, (_, i) => card(`tmdb:movie:${i + 1}`, { poster: i % 5 === 4 ? "" : `/p/${i + 1}.png`, overview: "" }));
+    native.on("home_fetch", () => ({ rows: [row(ROW.watched, ...seen), row("provider:a", card("tmdb:movie:30"), card("tmdb:movie:25"), card("tmdb:movie:31"))], partial: false }));
+    const answer = await loadHome(true);
+    expect(seen.every((c) => watchedSet.has(c.id))).toBe(true);
+    expect(answer.rows.map((r) => [r.id, r.items.map((i) => i.watched === true)])).toEqual([["provider:a", [true, true, false]]]);
+  });
+
   it("mock mode writes and answers the sample rows without asking native for them", async () => {
     setDataMode("mock");
     const answer = await loadHome(false);
@@ -359,7 +408,7 @@ describe("the profile in use", () => {
 
   it.each([
     ["from a card, rewriting the cached entry", undefined],
-    ["from the detail screen, writing the shown record", { id: "tmdb:movie:8", title: "Film" }],
+    ["from the detail screen, writing the shown record", { record: { id: "tmdb:movie:8", title: "Film" }, openedId: "tmdb:movie:8" }],
   ])("a watchlist toggle whose detail cache write lands after a switch changes nothing for the next profile (%s)", async (_, shown) => {
     await restoreSession();
     const theirs = JSON.stringify([row("provider:b", card("b1"))]);

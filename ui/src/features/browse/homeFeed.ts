@@ -74,6 +74,45 @@ function enqueue<T>(step: () => Promise<T>): Promise<T> {
   return run;
 }
 
+// ---- local changes a fetch in flight missed -----------------------------------------------------
+
+/**
+ * A local change of watch state: its edit of the home rows, and its change of the sets that
+ * the rows do not carry. A fetch that such a change overtook neither writes nor delivers; when
+ * nothing is cached to answer instead, it answers its own rows with the changes made since it
+ * began played over them, so Home never comes up empty after a fetch that answered, nor shows
+ * the state from before the change. Changes are kept only while a fetch is in flight.
+ */
+interface LocalChange {
+  seq: number;
+  rows?: (rows: CatalogRow[]) => CatalogRow[];
+  sets?: () => void;
+}
+
+let changeSeq = 0;
+let fetchesInFlight = 0;
+let localChanges: LocalChange[] = [];
+
+function noteLocalChange(change: Omit<LocalChange, "seq">): void {
+  changeSeq++;
+  if (fetchesInFlight > 0) localChanges.push({ seq: changeSeq, ...change });
+}
+
+/** Marks a fetch as begun; answers the mark its `changesSince` reads. */
+function beginFetch(): number {
+  fetchesInFlight++;
+  return changeSeq;
+}
+
+function endFetch(): void {
+  fetchesInFlight = Math.max(0, fetchesInFlight - 1);
+  if (fetchesInFlight === 0) localChanges = [];
+}
+
+function changesSince(mark: number): LocalChange[] {
+  return localChanges.filter((c) => c.seq > mark);
+}
+
 function homeKey(session: PageSession | null): string {
   return cacheKeys.home(profileIdOf(session));
 }
@@ -114,7 +153,10 @@ async function prepare(rows: CatalogRow[], session: PageSession | null, profile:
 
 interface FetchRun {
   stale: boolean;
+  /** Prepared rows of a current run; none for a stale one. */
   rows: CatalogRow[];
+  /** The rows as fetched and merged, before preparation (also of a stale run). */
+  merged: CatalogRow[];
   partial: boolean;
 }
 
@@ -136,8 +178,8 @@ async function runFetch(key: string, session: PageSession | null, noted: number,
       return true;
     }),
   );
-  if (!current || generation !== noted) return { stale: true, rows: [], partial };
-  return { stale: false, rows: await prepare(merged, session, profile), partial };
+  if (!current || generation !== noted) return { stale: true, rows: [], merged, partial };
+  return { stale: false, rows: await prepare(merged, session, profile), merged, partial };
 }
 
 /** Continue Watching consolidated, as the fetch stores it. */
@@ -199,18 +241,26 @@ export async function loadHome(forceRefresh: boolean, onUpdate?: (answer: HomeAn
       () => undefined,
     );
   }
+  const mark = beginFetch();
   try {
     const run = await runFetch(key, session, noted, profile);
     mainDone = true;
     if (!run.stale) return { rows: run.rows, fromCache: false, partial: run.partial };
     const again = await read();
     if (again && again.length > 0) return { rows: await prepared(again), fromCache: true, partial: run.partial };
-    return { rows: [], fromCache: false, partial: run.partial };
+    // Nothing cached (the changes' rewrites had no entry to edit): the fetched rows answer,
+    // with what changed since the fetch began played over them.
+    const missed = changesSince(mark);
+    const rows = await prepared(missed.reduce((r, c) => (c.rows ? c.rows(r) : r), run.merged));
+    for (const change of missed) change.sets?.();
+    return { rows, fromCache: false, partial: run.partial };
   } catch {
     mainDone = true;
     const cached = await read();
     if (cached && cached.length > 0) return { rows: await prepared(cached), fromCache: true, partial: true };
     throw HOME_UNAVAILABLE;
+  } finally {
+    endFetch();
   }
 }
 
@@ -221,6 +271,7 @@ let backgroundLoad: Promise<unknown> | null = null;
 onProfileChange(() => {
   bumpGeneration();
   backgroundLoad = null;
+  localChanges = [];
 });
 
 /**
@@ -249,6 +300,7 @@ export function isTitleWatched(id: string): boolean {
  */
 function rewriteHome(edit: (rows: CatalogRow[]) => CatalogRow[]): Promise<void> {
   bumpGeneration();
+  noteLocalChange({ rows: edit });
   const known = currentSession();
   const owner = known
     ? Promise.resolve({ session: known, profile: profileLease() })
@@ -328,16 +380,59 @@ export interface WatchlistAnswer {
   watchlistId?: string | null;
 }
 
+// ---- detail cache entries ------------------------------------------------------------------------
+
+const detailWrites = new Map<string, number>();
+
+/** How often the toggles rewrote the detail entry of `titleId`: a fetch that began before a
+ * rewrite does not write its older record over it. */
+export function detailEntryVersion(titleId: string): number {
+  return detailWrites.get(cacheKeys.detail(titleId)) ?? 0;
+}
+
+/** A shown detail record and the id the detail screen was opened with (when it differs from
+ * the record's own id, as for an add-on card whose record answers with its TMDB id). */
+export interface ShownDetail {
+  record: Record<string, unknown>;
+  openedId: string;
+}
+
 /**
- * Adds the title to the watchlist or takes it off. `shownDetail` is the detail record the
- * detail screen shows: it is written to the title's detail cache with the new state; from a
- * card only an existing cache entry changes. An answer that arrives after the profile changed
- * is dropped (the promise never settles).
+ * Writes `patch` into the detail entries the screen reads for the title: the one of the id it
+ * was opened with and the one of the record's own id. With a shown record, that record is
+ * written; from a card only an existing entry changes. The profile in use when it began must
+ * still be in use at each write (the marks are that profile's).
+ */
+export async function rewriteDetailEntries(
+  titleId: string,
+  patch: Record<string, unknown>,
+  shown: ShownDetail | undefined,
+  profile: Lease,
+): Promise<void> {
+  const ids = [...new Set([shown?.openedId, titleId].filter((x): x is string => !!x))];
+  for (const id of ids) {
+    const key = cacheKeys.detail(id);
+    try {
+      const base = shown?.record ?? (await profile.guard(cacheRead<Record<string, unknown>>(key)));
+      if (!base || !profile.live) continue;
+      detailWrites.set(key, (detailWrites.get(key) ?? 0) + 1);
+      await profile.guard(cacheWrite(key, { ...base, ...patch }));
+    } catch {
+      // the detail cache only speeds up the next visit
+    }
+  }
+}
+
+/**
+ * Adds the title to the watchlist or takes it off. `shown` is the detail record the detail
+ * screen shows with the id it was opened with: it is written to the title's detail entries
+ * with the new state; from a card only an existing cache entry changes. An answer that
+ * arrives after the profile changed is dropped (the promise never settles).
  */
 export async function toggleWatchlist(
   title: WatchTitle,
   add: boolean,
-  shownDetail?: Record<string, unknown>,
+  shown?: ShownDetail,
 ): Promise<WatchlistAnswer> {
   if (!title.tmdb) throw "Missing TMDB id for watchlist";
   const session = currentSession() ?? (await restoreSession());
@@ -358,14 +453,7 @@ export async function toggleWatchlist(
       add,
     }),
   );
-  const detailKey = cacheKeys.detail(title.id);
-  try {
-    const base = shownDetail ?? (await profile.guard(cacheRead<Record<string, unknown>>(detailKey)));
-    // the profile may change while the entry is written: the marks below are then not its own
-    if (base) await profile.guard(cacheWrite(detailKey, { ...base, inWatchlist: answer.inWatchlist, watchlistId: answer.watchlistId }));
-  } catch {
-    // the detail cache only speeds up the next visit
-  }
+  await rewriteDetailEntries(title.id, { inWatchlist: answer.inWatchlist, watchlistId: answer.watchlistId }, shown, profile);
   await setWatchlistState(title, answer.inWatchlist);
   return answer;
 }
@@ -423,16 +511,22 @@ export async function toggleWatched(
   const watched = marksWatched(list, title, s, e);
   const tmdb = (title.tmdb ?? "").trim();
   const key = progressKey(series ? "series" : "movie", tmdb, s, e);
+  let setWatchedState: () => void;
   if (series) {
-    watchedSet.setLastEpisode(title.id, watched && s !== null && e !== null ? { season: s, episode: e } : null);
+    const lastEpisode = watched && s !== null && e !== null ? { season: s, episode: e } : null;
     const anyEntry = list.some((x) => x.id === title.id);
     const otherResumable =
       (tmdb !== "" && progressMemory.otherEpisodeResumable(tmdb, key)) ||
       (title.episodeProgress ?? []).some((p) => (p.season !== s || p.episode !== e) && isResumable(p.progress));
-    watchedSet.set(title.id, anyEntry && !otherResumable);
+    setWatchedState = () => {
+      watchedSet.setLastEpisode(title.id, lastEpisode);
+      watchedSet.set(title.id, anyEntry && !otherResumable);
+    };
   } else {
-    watchedSet.set(title.id, watched);
+    setWatchedState = () => watchedSet.set(title.id, watched);
   }
+  setWatchedState();
+  noteLocalChange({ sets: setWatchedState });
   if (watched) {
     if (tmdb) progressMemory.put(key, null);
     await setWatchlistState(title, false);

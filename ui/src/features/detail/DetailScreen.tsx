@@ -14,7 +14,7 @@ import { currentSession, profileLease, restoreSession, sessionKindOf, type PageS
 import { Subject } from "../../shared/subject";
 import { useBusyAction } from "../../shared/useBusyAction";
 import { useSubject } from "../../shared/useSubject";
-import { isTitleWatched, toggleWatched, toggleWatchlist, type WatchedEntry } from "../browse/homeFeed";
+import { isTitleWatched, rewriteDetailEntries, toggleWatched, toggleWatchlist, type WatchedEntry } from "../browse/homeFeed";
 import { detailRoute } from "../browse/play";
 import { usePlaybackStart } from "../streams/usePlaybackStart";
 import { useWatchState } from "../browse/useWatchState";
@@ -220,7 +220,7 @@ export function DetailScreen() {
     }
     const lease = title.lease();
     await run(async () => {
-      const answer = await lease.guard(toggleWatchlist(record, !record.inWatchlist, record as unknown as Record<string, unknown>));
+      const answer = await lease.guard(toggleWatchlist(record, !record.inWatchlist, { record: record as unknown as Record<string, unknown>, openedId: id }));
       setRecord((r) => (r ? { ...r, inWatchlist: answer.inWatchlist, watchlistId: answer.watchlistId ?? null } : r));
       setNote(answer.inWatchlist ? "Added to Watchlist" : "Removed from Watchlist");
     }, setNote);
@@ -234,7 +234,13 @@ export function DetailScreen() {
       const answer = await lease.guard(toggleWatched(record, season, episode, shownWatched));
       if (!answer) return;
       setWatched(answer.list);
-      if (answer.watched) setRecord((r) => (r ? afterMarkedWatched(r, season, episode) : r));
+      if (answer.watched) {
+        // the next opening of this id reads the record as it is now: off the watchlist, without
+        // the progress just watched
+        const now = afterMarkedWatched(record, season, episode);
+        setRecord((r) => (r ? afterMarkedWatched(r, season, episode) : r));
+        void rewriteDetailEntries(record.id, {}, { record: now as unknown as Record<string, unknown>, openedId: id }, profileLease());
+      }
       if (type === "series") setNote(answer.watched ? `Marked S${season} E${episode} watched` : `Removed S${season} E${episode} from watched`);
       else setNote(answer.watched ? "Marked watched" : "Removed from watched");
     }, setNote);

@@ -183,6 +183,36 @@ describe("the detail screen's toggles", () => {
   });
 });
 
+describe("a title opened by an id other than its record's", () => {
+  // an add-on card's IMDb id, whose record answers with its TMDB id
+  const OPENED = "/detail/imdb%3Att7100100";
+  const record = (inWatchlist: boolean) => title(71001, "Add-on Film", { imdb: "tt7100100", inWatchlist, watchlistId: inWatchlist ? "w-1" : null });
+  const byText = (drawn: Drawn, text: string) => [...drawn.container.querySelectorAll("button")].find((b) => b.textContent === text)!;
+
+  it.each([
+    ["a removal from the watchlist", true, (drawn: Drawn) => press(button(drawn, "Remove from Watchlist")), "Add to Watchlist"],
+    ["an addition to the watchlist", false, (drawn: Drawn) => press(button(drawn, "Add to Watchlist")), "Remove from Watchlist"],
+    ["a watched mark", true, (drawn: Drawn) => press(byText(drawn, "Mark watched")), "Add to Watchlist"],
+  ])("shows %s when the same id is opened again, before any fetch answers", async (_, before, toggle, after) => {
+    let opened = 0;
+    signedInDetailWorld()
+      .on("detail_fetch", ({ id }) => {
+        if (id !== "imdb:tt7100100") return title(5, "Other");
+        // the first fetch answers; later ones stay on their way, so the screen shows the entry
+        return opened++ === 0 ? record(before) : new Promise(() => {});
+      })
+      .on("watchlist_toggle", () => (before ? { inWatchlist: false, watchlistId: null } : { inWatchlist: true, watchlistId: "w-2" }))
+      .on("watched_toggle", () => [{ id: "tmdb:movie:71001", season: null, episode: null }]);
+    const drawn = await open(OPENED);
+    await toggle(drawn);
+    await navigate("/detail/tmdb%3Amovie%3A5");
+    await navigate(OPENED);
+    expect(heading(drawn)).toBe("Add-on Film");
+    expect(button(drawn, after)).toBeTruthy();
+    await drawn.unmount();
+  });
+});
+
 describe("the detail screen's toggles on a profile change", () => {
   beforeEach(() => {
     signedInDetailWorld().on("detail_fetch", () => title(1, "Alpha"));

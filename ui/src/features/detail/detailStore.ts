@@ -14,7 +14,7 @@ import { cacheRead, cacheWrite } from "../../shared/shell";
 import { isMockMode } from "../../shared/dataMode";
 import { currentSession, profileIdOf, profileLease, restoreSession } from "../../shared/session";
 import { cacheKeys } from "../../shared/storageKeys";
-import { isGuestProfileSession, loadHome } from "../browse/homeFeed";
+import { detailEntryVersion, isGuestProfileSession, loadHome } from "../browse/homeFeed";
 import { ROW, type EpisodeProgress } from "../browse/rows";
 
 export interface DetailRecord extends Omit<TitleDetail, "trailers"> {
@@ -106,9 +106,11 @@ async function fetchAndCache(id: string): Promise<DetailRecord> {
   // in use (whose change emptied the detail cache) it is not written back for that one.
   if (!profileIdOf(currentSession())) await restoreSession();
   const profile = profileLease();
+  // a toggle that rewrites the entry while this fetch runs wins: its state is the newer one
+  const version = detailEntryVersion(id);
   const record = toRecord(await detailFetch(id));
   const merged = mergeProgress(record, await lookupProgress([id, record.id]));
-  if (!profile.live) return merged;
+  if (!profile.live || detailEntryVersion(id) !== version) return merged;
   try {
     await cacheWrite(cacheKeys.detail(id), merged);
   } catch {
