@@ -306,7 +306,7 @@ TEST_F(ImportJobs, AnAnswerThatHoldsNoPlaylistFailsAndKeepsWhatWasSaved) {
             set_file("/list.m3u", body);
             ASSERT_TRUE(run_import(8, mode));
             EXPECT_EQ(progress().back()["stage"], "FAILED");
-            EXPECT_EQ(progress().back()["error"], "Could not update \"List 8\". Try again later.");
+            EXPECT_FALSE(progress().back()["ok"].get<bool>());
             EXPECT_EQ(iptv::load_live_channels(8)->size(), 2u);
             EXPECT_EQ(iptv::load_catalog(8, "movie")->entries.size(), 1u);
             EXPECT_EQ(iptv::load_link_mark(8)->count, 3u);

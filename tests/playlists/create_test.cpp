@@ -136,7 +136,7 @@ TEST_F(CreatePlaylist, InputRefusedBeforeAnyRequest) {
 TEST_F(CreatePlaylist, CredentialsBeforeTheHostAndAnAddRetriedAfterAFailedSetupKeepOneRecord) {
     set_playlists(json::array());
     answer_data = json{{"xcapi_id", 50}};
-    std::string typed = "user:p@ss@" + host.url().substr(std::string("http://").size());
+    std::string typed = "http://user:p@ss@" + host.url().substr(std::string("http://").size());
     cloud.script("PUT", "/api/account/playlists/{}/media", testing::FakeReply::raw(500, "down"));
     PlaylistCreateRequest req{"xtream", typed, "user", "p@ss", std::string("Panel"), false, false};
     auto first = create(req);
