@@ -1,5 +1,6 @@
 #include "import/guide_stage.h"
 
+#include <filesystem>
 #include <limits>
 
 #include "iptv/xtream.h"
@@ -52,6 +53,54 @@ GuideChannels match_guide_programmes(const std::vector<iptv::LiveChannelDto>& ch
         if (!kept.empty()) out[c.id] = std::move(kept);
     }
     return out;
+}
+
+std::vector<GuideChannelKey> guide_channel_keys(const std::vector<iptv::LiveChannelDto>& channels) {
+    std::vector<GuideChannelKey> keys;
+    keys.reserve(channels.size());
+    for (const auto& c : channels)
+        keys.push_back({c.id, c.epg_channel_id ? std::string_view(*c.epg_channel_id) : std::string_view(), c.stream_id});
+    return keys;
+}
+
+GuideChannels refit_saved_guide(const GuideChannels& saved, const std::vector<GuideChannelKey>& old_channels,
+                                const std::vector<GuideChannelKey>& new_channels) {
+    GuideChannels out;
+    if (saved.empty()) return out;
+    std::unordered_map<std::string_view, const GuideChannelKey*> old_by_id;
+    std::unordered_map<std::string_view, const std::vector<iptv::LiveEpgProgramDto>*> by_guide_id;
+    for (const GuideChannelKey& o : old_channels) {
+        old_by_id.emplace(o.id, &o);
+        if (o.epg_channel_id.empty()) continue;
+        if (auto it = saved.find(o.id); it != saved.end()) by_guide_id.emplace(o.epg_channel_id, &it->second);
+    }
+    for (const GuideChannelKey& n : new_channels) {
+        auto old = old_by_id.find(n.id);
+        if (old != old_by_id.end() && old->second->epg_channel_id == n.epg_channel_id &&
+            old->second->stream_id == n.stream_id) {
+            if (auto it = saved.find(n.id); it != saved.end()) out[n.id] = it->second;
+            continue;
+        }
+        if (n.epg_channel_id.empty()) continue;
+        if (auto it = by_guide_id.find(n.epg_channel_id); it != by_guide_id.end()) out[n.id] = *it->second;
+    }
+    return out;
+}
+
+void refit_guide_file(int64_t playlist_id, const std::vector<GuideChannelKey>& old_channels,
+                      const std::function<std::vector<GuideChannelKey>()>& new_channels) {
+    auto saved = iptv::load_epg_cache(playlist_id);
+    if (!saved) return;
+    GuideChannels refit = refit_saved_guide(saved->channels, old_channels, new_channels());
+    if (refit == saved->channels) return;
+    if (!refit.empty()) {
+        (void)iptv::save_epg_cache(playlist_id, refit);
+        return;
+    }
+    if (auto path = iptv::epg_cache_path(playlist_id)) {
+        std::error_code ec;
+        std::filesystem::remove(*path, ec);
+    }
 }
 
 Result<bool> run_guide_stage(const GuideStageInput& in) {

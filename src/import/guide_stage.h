@@ -29,6 +29,28 @@ GuideChannels match_guide_programmes(const std::vector<iptv::LiveChannelDto>& ch
                                      const iptv::XmltvProgrammes& programmes, int64_t fetched_at,
                                      iptv::GuideKeys keys);
 
+// What decides which guide programmes a channel gets: its "id", its guide id and its stream id.
+struct GuideChannelKey {
+    std::string id;
+    std::string_view epg_channel_id;  // empty when the channel has none
+    int64_t stream_id = 0;
+};
+std::vector<GuideChannelKey> guide_channel_keys(const std::vector<iptv::LiveChannelDto>& channels);
+
+// The saved guide fitted to a replaced channel list, so that no channel shows the
+// programmes of the one that held its id before: a channel keeps the list saved under its id
+// when the old list's channel of that id had the same guide id and stream id; otherwise it
+// takes the list of an old channel with its own non-empty guide id; otherwise it has none.
+// Ids the old list does not know keep nothing.
+GuideChannels refit_saved_guide(const GuideChannels& saved, const std::vector<GuideChannelKey>& old_channels,
+                                const std::vector<GuideChannelKey>& new_channels);
+
+// After a run replaced the playlist's channel list: rewrites its saved guide refitted to the
+// new list (removes the file when nothing is left); no saved guide, or nothing to change,
+// writes nothing. The new list's keys are made only when a saved guide exists.
+void refit_guide_file(int64_t playlist_id, const std::vector<GuideChannelKey>& old_channels,
+                      const std::function<std::vector<GuideChannelKey>()>& new_channels);
+
 struct GuideStageInput {
     const net::HttpClient& http;
     const iptv::PlaylistSource& source;

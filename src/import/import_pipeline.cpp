@@ -59,6 +59,8 @@ private:
     bool initial_ = false;
     ImportClock::time_point start_;
     size_t saved_channels_ = 0;
+    // The channel list saved before the run: a replaced list refits the saved guide by it.
+    std::vector<iptv::LiveChannelDto> old_channels_;
     bool channels_ready_ = false;
     bool channels_cached_ = false;
     bool links_stored_ = false;
@@ -73,8 +75,7 @@ Result<iptv::ParsedM3u> Run::download_playlist() const {
     iptv::M3uDownloadLimits limits;
     limits.total = std::min(limits.total, job_time_left());
     if (limits.total.count() == 0) return fail(std::string(kImportTimedOut));
-    BRV_TRY(std::string text, iptv::download_m3u(*r_.cloud.http, source().base_url, limits));
-    return iptv::parse_m3u(std::move(text));
+    return iptv::download_m3u_playlist(*r_.cloud.http, source().base_url, limits);
 }
 
 Status Run::live_stage() {
@@ -90,6 +91,15 @@ Status Run::live_stage() {
             BRV_CHECK(check_deadline());
             std::optional<std::string> epg_url = std::move(parsed.epg_url);
             BRV_TRY(M3uCounts counts, build_m3u_catalog(id(), parsed.entries, true, stages_.catalogs));
+            refit_guide_file(id(), guide_channel_keys(old_channels_), [&] {
+                std::vector<GuideChannelKey> keys;
+                keys.reserve(counts.channel_positions.size());
+                for (uint32_t i : counts.channel_positions) {
+                    iptv::LiveChannelDto channel = iptv::m3u_live_channel(i, parsed.entries[i]);
+                    keys.push_back({std::move(channel.id), parsed.entries[i].tvg_id, channel.stream_id});
+                }
+                return keys;
+            });
             report("LIVE_CHANNELS", std::to_string(counts.channels) + " channels", 30);
             report("STREAM_LINKS",
                    stages_.catalogs ? "Stored direct URLs · " + counts_text(counts.movies, counts.series)
@@ -107,6 +117,7 @@ Status Run::live_stage() {
         // A panel answer that is not a list fails here and leaves the saved channels alone.
         BRV_TRY(auto channels, iptv::fetch_live_streams(*r_.cloud.http, source(), categories));
         BRV_CHECK(iptv::save_live_channels(id(), channels));
+        refit_guide_file(id(), guide_channel_keys(old_channels_), [&] { return guide_channel_keys(channels); });
         report("LIVE_CHANNELS", std::to_string(channels.size()) + " channels", 30);
         report("STREAM_LINKS", "Channel stream links are saved with the channel list.", 45);
     }
@@ -174,7 +185,8 @@ void Run::mark_success() const {
 
 Status Run::execute() {
     initial_ = r_.mode == "initial";
-    if (auto saved = iptv::load_live_channels(id())) saved_channels_ = saved->size();
+    if (auto saved = iptv::load_live_channels(id())) old_channels_ = std::move(*saved);
+    saved_channels_ = old_channels_.size();
     channels_ready_ = saved_channels_ > 0;
     start_ = r_.now();
     if (initial_) {
@@ -216,9 +228,10 @@ Status Run::execute() {
 Result<M3uCounts> build_m3u_catalog(int64_t playlist_id, const std::vector<iptv::M3uEntry>& entries, bool save_channels,
                                     bool save_catalogs) {
     iptv::M3uSplit split = iptv::split_m3u_entries(entries);
-    M3uCounts counts{split.channels.size(), split.movies.size(), split.series.size()};
+    M3uCounts counts{split.channels.size(), split.movies.size(), split.series.size(), {}};
     // Each file's text is made from the entries and written before the next one is made.
     if (save_channels) BRV_CHECK(iptv::save_live_channels_text(playlist_id, iptv::m3u_channels_text(entries, split.channels)));
+    counts.channel_positions = std::move(split.channels);
     if (!save_catalogs) return counts;
     BRV_CHECK(iptv::save_catalog_text(playlist_id, "movie", iptv::m3u_catalog_text(entries, split.movies, "movie")));
     BRV_CHECK(iptv::save_catalog_text(playlist_id, "series", iptv::m3u_catalog_text(entries, split.series, "series")));

@@ -41,6 +41,7 @@ struct M3uCounts {
     size_t channels = 0;
     size_t movies = 0;
     size_t series = 0;
+    std::vector<uint32_t> channel_positions;  // the live entries' places in the list
 };
 
 // Splits the entries into channels, movies and series; saves the channel list when

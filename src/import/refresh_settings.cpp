@@ -97,6 +97,13 @@ Status update_refresh_entry(int64_t playlist_id, const std::function<void(json& 
     return save_refresh_settings_file(map);
 }
 
+Status remove_refresh_entry(int64_t playlist_id) {
+    std::lock_guard<std::mutex> g(refresh_settings_lock());
+    BRV_TRY(json map, load_refresh_settings_file());
+    if (!map.is_object() || map.erase(std::to_string(playlist_id)) == 0) return {};
+    return save_refresh_settings_file(map);
+}
+
 void default_interval(json& entry) {
     if (!entry.contains("intervalHours")) entry["intervalHours"] = kDefaultIntervalHours;
 }

@@ -55,6 +55,9 @@ RefreshSettings read_refresh_settings_locked(int64_t playlist_id);
 // failure is the result.
 Status update_refresh_entry(int64_t playlist_id, const std::function<void(json& entry)>& change);
 
+// Under the lock, drops the playlist's entry from the file; a missing entry writes nothing.
+Status remove_refresh_entry(int64_t playlist_id);
+
 // Sets "intervalHours" to 24 when the entry has no such key.
 void default_interval(json& entry);
 

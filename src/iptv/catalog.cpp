@@ -246,4 +246,17 @@ bool catalog_links_ready(int64_t playlist_id) {
     return true;
 }
 
+void remove_playlist_caches(int64_t playlist_id) {
+    std::error_code ec;
+    for (auto path : {live_cache_path(playlist_id), epg_cache_path(playlist_id), links_mark_path(playlist_id),
+                      epg_url_path(playlist_id)})
+        if (path) fs::remove(*path, ec);
+    for (std::string_view kind : {"movie", "series"}) {
+        auto path = catalog_cache_path(playlist_id, kind);
+        if (!path) continue;
+        fs::remove(*path, ec);
+        fs::remove(catalog_index_path(*path), ec);
+    }
+}
+
 }  // namespace brivanta::iptv

@@ -82,4 +82,9 @@ Status write_catalog_file(const std::filesystem::path& path, const CatalogFile& 
 // Both the movie and the series catalogue are saved and every entry of each is ready.
 bool catalog_links_ready(int64_t playlist_id);
 
+// Removes every cache file of the playlist: its channel list, guide, stream-links marker,
+// guide URL and both catalogues with their indexes. Files that are missing or cannot be
+// removed are passed over.
+void remove_playlist_caches(int64_t playlist_id);
+
 }  // namespace brivanta::iptv

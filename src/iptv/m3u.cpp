@@ -115,6 +115,7 @@ Result<ParsedM3u> parse_m3u(std::string owned) {
 
         if (line[0] == '#') {
             if (line.size() >= 7 && begins_nocase(line, "#extm3u")) {
+                out.header = true;
                 if (!out.epg_url) {
                     for (std::string_view name : {"url-tvg", "x-tvg-url", "tvg-url"}) {
                         std::string_view value = attribute_view(line, name);

@@ -34,6 +34,7 @@ struct ParsedM3u {
     std::vector<M3uEntry> entries;  // views into `text`
     std::optional<std::string> epg_url;
     uint32_t skipped = 0;  // link lines that were not http or https URLs
+    bool header = false;   // some line is an "#EXTM3U" header
     std::shared_ptr<const std::string> text;  // the list's text, shared by every copy
 };
 

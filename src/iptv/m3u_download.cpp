@@ -37,4 +37,14 @@ Result<std::string> download_m3u(const net::HttpClient& http, std::string_view u
     return utf8_lossy(std::move(response->body));
 }
 
+Result<ParsedM3u> download_m3u_playlist(const net::HttpClient& http, std::string_view url,
+                                        const M3uDownloadLimits& limits) {
+    BRV_TRY(std::string text, download_m3u(http, url, limits));
+    BRV_TRY(ParsedM3u parsed, parse_m3u(std::move(text)));
+    if (parsed.entries.empty() && !parsed.header)
+        return fail("Playlist download holds no playlist: no entries and no #EXTM3U header (" +
+                    playlist_url_hint(trim_space(url)) + ")");
+    return parsed;
+}
+
 }  // namespace brivanta::iptv

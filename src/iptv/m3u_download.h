@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "iptv/m3u.h"
 #include "net/http_client.h"
 
 namespace brivanta::iptv {
@@ -24,5 +25,12 @@ struct M3uDownloadLimits {
 // the URL's credentials, path or query.
 Result<std::string> download_m3u(const net::HttpClient& http, std::string_view url,
                                  const M3uDownloadLimits& limits = {});
+
+// The list downloaded and read, for an import that replaces what was saved from it. An answer
+// that holds no playlist at all (no entry and no "#EXTM3U" header: an error page, an empty
+// body) is a failure naming the address by its hint, so it never replaces the saved channels
+// and catalogues with nothing. A list with a header and no entry is read as empty.
+Result<ParsedM3u> download_m3u_playlist(const net::HttpClient& http, std::string_view url,
+                                        const M3uDownloadLimits& limits = {});
 
 }  // namespace brivanta::iptv

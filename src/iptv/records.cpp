@@ -137,6 +137,9 @@ XtreamAddress normalize_xtream_url(std::string_view url, std::optional<std::stri
         has_query = true;
     }
     std::string authority(rest.substr(0, rest.find('/')));
+    // A "user:password@" before the host is no part of the server's address: the address is
+    // shown and stored, and must never carry credentials.
+    if (auto at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
     if (authority.empty()) return out;
     if (authority.find(':') == std::string::npos && port) {
         std::string_view p = trim_space(*port);

@@ -1,5 +1,9 @@
 #include "playlists/create.h"
 
+#include <mutex>
+#include <optional>
+#include <vector>
+
 #include "cloud/endpoints.h"
 #include "cloud/envelope.h"
 #include "cloud/request.h"
@@ -37,6 +41,34 @@ Result<json> post_playlist(const cloud::CloudClient& cloud, const std::string& t
     return envelope->data.value_or(json(nullptr));
 }
 
+// Playlists the account stored for a create whose later steps failed, by the type, server and
+// username posted: the same playlist added again takes its stored record up rather than
+// posting a second copy.
+struct StoredButUnfinished {
+    std::string type, server, username;
+    int64_t id = 0;
+};
+std::mutex& unfinished_lock() {
+    static std::mutex m;
+    return m;
+}
+std::vector<StoredButUnfinished>& unfinished() {
+    static std::vector<StoredButUnfinished> v;
+    return v;
+}
+std::optional<int64_t> unfinished_id(const std::string& type, const std::string& server, const std::string& username) {
+    std::lock_guard<std::mutex> g(unfinished_lock());
+    for (const auto& u : unfinished())
+        if (u.type == type && u.server == server && u.username == username) return u.id;
+    return std::nullopt;
+}
+void set_unfinished(const std::string& type, const std::string& server, const std::string& username,
+                    std::optional<int64_t> id) {
+    std::lock_guard<std::mutex> g(unfinished_lock());
+    std::erase_if(unfinished(), [&](const auto& u) { return u.type == type && u.server == server && u.username == username; });
+    if (id) unfinished().push_back({type, server, username, *id});
+}
+
 }  // namespace
 
 std::string quote_without_secret(std::string text, std::string_view secret, size_t budget) {
@@ -66,43 +98,31 @@ std::string playlist_record_name(const iptv::PlaylistRecord& record) {
     return "";
 }
 
-Result<PlaylistRow> create_playlist(std::shared_ptr<const cloud::CloudClient> cloud, const PlaylistCreateRequest& request,
-                                    const import::ImportTiming& timing) {
-    BRV_TRY(std::string type, parse_playlist_type(request.playlist_type));
-    std::string url(trim_space(request.url));
-    if (url.empty()) return fail("URL is empty");
-    XtreamLogin login;
-    if (type == "xc_api") {
-        BRV_TRY(login, resolve_xtream_login(url, request.username, request.password));
-    } else {
-        BRV_TRY(login.server, classify_playlist_url(url));
-    }
-    std::string stored = stored_playlist_type(type, request.vod_catalog);
-    if (type == "xc_api") {
-        BRV_CHECK(check_xtream_login(*cloud->http, login.server, login.username, login.password));
-    } else {
-        BRV_CHECK(check_m3u_playlist(*cloud->http, login.server));
-    }
-    std::string name(trim_space(request.name.value_or("")));
-    if (name.empty()) name = "Playlist";
-    json record{{"is_active", true}, {"name_collection", name}, {"password", login.password}, {"play_list_type", stored},
-                {"playlist_type", stored}, {"url", login.server}, {"username", login.username}};
-    BRV_TRY(json data, cloud::with_session_retry(*cloud, [&](const std::string& token) { return post_playlist(*cloud, token, record); }));
+namespace {
 
+// The id of the record the account stored, from the answer or else from the account's list by
+// the name given.
+Result<int64_t> created_id(const cloud::CloudClient& cloud, const json& data, const std::string& name,
+                           const std::string& password) {
     int64_t id = iptv::playlist_record_id(data);
-    if (id < 1) {
-        BRV_TRY(auto records, iptv::fetch_account_playlists(*cloud));
-        std::string wanted = ascii_lower(name);
-        for (const auto& r : records) {
-            int64_t rid = iptv::playlist_record_id(r);
-            if (rid >= 1 && ascii_lower(playlist_record_name(r)) == wanted && rid > id) id = rid;
-        }
-        if (id < 1)
-            return fail("Playlist created but id missing in response: " +
-                        quote_without_secret(data.dump(-1, ' ', false, json::error_handler_t::replace), login.password,
-                                             kMissingIdBudget));
+    if (id >= 1) return id;
+    BRV_TRY(auto records, iptv::fetch_account_playlists(cloud));
+    std::string wanted = ascii_lower(name);
+    for (const auto& r : records) {
+        int64_t rid = iptv::playlist_record_id(r);
+        if (rid >= 1 && ascii_lower(playlist_record_name(r)) == wanted && rid > id) id = rid;
     }
+    if (id < 1)
+        return fail("Playlist created but id missing in response: " +
+                    quote_without_secret(data.dump(-1, ' ', false, json::error_handler_t::replace), password,
+                                         kMissingIdBudget));
+    return id;
+}
 
+// The steps after the account stored the playlist: roles, the first import and the row.
+Result<PlaylistRow> finish_created(const std::shared_ptr<const cloud::CloudClient>& cloud,
+                                   const PlaylistCreateRequest& request, const import::ImportTiming& timing, int64_t id,
+                                   const std::string& name, const std::string& stored) {
     if (request.make_primary) {
         BRV_TRY(auto records, iptv::fetch_account_playlists(*cloud));
         (void)clear_local_primary();
@@ -131,6 +151,52 @@ Result<PlaylistRow> create_playlist(std::shared_ptr<const cloud::CloudClient> cl
         return row;
     }
     return PlaylistRow{id, name, stored, true, true, request.make_primary, false};
+}
+
+}  // namespace
+
+Result<PlaylistRow> create_playlist(std::shared_ptr<const cloud::CloudClient> cloud, const PlaylistCreateRequest& request,
+                                    const import::ImportTiming& timing) {
+    BRV_TRY(std::string type, parse_playlist_type(request.playlist_type));
+    std::string url(trim_space(request.url));
+    if (url.empty()) return fail("URL is empty");
+    XtreamLogin login;
+    if (type == "xc_api") {
+        BRV_TRY(login, resolve_xtream_login(url, request.username, request.password));
+    } else {
+        BRV_TRY(login.server, classify_playlist_url(url));
+    }
+    std::string stored = stored_playlist_type(type, request.vod_catalog);
+    if (type == "xc_api") {
+        BRV_CHECK(check_xtream_login(*cloud->http, login.server, login.username, login.password));
+    } else {
+        BRV_CHECK(check_m3u_playlist(*cloud->http, login.server));
+    }
+    std::string name(trim_space(request.name.value_or("")));
+    if (name.empty()) name = "Playlist";
+    json record{{"is_active", true}, {"name_collection", name}, {"password", login.password}, {"play_list_type", stored},
+                {"playlist_type", stored}, {"url", login.server}, {"username", login.username}};
+
+    // A playlist stored by an earlier create that did not finish is taken up while the account
+    // still has it, so adding it again makes no second copy.
+    int64_t id = 0;
+    if (auto earlier = unfinished_id(stored, login.server, login.username)) {
+        BRV_TRY(auto records, iptv::fetch_account_playlists(*cloud));
+        for (const auto& r : records)
+            if (iptv::playlist_record_id(r) == *earlier) id = *earlier;
+    }
+    if (id < 1) {
+        BRV_TRY(json data,
+                cloud::with_session_retry(*cloud, [&](const std::string& token) { return post_playlist(*cloud, token, record); }));
+        BRV_TRY(id, created_id(*cloud, data, name, login.password));
+    }
+    auto finished = finish_created(cloud, request, timing, id, name, stored);
+    set_unfinished(stored, login.server, login.username, finished ? std::nullopt : std::optional<int64_t>(id));
+    // The user is told the account has the playlist now (the not-Primary sentence says so itself).
+    if (!finished && finished.error().find("saved but is not Primary") == std::string::npos)
+        return fail("Playlist \"" + name + "\" (id=" + std::to_string(id) +
+                    ") was saved to the account, but its setup did not finish: " + finished.error());
+    return finished;
 }
 
 }  // namespace brivanta::playlists

@@ -152,6 +152,8 @@ Result<LocalImportResult> import_local_playlist(const cloud::CloudClient& cloud,
             id = smallest - 1;
         }
         BRV_TRY(fs::path file, iptv::local_playlist_file_path(id));
+        // An id freed by a deleted playlist starts without anything saved under it.
+        forget_playlist_content(id);
         BRV_CHECK(write_file_atomic(file, local_m3u_text(parsed.entries)));
         if (request.make_primary)
             for (auto& r : rows) r.is_primary_live_tv = false;

@@ -71,6 +71,8 @@ export async function startFakeCloud(seed) {
     addonReply: (index, target, reply) => ask(`addon-reply ${index} ${target} ${JSON.stringify(reply)}`),
     /** Every request whose path starts with `prefix` answers `status` from now on (0 ends it). */
     down: (prefix, status) => ask(`down ${prefix} ${status}`),
+    /** The loopback panel answers `path` with `text` from now on (status 200). */
+    setIptvFile: (path, text) => ask(`iptv-file ${path} ${JSON.stringify(text)}`),
     /** How many `method` requests to a path starting with `prefix` the fake has had. */
     requestCount: async (method, prefix) => (await ask(`requests ${method} ${prefix}`)).count,
     async stop() {

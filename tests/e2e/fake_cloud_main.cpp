@@ -165,16 +165,23 @@ json with_origin(json value, const std::string& origin) {
 }
 
 // The loopback Xtream panel of an "iptv" seed, serving from its own thread.
-std::unique_ptr<brivanta::testing::FakeIptvServer> start_panel(const json& iptv) {
+// The panel's plain files by path; a test replaces one while the program runs ("iptv-file").
+struct PanelFiles {
+    std::mutex mutex;
+    std::map<std::string, std::string> bodies;
+};
+
+std::unique_ptr<brivanta::testing::FakeIptvServer> start_panel(const json& iptv,
+                                                               const std::shared_ptr<PanelFiles>& shared) {
     auto panel = std::make_unique<brivanta::testing::FakeIptvServer>();
     auto bodies = std::make_shared<std::map<std::string, std::string>>();
     const json panel_seed = iptv.value("panel", json::object());
     for (const auto& [action, body] : panel_seed.items())
         (*bodies)[action] = body.is_string() ? body.get<std::string>() : body.dump();
-    auto files = std::make_shared<std::map<std::string, std::string>>();
+    auto files = shared;
     const json files_seed = iptv.value("files", json::object());
     for (const auto& [path, text] : files_seed.items())
-        if (text.is_string()) (*files)[path] = with_origin(text, panel->url()).get<std::string>();
+        if (text.is_string()) files->bodies[path] = with_origin(text, panel->url()).get<std::string>();
     auto delays = std::make_shared<std::map<std::string, int>>();
     const json delays_seed = iptv.value("delays", json::object());
     for (const auto& [path, ms] : delays_seed.items())
@@ -212,8 +219,9 @@ std::unique_ptr<brivanta::testing::FakeIptvServer> start_panel(const json& iptv)
     panel->server().Get(R"(/.*)", [files, delays](const httplib::Request& req, httplib::Response& res) {
         if (auto d = delays->find(req.path); d != delays->end())
             std::this_thread::sleep_for(std::chrono::milliseconds(d->second));
-        auto it = files->find(req.path);
-        if (it == files->end()) {
+        std::scoped_lock lock(files->mutex);
+        auto it = files->bodies.find(req.path);
+        if (it == files->bodies.end()) {
             res.status = 404;
             return;
         }
@@ -384,7 +392,8 @@ int main(int argc, char** argv) {
     if (seed.contains("settingsWorld")) return run_settings_world(seed["settingsWorld"], argv[2]);
 
     std::unique_ptr<brivanta::testing::FakeIptvServer> panel;
-    if (seed.contains("iptv") && seed["iptv"].is_object()) panel = start_panel(seed["iptv"]);
+    auto panel_files = std::make_shared<PanelFiles>();
+    if (seed.contains("iptv") && seed["iptv"].is_object()) panel = start_panel(seed["iptv"], panel_files);
 
     FakeAccountService service;
     for (const json& a : seed.value("accounts", json::array())) {
@@ -527,6 +536,20 @@ int main(int argc, char** argv) {
             std::getline(words >> std::ws, body);
             auto reply = json::parse(body, nullptr, false);
             if (index < addons.size() && !reply.is_discarded()) addons[index]->set(target, reply);
+            std::cout << json::object().dump() << std::endl;
+            continue;
+        }
+        const std::string iptv_file = "iptv-file ";
+        // "iptv-file PATH JSON-TEXT": the panel answers PATH with that text from now on.
+        if (line.rfind(iptv_file, 0) == 0) {
+            std::string rest = line.substr(iptv_file.size());
+            size_t blank = rest.find(' ');
+            std::string path = rest.substr(0, blank);
+            json text = json::parse(blank == std::string::npos ? "\"\"" : rest.substr(blank + 1), nullptr, false);
+            {
+                std::scoped_lock lock(panel_files->mutex);
+                panel_files->bodies[path] = text.is_string() ? text.get<std::string>() : "";
+            }
             std::cout << json::object().dump() << std::endl;
             continue;
         }

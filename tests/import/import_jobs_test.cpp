@@ -290,5 +290,83 @@ TEST_F(ImportJobs, AStoppedJobEndsQuietlyAndWritesNothingHalfDone) {
     EXPECT_FALSE(iptv::load_live_channels(7));
 }
 
+// An answer that holds no playlist (an error page, an empty body) fails the run: the saved
+// channels, catalogues, marker and success mark stay as they were.
+TEST_F(ImportJobs, AnAnswerThatHoldsNoPlaylistFailsAndKeepsWhatWasSaved) {
+    set_file("/list.m3u", "#EXTM3U\n#EXTINF:-1,News\nhttp://s/live/1.ts\n#EXTINF:-1,Sport\nhttp://s/live/2.ts\n"
+                          "#EXTINF:-1 group-title=\"Movies\",Film\nhttp://s/f.mp4\n");
+    set_playlists(json::array({m3u_row(8, "/list.m3u", true, true)}));
+    ASSERT_TRUE(run_import(8, "manual_full"));
+    ASSERT_EQ(progress().back()["detail"], "Completed");
+    ASSERT_TRUE(update_refresh_entry(8, [](json& e) { e["lastSuccessAt"] = 1000; }));
+    for (std::string body : {std::string("<!DOCTYPE html><html><body><h1>Service temporarily unavailable</h1></body></html>\n"),
+                             std::string()}) {
+        for (const char* mode : {"manual_full", "manual_media"}) {
+            SCOPED_TRACE(std::string(mode) + " over \"" + body + "\"");
+            set_file("/list.m3u", body);
+            ASSERT_TRUE(run_import(8, mode));
+            EXPECT_EQ(progress().back()["stage"], "FAILED");
+            EXPECT_FALSE(progress().back()["ok"].get<bool>());
+            EXPECT_EQ(iptv::load_live_channels(8)->size(), 2u);
+            EXPECT_EQ(iptv::load_catalog(8, "movie")->entries.size(), 1u);
+            EXPECT_EQ(iptv::load_link_mark(8)->count, 3u);
+            EXPECT_EQ(entry(8)["lastSuccessAt"], 1000);
+        }
+    }
+    // A list with its header and no entry, one with only films, and one without a header
+    // still import as lists.
+    struct Case {
+        std::string body;
+        size_t channels, movies;
+    };
+    for (const Case& c : {Case{"#EXTM3U\n", 0, 0},
+                          Case{"#EXTM3U\n#EXTINF:-1 group-title=\"Movies\",Film\nhttp://s/f.mp4\n", 0, 1},
+                          Case{"#EXTINF:-1,News\nhttp://s/live/1.ts\n", 1, 0}}) {
+        SCOPED_TRACE(c.body);
+        set_file("/list.m3u", c.body);
+        ASSERT_TRUE(run_import(8, "manual_full"));
+        EXPECT_EQ(progress().back()["stage"], "COMPLETED");
+        EXPECT_EQ(iptv::load_live_channels(8)->size(), c.channels);
+        EXPECT_EQ(iptv::load_catalog(8, "movie")->entries.size(), c.movies);
+    }
+}
+
+// A re-import that reorders the list while the guide host is down keeps each channel's own
+// programmes: the saved guide follows the guide ids to the channels' new places, and a
+// channel without a guide id at a place another channel left gets none.
+TEST_F(ImportJobs, AReorderedListWithTheGuideHostDownKeepsEachChannelsOwnProgrammes) {
+    std::string header = "#EXTM3U url-tvg=\"" + host.url("/guide.xml") + "\"\n";
+    std::string news = "#EXTINF:-1 tvg-id=\"news.tv\",News\nhttp://s/live/news.ts\n";
+    std::string sport = "#EXTINF:-1 tvg-id=\"sport.tv\",Sport\nhttp://s/live/sport.ts\n";
+    std::string weather = "#EXTINF:-1,Weather\nhttp://s/live/weather.ts\n";
+    set_file("/list.m3u", header + news + sport + weather);
+    set_file("/guide.xml", guide_for({"news.tv", "sport.tv"}, now));
+    set_playlists(json::array({m3u_row(8, "/list.m3u", true, true)}));
+    ASSERT_TRUE(run_import(8, "manual_full"));
+    auto first = iptv::load_epg_cache(8);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->channels.size(), 2u);
+    ASSERT_TRUE(first->channels["live:m3u:0"].front().title.starts_with("news.tv"));
+
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        files.erase("/guide.xml");
+    }
+    set_file("/list.m3u", header + sport + weather + news);
+    ASSERT_TRUE(run_import(8, "manual_full"));
+    EXPECT_EQ(progress().back()["detail"], "Completed (EPG partial)");
+    auto guide = iptv::load_epg_cache(8);
+    ASSERT_TRUE(guide);
+    EXPECT_EQ(guide->channels.size(), 2u);
+    EXPECT_EQ(guide->channels["live:m3u:0"], first->channels["live:m3u:1"]);
+    EXPECT_FALSE(guide->channels.count("live:m3u:1"));
+    EXPECT_EQ(guide->channels["live:m3u:2"], first->channels["live:m3u:0"]);
+
+    // A list whose places no longer hold any guided channel leaves no guide at all.
+    set_file("/list.m3u", header + weather);
+    ASSERT_TRUE(run_import(8, "manual_full"));
+    EXPECT_FALSE(iptv::load_epg_cache(8));
+}
+
 }  // namespace
 }  // namespace brivanta::import

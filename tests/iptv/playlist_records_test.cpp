@@ -83,6 +83,9 @@ TEST(PlaylistRecords, XtreamAddress) {
         {"HTTP://Panel.tv:8080/x", std::nullopt, "http://Panel.tv:8080", std::nullopt, std::nullopt},
         {"HTTPS://panel.tv", std::nullopt, "https://panel.tv", std::nullopt, std::nullopt},
         {"ftp://panel.tv", std::nullopt, "http://ftp:", std::nullopt, std::nullopt},
+        // Credentials typed before the host are no part of the address; the host keeps its port.
+        {"user:secret@panel.tv:8080/get.php", std::nullopt, "http://panel.tv:8080", std::nullopt, std::nullopt},
+        {"https://u:p@s@panel.tv", "8443", "https://panel.tv:8443", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         XtreamAddress a = normalize_xtream_url(c.url, c.port);

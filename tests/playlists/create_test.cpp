@@ -130,5 +130,29 @@ TEST_F(CreatePlaylist, InputRefusedBeforeAnyRequest) {
     EXPECT_EQ(cloud.requests().size(), 0u);
 }
 
+// A panel link typed with "user:password@" before the host keeps the credentials out of the
+// stored address. A setup that fails after the account stored the playlist says so, and
+// adding the same playlist again takes that record up instead of posting a second copy.
+TEST_F(CreatePlaylist, CredentialsBeforeTheHostAndAnAddRetriedAfterAFailedSetupKeepOneRecord) {
+    set_playlists(json::array());
+    answer_data = json{{"xcapi_id", 50}};
+    std::string typed = "http://user:p@ss@" + host.url().substr(std::string("http://").size());
+    cloud.script("PUT", "/api/account/playlists/{}/media", testing::FakeReply::raw(500, "down"));
+    PlaylistCreateRequest req{"xtream", typed, "user", "p@ss", std::string("Panel"), false, false};
+    auto first = create(req);
+    ASSERT_FALSE(first);
+    EXPECT_TRUE(first.error().starts_with("Playlist \"Panel\" (id=50) was saved to the account, but its setup did not finish: "))
+        << first.error();
+    EXPECT_EQ(first.error().find("p@ss"), std::string::npos);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0]["url"], host.url());
+
+    auto second = create(req);
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ(second->id, 50);
+    EXPECT_EQ(posted.size(), 1u);
+    EXPECT_EQ(writes.back(), R"(50:{"enabled_as_media_source":true,"is_primary_live_tv":false})");
+}
+
 }  // namespace
 }  // namespace brivanta::playlists

@@ -8,9 +8,14 @@
 #include <thread>
 
 #include "import/iptv_world.h"
+#include "import/refresh_settings.h"
+#include "iptv/cache.h"
+#include "iptv/catalog.h"
+#include "iptv/m3u.h"
 #include "playlists/file_picker.h"
 #include "playlists/local_import.h"
 #include "playlists/local_index.h"
+#include "playlists/roles.h"
 
 namespace brivanta::playlists {
 namespace {
@@ -135,6 +140,53 @@ TEST_F(LocalImport, TwoImportsAtOnceGetDistinctIds) {
     ASSERT_TRUE(b) << b.error();
     EXPECT_NE(*a->id, *b->id);
     EXPECT_EQ(read_local_index().value().size(), 2u);
+}
+
+// Deleting a playlist takes what this device saved of it along, so the next import under the
+// freed id shows only its own channels, catalogues and settings, and deleting an account
+// playlist does the same for its id.
+TEST_F(LocalImport, ADeletedPlaylistLeavesNothingForTheNextUnderItsId) {
+    cloud.on("DELETE", "/api/account/playlists/{}", [](const testing::CloudRequest&) {
+        return testing::FakeReply::ok_without_data();
+    });
+    auto fill = [](int64_t id) {
+        iptv::LiveChannelDto old;
+        old.id = "live:m3u:0";
+        old.name = "Deleted channel";
+        old.url = "http://old/1";
+        ASSERT_TRUE(iptv::save_live_channels(id, {old}));
+        ASSERT_TRUE(iptv::save_epg_cache(id, {{"live:m3u:0", {iptv::LiveEpgProgramDto{"Old show", {}, {}, {}}}}}));
+        ASSERT_TRUE(iptv::save_catalog(id, "movie", {iptv::catalog_entry_from_m3u(0, "Old film", "Films", "http://old/f.mp4")}));
+        ASSERT_TRUE(iptv::save_catalog(id, "series", {}));
+        ASSERT_TRUE(iptv::save_link_mark(id, 2));
+        ASSERT_TRUE(iptv::save_epg_url(id, "http://old/guide.xml"));
+        ASSERT_TRUE(import::update_refresh_entry(id, [](json& e) { e["intervalHours"] = 6; }));
+    };
+    auto nothing_saved = [](int64_t id) {
+        EXPECT_FALSE(iptv::load_live_channels(id));
+        EXPECT_FALSE(iptv::load_epg_cache(id));
+        EXPECT_FALSE(iptv::load_catalog(id, "movie"));
+        EXPECT_FALSE(iptv::load_catalog(id, "series"));
+        EXPECT_FALSE(iptv::load_link_mark(id));
+        EXPECT_FALSE(iptv::load_epg_url(id));
+        EXPECT_FALSE(import::load_refresh_settings_file().value().contains(std::to_string(id)));
+    };
+
+    choose(file("First.m3u", "#EXTM3U\n#EXTINF:-1,One\nhttp://x/1\n"));
+    ASSERT_EQ(import_local_playlist(*client, {}).value().id, -1);
+    fill(-1);
+    ASSERT_TRUE(delete_playlist(*client, -1));
+    nothing_saved(-1);
+
+    // Files left by an earlier program (or a failed removal) do not reach the new playlist.
+    fill(-1);
+    choose(file("Second.m3u", "#EXTM3U\n#EXTINF:-1,Two\nhttp://x/2\n"));
+    ASSERT_EQ(import_local_playlist(*client, {}).value().id, -1);
+    nothing_saved(-1);
+
+    fill(42);
+    ASSERT_TRUE(delete_playlist(*client, 42));
+    nothing_saved(42);
 }
 
 }  // namespace
