@@ -143,11 +143,17 @@ export function withFavorites(
   return { v: 1, byPlaylist };
 }
 
+// Favourites writes run one after another: each reads the stored record and writes it whole,
+// so two at once could put an older entry over a newer one.
+let favoritesWrites: Promise<unknown> = Promise.resolve();
+
 /** The playlist's stored entry, or null when the store could not be read; an empty URL reads
- * the defaults. */
+ * the defaults. The writes already asked for are waited for first: a screen opened while a
+ * press is still being stored shows it, and a press there does not put the older entry back. */
 export async function readStoredFavorites(playlistUrl: string): Promise<VodFavorites | null> {
   if (!playlistUrl.trim()) return defaultFavorites();
   try {
+    await favoritesWrites;
     return favoritesOf(await prefsGet(prefsKeys.devicePlaylistVod), playlistUrl);
   } catch {
     return null;
@@ -168,10 +174,6 @@ async function existingPlaylists(): Promise<Set<string> | null> {
     return null;
   }
 }
-
-// Favourites writes run one after another: each reads the stored record and writes it whole,
-// so two at once could put an older entry over a newer one.
-let favoritesWrites: Promise<unknown> = Promise.resolve();
 
 /** An empty URL is never written. The stored record is read first so that the other
  * playlists' entries are kept; when it cannot be read nothing is written (the write fails),
