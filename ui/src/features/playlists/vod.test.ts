@@ -69,6 +69,21 @@ describe("favourites of a playlist", () => {
     expect(native.calls.filter((c) => c.cmd === "prefs_set")).toEqual([]);
   });
 
+  // The store keeps the entries of at most 8 playlists.
+  const entry = (list: string[]) => ({ movieCategories: list, seriesCategories: [], favoriteMovieIds: [], favoriteSeriesIds: [] });
+  const held = (ids: string[], empty: string[] = []) => Object.fromEntries([...ids.map((id) => [id, entry([`c${id}`])]), ...empty.map((id) => [id, entry([])])]);
+  it.each([
+    ["with room, every other playlist's entry stays, listed or not", held(["3", "5"]), ["9"], ["3", "5", "9"]],
+    ["without room, the entries of playlists no longer listed go", held(["1", "2", "3", "4", "5", "6", "7", "8"]), ["2", "9"], ["2", "9"]],
+    ["without room, a listed playlist's entry that holds nothing goes", held(["1", "2", "3", "4", "5", "6", "7"], ["8"]), ["1", "2", "3", "4", "5", "6", "7", "8", "9"], ["1", "2", "3", "4", "5", "6", "7", "9"]],
+  ])("a write: %s", async (_, byPlaylist, listed, kept) => {
+    const { native, prefs } = stores();
+    prefs.set(KEY, { v: 1, byPlaylist });
+    native.on("playlists_list", () => listed.map((id) => ({ id: Number(id) })));
+    await writeFavorites("9", { ...defaultFavorites(), movieCategories: ["a"] });
+    expect(Object.keys((prefs.get(KEY) as { byPlaylist: object }).byPlaylist).sort()).toEqual(kept);
+  });
+
   it.each([
     ["an absent entry goes to the front", ["a", "b"], "c", ["c", "a", "b"]],
     ["a present entry is removed", ["a", "b", "c"], "b", ["a", "c"]],

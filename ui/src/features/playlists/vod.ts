@@ -127,20 +127,31 @@ export function favoritesOf(stored: unknown, playlistUrl: string): VodFavorites 
   return { ...defaultFavorites(), ...(JSON.parse(JSON.stringify(entry)) as Partial<VodFavorites>), v: 1 };
 }
 
-/** The stored record with one playlist's entry replaced and the others kept: those of the
- * playlists in `existing` when it is known, every one when it is not. */
+/** The stored record with one playlist's entry replaced and the others kept: those that
+ * `keep` accepts when it is given, every one when it is not. */
 export function withFavorites(
   stored: unknown,
   playlistUrl: string,
   favorites: VodFavorites,
-  existing: ReadonlySet<string> | null = null,
+  keep: ((name: string, entry: unknown) => boolean) | null = null,
 ): { v: 1; byPlaylist: Record<string, unknown> } {
   const url = playlistUrl.trim();
   const kept = isObject(stored) && isObject(stored.byPlaylist) ? stored.byPlaylist : {};
   const byPlaylist: Record<string, unknown> = {};
-  for (const [name, entry] of Object.entries(kept)) if (!existing || existing.has(name)) byPlaylist[name] = entry;
+  for (const [name, entry] of Object.entries(kept)) if (!keep || keep(name, entry)) byPlaylist[name] = entry;
   byPlaylist[url] = { ...favorites, v: 1 };
   return { v: 1, byPlaylist };
+}
+
+/** The number of playlists whose entries the native store keeps. */
+export const STORED_PLAYLISTS = 8;
+
+/** Whether a stored entry holds a pin or a favourite (one that holds none reads as the defaults). */
+function holdsChoices(entry: unknown): boolean {
+  if (!isObject(entry)) return false;
+  return (["movieCategories", "seriesCategories", "favoriteMovieIds", "favoriteSeriesIds"] as const).some(
+    (name) => Array.isArray(entry[name]) && (entry[name] as unknown[]).length > 0,
+  );
 }
 
 // Favourites writes run one after another: each reads the stored record and writes it whole,
@@ -177,15 +188,20 @@ async function existingPlaylists(): Promise<Set<string> | null> {
 
 /** An empty URL is never written. The stored record is read first so that the other
  * playlists' entries are kept; when it cannot be read nothing is written (the write fails),
- * since writing then would drop them. Entries of playlists the user no longer has are left
- * out (when the list can be read), since the store keeps only a few playlists' entries; a
- * record it still cannot keep whole is refused with native's text, and that failure is the
- * answer. */
+ * since writing then would drop them. Only when the record would hold more playlists than the
+ * store keeps are entries given up to make room: those that hold nothing and those of
+ * playlists the user no longer has (when the list can be read). A record it still cannot keep
+ * whole is refused with native's text, and that failure is the answer. */
 export function writeFavorites(playlistUrl: string, favorites: VodFavorites): Promise<void> {
   if (!playlistUrl.trim()) return Promise.resolve();
   const run = favoritesWrites.then(async () => {
-    const [stored, existing] = await Promise.all([prefsGet(prefsKeys.devicePlaylistVod), existingPlaylists()]);
-    await prefsSet(prefsKeys.devicePlaylistVod, withFavorites(stored, playlistUrl, favorites, existing));
+    const stored = await prefsGet(prefsKeys.devicePlaylistVod);
+    let record = withFavorites(stored, playlistUrl, favorites);
+    if (Object.keys(record.byPlaylist).length > STORED_PLAYLISTS) {
+      const existing = await existingPlaylists();
+      record = withFavorites(stored, playlistUrl, favorites, (name, entry) => holdsChoices(entry) && (!existing || existing.has(name)));
+    }
+    await prefsSet(prefsKeys.devicePlaylistVod, record);
   });
   favoritesWrites = run.catch(() => undefined);
   return run;
