@@ -147,13 +147,13 @@ describe("discover playlist mode", () => {
 });
 
 describe("home playlist rows", () => {
-  function catalogue(native: ReturnType<typeof stores>["native"], hidden = false) {
+  function catalogue(native: ReturnType<typeof stores>["native"], hidden = false, seriesPlaylist = "7") {
     const categories = { movie: [cat("a&b", "Action"), cat("com/edy", "Comedy")], series: [cat("doc", "Docs")] };
     native.on("playlists_vod_browse", ({ kind, category }) => {
       const k = kind as "movie" | "series";
       const items =
         category === "a&b" ? Array.from({ length: 30 }, (_, i) => item(`m${i}`, String(100 + i))) : category === "doc" ? [item("s1", "100")] : [];
-      return { hidden, playlistUrl: "7", categories: categories[k], items: category ? items : [] };
+      return { hidden, playlistUrl: k === "series" ? seriesPlaylist : "7", categories: categories[k], items: category ? items : [] };
     });
   }
 
@@ -169,6 +169,14 @@ describe("home playlist rows", () => {
     // The empty Comedy category gives no row; the vanished one is never asked.
     const browsed = native.calls.filter((c) => c.cmd === "playlists_vod_browse").map((c) => [c.args?.kind, c.args?.category]);
     expect(browsed).toEqual([["movie", null], ["series", null], ["movie", "com/edy"], ["movie", "a&b"], ["series", "doc"]]);
+  });
+
+  it("takes each kind's pins from the playlist whose catalogue that kind shows", async () => {
+    const { native, prefs } = stores();
+    // The movies come from playlist 7, the series from playlist 9, as Discover pinned them.
+    catalogue(native, false, "9");
+    prefs.set(KEY, { v: 1, byPlaylist: { "7": { movieCategories: ["a&b"], seriesCategories: ["old"] }, "9": { seriesCategories: ["doc"] } } });
+    expect((await loadPlaylistRows(false)).map((r) => r.id)).toEqual(["playlist:category:movie:a%26b", "playlist:category:series:doc"]);
   });
 
   it.each([

@@ -390,7 +390,10 @@ function rowOf(kind: VodKind, category: VodCategory, items: VodItem[]): Playlist
 /**
  * The home screen's pinned playlist rows: none for a kids profile or a hidden catalogue; one
  * row per pinned category that the playlist still has and that holds titles, movies first,
- * each category asked after the one before. `alive` false abandons the work.
+ * each category asked after the one before. The movies and the series may come from two
+ * playlists (each kind's catalogue is its own): each kind's pins are those stored under the
+ * playlist that kind's answer names, as the discover screen pinned them; without a playlist
+ * for either kind there are no rows. `alive` false abandons the work.
  */
 export async function loadPlaylistRows(isKidProfile: boolean, alive: () => boolean = () => true): Promise<PlaylistRow[]> {
   if (isKidProfile) return [];
@@ -398,11 +401,18 @@ export async function loadPlaylistRows(isKidProfile: boolean, alive: () => boole
   if (!alive() || movies.hidden) return [];
   const series = await vodBrowse("series", null);
   if (!alive()) return [];
-  const playlistUrl = movies.playlistUrl || series.playlistUrl;
-  if (!playlistUrl) return [];
-  const favorites = await readFavorites(playlistUrl);
+  const fallbackUrl = movies.playlistUrl || series.playlistUrl;
+  if (!fallbackUrl) return [];
+  const favoritesOfUrl = new Map<string, VodFavorites>();
   const rows: PlaylistRow[] = [];
   for (const [kind, answer] of [["movie", movies], ["series", series]] as const) {
+    const playlistUrl = answer.playlistUrl || fallbackUrl;
+    if (!favoritesOfUrl.has(playlistUrl)) {
+      const read = await readFavorites(playlistUrl);
+      if (!alive()) return [];
+      favoritesOfUrl.set(playlistUrl, read);
+    }
+    const favorites = favoritesOfUrl.get(playlistUrl)!;
     const byKey = new Map(answer.categories.map((c) => [c.key, c]));
     for (const key of pinnedOf(favorites, kind)) {
       const category = byKey.get(key);
