@@ -73,14 +73,15 @@ describe("favourites of a playlist", () => {
   const entry = (list: string[]) => ({ movieCategories: list, seriesCategories: [], favoriteMovieIds: [], favoriteSeriesIds: [] });
   const held = (ids: string[], empty: string[] = []) => Object.fromEntries([...ids.map((id) => [id, entry([`c${id}`])]), ...empty.map((id) => [id, entry([])])]);
   it.each([
-    ["with room, every other playlist's entry stays, listed or not", held(["3", "5"]), ["9"], ["3", "5", "9"]],
-    ["without room, the entries of playlists no longer listed go", held(["1", "2", "3", "4", "5", "6", "7", "8"]), ["2", "9"], ["2", "9"]],
-    ["without room, a listed playlist's entry that holds nothing goes", held(["1", "2", "3", "4", "5", "6", "7"], ["8"]), ["1", "2", "3", "4", "5", "6", "7", "8", "9"], ["1", "2", "3", "4", "5", "6", "7", "9"]],
-  ])("a write: %s", async (_, byPlaylist, listed, kept) => {
+    ["with room, every other playlist's entry stays, listed or not", held(["3", "5"]), ["9"], ["3", "5", "9"], ["a"]],
+    ["without room, the entries of playlists no longer listed go", held(["1", "2", "3", "4", "5", "6", "7", "8"]), ["2", "9"], ["2", "9"], ["a"]],
+    ["without room, a listed playlist's entry that holds nothing goes", held(["1", "2", "3", "4", "5", "6", "7"], ["8"]), ["1", "2", "3", "4", "5", "6", "7", "8", "9"], ["1", "2", "3", "4", "5", "6", "7", "9"], ["a"]],
+    ["without room, the written entry itself goes once it holds nothing", held(["1", "2", "3", "4", "5", "6", "7", "8"]), ["1", "2", "3", "4", "5", "6", "7", "8", "9"], ["1", "2", "3", "4", "5", "6", "7", "8"], [] as string[]],
+  ])("a write: %s", async (_, byPlaylist, listed, kept, pins) => {
     const { native, prefs } = stores();
     prefs.set(KEY, { v: 1, byPlaylist });
     native.on("playlists_list", () => listed.map((id) => ({ id: Number(id) })));
-    await writeFavorites("9", { ...defaultFavorites(), movieCategories: ["a"] });
+    await writeFavorites("9", { ...defaultFavorites(), movieCategories: pins });
     expect(Object.keys((prefs.get(KEY) as { byPlaylist: object }).byPlaylist).sort()).toEqual(kept);
   });
 

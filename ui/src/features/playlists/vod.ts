@@ -189,8 +189,8 @@ async function existingPlaylists(): Promise<Set<string> | null> {
 /** An empty URL is never written. The stored record is read first so that the other
  * playlists' entries are kept; when it cannot be read nothing is written (the write fails),
  * since writing then would drop them. Only when the record would hold more playlists than the
- * store keeps are entries given up to make room: those that hold nothing and those of
- * playlists the user no longer has (when the list can be read). A record it still cannot keep
+ * store keeps are entries given up to make room: those that hold nothing (the one written
+ * included) and those of playlists the user no longer has (when the list can be read). A record it still cannot keep
  * whole is refused with native's text, and that failure is the answer. */
 export function writeFavorites(playlistUrl: string, favorites: VodFavorites): Promise<void> {
   if (!playlistUrl.trim()) return Promise.resolve();
@@ -200,6 +200,8 @@ export function writeFavorites(playlistUrl: string, favorites: VodFavorites): Pr
     if (Object.keys(record.byPlaylist).length > STORED_PLAYLISTS) {
       const existing = await existingPlaylists();
       record = withFavorites(stored, playlistUrl, favorites, (name, entry) => holdsChoices(entry) && (!existing || existing.has(name)));
+      // An entry that holds nothing reads as the defaults, so the one written goes too then.
+      if (!holdsChoices(favorites)) delete record.byPlaylist[playlistUrl.trim()];
     }
     await prefsSet(prefsKeys.devicePlaylistVod, record);
   });
