@@ -144,7 +144,7 @@ export function withFavorites(
 }
 
 /** The number of playlists whose entries the native store keeps. */
-export const STORED_PLAYLISTS = 8;
+const STORED_PLAYLISTS = 8;
 
 /** Whether a stored entry holds a pin or a favourite (one that holds none reads as the defaults). */
 function holdsChoices(entry: unknown): boolean {
@@ -190,8 +190,9 @@ async function existingPlaylists(): Promise<Set<string> | null> {
  * playlists' entries are kept; when it cannot be read nothing is written (the write fails),
  * since writing then would drop them. Only when the record would hold more playlists than the
  * store keeps are entries given up to make room: those that hold nothing (the one written
- * included) and those of playlists the user no longer has (when the list can be read). A record it still cannot keep
- * whole is refused with native's text, and that failure is the answer. */
+ * included) and those of playlists the user no longer has (when the list can be read). A
+ * record it still cannot keep whole is refused with native's text, and that failure is the
+ * answer. */
 export function writeFavorites(playlistUrl: string, favorites: VodFavorites): Promise<void> {
   if (!playlistUrl.trim()) return Promise.resolve();
   const run = favoritesWrites.then(async () => {
