@@ -69,6 +69,22 @@ describe("favourites of a playlist", () => {
     expect(native.calls.filter((c) => c.cmd === "prefs_set")).toEqual([]);
   });
 
+  // The store keeps the entries of at most 8 playlists.
+  const entry = (list: string[]) => ({ movieCategories: list, seriesCategories: [], favoriteMovieIds: [], favoriteSeriesIds: [] });
+  const held = (ids: string[], empty: string[] = []) => Object.fromEntries([...ids.map((id) => [id, entry([`c${id}`])]), ...empty.map((id) => [id, entry([])])]);
+  it.each([
+    ["with room, every other playlist's entry stays, listed or not", held(["3", "5"]), ["9"], ["3", "5", "9"], ["a"]],
+    ["without room, the entries of playlists no longer listed go", held(["1", "2", "3", "4", "5", "6", "7", "8"]), ["2", "9"], ["2", "9"], ["a"]],
+    ["without room, a listed playlist's entry that holds nothing goes", held(["1", "2", "3", "4", "5", "6", "7"], ["8"]), ["1", "2", "3", "4", "5", "6", "7", "8", "9"], ["1", "2", "3", "4", "5", "6", "7", "9"], ["a"]],
+    ["without room, the written entry itself goes once it holds nothing", held(["1", "2", "3", "4", "5", "6", "7", "8"]), ["1", "2", "3", "4", "5", "6", "7", "8", "9"], ["1", "2", "3", "4", "5", "6", "7", "8"], [] as string[]],
+  ])("a write: %s", async (_, byPlaylist, listed, kept, pins) => {
+    const { native, prefs } = stores();
+    prefs.set(KEY, { v: 1, byPlaylist });
+    native.on("playlists_list", () => listed.map((id) => ({ id: Number(id) })));
+    await writeFavorites("9", { ...defaultFavorites(), movieCategories: pins });
+    expect(Object.keys((prefs.get(KEY) as { byPlaylist: object }).byPlaylist).sort()).toEqual(kept);
+  });
+
   it.each([
     ["an absent entry goes to the front", ["a", "b"], "c", ["c", "a", "b"]],
     ["a present entry is removed", ["a", "b", "c"], "b", ["a", "c"]],
@@ -132,13 +148,13 @@ describe("discover playlist mode", () => {
 });
 
 describe("home playlist rows", () => {
-  function catalogue(native: ReturnType<typeof stores>["native"], hidden = false) {
+  function catalogue(native: ReturnType<typeof stores>["native"], hidden = false, seriesPlaylist = "7") {
     const categories = { movie: [cat("a&b", "Action"), cat("com/edy", "Comedy")], series: [cat("doc", "Docs")] };
     native.on("playlists_vod_browse", ({ kind, category }) => {
       const k = kind as "movie" | "series";
       const items =
         category === "a&b" ? Array.from({ length: 30 }, (_, i) => item(`m${i}`, String(100 + i))) : category === "doc" ? [item("s1", "100")] : [];
-      return { hidden, playlistUrl: "7", categories: categories[k], items: category ? items : [] };
+      return { hidden, playlistUrl: k === "series" ? seriesPlaylist : "7", categories: categories[k], items: category ? items : [] };
     });
   }
 
@@ -154,6 +170,14 @@ describe("home playlist rows", () => {
     // The empty Comedy category gives no row; the vanished one is never asked.
     const browsed = native.calls.filter((c) => c.cmd === "playlists_vod_browse").map((c) => [c.args?.kind, c.args?.category]);
     expect(browsed).toEqual([["movie", null], ["series", null], ["movie", "com/edy"], ["movie", "a&b"], ["series", "doc"]]);
+  });
+
+  it("takes each kind's pins from the playlist whose catalogue that kind shows", async () => {
+    const { native, prefs } = stores();
+    // The movies come from playlist 7, the series from playlist 9, as Discover pinned them.
+    catalogue(native, false, "9");
+    prefs.set(KEY, { v: 1, byPlaylist: { "7": { movieCategories: ["a&b"], seriesCategories: ["old"] }, "9": { seriesCategories: ["doc"] } } });
+    expect((await loadPlaylistRows(false)).map((r) => r.id)).toEqual(["playlist:category:movie:a%26b", "playlist:category:series:doc"]);
   });
 
   it.each([

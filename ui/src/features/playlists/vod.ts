@@ -127,27 +127,44 @@ export function favoritesOf(stored: unknown, playlistUrl: string): VodFavorites 
   return { ...defaultFavorites(), ...(JSON.parse(JSON.stringify(entry)) as Partial<VodFavorites>), v: 1 };
 }
 
-/** The stored record with one playlist's entry replaced and the others kept: those of the
- * playlists in `existing` when it is known, every one when it is not. */
+/** The stored record with one playlist's entry replaced and the others kept: those that
+ * `keep` accepts when it is given, every one when it is not. */
 export function withFavorites(
   stored: unknown,
   playlistUrl: string,
   favorites: VodFavorites,
-  existing: ReadonlySet<string> | null = null,
+  keep: ((name: string, entry: unknown) => boolean) | null = null,
 ): { v: 1; byPlaylist: Record<string, unknown> } {
   const url = playlistUrl.trim();
   const kept = isObject(stored) && isObject(stored.byPlaylist) ? stored.byPlaylist : {};
   const byPlaylist: Record<string, unknown> = {};
-  for (const [name, entry] of Object.entries(kept)) if (!existing || existing.has(name)) byPlaylist[name] = entry;
+  for (const [name, entry] of Object.entries(kept)) if (!keep || keep(name, entry)) byPlaylist[name] = entry;
   byPlaylist[url] = { ...favorites, v: 1 };
   return { v: 1, byPlaylist };
 }
 
+/** The number of playlists whose entries the native store keeps. */
+const STORED_PLAYLISTS = 8;
+
+/** Whether a stored entry holds a pin or a favourite (one that holds none reads as the defaults). */
+function holdsChoices(entry: unknown): boolean {
+  if (!isObject(entry)) return false;
+  return (["movieCategories", "seriesCategories", "favoriteMovieIds", "favoriteSeriesIds"] as const).some(
+    (name) => Array.isArray(entry[name]) && (entry[name] as unknown[]).length > 0,
+  );
+}
+
+// Favourites writes run one after another: each reads the stored record and writes it whole,
+// so two at once could put an older entry over a newer one.
+let favoritesWrites: Promise<unknown> = Promise.resolve();
+
 /** The playlist's stored entry, or null when the store could not be read; an empty URL reads
- * the defaults. */
+ * the defaults. The writes already asked for are waited for first: a screen opened while a
+ * press is still being stored shows it, and a press there does not put the older entry back. */
 export async function readStoredFavorites(playlistUrl: string): Promise<VodFavorites | null> {
   if (!playlistUrl.trim()) return defaultFavorites();
   try {
+    await favoritesWrites;
     return favoritesOf(await prefsGet(prefsKeys.devicePlaylistVod), playlistUrl);
   } catch {
     return null;
@@ -169,21 +186,25 @@ async function existingPlaylists(): Promise<Set<string> | null> {
   }
 }
 
-// Favourites writes run one after another: each reads the stored record and writes it whole,
-// so two at once could put an older entry over a newer one.
-let favoritesWrites: Promise<unknown> = Promise.resolve();
-
 /** An empty URL is never written. The stored record is read first so that the other
  * playlists' entries are kept; when it cannot be read nothing is written (the write fails),
- * since writing then would drop them. Entries of playlists the user no longer has are left
- * out (when the list can be read), since the store keeps only a few playlists' entries; a
+ * since writing then would drop them. Only when the record would hold more playlists than the
+ * store keeps are entries given up to make room: those that hold nothing (the one written
+ * included) and those of playlists the user no longer has (when the list can be read). A
  * record it still cannot keep whole is refused with native's text, and that failure is the
  * answer. */
 export function writeFavorites(playlistUrl: string, favorites: VodFavorites): Promise<void> {
   if (!playlistUrl.trim()) return Promise.resolve();
   const run = favoritesWrites.then(async () => {
-    const [stored, existing] = await Promise.all([prefsGet(prefsKeys.devicePlaylistVod), existingPlaylists()]);
-    await prefsSet(prefsKeys.devicePlaylistVod, withFavorites(stored, playlistUrl, favorites, existing));
+    const stored = await prefsGet(prefsKeys.devicePlaylistVod);
+    let record = withFavorites(stored, playlistUrl, favorites);
+    if (Object.keys(record.byPlaylist).length > STORED_PLAYLISTS) {
+      const existing = await existingPlaylists();
+      record = withFavorites(stored, playlistUrl, favorites, (name, entry) => holdsChoices(entry) && (!existing || existing.has(name)));
+      // An entry that holds nothing reads as the defaults, so the one written goes too then.
+      if (!holdsChoices(favorites)) delete record.byPlaylist[playlistUrl.trim()];
+    }
+    await prefsSet(prefsKeys.devicePlaylistVod, record);
   });
   favoritesWrites = run.catch(() => undefined);
   return run;
@@ -372,7 +393,10 @@ function rowOf(kind: VodKind, category: VodCategory, items: VodItem[]): Playlist
 /**
  * The home screen's pinned playlist rows: none for a kids profile or a hidden catalogue; one
  * row per pinned category that the playlist still has and that holds titles, movies first,
- * each category asked after the one before. `alive` false abandons the work.
+ * each category asked after the one before. The movies and the series may come from two
+ * playlists (each kind's catalogue is its own): each kind's pins are those stored under the
+ * playlist that kind's answer names, as the discover screen pinned them; without a playlist
+ * for either kind there are no rows. `alive` false abandons the work.
  */
 export async function loadPlaylistRows(isKidProfile: boolean, alive: () => boolean = () => true): Promise<PlaylistRow[]> {
   if (isKidProfile) return [];
@@ -380,11 +404,18 @@ export async function loadPlaylistRows(isKidProfile: boolean, alive: () => boole
   if (!alive() || movies.hidden) return [];
   const series = await vodBrowse("series", null);
   if (!alive()) return [];
-  const playlistUrl = movies.playlistUrl || series.playlistUrl;
-  if (!playlistUrl) return [];
-  const favorites = await readFavorites(playlistUrl);
+  const fallbackUrl = movies.playlistUrl || series.playlistUrl;
+  if (!fallbackUrl) return [];
+  const favoritesOfUrl = new Map<string, VodFavorites>();
   const rows: PlaylistRow[] = [];
   for (const [kind, answer] of [["movie", movies], ["series", series]] as const) {
+    const playlistUrl = answer.playlistUrl || fallbackUrl;
+    if (!favoritesOfUrl.has(playlistUrl)) {
+      const read = await readFavorites(playlistUrl);
+      if (!alive()) return [];
+      favoritesOfUrl.set(playlistUrl, read);
+    }
+    const favorites = favoritesOfUrl.get(playlistUrl)!;
     const byKey = new Map(answer.categories.map((c) => [c.key, c]));
     for (const key of pinnedOf(favorites, kind)) {
       const category = byKey.get(key);
