@@ -6,7 +6,16 @@
 
 import { errorText } from "../../shared/bridge";
 import { cacheRead, prefsGet } from "../../shared/shell";
-import { prefsKeys, readDeviceRecord, readProfileDeviceRecord, writeDeviceRecord, writeProfileDeviceRecord } from "../../shared/prefs";
+import {
+  mergeRecord,
+  PROFILE_DEVICE_DEFAULTS,
+  prefsKeys,
+  readDeviceRecord,
+  readProfileDeviceRecord,
+  writeDeviceRecord,
+  writeProfileDeviceRecord,
+  type SubtitleRecord,
+} from "../../shared/prefs";
 import { currentSession, onProfileChange, profileIdOf, profileLease } from "../../shared/session";
 import { cacheKeys } from "../../shared/storageKeys";
 import { isAudio, isSubtitle, withSelected, type ControllerState, type Track } from "./controllerState";
@@ -80,6 +89,9 @@ export class TrackPreferences {
   // The profile the subtitle record above was read for: every write of it goes there, also
   // when another profile came into use since and its record is still being read.
   private subsProfile: string | null = null;
+  // That profile's whole record as last read or written (the defaults when it could not be
+  // read): what a pick is written over when the record cannot be read at the time.
+  private subsRecord: SubtitleRecord = mergeRecord(PROFILE_DEVICE_DEFAULTS.subtitle, null);
   private followingProfile = false;
   private audioDelays: { route: string; seconds: number }[] = [];
   private titleKey: string | null = null;
@@ -231,8 +243,13 @@ export class TrackPreferences {
   private async writeSubtitleRecord(patch: Record<string, unknown>): Promise<void> {
     const profileId = this.subsProfile;
     try {
-      const record = await readProfileDeviceRecord(profileId, "subtitle");
-      await writeProfileDeviceRecord(profileId, "subtitle", { ...record, ...patch });
+      // A record that cannot be read now (a damaged file) would drop every pick: the pick is
+      // written over the record this profile plays with instead.
+      const base = this.subsRecord;
+      const record = await readProfileDeviceRecord(profileId, "subtitle").catch(() => base);
+      const next = { ...record, ...patch };
+      await writeProfileDeviceRecord(profileId, "subtitle", next);
+      if (this.subsProfile === profileId) this.subsRecord = next;
     } catch {
       // a failed write keeps the current values
     }
@@ -254,6 +271,7 @@ export class TrackPreferences {
       }
       const str = (v: unknown) => (typeof v === "string" && v ? v : null);
       this.subsProfile = profileId;
+      this.subsRecord = record as SubtitleRecord;
       this.subs = {
         preferredLang: str(record.preferredLang),
         secondaryLang: str(record.secondaryLang),
@@ -268,6 +286,7 @@ export class TrackPreferences {
       // its own record, never to the one of the profile before.
       if (!profile.live) return;
       this.subsProfile = profileId;
+      this.subsRecord = mergeRecord(PROFILE_DEVICE_DEFAULTS.subtitle, null);
       this.subs = defaultSubtitleSettings();
     }
     this.setTitleContextFromKey();

@@ -93,6 +93,30 @@ describe("a profile whose subtitle record cannot be read", () => {
   });
 });
 
+describe("a pick while the subtitle record cannot be read is kept", () => {
+  const broken = "Prefs file is not valid JSON: syntax error while parsing value at line 1, column 3";
+  it.each([
+    ["a record that stays unreadable is replaced by the defaults with the pick", true, { preferredLang: "deu", alwaysOff: false, loadOnlyPreferred: false }],
+    ["a record read at the start keeps what it held when it cannot be read for the pick", false, { preferredLang: "deu", secondaryLang: "eng", loadOnlyPreferred: true }],
+  ])("%s", async (_, unreadableFromStart, expected) => {
+    const p = await started({ p1: { preferredLang: "eng" }, p2: { preferredLang: "fra", secondaryLang: "eng", loadOnlyPreferred: true } });
+    const prefs = stores().prefs;
+    let unreadable = unreadableFromStart;
+    stores().native.on("prefs_get", ({ key }) => {
+      if (key === subtitleKey("p2") && unreadable) throw broken;
+      return prefs.get(String(key)) ?? null;
+    });
+    useProfile("p2");
+    await flush();
+    await p.plays(() => p.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" })));
+    unreadable = true;
+    await p.controller.setSubtitleTrack(german.id);
+    await flush();
+    expect(record("p2")).toMatchObject(expected);
+    expect(record("p1")).toMatchObject({ preferredLang: "eng" });
+  });
+});
+
 describe("a title's subtitle choice stays with its title", () => {
   it.each([
     ["a live channel", (c: PlayerController) => c.loadPlayable(playableDescriptor({ url: "http://tv/1.ts", kind: "LIVE" }))],
