@@ -7,6 +7,7 @@
 import { errorText } from "../../shared/bridge";
 import { cacheRead, prefsGet } from "../../shared/shell";
 import {
+  DEVICE_DEFAULTS,
   mergeRecord,
   PROFILE_DEVICE_DEFAULTS,
   prefsKeys,
@@ -14,6 +15,7 @@ import {
   readProfileDeviceRecord,
   writeDeviceRecord,
   writeProfileDeviceRecord,
+  type DeviceAvRecord,
   type SubtitleRecord,
 } from "../../shared/prefs";
 import { currentSession, onProfileChange, profileIdOf, profileLease } from "../../shared/session";
@@ -94,6 +96,9 @@ export class TrackPreferences {
   private subsRecord: SubtitleRecord = mergeRecord(PROFILE_DEVICE_DEFAULTS.subtitle, null);
   private followingProfile = false;
   private audioDelays: { route: string; seconds: number }[] = [];
+  // The device's audio and video record as last read or written (the defaults until one was
+  // read): what a remembered delay is written over when the record cannot be read at the time.
+  private avRecord: DeviceAvRecord = mergeRecord(DEVICE_DEFAULTS.av, null);
   private titleKey: string | null = null;
   private subtitleLang: string | null = null;
   private subtitlesOff = false;
@@ -185,8 +190,11 @@ export class TrackPreferences {
       const route = await this.host.api.audioRoute();
       if (typeof route === "string" && route.trim()) {
         this.audioDelays = [...this.audioDelays.filter((d) => d.route !== route), { route, seconds: value }].slice(-AUDIO_DELAYS_KEPT);
-        const av = await readDeviceRecord("av");
-        await writeDeviceRecord("av", { ...av, audioDelays: this.audioDelays });
+        const base = this.avRecord;
+        const av = await readDeviceRecord("av").catch(() => base);
+        const next = { ...av, audioDelays: this.audioDelays };
+        await writeDeviceRecord("av", next);
+        this.avRecord = next;
       }
     } catch {
       // the route query may fail; the delay stays applied
@@ -223,6 +231,7 @@ export class TrackPreferences {
           await writeDeviceRecord("av", av).catch(() => undefined);
         }
       }
+      this.avRecord = av;
       const delays = (av as Record<string, unknown>).audioDelays;
       this.audioDelays = Array.isArray(delays) ? (delays as { route: string; seconds: number }[]) : [];
       const matchFrameRate = av.matchFrameRate === true;

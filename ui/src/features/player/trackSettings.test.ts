@@ -117,6 +117,25 @@ describe("a pick while the subtitle record cannot be read is kept", () => {
   });
 });
 
+describe("a sound delay is remembered for the audio route", () => {
+  const avKey = prefsKeys.device("av");
+  it.each([
+    ["in the device record", false, { hwdec: "off", audioDelays: [{ route: "hdmi", seconds: 0.3 }, { route: "speakers", seconds: 1.2 }] }],
+    ["in the defaults over a device record that cannot be read", true, { hwdec: "auto", audioDelays: [{ route: "speakers", seconds: 1.2 }] }],
+  ])("%s", async (_, unreadable, expected) => {
+    stores().prefs.set(avKey, { v: 1, hwdec: "off", audioDelays: [{ route: "hdmi", seconds: 0.3 }] });
+    const prefs = stores().prefs;
+    stores().native.on("prefs_get", ({ key }) => {
+      if (key === avKey && unreadable) throw "Prefs file is not valid JSON: syntax error while parsing value at line 1, column 2";
+      return prefs.get(String(key)) ?? null;
+    });
+    const p = await started({ p1: {} });
+    await p.controller.setAudioDelay(1.24);
+    expect(stores().native.callsOf("player_set_audio_delay").at(-1)?.args).toEqual({ seconds: 1.2 });
+    expect(prefs.get(avKey)).toMatchObject(expected);
+  });
+});
+
 describe("a title's subtitle choice stays with its title", () => {
   it.each([
     ["a live channel", (c: PlayerController) => c.loadPlayable(playableDescriptor({ url: "http://tv/1.ts", kind: "LIVE" }))],
