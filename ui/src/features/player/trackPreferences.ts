@@ -272,11 +272,16 @@ export class TrackPreferences {
       const record = (await readProfileDeviceRecord(profileId, "subtitle")) as Record<string, unknown>;
       if (!profile.live) return;
       if (record.audioLangMigrated !== true) {
-        const av = await readDeviceRecord("av");
-        if (!record.preferredAudioLang && av.preferredAudioLang) record.preferredAudioLang = av.preferredAudioLang;
-        record.audioLangMigrated = true;
-        await writeProfileDeviceRecord(profileId, "subtitle", record as never).catch(() => undefined);
+        // A device record that cannot be read leaves the copy for a later read; the subtitle
+        // record itself still applies.
+        const av = await readDeviceRecord("av").catch(() => null);
         if (!profile.live) return;
+        if (av) {
+          if (!record.preferredAudioLang && av.preferredAudioLang) record.preferredAudioLang = av.preferredAudioLang;
+          record.audioLangMigrated = true;
+          await writeProfileDeviceRecord(profileId, "subtitle", record as never).catch(() => undefined);
+          if (!profile.live) return;
+        }
       }
       const str = (v: unknown) => (typeof v === "string" && v ? v : null);
       this.subsProfile = profileId;

@@ -117,6 +117,19 @@ describe("a pick while the subtitle record cannot be read is kept", () => {
   });
 });
 
+describe("a subtitle record not yet given the audio language", () => {
+  it("applies its subtitle language although the device record it would copy from cannot be read", async () => {
+    const prefs = stores().prefs;
+    prefs.set(subtitleKey("p1"), { v: 1, preferredLang: "fra" });
+    stores().native.on("prefs_get", ({ key }) => {
+      if (key === prefsKeys.device("av")) throw "Prefs file is not valid JSON: syntax error while parsing value at line 1, column 2";
+      return prefs.get(String(key)) ?? null;
+    });
+    const p = await started({});
+    expect(await p.plays(() => p.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" })))).toEqual([french.id]);
+  });
+});
+
 describe("a sound delay is remembered for the audio route", () => {
   const avKey = prefsKeys.device("av");
   it.each([
