@@ -135,6 +135,9 @@ export class TrackPreferences {
 
   /** The user chose a subtitle track (null: off). */
   async subtitleChosen(id: number | null, lang: string | null | undefined): Promise<void> {
+    // The user's own pick ends a wait for add-on subtitles: a list that comes later never
+    // replaces it with the secondary language.
+    this.holdingForAddOn = false;
     if (id === null) {
       this.subtitlesOff = true;
     } else {

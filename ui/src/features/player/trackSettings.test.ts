@@ -194,6 +194,14 @@ describe("an add-on subtitle belongs to the stream of its title", () => {
     expect(await selectedAfter(() => p.controller.preferAddOnSubtitle([german], lookup.lease()))).toEqual([]);
   });
 
+  it("a track the user picks while the stream waits ends the wait: the list that comes later does not replace it", async () => {
+    const p = await started({ p1: { preferredLang: "ita", secondaryLang: "eng" } });
+    await title(p, "tt1", tracks);
+    await p.controller.setSubtitleTrack(french.id);
+    const lookup = new Subject();
+    expect(await selectedAfter(() => p.controller.preferAddOnSubtitle([german], lookup.lease()))).toEqual([]);
+  });
+
   it("an add answered after the user moved on stores no choice for the next title and keeps its wait", async () => {
     const p = await started({ p1: { preferredLang: "ita", secondaryLang: "eng" } });
     const answer = deferred<null>();
