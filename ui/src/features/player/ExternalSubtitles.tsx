@@ -84,6 +84,8 @@ export function ExternalSubtitles({ params }: { params: PlayerParams }) {
     setAdding(true);
     try {
       await lease.guard(playerController().addExternalSubtitle({ url: item.url, title: item.label ?? item.title, lang: item.lang }));
+      // The list is shown, so the only note there is an earlier add's failure: it is over.
+      setNote(null);
     } catch (e) {
       setNote(errorText(e));
     }

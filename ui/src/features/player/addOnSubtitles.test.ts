@@ -142,6 +142,23 @@ describe("a preferred add-on subtitle", () => {
   });
 });
 
+describe("a subtitle picked from the list after an add failed", () => {
+  it("that is added no longer shows the failure", async () => {
+    await open("url=http://media/six.mkv&title=Six&tmdb=6&imdb=tt6&type=movie");
+    await opens();
+    await answerSubtitles({ url: REFUSED_SUB, lang: "en" }, { url: EN_SUB, lang: "en" });
+    expect(drawn?.container.textContent).toContain(SUBTITLE_REFUSED);
+    const select = drawn!.container.querySelector(".player-external-subs select") as HTMLSelectElement;
+    await act(async () => {
+      select.value = "s1";
+      select.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    await settle();
+    expect(adds()).toEqual([REFUSED_SUB, EN_SUB]);
+    expect(drawn?.container.textContent).not.toContain(SUBTITLE_REFUSED);
+  });
+});
+
 describe("a stream held for add-on subtitles when no list can come", () => {
   it.each<[string, () => void, string]>([
     ["the account has no subtitle add-on", () => subtitles.resolve({ groups: [], noPackages: true, message: null }), NO_SUBTITLE_ADDON],

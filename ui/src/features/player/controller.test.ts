@@ -93,6 +93,19 @@ describe("player controller: the next item starts clean", () => {
     expect(e.controller.getState()).toMatchObject({ ...clean, url: null });
   });
 
+  it.each<[string, Parameters<ReturnType<typeof engine>["report"]>[0]]>([
+    ["plays again after a seek back", "position"],
+    ["waits for data after a seek back", "buffering"],
+  ])("the end is over once the same item %s", async (_, event) => {
+    const e = await playedToTheEnd();
+    await e.controller.seek(12);
+    e.report(event, { position: 12, duration: 30, buffering: event === "buffering" });
+    expect(e.controller.getState()).toMatchObject({ position: 12, ended: false });
+    // It ends again at its end.
+    e.report("ended", { position: 30, duration: 30, paused: true });
+    expect(e.controller.getState().ended).toBe(true);
+  });
+
   it("loading the next item shows no length of the one before while the engine loads it", async () => {
     const e = await playedToTheEnd();
     e.native.on("player_load", () => new Promise<null>(() => {}));

@@ -441,6 +441,10 @@ export class PlayerController {
     const tracks = Array.isArray(p.tracks) ? p.tracks.map(trackOf) : null;
     if (tracks) patch.tracks = tracks;
     if (p.event === "ended") patch.ended = true;
+    // The engine reports "ended" on every reading while the stream stands at its end (mpv keeps
+    // the last frame open), so any other reading of the same load means it plays again: a seek
+    // back after the end.
+    else if (p.event === "position" || p.event === "buffering" || p.event === "tracks") patch.ended = false;
     if (p.event === "error") {
       Object.assign(patch, {
         error: p.error || "Playback error",

@@ -6,7 +6,18 @@
 
 import { errorText } from "../../shared/bridge";
 import { cacheRead, prefsGet } from "../../shared/shell";
-import { prefsKeys, readDeviceRecord, readProfileDeviceRecord, writeDeviceRecord, writeProfileDeviceRecord } from "../../shared/prefs";
+import {
+  DEVICE_DEFAULTS,
+  mergeRecord,
+  PROFILE_DEVICE_DEFAULTS,
+  prefsKeys,
+  readDeviceRecord,
+  readProfileDeviceRecord,
+  writeDeviceRecord,
+  writeProfileDeviceRecord,
+  type DeviceAvRecord,
+  type SubtitleRecord,
+} from "../../shared/prefs";
 import { currentSession, onProfileChange, profileIdOf, profileLease } from "../../shared/session";
 import { cacheKeys } from "../../shared/storageKeys";
 import { isAudio, isSubtitle, withSelected, type ControllerState, type Track } from "./controllerState";
@@ -80,8 +91,14 @@ export class TrackPreferences {
   // The profile the subtitle record above was read for: every write of it goes there, also
   // when another profile came into use since and its record is still being read.
   private subsProfile: string | null = null;
+  // That profile's whole record as last read or written (the defaults when it could not be
+  // read): what a pick is written over when the record cannot be read at the time.
+  private subsRecord: SubtitleRecord = mergeRecord(PROFILE_DEVICE_DEFAULTS.subtitle, null);
   private followingProfile = false;
   private audioDelays: { route: string; seconds: number }[] = [];
+  // The device's audio and video record as last read or written (the defaults until one was
+  // read): what a remembered delay is written over when the record cannot be read at the time.
+  private avRecord: DeviceAvRecord = mergeRecord(DEVICE_DEFAULTS.av, null);
   private titleKey: string | null = null;
   private subtitleLang: string | null = null;
   private subtitlesOff = false;
@@ -118,6 +135,9 @@ export class TrackPreferences {
 
   /** The user chose a subtitle track (null: off). */
   async subtitleChosen(id: number | null, lang: string | null | undefined): Promise<void> {
+    // The user's own pick ends a wait for add-on subtitles: a list that comes later never
+    // replaces it with the secondary language.
+    this.holdingForAddOn = false;
     if (id === null) {
       this.subtitlesOff = true;
     } else {
@@ -173,8 +193,11 @@ export class TrackPreferences {
       const route = await this.host.api.audioRoute();
       if (typeof route === "string" && route.trim()) {
         this.audioDelays = [...this.audioDelays.filter((d) => d.route !== route), { route, seconds: value }].slice(-AUDIO_DELAYS_KEPT);
-        const av = await readDeviceRecord("av");
-        await writeDeviceRecord("av", { ...av, audioDelays: this.audioDelays });
+        const base = this.avRecord;
+        const av = await readDeviceRecord("av").catch(() => base);
+        const next = { ...av, audioDelays: this.audioDelays };
+        await writeDeviceRecord("av", next);
+        this.avRecord = next;
       }
     } catch {
       // the route query may fail; the delay stays applied
@@ -211,6 +234,7 @@ export class TrackPreferences {
           await writeDeviceRecord("av", av).catch(() => undefined);
         }
       }
+      this.avRecord = av;
       const delays = (av as Record<string, unknown>).audioDelays;
       this.audioDelays = Array.isArray(delays) ? (delays as { route: string; seconds: number }[]) : [];
       const matchFrameRate = av.matchFrameRate === true;
@@ -231,8 +255,13 @@ export class TrackPreferences {
   private async writeSubtitleRecord(patch: Record<string, unknown>): Promise<void> {
     const profileId = this.subsProfile;
     try {
-      const record = await readProfileDeviceRecord(profileId, "subtitle");
-      await writeProfileDeviceRecord(profileId, "subtitle", { ...record, ...patch });
+      // A record that cannot be read now (a damaged file) would drop every pick: the pick is
+      // written over the record this profile plays with instead.
+      const base = this.subsRecord;
+      const record = await readProfileDeviceRecord(profileId, "subtitle").catch(() => base);
+      const next = { ...record, ...patch };
+      await writeProfileDeviceRecord(profileId, "subtitle", next);
+      if (this.subsProfile === profileId) this.subsRecord = next;
     } catch {
       // a failed write keeps the current values
     }
@@ -246,14 +275,20 @@ export class TrackPreferences {
       const record = (await readProfileDeviceRecord(profileId, "subtitle")) as Record<string, unknown>;
       if (!profile.live) return;
       if (record.audioLangMigrated !== true) {
-        const av = await readDeviceRecord("av");
-        if (!record.preferredAudioLang && av.preferredAudioLang) record.preferredAudioLang = av.preferredAudioLang;
-        record.audioLangMigrated = true;
-        await writeProfileDeviceRecord(profileId, "subtitle", record as never).catch(() => undefined);
+        // A device record that cannot be read leaves the copy for a later read; the subtitle
+        // record itself still applies.
+        const av = await readDeviceRecord("av").catch(() => null);
         if (!profile.live) return;
+        if (av) {
+          if (!record.preferredAudioLang && av.preferredAudioLang) record.preferredAudioLang = av.preferredAudioLang;
+          record.audioLangMigrated = true;
+          await writeProfileDeviceRecord(profileId, "subtitle", record as never).catch(() => undefined);
+          if (!profile.live) return;
+        }
       }
       const str = (v: unknown) => (typeof v === "string" && v ? v : null);
       this.subsProfile = profileId;
+      this.subsRecord = record as SubtitleRecord;
       this.subs = {
         preferredLang: str(record.preferredLang),
         secondaryLang: str(record.secondaryLang),
@@ -268,6 +303,7 @@ export class TrackPreferences {
       // its own record, never to the one of the profile before.
       if (!profile.live) return;
       this.subsProfile = profileId;
+      this.subsRecord = mergeRecord(PROFILE_DEVICE_DEFAULTS.subtitle, null);
       this.subs = defaultSubtitleSettings();
     }
     this.setTitleContextFromKey();

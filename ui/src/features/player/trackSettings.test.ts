@@ -93,6 +93,62 @@ describe("a profile whose subtitle record cannot be read", () => {
   });
 });
 
+describe("a pick while the subtitle record cannot be read is kept", () => {
+  const broken = "Prefs file is not valid JSON: syntax error while parsing value at line 1, column 3";
+  it.each([
+    ["a record that stays unreadable is replaced by the defaults with the pick", true, { preferredLang: "deu", alwaysOff: false, loadOnlyPreferred: false }],
+    ["a record read at the start keeps what it held when it cannot be read for the pick", false, { preferredLang: "deu", secondaryLang: "eng", loadOnlyPreferred: true }],
+  ])("%s", async (_, unreadableFromStart, expected) => {
+    const p = await started({ p1: { preferredLang: "eng" }, p2: { preferredLang: "fra", secondaryLang: "eng", loadOnlyPreferred: true } });
+    const prefs = stores().prefs;
+    let unreadable = unreadableFromStart;
+    stores().native.on("prefs_get", ({ key }) => {
+      if (key === subtitleKey("p2") && unreadable) throw broken;
+      return prefs.get(String(key)) ?? null;
+    });
+    useProfile("p2");
+    await flush();
+    await p.plays(() => p.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" })));
+    unreadable = true;
+    await p.controller.setSubtitleTrack(german.id);
+    await flush();
+    expect(record("p2")).toMatchObject(expected);
+    expect(record("p1")).toMatchObject({ preferredLang: "eng" });
+  });
+});
+
+describe("a subtitle record not yet given the audio language", () => {
+  it("applies its subtitle language although the device record it would copy from cannot be read", async () => {
+    const prefs = stores().prefs;
+    prefs.set(subtitleKey("p1"), { v: 1, preferredLang: "fra" });
+    stores().native.on("prefs_get", ({ key }) => {
+      if (key === prefsKeys.device("av")) throw "Prefs file is not valid JSON: syntax error while parsing value at line 1, column 2";
+      return prefs.get(String(key)) ?? null;
+    });
+    const p = await started({});
+    expect(await p.plays(() => p.controller.loadPlayable(playableDescriptor({ url: "http://h/a.mp4" })))).toEqual([french.id]);
+  });
+});
+
+describe("a sound delay is remembered for the audio route", () => {
+  const avKey = prefsKeys.device("av");
+  it.each([
+    ["in the device record", false, { hwdec: "off", audioDelays: [{ route: "hdmi", seconds: 0.3 }, { route: "speakers", seconds: 1.2 }] }],
+    ["in the defaults over a device record that cannot be read", true, { hwdec: "auto", audioDelays: [{ route: "speakers", seconds: 1.2 }] }],
+  ])("%s", async (_, unreadable, expected) => {
+    stores().prefs.set(avKey, { v: 1, hwdec: "off", audioDelays: [{ route: "hdmi", seconds: 0.3 }] });
+    const prefs = stores().prefs;
+    stores().native.on("prefs_get", ({ key }) => {
+      if (key === avKey && unreadable) throw "Prefs file is not valid JSON: syntax error while parsing value at line 1, column 2";
+      return prefs.get(String(key)) ?? null;
+    });
+    const p = await started({ p1: {} });
+    await p.controller.setAudioDelay(1.24);
+    expect(stores().native.callsOf("player_set_audio_delay").at(-1)?.args).toEqual({ seconds: 1.2 });
+    expect(prefs.get(avKey)).toMatchObject(expected);
+  });
+});
+
 describe("a title's subtitle choice stays with its title", () => {
   it.each([
     ["a live channel", (c: PlayerController) => c.loadPlayable(playableDescriptor({ url: "http://tv/1.ts", kind: "LIVE" }))],
@@ -134,6 +190,14 @@ describe("an add-on subtitle belongs to the stream of its title", () => {
     await p.controller.stop();
     // The next film has its Italian track selected; its add-ons offer none.
     await title(p, "tt2", [...tracks, track(7, "subtitle", "ita", { selected: true })]);
+    const lookup = new Subject();
+    expect(await selectedAfter(() => p.controller.preferAddOnSubtitle([german], lookup.lease()))).toEqual([]);
+  });
+
+  it("a track the user picks while the stream waits ends the wait: the list that comes later does not replace it", async () => {
+    const p = await started({ p1: { preferredLang: "ita", secondaryLang: "eng" } });
+    await title(p, "tt1", tracks);
+    await p.controller.setSubtitleTrack(french.id);
     const lookup = new Subject();
     expect(await selectedAfter(() => p.controller.preferAddOnSubtitle([german], lookup.lease()))).toEqual([]);
   });
