@@ -130,11 +130,26 @@ Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolv
     // 3. The imdb id through TMDB.
     complete_imdb(cloud, request);
 
+    // Replays a fresh record of this title made for `fingerprints` (for any packages when null).
+    auto title_key = title_cache_key(request.imdb, request.tmdb, request.type, request.season, request.episode);
+    auto replayed = [&](const std::vector<std::string>* fingerprints) {
+        if (!title_key) return false;
+        auto cached = fingerprints
+                          ? read_fresh_sources(env.cache_root, profile_id, *title_key, *fingerprints, env.unix_now())
+                          : read_fresh_sources_for_any_packages(env.cache_root, profile_id, *title_key, env.unix_now());
+        if (cached.empty()) return false;
+        for (auto& g : cached) pushed.push(std::move(g));
+        pushed.last();
+        return true;
+    };
+
     // Older add-on rows, then the stream packages: listed before any replay, so the day's
-    // record is replayed only for the packages installed now.
+    // record is replayed only for the packages installed now. Without the list no add-on can
+    // be asked, and the day's record still shows what they gave.
     env.promote_addons(cloud);
     auto packages = list_packages_with_retry(cloud, "stream");
     if (!packages) {
+        if (replayed(nullptr)) return SourcesResolveResult{std::move(pushed.groups)};
         pushed.last(packages.error());
         return fail(packages.error());
     }
@@ -154,15 +169,7 @@ Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolv
     }
 
     // Replay of a fresh record made for these packages.
-    auto title_key = title_cache_key(request.imdb, request.tmdb, request.type, request.season, request.episode);
-    if (title_key) {
-        auto cached = read_fresh_sources(env.cache_root, profile_id, *title_key, fingerprints, env.unix_now());
-        if (!cached.empty()) {
-            for (auto& g : cached) pushed.push(std::move(g));
-            pushed.last();
-            return SourcesResolveResult{std::move(pushed.groups)};
-        }
-    }
+    if (replayed(&fingerprints)) return SourcesResolveResult{std::move(pushed.groups)};
 
     // One request per package; an address that cannot be built is its group at once.
     std::vector<net::HttpRequest> requests;

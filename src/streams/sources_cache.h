@@ -52,4 +52,10 @@ std::vector<StreamGroup> read_fresh_sources(const std::filesystem::path& cache_r
                                             const std::string& title_key, const std::vector<std::string>& packages,
                                             uint64_t now);
 
+// The same for a lookup that could not list its packages: a fresh record made for any
+// packages (one with fingerprints; an older one without is still never replayed).
+std::vector<StreamGroup> read_fresh_sources_for_any_packages(const std::filesystem::path& cache_root,
+                                                             const std::string& profile_id,
+                                                             const std::string& title_key, uint64_t now);
+
 }  // namespace brivanta::streams

@@ -289,6 +289,41 @@ TEST_F(Sources, ADayLongRecordReplaysALookupWhereEveryPackageAnswered) {
     EXPECT_EQ(hub.targets().size(), 5u);
 }
 
+TEST_F(Sources, TheDaysRecordStillAnswersWhenThePackagesCannotBeListed) {
+    sign_in();
+    FakeAddonServer hub;
+    hub.set("/stream/movie/tt1.json", {{"streams", {{{"url", "https://hub/a.mp4"}}}}});
+    set_packages({package_row(hub, "Hub")});
+    auto first = gather_sources(env(), movie());
+    ASSERT_TRUE(first) << first.error();
+
+    // The package list cannot be read for a while: the title looked up an hour ago still
+    // lists the day's streams, without asking an add-on.
+    now += 3600;
+    cloud.script("GET", "/api/v2/sync/thirdparties", testing::FakeReply::raw(503, "busy"), 4);
+    {
+        std::lock_guard<std::mutex> g(events_mutex);
+        events.clear();
+        event_names.clear();
+    }
+    auto replay = gather_sources(env(), movie("tt1", "r-2"));
+    ASSERT_TRUE(replay) << replay.error();
+    EXPECT_EQ(replay->groups, first->groups);
+    bool closed_once = false;
+    EXPECT_EQ(event_labels(&closed_once), (std::vector<std::string>{"Hub"}));
+    EXPECT_TRUE(closed_once);
+    {
+        std::lock_guard<std::mutex> g(events_mutex);
+        EXPECT_TRUE(events.back()["message"].is_null());
+    }
+    EXPECT_EQ(hub.targets().size(), 1u);
+
+    // A title without a record fails with the listing's failure, as before.
+    auto other = gather_sources(env(), movie("tt2", "r-3"));
+    ASSERT_FALSE(other);
+    EXPECT_NE(other.error().find("503"), std::string::npos) << other.error();
+}
+
 TEST_F(Sources, TwoPackagesWithOneLabelGiveDistinctItemIds) {
     sign_in();
     // The same add-on installed twice with two configurations carries one name; a third
