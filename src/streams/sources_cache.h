@@ -3,8 +3,9 @@
 // written whole (0600) at the end of a lookup and read back for replay. The fingerprints name
 // the stream packages the lookup asked (a digest of each one's address, never the address,
 // which may carry an add-on's configuration); a record is replayed only for the same set of
-// packages, so a package installed, removed or configured anew since is reflected. A record
-// without fingerprints (written before they were kept) is never replayed.
+// packages, so a package installed, removed or configured anew since is reflected (a lookup
+// that cannot list its packages takes the record of any). A record without fingerprints
+// (written before they were kept) is never replayed.
 #pragma once
 
 #include <cstdint>
