@@ -130,11 +130,26 @@ Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolv
     // 3. The imdb id through TMDB.
     complete_imdb(cloud, request);
 
+    // Replays a fresh record of this title made for `fingerprints` (for any packages when null).
+    auto title_key = title_cache_key(request.imdb, request.tmdb, request.type, request.season, request.episode);
+    auto replayed = [&](const std::vector<std::string>* fingerprints) {
+        if (!title_key) return false;
+        auto cached = fingerprints
+                          ? read_fresh_sources(env.cache_root, profile_id, *title_key, *fingerprints, env.unix_now())
+                          : read_fresh_sources_for_any_packages(env.cache_root, profile_id, *title_key, env.unix_now());
+        if (cached.empty()) return false;
+        for (auto& g : cached) pushed.push(std::move(g));
+        pushed.last();
+        return true;
+    };
+
     // Older add-on rows, then the stream packages: listed before any replay, so the day's
-    // record is replayed only for the packages installed now.
+    // record is replayed only for the packages installed now. Without the list no add-on can
+    // be asked, and the day's record still shows what they gave.
     env.promote_addons(cloud);
     auto packages = list_packages_with_retry(cloud, "stream");
     if (!packages) {
+        if (replayed(nullptr)) return SourcesResolveResult{std::move(pushed.groups)};
         pushed.last(packages.error());
         return fail(packages.error());
     }
@@ -154,15 +169,7 @@ Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolv
     }
 
     // Replay of a fresh record made for these packages.
-    auto title_key = title_cache_key(request.imdb, request.tmdb, request.type, request.season, request.episode);
-    if (title_key) {
-        auto cached = read_fresh_sources(env.cache_root, profile_id, *title_key, fingerprints, env.unix_now());
-        if (!cached.empty()) {
-            for (auto& g : cached) pushed.push(std::move(g));
-            pushed.last();
-            return SourcesResolveResult{std::move(pushed.groups)};
-        }
-    }
+    if (replayed(&fingerprints)) return SourcesResolveResult{std::move(pushed.groups)};
 
     // One request per package; an address that cannot be built is its group at once.
     std::vector<net::HttpRequest> requests;
@@ -180,14 +187,20 @@ Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolv
     // 10. The playlist branch runs beside the add-on requests, under its own limits.
     auto playlists = std::async(std::launch::async, [&env, &cloud, request] { return env.playlists(cloud, request); });
     bool playlists_finished = false;
+    // A source that failed: an add-on request that failed, timed out or was cut by the
+    // deadline, or a playlist whose lookup gave a failure (links not saved yet, a listing
+    // that failed, its time limit).
+    bool source_failed = false;
     auto take_playlists = [&] {
-        for (auto& g : playlists.get()) pushed.push(std::move(g));
+        for (auto& g : playlists.get()) {
+            source_failed = source_failed || g.error.has_value();
+            pushed.push(std::move(g));
+        }
         playlists_finished = true;
     };
 
     // 11. The gathering loop: playlist groups, then finished add-on groups, then the deadline.
     share_addon_answer_limit(requests);
-    bool package_failed = false;  // a request that failed, timed out or was cut by the deadline
     if (!requests.empty()) {
         SteadyTime deadline = env.steady_now() + env.limits.gather_deadline;
         bool complete = cloud.http->send_each(
@@ -197,7 +210,7 @@ Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolv
                     playlists.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
                     take_playlists();
                 StreamGroup group = addon_source_group(labels[i], answer, keys[i]);
-                package_failed = package_failed || group.error.has_value();
+                source_failed = source_failed || group.error.has_value();
                 pushed.push(std::move(group));
             },
             [&] {
@@ -207,16 +220,16 @@ Result<SourcesResolveResult> gather_sources(const StreamsEnv& env, SourcesResolv
                 return env.steady_now() < deadline;
             });
         if (!complete) {
-            package_failed = true;
+            source_failed = true;
             pushed.push(error_group(kAddonKind, "Gather", "Sources gather timed out (12s)"));
         }
     }
     if (!playlists_finished) take_playlists();
 
     // The record keeps the lookup for the day when something can be played or resolved and
-    // every package answered: a package that failed is asked again on the next lookup rather
-    // than replayed as failed until the record ages.
-    if (title_key && !package_failed && worth_caching(pushed.groups))
+    // every package and playlist answered: a source that failed is asked again on the next
+    // lookup rather than replayed as failed until the record ages.
+    if (title_key && !source_failed && worth_caching(pushed.groups))
         (void)write_sources_cache(env.cache_root, profile_id, *title_key, pushed.groups, fingerprints,
                                   env.unix_now());
 

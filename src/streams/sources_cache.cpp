@@ -72,9 +72,12 @@ Status write_sources_cache(const std::filesystem::path& cache_root, const std::s
     return write_file_atomic(dir / title_cache_file_name(title_key), source_file_text(now, groups, packages), 0600);
 }
 
-std::vector<StreamGroup> read_fresh_sources(const std::filesystem::path& cache_root, const std::string& profile_id,
-                                            const std::string& title_key, const std::vector<std::string>& packages,
-                                            uint64_t now) {
+namespace {
+
+// A fresh record's groups; a null `packages` accepts a record made for any packages.
+std::vector<StreamGroup> fresh_groups(const std::filesystem::path& cache_root, const std::string& profile_id,
+                                      const std::string& title_key, const std::vector<std::string>* packages,
+                                      uint64_t now) {
     std::vector<StreamGroup> out;
     auto dir = profile_cache_dir(cache_root, profile_id, "sources");
     if (!dir) return out;
@@ -84,12 +87,26 @@ std::vector<StreamGroup> read_fresh_sources(const std::filesystem::path& cache_r
     if (!file) return out;
     uint64_t age = now > file->fetched_at ? now - file->fetched_at : 0;
     if (age >= kSourcesCacheTtl) return out;
-    if (!file->packages || sorted(*file->packages) != sorted(packages)) return out;
+    if (!file->packages || (packages && sorted(*file->packages) != sorted(*packages))) return out;
     for (const auto& value : file->groups) {
         auto group = read_stored_group(value);
         if (group) out.push_back(std::move(*group));
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<StreamGroup> read_fresh_sources(const std::filesystem::path& cache_root, const std::string& profile_id,
+                                            const std::string& title_key, const std::vector<std::string>& packages,
+                                            uint64_t now) {
+    return fresh_groups(cache_root, profile_id, title_key, &packages, now);
+}
+
+std::vector<StreamGroup> read_fresh_sources_for_any_packages(const std::filesystem::path& cache_root,
+                                                             const std::string& profile_id,
+                                                             const std::string& title_key, uint64_t now) {
+    return fresh_groups(cache_root, profile_id, title_key, nullptr, now);
 }
 
 }  // namespace brivanta::streams

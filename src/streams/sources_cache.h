@@ -3,8 +3,9 @@
 // written whole (0600) at the end of a lookup and read back for replay. The fingerprints name
 // the stream packages the lookup asked (a digest of each one's address, never the address,
 // which may carry an add-on's configuration); a record is replayed only for the same set of
-// packages, so a package installed, removed or configured anew since is reflected. A record
-// without fingerprints (written before they were kept) is never replayed.
+// packages, so a package installed, removed or configured anew since is reflected (a lookup
+// that cannot list its packages takes the record of any). A record without fingerprints
+// (written before they were kept) is never replayed.
 #pragma once
 
 #include <cstdint>
@@ -51,5 +52,11 @@ Status write_sources_cache(const std::filesystem::path& cache_root, const std::s
 std::vector<StreamGroup> read_fresh_sources(const std::filesystem::path& cache_root, const std::string& profile_id,
                                             const std::string& title_key, const std::vector<std::string>& packages,
                                             uint64_t now);
+
+// The same for a lookup that could not list its packages: a fresh record made for any
+// packages (one with fingerprints; an older one without is still never replayed).
+std::vector<StreamGroup> read_fresh_sources_for_any_packages(const std::filesystem::path& cache_root,
+                                                             const std::string& profile_id,
+                                                             const std::string& title_key, uint64_t now);
 
 }  // namespace brivanta::streams

@@ -289,6 +289,84 @@ TEST_F(Sources, ADayLongRecordReplaysALookupWhereEveryPackageAnswered) {
     EXPECT_EQ(hub.targets().size(), 5u);
 }
 
+TEST_F(Sources, TheDaysRecordStillAnswersWhenThePackagesCannotBeListed) {
+    sign_in();
+    FakeAddonServer hub;
+    hub.set("/stream/movie/tt1.json", {{"streams", {{{"url", "https://hub/a.mp4"}}}}});
+    set_packages({package_row(hub, "Hub")});
+    auto first = gather_sources(env(), movie());
+    ASSERT_TRUE(first) << first.error();
+
+    // The package list cannot be read for a while: the title looked up an hour ago still
+    // lists the day's streams, without asking an add-on.
+    now += 3600;
+    cloud.script("GET", "/api/v2/sync/thirdparties", testing::FakeReply::raw(503, "busy"), 4);
+    {
+        std::lock_guard<std::mutex> g(events_mutex);
+        events.clear();
+        event_names.clear();
+    }
+    auto replay = gather_sources(env(), movie("tt1", "r-2"));
+    ASSERT_TRUE(replay) << replay.error();
+    EXPECT_EQ(replay->groups, first->groups);
+    bool closed_once = false;
+    EXPECT_EQ(event_labels(&closed_once), (std::vector<std::string>{"Hub"}));
+    EXPECT_TRUE(closed_once);
+    {
+        std::lock_guard<std::mutex> g(events_mutex);
+        EXPECT_TRUE(events.back()["message"].is_null());
+    }
+    EXPECT_EQ(hub.targets().size(), 1u);
+
+    // A title without a record fails with the listing's failure, as before.
+    auto other = gather_sources(env(), movie("tt2", "r-3"));
+    ASSERT_FALSE(other);
+    EXPECT_NE(other.error().find("503"), std::string::npos) << other.error();
+}
+
+// A media-source playlist whose links are not saved yet says so; the lookup is not kept for
+// the day, so once the playlist is updated its links are listed.
+TEST_F(Sources, APlaylistThatFailedIsAskedAgainOnTheNextLookup) {
+    auto e = env();
+    e.playlists = gather_playlist_groups;
+    sign_in();
+    FakeAddonServer hub;
+    hub.set("/stream/movie/tt7.json", {{"streams", {{{"url", "https://hub/a.mp4"}}}}});
+    set_packages({package_row(hub, "Hub")});
+    cloud.edit([](testing::FakeCloudState& st) {
+        st.account("a@b.c")->playlists = json::array({json{{"xcapi_id", 7}, {"name_collection", "Home"},
+            {"url", "http://panel.invalid"}, {"username", "u"}, {"password", "p"}, {"playlist_type", "xc_api"},
+            {"is_primary_live_tv", true}, {"enabled_as_media_source", true}, {"is_active", true}}});
+        return 0;
+    });
+    SourcesResolveRequest request = movie("tt7", "r-1");
+    request.tmdb = "438631";
+    request.title = "Dune";
+    auto before = gather_sources(e, request);
+    ASSERT_TRUE(before) << before.error();
+    const StreamGroup* home = find(before->groups, "Home");
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(home->error);
+    EXPECT_EQ(find(before->groups, "Hub")->items.size(), 1u);
+
+    iptv::CatalogEntry dune;
+    dune.id = 1;
+    dune.name = "Dune (2021)";
+    dune.tmdb = "438631";
+    dune.url = "http://panel.invalid/movie/u/p/1.mkv";
+    dune.links_ready = true;
+    ASSERT_TRUE(iptv::save_catalog(7, "movie", {dune}).ok());
+    now += 60;
+    auto after = gather_sources(e, request);
+    ASSERT_TRUE(after) << after.error();
+    home = find(after->groups, "Home");
+    ASSERT_TRUE(home);
+    EXPECT_FALSE(home->error) << *home->error;
+    ASSERT_EQ(home->items.size(), 1u);
+    EXPECT_EQ(home->items[0].play_url, "http://panel.invalid/movie/u/p/1.mkv");
+    EXPECT_EQ(hub.targets().size(), 2u);
+}
+
 TEST_F(Sources, TwoPackagesWithOneLabelGiveDistinctItemIds) {
     sign_in();
     // The same add-on installed twice with two configurations carries one name; a third
