@@ -181,8 +181,8 @@ function LiveScreenBody() {
     return base ? sortAhead(base) : undefined;
   }, [index, category, org.channelOrder, mineTab]);
 
-  // The first load tunes the last channel, else a favourite, else the first, unless the URL
-  // names one or a channel was tuned meanwhile.
+  // The first list with channels tunes the last channel, else a favourite, else the first,
+  // unless the URL names one or a channel was tuned meanwhile.
   async function autoTune(next: ChannelList): Promise<void> {
     if (params.get("channel") || tuned.tunedOnce.current) return;
     const [sort, orgView] = await Promise.all([readLiveSort(), readOrgView().catch(() => emptyOrgView())]);
