@@ -334,4 +334,16 @@ describe("the live screen's address while it stays drawn", () => {
     expect(screen.querySelector(".live-now__name")?.textContent).toBe("Weather");
     expect(native.callsOf("player_load").map((c) => c.args?.url)).toEqual([NEWS[1].url]);
   });
+
+  it("a link naming a channel opened again after another channel was tuned plays that channel again", async () => {
+    world(NEWS);
+    const link = `/live?channel=${encodeURIComponent(NEWS[1].id)}`;
+    const screen = await drawScreen(link);
+    expect(screen.querySelector(".live-now__name")?.textContent).toBe("Weather");
+    await press(byTitle(screen, "Tune Headlines"));
+    expect(screen.querySelector(".live-now__name")?.textContent).toBe("Headlines");
+    await go(link);
+    expect(screen.querySelector(".live-now__name")?.textContent).toBe("Weather");
+    expect(native.callsOf("player_load").map((c) => c.args?.url)).toEqual([NEWS[1].url, NEWS[0].url, NEWS[1].url]);
+  });
 });
