@@ -5,7 +5,8 @@
 import { startFakeCloud } from "./fake-cloud.mjs";
 import { startApp } from "./harness.mjs";
 
-export function m3uPrimarySeed({ email, password, playlistId, name, path, m3u }) {
+/** `delays` ({PATH: MS}, optional): panel paths answered that many milliseconds late. */
+export function m3uPrimarySeed({ email, password, playlistId, name, path, m3u, delays }) {
   return {
     accounts: [
       {
@@ -26,7 +27,7 @@ export function m3uPrimarySeed({ email, password, playlistId, name, path, m3u })
         ],
       },
     ],
-    iptv: { panel: {}, files: { [path]: m3u } },
+    iptv: { panel: {}, files: { [path]: m3u }, ...(delays ? { delays } : {}) },
   };
 }
 
@@ -49,11 +50,13 @@ const EMAIL = "ann@example.com";
 const PASSWORD = "correct horse";
 
 /**
- * The fake cloud with the `m3u` list as Primary, and the program signed in as "Main"; both end
- * with the test. Answers {app, cloud, email}.
+ * The fake cloud with the `m3u` list as Primary ("Rules List", at "/rules.m3u", answered
+ * `delayMs` late when given), and the program signed in as "Main"; both end with the test.
+ * Answers {app, cloud, email}.
  */
-export async function startM3uWorldWithCloud(t, name, m3u) {
-  const cloud = await startFakeCloud(m3uPrimarySeed({ email: EMAIL, password: PASSWORD, playlistId: 7, name: "Rules List", path: "/rules.m3u", m3u }));
+export async function startM3uWorldWithCloud(t, name, m3u, { delayMs } = {}) {
+  const delays = delayMs ? { "/rules.m3u": delayMs } : undefined;
+  const cloud = await startFakeCloud(m3uPrimarySeed({ email: EMAIL, password: PASSWORD, playlistId: 7, name: "Rules List", path: "/rules.m3u", m3u, delays }));
   t.after(() => cloud.stop());
   const app = await startApp({ name, env: cloud.env });
   t.after(() => app.close());

@@ -95,6 +95,8 @@ function adultLearnt(learnt: LearntTitles, kids: boolean): string {
 function LiveScreenBody() {
   const navigate = useNavigate();
   const [params] = useSearchParams();
+  // Each navigation has a key of its own, the same address opened again too.
+  const { key: addressKey } = useLocation();
   const controller = playerController();
   const state = useController();
   const [attempt, setAttempt] = useState(0);
@@ -181,8 +183,8 @@ function LiveScreenBody() {
     return base ? sortAhead(base) : undefined;
   }, [index, category, org.channelOrder, mineTab]);
 
-  // The first load tunes the last channel, else a favourite, else the first, unless the URL
-  // names one or a channel was tuned meanwhile.
+  // The first list with channels tunes the last channel, else a favourite, else the first,
+  // unless the URL names one or a channel was tuned meanwhile.
   async function autoTune(next: ChannelList): Promise<void> {
     if (params.get("channel") || tuned.tunedOnce.current) return;
     const [sort, orgView] = await Promise.all([readLiveSort(), readOrgView().catch(() => emptyOrgView())]);
@@ -238,8 +240,9 @@ function LiveScreenBody() {
   }, [gate.kind, allowed, controller, startList, startOrg, setList, leaveNow]);
 
   // The URL's channel tunes once a list with channels has loaded: a first list without any (an
-  // import still on its way) waits for the one the import's end brings. Its category opens the
-  // guide, and tab=mine opens My Channels, whenever the address comes to name them.
+  // import still on its way) waits for the one the import's end brings. A link opened again
+  // names it again, so it tunes again unless it plays. Its category opens the guide, and
+  // tab=mine opens My Channels, whenever the address comes to name them.
   const urlChannel = params.get("channel");
   const listHasChannels = (list?.channels.length ?? 0) > 0;
   useEffect(() => {
@@ -247,9 +250,9 @@ function LiveScreenBody() {
     if (activeId === urlChannel) return;
     const channel = list.channels.find((c) => c.id === urlChannel);
     if (channel) void tune(channel);
-    // once per channel parameter and list with channels
+    // once per navigation naming the channel and list with channels
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [urlChannel, listHasChannels]);
+  }, [urlChannel, listHasChannels, addressKey]);
 
   const urlMine = params.get("tab") === "mine";
   useEffect(() => {

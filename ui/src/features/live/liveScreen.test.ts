@@ -198,6 +198,24 @@ describe("the live screen's tunes", () => {
     expect(screen.textContent).not.toContain("Stream offline");
   });
 
+  // An import still preparing the channels answers an empty list first; the list its end brings
+  // is the first the visitor sees, and plays as a first entry's list does.
+  it.each([
+    ["the first channel", NEWS[0], null],
+    ["the stored last channel", NEWS[1], NEWS[1].id],
+  ])("a first list without channels, then an import's: %s plays and its category lists", async (_how, plays, lastChannelId) => {
+    const { lists } = world([]);
+    if (lastChannelId) prefs.set(SORT_KEY, { v: 1, categories: "source", channels: "source", lastChannelId });
+    const screen = await drawScreen();
+    expect(screen.textContent).toContain("No live channels available.");
+    lists.channels = NEWS;
+    native.emit("live-channels-ready", { playlistId: 7 });
+    await settle(20);
+    expect(screen.querySelector(".live-now__name")?.textContent).toBe(plays.name);
+    expect(native.callsOf("player_load").map((c) => c.args?.url)).toEqual([plays.url]);
+    expect([...screen.querySelectorAll<HTMLElement>(".live-grid__row")].map((r) => r.dataset.channelRow)).toEqual(NEWS.map((c) => c.id));
+  });
+
   it("a tune just before leaving writes no last channel once the screen is gone", async () => {
     world(NEWS);
     const reads = holdAll("prefs_get", ({ key }) => prefs.get(String(key)) ?? null);
@@ -315,5 +333,17 @@ describe("the live screen's address while it stays drawn", () => {
     await settle(20);
     expect(screen.querySelector(".live-now__name")?.textContent).toBe("Weather");
     expect(native.callsOf("player_load").map((c) => c.args?.url)).toEqual([NEWS[1].url]);
+  });
+
+  it("a link naming a channel opened again after another channel was tuned plays that channel again", async () => {
+    world(NEWS);
+    const link = `/live?channel=${encodeURIComponent(NEWS[1].id)}`;
+    const screen = await drawScreen(link);
+    expect(screen.querySelector(".live-now__name")?.textContent).toBe("Weather");
+    await press(byTitle(screen, "Tune Headlines"));
+    expect(screen.querySelector(".live-now__name")?.textContent).toBe("Headlines");
+    await go(link);
+    expect(screen.querySelector(".live-now__name")?.textContent).toBe("Weather");
+    expect(native.callsOf("player_load").map((c) => c.args?.url)).toEqual([NEWS[1].url, NEWS[0].url, NEWS[1].url]);
   });
 });

@@ -1,5 +1,5 @@
 // The live TV screen's channel list: loaded on entering (the automatic tune follows the first
-// load), again when the Primary playlist changes other than by an import, when channels become
+// list with channels), again when the Primary playlist changes other than by an import, when channels become
 // ready while none are listed; a guide that became ready, or a list loaded again, asks the guide
 // to fetch again. Every load, a reload too, shows as loading until the latest one's list is set;
 // an older answer arriving after a newer one was set is dropped, so it cannot replace it.
@@ -28,16 +28,18 @@ export interface ChannelListSession {
   setLoading: (loading: boolean) => void;
   /** The guide is to fetch again. */
   renewGuide: () => void;
-  /** The first load's list, when it has channels and a Primary. */
+  /** The first list set with channels and a Primary. */
   onFirstLoad: (list: ChannelList) => void;
   /** The number of channels listed now. */
   listed: () => number;
 }
 
 /**
- * Loads the list and follows the live events until the answered stop. The first load's list
- * runs the automatic tune; should a reload's answer be set before it (the first one's is then
- * dropped), that list runs it in its place, since none was shown yet.
+ * Loads the list and follows the live events until the answered stop. The first list set with
+ * channels runs the automatic tune: the first load's, or, should a reload's answer be set before
+ * it (the first one's is then dropped), that one. A first list without channels (an import still
+ * preparing them, no Primary yet, a failed load) leaves it to the list that brings them, since
+ * no channel was shown yet.
  */
 export function startChannelListSession(s: ChannelListSession): () => void {
   let ended = false;
@@ -53,12 +55,11 @@ export function startChannelListSession(s: ChannelListSession): () => void {
     await s.prepare?.(next).catch(() => undefined);
     if (!current()) return;
     set = mine;
-    const first = firstPending;
-    firstPending = false;
     s.setList(next);
     if (mine === started) s.setLoading(false);
     if (reason) s.renewGuide();
-    if (!first || next.channels.length === 0 || next.noPrimary) return;
+    if (!firstPending || next.channels.length === 0 || next.noPrimary) return;
+    firstPending = false;
     s.onFirstLoad(next);
   };
   void run();
@@ -78,7 +79,7 @@ export function startChannelListSession(s: ChannelListSession): () => void {
 }
 
 /**
- * `onFirstLoad` runs after the load without a reason when the list has channels and a Primary.
+ * `onFirstLoad` runs once, after the first list set with channels and a Primary.
  * `prepare` runs on each loaded list before it is set, to build what drawing it needs in tasks
  * of its own.
  */
