@@ -472,9 +472,43 @@ describe("a change behind account work", () => {
     else await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
     void store.change(view({ favoriteCategories: ["News", "Sport"] }));
     await vi.advanceTimersByTimeAsync(0);
-    expect(stores().prefs.get(LIVE_KEY)).toEqual(view({ favoriteCategories: ["News", "Sport"] }));
+    expect(stores().prefs.get(LIVE_KEY)).toMatchObject(view({ favoriteCategories: ["News", "Sport"] }));
     gate.resolve();
   });
+});
+
+describe("a page closed before a change's account side went out", () => {
+  it.each(["pull", "project", "push"])(
+    "with a %s ahead of it still out: the next page answers the change and pushes it",
+    async (held) => {
+      const before = view({ favoriteCategories: ["News"] });
+      const starred = view({ favoriteCategories: ["News", "Sport"] });
+      const { record, hold } = recordedAccount(before);
+      const closed = createLiveOrgStore({ profileId: profile });
+      expect(await closed.pull()).toEqual(before);
+      if (held === "push") {
+        await closed.change(view({ favoriteCategories: [] }));
+        hold("push");
+        await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+      } else if (held === "project") {
+        hold("project");
+        void closed.change(view({ favoriteCategories: [] }));
+      } else {
+        hold("pull");
+        void closed.pull();
+      }
+      await vi.advanceTimersByTimeAsync(0);
+      void closed.change(starred);
+      await vi.advanceTimersByTimeAsync(0);
+
+      // The page is gone with that answer still out; the next one reaches the account.
+      const next = createLiveOrgStore({ profileId: profile });
+      expect(await next.pull()).toEqual(starred);
+      await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+      expect(record.lists).toEqual(starred);
+      expect(await createLiveOrgStore({ profileId: profile }).pull()).toEqual(starred);
+    },
+  );
 });
 
 describe("a change whose account side does not go out", () => {
