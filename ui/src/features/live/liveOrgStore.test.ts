@@ -622,6 +622,48 @@ describe("a change made while no account record is in use", () => {
   });
 });
 
+describe("another Primary playlist", () => {
+  const OTHER = "http://other.example.com/get.php?username=u&password=p";
+  const OTHER_KEY = "settings.profile.p1.playlistLive.http___other.example.com.v1";
+
+  it.each([
+    ["sync off for it", (a: Account) => (a.pull = () => ({ state: "unavailable", playlistUrl: OTHER }))],
+    [
+      "its lists absent and the projection failing",
+      (a: Account) => {
+        a.pull = () => ({ state: "absent", playlistUrl: OTHER });
+        a.project = () => {
+          throw "HTTP 503: Service Unavailable";
+        };
+      },
+    ],
+  ])("%s: a change made there is owed to it, not to the playlist before", async (_, other) => {
+    const a = account({ state: "known", playlistUrl: URL, categories: ["c:News"], favoriteCategories: ["News"] });
+    const project = a.project;
+    const store = createLiveOrgStore({ profileId: profile });
+    expect(await store.pull()).toEqual(view({ favoriteCategories: ["News"] }));
+    stores().prefs.set(LIVE_KEY, view({ favoriteCategories: ["News"] }));
+    // The Primary is now another playlist, which the account cannot take yet.
+    other(a);
+    await store.pull();
+    const hidden = view({ favoriteCategories: ["News"], hiddenCategories: ["Adult"] });
+    await store.change(hidden);
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+
+    // The first playlist's copy is untouched.
+    expect(stores().prefs.get(COPY_KEY)).toMatchObject({ pending: false, view: view({ favoriteCategories: ["News"] }) });
+    // The other playlist's first pull that reaches the account answers the change and pushes it there.
+    a.project = project;
+    a.pull = () => ({ state: "empty", playlistUrl: OTHER, categories: [] });
+    expect(await createLiveOrgStore({ profileId: profile }).pull()).toEqual(hidden);
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    expect(stores().native.callsOf("playlists_push_live_org").map((c) => c.args?.org)).toEqual([
+      { playlistUrl: OTHER, categories: ["c:News"], channels: [], hideCategories: ["c:Adult"], hideChannels: [] },
+    ]);
+    expect(stores().prefs.get(OTHER_KEY)).toMatchObject({ pending: false, view: hidden });
+  });
+});
+
 describe("a page that starts with sync off for the playlist", () => {
   it("keeps a change in the playlist's copy, so the next page answers it and not the older lists", async () => {
     const older = view({ favoriteCategories: ["News"] });

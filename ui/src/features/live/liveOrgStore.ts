@@ -336,6 +336,11 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     for (const cb of [...subscribers]) cb(note);
   }
 
+  function dropRecordOfOtherPlaylist(profileId: string, playlistUrl: string): void {
+    const copy = currentFor(profileId);
+    if (copy && playlistOrigin(copy.playlistUrl) !== playlistOrigin(playlistUrl)) current = null;
+  }
+
   function currentFor(profileId: string | null): AccountCopy | null {
     return current && profileId && current.profileId === profileId ? current.copy : null;
   }
@@ -498,6 +503,9 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       setNote("");
       const held = playlistUrl.trim() ? await readCopy(profileId, playlistUrl) : null;
       if (!lease.live) return emptyView();
+      // A record of a playlist that is no longer the Primary is not the one in use: a change
+      // made now stays on the device, owed to the playlist named, not to the one before.
+      if (!held && playlistUrl.trim()) dropRecordOfOtherPlaylist(profileId, playlistUrl);
       if (!held) return fallbackView(profileId);
       const copy = await withUnsynced(profileId, held);
       if (!lease.live) return emptyView();
@@ -574,6 +582,9 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
         if (!lease.live) return emptyView();
         enabled = false;
         setNote(NOTE_NOT_UPDATED);
+        // No copy of this playlist is in use, so a change made now stays on the device, owed
+        // to this playlist, and never lands in another playlist's record.
+        if (currentFor(profileId)) current = null;
       }
       return localView;
     }
