@@ -622,6 +622,29 @@ describe("a change made while no account record is in use", () => {
   });
 });
 
+describe("a page that starts offline after the account's lists were pulled", () => {
+  it("answers the lists last pulled, so a change made then keeps another device's entries", async () => {
+    const { record } = recordedAccount(view({ favoriteCategories: ["News"] }));
+    const first = createLiveOrgStore({ profileId: profile });
+    await first.pull();
+    await first.change(view({ favoriteCategories: ["News", "Kids"] }));
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    // Another device adds a favourite; this device's next page pulls it.
+    record.lists = view({ favoriteCategories: ["News", "Kids", "Sport"] });
+    expect(await createLiveOrgStore({ profileId: profile }).pull()).toEqual(record.lists);
+
+    // The page after that starts with the account out of reach.
+    const pulled = record.lists;
+    const { native } = stores();
+    native.on("playlists_pull_live_org", () => {
+      throw "Cloud request failed";
+    });
+    const offline = createLiveOrgStore({ profileId: profile });
+    expect(await offline.readView()).toEqual(pulled);
+    expect(await offline.pull()).toEqual(pulled);
+  });
+});
+
 describe("another Primary playlist", () => {
   const OTHER = "http://other.example.com/get.php?username=u&password=p";
   const OTHER_KEY = "settings.profile.p1.playlistLive.http___other.example.com.v1";

@@ -406,7 +406,7 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     return taken;
   }
 
-  /** The device key without the mark, unless a change was asked for since it was read. */
+  /** The device key set to `view`, unmarked, unless a change was asked for since `askedAtRead`. */
   async function clearUnsynced(profileId: string, view: LiveView, askedAtRead: number): Promise<void> {
     if (changesAsked === askedAtRead) await writePref(prefsKeys.profile(profileId, "live"), view);
   }
@@ -555,6 +555,8 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     }
     if (snapshot.state === "absent") {
       if (stored) {
+        await clearUnsynced(profileId, stored.view, asked);
+        if (!lease.live) return emptyView();
         makeCurrent(profileId, stored);
         setNote(leftOutNote(stored.leftOut));
         return deviceView(profileId, stored.view);
@@ -594,6 +596,10 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     const view = withKept(toView(snapshot), leftOut);
     const copy: AccountCopy = { v: 1, playlistUrl, pending: false, ...accountFormOf(snapshot), view, ...(leftOut ? { leftOut } : {}) };
     await storeCopy(profileId, copy);
+    if (!lease.live) return emptyView();
+    // The device key follows, so a later page that cannot reach the account starts from these
+    // lists and not from older ones another device has since replaced.
+    await clearUnsynced(profileId, view, asked);
     if (!lease.live) return emptyView();
     makeCurrent(profileId, copy);
     setNote(leftOutNote(leftOut));
