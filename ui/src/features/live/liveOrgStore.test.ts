@@ -472,9 +472,43 @@ describe("a change behind account work", () => {
     else await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
     void store.change(view({ favoriteCategories: ["News", "Sport"] }));
     await vi.advanceTimersByTimeAsync(0);
-    expect(stores().prefs.get(LIVE_KEY)).toEqual(view({ favoriteCategories: ["News", "Sport"] }));
+    expect(stores().prefs.get(LIVE_KEY)).toMatchObject(view({ favoriteCategories: ["News", "Sport"] }));
     gate.resolve();
   });
+});
+
+describe("a page closed before a change's account side went out", () => {
+  it.each(["pull", "project", "push"])(
+    "with a %s ahead of it still out: the next page answers the change and pushes it",
+    async (held) => {
+      const before = view({ favoriteCategories: ["News"] });
+      const starred = view({ favoriteCategories: ["News", "Sport"] });
+      const { record, hold } = recordedAccount(before);
+      const closed = createLiveOrgStore({ profileId: profile });
+      expect(await closed.pull()).toEqual(before);
+      if (held === "push") {
+        await closed.change(view({ favoriteCategories: [] }));
+        hold("push");
+        await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+      } else if (held === "project") {
+        hold("project");
+        void closed.change(view({ favoriteCategories: [] }));
+      } else {
+        hold("pull");
+        void closed.pull();
+      }
+      await vi.advanceTimersByTimeAsync(0);
+      void closed.change(starred);
+      await vi.advanceTimersByTimeAsync(0);
+
+      // The page is gone with that answer still out; the next one reaches the account.
+      const next = createLiveOrgStore({ profileId: profile });
+      expect(await next.pull()).toEqual(starred);
+      await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+      expect(record.lists).toEqual(starred);
+      expect(await createLiveOrgStore({ profileId: profile }).pull()).toEqual(starred);
+    },
+  );
 });
 
 describe("a change whose account side does not go out", () => {
@@ -585,6 +619,71 @@ describe("a change made while no account record is in use", () => {
     await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
     const pushed = stores().native.callsOf("playlists_push_live_org").at(-1)?.args?.org as { hideCategories: string[] };
     expect(pushed.hideCategories).toEqual(["c:Group 03"]);
+  });
+});
+
+describe("a page that starts offline after the account's lists were pulled", () => {
+  it("answers the lists last pulled, so a change made then keeps another device's entries", async () => {
+    const { record } = recordedAccount(view({ favoriteCategories: ["News"] }));
+    const first = createLiveOrgStore({ profileId: profile });
+    await first.pull();
+    await first.change(view({ favoriteCategories: ["News", "Kids"] }));
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    // Another device adds a favourite; this device's next page pulls it.
+    record.lists = view({ favoriteCategories: ["News", "Kids", "Sport"] });
+    expect(await createLiveOrgStore({ profileId: profile }).pull()).toEqual(record.lists);
+
+    // The page after that starts with the account out of reach.
+    const pulled = record.lists;
+    const { native } = stores();
+    native.on("playlists_pull_live_org", () => {
+      throw "Cloud request failed";
+    });
+    const offline = createLiveOrgStore({ profileId: profile });
+    expect(await offline.readView()).toEqual(pulled);
+    expect(await offline.pull()).toEqual(pulled);
+  });
+});
+
+describe("another Primary playlist", () => {
+  const OTHER = "http://other.example.com/get.php?username=u&password=p";
+  const OTHER_KEY = "settings.profile.p1.playlistLive.http___other.example.com.v1";
+
+  it.each([
+    ["sync off for it", (a: Account) => (a.pull = () => ({ state: "unavailable", playlistUrl: OTHER }))],
+    [
+      "its lists absent and the projection failing",
+      (a: Account) => {
+        a.pull = () => ({ state: "absent", playlistUrl: OTHER });
+        a.project = () => {
+          throw "HTTP 503: Service Unavailable";
+        };
+      },
+    ],
+  ])("%s: a change made there is owed to it, not to the playlist before", async (_, other) => {
+    const a = account({ state: "known", playlistUrl: URL, categories: ["c:News"], favoriteCategories: ["News"] });
+    const project = a.project;
+    const store = createLiveOrgStore({ profileId: profile });
+    expect(await store.pull()).toEqual(view({ favoriteCategories: ["News"] }));
+    stores().prefs.set(LIVE_KEY, view({ favoriteCategories: ["News"] }));
+    // The Primary is now another playlist, which the account cannot take yet.
+    other(a);
+    await store.pull();
+    const hidden = view({ favoriteCategories: ["News"], hiddenCategories: ["Adult"] });
+    await store.change(hidden);
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+
+    // The first playlist's copy is untouched.
+    expect(stores().prefs.get(COPY_KEY)).toMatchObject({ pending: false, view: view({ favoriteCategories: ["News"] }) });
+    // The other playlist's first pull that reaches the account answers the change and pushes it there.
+    a.project = project;
+    a.pull = () => ({ state: "empty", playlistUrl: OTHER, categories: [] });
+    expect(await createLiveOrgStore({ profileId: profile }).pull()).toEqual(hidden);
+    await vi.advanceTimersByTimeAsync(PUSH_DELAY_MS);
+    expect(stores().native.callsOf("playlists_push_live_org").map((c) => c.args?.org)).toEqual([
+      { playlistUrl: OTHER, categories: ["c:News"], channels: [], hideCategories: ["c:Adult"], hideChannels: [] },
+    ]);
+    expect(stores().prefs.get(OTHER_KEY)).toMatchObject({ pending: false, view: hidden });
   });
 });
 

@@ -336,6 +336,11 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     for (const cb of [...subscribers]) cb(note);
   }
 
+  function dropRecordOfOtherPlaylist(profileId: string, playlistUrl: string): void {
+    const copy = currentFor(profileId);
+    if (copy && playlistOrigin(copy.playlistUrl) !== playlistOrigin(playlistUrl)) current = null;
+  }
+
   function currentFor(profileId: string | null): AccountCopy | null {
     return current && profileId && current.profileId === profileId ? current.copy : null;
   }
@@ -366,12 +371,22 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     return changedView(profileId) ?? held;
   }
 
-  // A change made while no account record was in use (the pull failed, or named no playlist)
-  // stands on the device key alone. The key then carries UNSYNCED_MARK, so a later pull takes
-  // the device's newer lists into the playlist's copy, owed to the account, instead of
-  // answering the copy's or the account's older ones; the mark then comes off.
-  async function keepUnsynced(profileId: string, view: LiveView): Promise<void> {
-    await writePref(prefsKeys.profile(profileId, "live"), { ...view, [UNSYNCED_MARK]: true });
+  // A change stands on the device key alone until its turn stores it in the playlist's copy,
+  // and for good when no account record is in use (the pull failed, or named no playlist).
+  // Meanwhile the key carries UNSYNCED_MARK, so a later pull (on this page, or on the next
+  // one when this page closed first) takes the device's newer lists into the copy, owed to
+  // the account, instead of answering the copy's or the account's older ones; the mark then
+  // comes off.
+  function keepUnsynced(profileId: string, view: LiveView): Promise<void> {
+    return writePref(prefsKeys.profile(profileId, "live"), { ...view, [UNSYNCED_MARK]: true });
+  }
+
+  /**
+   * The device key without the mark, once the copy holds the view of change `number`. Only
+   * while no change was asked for since: a later change's marked write stays until its turn.
+   */
+  async function markSynced(profileId: string, view: LiveView, number: number): Promise<void> {
+    if (changesAsked === number) await writePref(prefsKeys.profile(profileId, "live"), view);
   }
 
   /** The device's lists when they hold a change the stored copy lacks, else null. */
@@ -382,12 +397,18 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
 
   /** The copy with the device's newer lists, owed, when there are any; the mark then comes off. */
   async function withUnsynced(profileId: string, copy: AccountCopy): Promise<AccountCopy> {
+    const asked = changesAsked;
     const newer = await unsyncedView(profileId);
     if (!newer) return copy;
     const taken = { ...copy, view: newer, pending: true };
     await storeCopy(profileId, taken);
-    await writePref(prefsKeys.profile(profileId, "live"), newer);
+    await clearUnsynced(profileId, newer, asked);
     return taken;
+  }
+
+  /** The device key set to `view`, unmarked, unless a change was asked for since `askedAtRead`. */
+  async function clearUnsynced(profileId: string, view: LiveView, askedAtRead: number): Promise<void> {
+    if (changesAsked === askedAtRead) await writePref(prefsKeys.profile(profileId, "live"), view);
   }
 
   async function fallbackView(profileId: string | null): Promise<LiveView> {
@@ -482,6 +503,9 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       setNote("");
       const held = playlistUrl.trim() ? await readCopy(profileId, playlistUrl) : null;
       if (!lease.live) return emptyView();
+      // A record of a playlist that is no longer the Primary is not the one in use: a change
+      // made now stays on the device, owed to the playlist named, not to the one before.
+      if (!held && playlistUrl.trim()) dropRecordOfOtherPlaylist(profileId, playlistUrl);
       if (!held) return fallbackView(profileId);
       const copy = await withUnsynced(profileId, held);
       if (!lease.live) return emptyView();
@@ -497,12 +521,13 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     let stored = found ? await withUnsynced(profileId, found) : null;
     if (!lease.live) return emptyView();
     if (!stored) {
+      const askedAtRead = changesAsked;
       const newer = await unsyncedView(profileId);
       if (!lease.live) return emptyView();
       if (newer) {
         stored = { v: 1, playlistUrl, pending: true, ...accountFormOf(snapshot), view: newer };
         await storeCopy(profileId, stored);
-        await writePref(prefsKeys.profile(profileId, "live"), newer);
+        await clearUnsynced(profileId, newer, askedAtRead);
         if (!lease.live) return emptyView();
       }
     }
@@ -530,6 +555,8 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     }
     if (snapshot.state === "absent") {
       if (stored) {
+        await clearUnsynced(profileId, stored.view, asked);
+        if (!lease.live) return emptyView();
         makeCurrent(profileId, stored);
         setNote(leftOutNote(stored.leftOut));
         return deviceView(profileId, stored.view);
@@ -557,6 +584,9 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
         if (!lease.live) return emptyView();
         enabled = false;
         setNote(NOTE_NOT_UPDATED);
+        // No copy of this playlist is in use, so a change made now stays on the device, owed
+        // to this playlist, and never lands in another playlist's record.
+        if (currentFor(profileId)) current = null;
       }
       return localView;
     }
@@ -566,6 +596,10 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     const view = withKept(toView(snapshot), leftOut);
     const copy: AccountCopy = { v: 1, playlistUrl, pending: false, ...accountFormOf(snapshot), view, ...(leftOut ? { leftOut } : {}) };
     await storeCopy(profileId, copy);
+    if (!lease.live) return emptyView();
+    // The device key follows, so a later page that cannot reach the account starts from these
+    // lists and not from older ones another device has since replaced.
+    await clearUnsynced(profileId, view, asked);
     if (!lease.live) return emptyView();
     makeCurrent(profileId, copy);
     setNote(leftOutNote(leftOut));
@@ -603,20 +637,22 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
    * was the record in use: it reaches that profile's account record only while the profile is
    * still in use.
    */
-  async function runChange(view: LiveView, profileId: string | null, lease: Lease, askedUnder: AccountCopy | null): Promise<LiveView> {
+  async function runChange(
+    view: LiveView,
+    profileId: string | null,
+    lease: Lease,
+    askedUnder: AccountCopy | null,
+    number: number,
+  ): Promise<LiveView> {
+    // Without a record the change stays on the device key, marked when it was made.
     if (!lease.live) {
-      if (profileId && askedUnder) await keepInStoredCopy(profileId, askedUnder, view);
-      else if (profileId) await keepUnsynced(profileId, view);
+      if (profileId && askedUnder) await keepInStoredCopy(profileId, askedUnder, view, number);
       return view;
     }
     const copy = currentFor(profileId);
-    if (!profileId) return view;
-    if (!copy) {
-      await keepUnsynced(profileId, view);
-      return view;
-    }
+    if (!profileId || !copy) return view;
     if (!enabled) {
-      await keepOnDevice(profileId, copy, view);
+      await keepOnDevice(profileId, copy, view, number);
       return view;
     }
     try {
@@ -624,6 +660,7 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       if (!lease.live) return view;
       const owed = projectedForm({ ...copy, pending: true, view }, projected);
       await storeCopy(profileId, owed);
+      await markSynced(profileId, view, number);
       if (!lease.live) return view;
       current = { profileId, copy: owed };
       viewUnprojected = false;
@@ -634,7 +671,7 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
       if (!lease.live) return view;
       setNote(NOTE_NOT_UPDATED);
       viewUnprojected = true;
-      await keepOnDevice(profileId, copy, view);
+      await keepOnDevice(profileId, copy, view, number);
     }
     return view;
   }
@@ -645,10 +682,11 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
    * later pull answers this change, on this page or after a restart, and the first one that
    * reaches the account projects it and pushes it.
    */
-  async function keepOnDevice(profileId: string, copy: AccountCopy, view: LiveView): Promise<void> {
+  async function keepOnDevice(profileId: string, copy: AccountCopy, view: LiveView, number: number): Promise<void> {
     const kept: AccountCopy = { ...copy, view, pending: true };
     current = { profileId, copy: kept };
     await storeCopy(profileId, kept);
+    await markSynced(profileId, view, number);
   }
 
   /**
@@ -657,9 +695,10 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
    * this change rather than the copy's older lists. The copy owes a push, which the first of
    * that profile's pulls to reach the account projects from the view and sends.
    */
-  async function keepInStoredCopy(profileId: string, askedUnder: AccountCopy, view: LiveView): Promise<void> {
+  async function keepInStoredCopy(profileId: string, askedUnder: AccountCopy, view: LiveView, number: number): Promise<void> {
     const stored = (await readCopy(profileId, askedUnder.playlistUrl)) ?? askedUnder;
     await storeCopy(profileId, { ...stored, view, pending: true });
+    await markSynced(profileId, view, number);
   }
 
   /**
@@ -670,13 +709,13 @@ export function createLiveOrgStore(options: LiveOrgStoreOptions = {}): LiveOrgSt
     const profileId = profileOf();
     const lease = leaseOfProfile();
     const view = toView(next);
-    changesAsked++;
+    const number = ++changesAsked;
     latestChange = { profileId, view };
     const record = currentFor(profileId);
-    const written = profileId ? writePref(prefsKeys.profile(profileId, "live"), view) : Promise.resolve();
+    const written = profileId ? keepUnsynced(profileId, view) : Promise.resolve();
     return enqueue(async () => {
       await written;
-      return runChange(view, profileId, lease, record);
+      return runChange(view, profileId, lease, record, number);
     });
   }
 
