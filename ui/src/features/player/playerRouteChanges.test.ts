@@ -5,7 +5,8 @@
 // another profile comes in, and an early lookup whose answer lands after the profile changed.
 
 import { act, createElement } from "react";
-import { MemoryRouter, Route, Routes, useNavigate, type NavigateFunction } from "react-router-dom";
+import { useLayoutEffect } from "react";
+import { MemoryRouter, Route, Routes, useLocation, useNavigate, type NavigateFunction } from "react-router-dom";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { ROUTER_FUTURE } from "../../shared/routing";
 import { resetSessionForTests, setSession, type PageSession } from "../../shared/session";
@@ -84,12 +85,13 @@ afterEach(async () => {
 });
 
 /** The app's routes that matter here: the player, Home with its now-playing bar, the profile choice. */
-async function open(path: string): Promise<void> {
+async function open(path: string, ...more: ReturnType<typeof createElement>[]): Promise<void> {
   drawn = await draw(
     createElement(
       MemoryRouter,
       { initialEntries: [path], future: ROUTER_FUTURE },
       createElement(Navigator),
+      ...more,
       createElement(
         Routes,
         null,
@@ -490,5 +492,35 @@ describe("the source switch list of an episode", () => {
     await settle();
     expect(engine.loads()).toEqual([E1_URL, E2_URL]);
     expect(puts().map((p) => [p.episode, p.url])).toEqual([[1, E1_URL], [2, E2_URL]]);
+  });
+});
+
+describe("the early lookup's switch list on a mounted player", () => {
+  const early = (n: number) => player(`early=1&type=series&title=Show&itemId=tmdb:tv:77&tmdb=77&imdb=tt77&season=1&episode=${n}`);
+  // What every draw of a route change shows, read as the draw lands, before its effects run.
+  const drawnAfterMoves: { heading: string | null | undefined; list: string | null | undefined }[] = [];
+  function DrawProbe() {
+    useLocation();
+    useLayoutEffect(() => {
+      drawnAfterMoves.push({ heading: heading(), list: drawn?.container.querySelector(".player-switch")?.textContent });
+    });
+    return null;
+  }
+
+  it.each([
+    ["Next", () => press("Next")],
+    ["a link to the next episode", () => go(early(2))],
+  ])("after %s no draw shows the first episode's list under the next one", async (_, move) => {
+    lastLinkOf = async (episode) => (episode === 1 ? { ...link(E1_URL), provider: "FirstHub" } : new Promise(() => {}));
+    await open(early(1), createElement(DrawProbe));
+    await plays(2450, 2500);
+    await settle();
+    expect(drawn?.container.querySelector(".player-switch")?.textContent).toContain("FirstHub");
+    drawnAfterMoves.splice(0);
+    await move();
+    expect(heading()).toBe("Show · S1 E2");
+    const underNext = drawnAfterMoves.filter((d) => d.heading === "Show · S1 E2");
+    expect(underNext.length).toBeGreaterThan(0);
+    expect(underNext.filter((d) => d.list?.includes("FirstHub"))).toEqual([]);
   });
 });
