@@ -4,8 +4,7 @@
 // seeks while the engine knows no duration, a stream left under the now-playing bar when
 // another profile comes in, and an early lookup whose answer lands after the profile changed.
 
-import { act, createElement } from "react";
-import { useLayoutEffect } from "react";
+import { act, createElement, useLayoutEffect } from "react";
 import { MemoryRouter, Route, Routes, useLocation, useNavigate, type NavigateFunction } from "react-router-dom";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { ROUTER_FUTURE } from "../../shared/routing";
@@ -150,7 +149,8 @@ describe("Next, then Back, on a mounted player", () => {
     expect(heading()).toBe("Show · S1 E1");
     await plays(7, 100, e2);
     await settle();
-    expect(posts()).toEqual([]);
+    // E2 is left where it was watched to; nothing E2's stream still reports is posted.
+    expect(posts().map((p) => [p.season, p.episode, p.progress, p.action])).toEqual([[1, 2, 6, "pause"]]);
     expect(puts()).toEqual([]);
     expect(seeks()).toEqual([]);
     expect(commands()).toContain("player_stop");
@@ -165,7 +165,7 @@ describe("Next, then Back, on a mounted player", () => {
     await settle();
     // E1's own resume point, its own percent, its own link.
     expect(seeks()).toEqual([40]);
-    expect(posts().map((p) => [p.season, p.episode, p.progress, p.action])).toEqual([[1, 1, 1, "start"]]);
+    expect(posts().map((p) => [p.season, p.episode, p.progress, p.action])).toEqual([[1, 2, 6, "pause"], [1, 1, 1, "start"]]);
     expect(puts().map((p) => [p.season, p.episode, p.url])).toEqual([[1, 1, E1_URL]]);
   });
 });
@@ -522,5 +522,27 @@ describe("the early lookup's switch list on a mounted player", () => {
     const underNext = drawnAfterMoves.filter((d) => d.heading === "Show · S1 E2");
     expect(underNext.length).toBeGreaterThan(0);
     expect(underNext.filter((d) => d.list?.includes("FirstHub"))).toEqual([]);
+  });
+});
+
+describe("an episode left on a mounted player", () => {
+  const early = (n: number) => player(`early=1&type=series&title=Show&itemId=tmdb:tv:77&tmdb=77&imdb=tt77&season=1&episode=${n}`);
+  const postsOf = (episode: number) => posts().filter((p) => p.episode === episode).map((p) => [p.progress, p.action]);
+
+  it.each<[string, () => Promise<void>, [number, string][]]>([
+    ["Next at 98 %", () => press("Next"), [[98, "pause"]]],
+    ["its end", () => act(async () => void engine.report("ended", { position: 2500, duration: 2500 })), [[100, "pause"]]],
+    ["a link to the next episode at 98 %", () => go(early(2)), [[98, "pause"]]],
+  ])("posts its own leaving percent after %s", async (_, move, expected) => {
+    await open(early(1));
+    await plays(1, 2500);
+    await plays(2450, 2500);
+    await settle();
+    native.calls.splice(0);
+    await move();
+    await settle();
+    expect(heading()).toBe("Show · S1 E2");
+    expect(postsOf(1)).toEqual(expected);
+    expect(postsOf(2)).toEqual([]);
   });
 });
