@@ -546,3 +546,30 @@ describe("an episode left on a mounted player", () => {
     expect(postsOf(2)).toEqual([]);
   });
 });
+
+describe("the switch list when another profile comes in on a mounted player", () => {
+  const KIDS: PageSession = { ...MAIN, profileId: "p-kids", displayName: "Kids", isKidProfile: true };
+  const switchList = () => drawn?.container.querySelector(".player-switch")?.textContent ?? "";
+
+  it("drops the list of the profile before and shows the list fetched for the one in use", async () => {
+    const kidsSources = deferred<unknown>();
+    native.on("sources_resolve", () => {
+      if (status?.profileId === KIDS.profileId) return kidsSources.promise;
+      const items = [streamItem("main-alt", { playUrl: "http://media/show/main-alt.mkv", playable: true, provider: "MainHub" })];
+      return { groups: [{ kind: "ADDON", label: "MainHub", items, error: null }], message: null };
+    });
+    await open(player(`url=${E1_URL}&type=series&title=Show&itemId=tmdb:tv:77&tmdb=77&imdb=tt77&season=1&episode=1`));
+    await plays(5, 2500);
+    await settle();
+    expect(switchList()).toContain("MainHub");
+
+    status = KIDS;
+    await act(async () => setSession(KIDS));
+    await settle();
+    expect(switchList()).not.toContain("MainHub");
+    const items = [streamItem("kids-alt", { playUrl: "http://media/show/kids-alt.mkv", playable: true, provider: "KidsHub" })];
+    await act(async () => kidsSources.resolve({ groups: [{ kind: "ADDON", label: "KidsHub", items, error: null }], message: null }));
+    await settle();
+    expect(switchList()).toContain("KidsHub");
+  });
+});
