@@ -573,3 +573,33 @@ describe("the switch list when another profile comes in on a mounted player", ()
     expect(switchList()).toContain("KidsHub");
   });
 });
+
+describe("the player's keys while a slider has the focus", () => {
+  it.each([
+    ["Space", " ", "player_pause"],
+    ["F", "f", "plugin:window|set_fullscreen"],
+  ])("%s after a drag of the seek bar still reaches the player", async (_, key, command) => {
+    native.on("plugin:window|set_fullscreen", () => null);
+    await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie`));
+    await plays(60, 600);
+    await settle();
+    const bar = drawn!.container.querySelector<HTMLInputElement>(".player-scrub")!;
+    bar.focus();
+    native.calls.splice(0);
+    await act(async () => void bar.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true })));
+    await settle();
+    expect(commands()).toContain(command);
+  });
+
+  it("the arrow keys on the seek bar move the bar, not the stream by 10 s", async () => {
+    await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie`));
+    await plays(60, 600);
+    await settle();
+    const bar = drawn!.container.querySelector<HTMLInputElement>(".player-scrub")!;
+    bar.focus();
+    native.calls.splice(0);
+    await act(async () => void bar.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowRight", bubbles: true })));
+    await settle();
+    expect(seeks()).toEqual([]);
+  });
+});
