@@ -47,13 +47,14 @@ interface Listing {
 
 /**
  * The switch list. It belongs to the title, season and episode on screen and to the profile in
- * use: on a change the list, its failure and a debrid failure go at once, so no entry of another episode is shown,
- * played under this one's heading or remembered as its last link; a failed fetch shows its
- * text. A choice belongs to the route and profile it was made on and is the newest: a debrid
- * link that lands after Back, Home, Next, an episode's end or a change of profile, or after
- * another source was chosen, is dropped, so it never brings the player back nor replaces another episode's route. One debrid
- * resolution runs at a time on a route; the torrent buttons wait while it runs and are free
- * again once it ends, is dropped, or its route is left.
+ * use: on a change the list, its failure and a debrid failure go at once, so no entry of
+ * another episode is shown, played under this one's heading or remembered as its last link; a
+ * failed fetch shows its text. A choice belongs to the route and profile it was made on and is
+ * the newest: a debrid link that lands after Back, Home, Next, an episode's end or a change of
+ * profile, or after another source was chosen, is dropped, so it never brings the player back
+ * nor replaces another episode's route. One debrid resolution runs at a time on a route; the
+ * torrent buttons wait while it runs and are free again once it ends, is dropped, or its route
+ * is left.
  */
 export function SourceSwitcher({ params, earlyItems }: { params: PlayerParams; earlyItems: SourceItem[] | null }) {
   const navigate = useNavigate();
