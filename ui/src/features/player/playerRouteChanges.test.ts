@@ -2,7 +2,8 @@
 // The player screen kept mounted while its route changes, with the real router over the
 // page's one controller and a fake engine: Next and Back between two episodes, relative
 // seeks while the engine knows no duration, a stream left under the now-playing bar when
-// another profile comes in, and an early lookup whose answer lands after the profile changed.
+// another profile comes in, an early lookup whose answer lands after the profile changed, the
+// switch list and progress of an episode moved on from, and the keys while a slider has focus.
 
 import { act, createElement, useLayoutEffect } from "react";
 import { MemoryRouter, Route, Routes, useLocation, useNavigate, type NavigateFunction } from "react-router-dom";
