@@ -19,9 +19,18 @@ interface Props {
   session: PlayerSession;
 }
 
-function typing(el: Element | null): boolean {
+/** The keys a focused slider (the seek bar, the volume) moves itself by. */
+const SLIDER_KEYS = ["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Home", "End", "PageUp", "PageDown"];
+
+/**
+ * Whether `key` goes to the focused element rather than the player. A slider is not typed in:
+ * it keeps only the keys that move it, so Space, F, Escape and the others still work after a
+ * drag of the seek bar left the focus there.
+ */
+function typing(el: Element | null, key: string): boolean {
   if (!el) return false;
   const tag = el.tagName;
+  if (tag === "INPUT" && (el as HTMLInputElement).type === "range") return SLIDER_KEYS.includes(key);
   return tag === "INPUT" || tag === "SELECT" || tag === "TEXTAREA" || (el as HTMLElement).isContentEditable === true;
 }
 
@@ -43,7 +52,7 @@ export function PlayerControls({ params, state, live, fullscreen, onFullscreen, 
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (typing(document.activeElement)) return;
+      if (typing(document.activeElement, e.key)) return;
       const k = e.key;
       if (k === "Escape" && fullscreen) onFullscreen();
       else if (k === "f" || k === "F") onFullscreen();

@@ -6,6 +6,7 @@ import { errorText } from "../../shared/bridge";
 import { SourceMarks } from "../../shared/components/Brand";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { useBusyAction } from "../../shared/useBusyAction";
+import { useProfileId } from "../../shared/useProfile";
 import { useSubject } from "../../shared/useSubject";
 import { resolveThroughDebrid } from "../streams/debridLink";
 import { fetchSources } from "../streams/sourceFetch";
@@ -45,20 +46,22 @@ interface Listing {
 }
 
 /**
- * The switch list. It belongs to the title, season and episode on screen: on a change the
- * list, its failure and a debrid failure go at once, so no entry of another episode is shown,
- * played under this one's heading or remembered as its last link; a failed fetch shows its
- * text. A choice belongs to the route it was made on and is the newest: a debrid link
- * that lands after Back, Home, Next or an episode's end, or after another source was chosen, is
- * dropped, so it never brings the player back nor replaces another episode's route. One debrid
- * resolution runs at a time on a route; the torrent buttons wait while it runs and are free
- * again once it ends, is dropped, or its route is left.
+ * The switch list. It belongs to the title, season and episode on screen and to the profile in
+ * use: on a change the list, its failure and a debrid failure go at once, so no entry of
+ * another episode is shown, played under this one's heading or remembered as its last link; a
+ * failed fetch shows its text. A choice belongs to the route and profile it was made on and is
+ * the newest: a debrid link that lands after Back, Home, Next, an episode's end or a change of
+ * profile, or after another source was chosen, is dropped, so it never brings the player back
+ * nor replaces another episode's route. One debrid resolution runs at a time on a route; the
+ * torrent buttons wait while it runs and are free again once it ends, is dropped, or its route
+ * is left.
  */
 export function SourceSwitcher({ params, earlyItems }: { params: PlayerParams; earlyItems: SourceItem[] | null }) {
   const navigate = useNavigate();
-  const route = useLocation().key;
+  const profileId = useProfileId();
+  const route = `${useLocation().key}|${profileId}`;
   const choice = useSubject(route);
-  const listingKey = `${params.itemId}|${params.season}|${params.episode}`;
+  const listingKey = `${profileId}|${params.itemId}|${params.season}|${params.episode}`;
   const listing = useSubject(listingKey);
   const [fetched, setFetched] = useState<Listing | null>(null);
   const [failure, setFailure] = useState<{ route: string; text: string } | null>(null);
@@ -74,7 +77,7 @@ export function SourceSwitcher({ params, earlyItems }: { params: PlayerParams; e
       (f) => setFetched({ key: listingKey, items: f.items.filter((i) => i.playable && i.url), error: null }),
       (e: unknown) => setFetched({ key: listingKey, items: [], error: errorText(e) }),
     );
-    // the key names the item, season and episode
+    // the key names the profile, item, season and episode
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [listing, usesEarly, listingKey]);
 

@@ -23,6 +23,8 @@ type Post = (post: ProgressPost) => Promise<void>;
 export class ProgressReporter {
   private started = false;
   private lastPosted = 0;
+  /** The last state of this title's stream observed: what an episode left in place had reached. */
+  private seen: Pick<ControllerState, "position" | "duration"> = { position: 0, duration: 0 };
 
   constructor(private readonly title: ReportTitle, private readonly post: Post = postProgress) {}
 
@@ -41,6 +43,7 @@ export class ProgressReporter {
 
   /** Every state change: "start" once, when the duration is known and the position passes 0.5 s. */
   observe(s: Pick<ControllerState, "position" | "duration">): void {
+    this.seen = { position: s.position, duration: s.duration };
     if (this.started || !(s.duration > 0) || !(s.position > 0.5)) return;
     this.started = true;
     this.send(Math.max(1, watchPercent(s.position, s.duration)), "start");
@@ -66,6 +69,14 @@ export class ProgressReporter {
 
   seeked(target: number, duration: number): void {
     this.sendAt(target, duration, "pause");
+  }
+
+  /**
+   * Another title, season or episode takes the screen's place (Next, the end, a link, Back):
+   * the stream is already stopped or gone, so the leaving percent is the one last observed.
+   */
+  leftInPlace(): void {
+    this.left(this.seen);
   }
 
   left(s: Pick<ControllerState, "position" | "duration">): void {

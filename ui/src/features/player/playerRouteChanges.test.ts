@@ -2,10 +2,11 @@
 // The player screen kept mounted while its route changes, with the real router over the
 // page's one controller and a fake engine: Next and Back between two episodes, relative
 // seeks while the engine knows no duration, a stream left under the now-playing bar when
-// another profile comes in, and an early lookup whose answer lands after the profile changed.
+// another profile comes in, an early lookup whose answer lands after the profile changed, the
+// switch list and progress of an episode moved on from, and the keys while a slider has focus.
 
-import { act, createElement } from "react";
-import { MemoryRouter, Route, Routes, useNavigate, type NavigateFunction } from "react-router-dom";
+import { act, createElement, useLayoutEffect } from "react";
+import { MemoryRouter, Route, Routes, useLocation, useNavigate, type NavigateFunction } from "react-router-dom";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { ROUTER_FUTURE } from "../../shared/routing";
 import { resetSessionForTests, setSession, type PageSession } from "../../shared/session";
@@ -84,12 +85,13 @@ afterEach(async () => {
 });
 
 /** The app's routes that matter here: the player, Home with its now-playing bar, the profile choice. */
-async function open(path: string): Promise<void> {
+async function open(path: string, ...more: ReturnType<typeof createElement>[]): Promise<void> {
   drawn = await draw(
     createElement(
       MemoryRouter,
       { initialEntries: [path], future: ROUTER_FUTURE },
       createElement(Navigator),
+      ...more,
       createElement(
         Routes,
         null,
@@ -148,7 +150,8 @@ describe("Next, then Back, on a mounted player", () => {
     expect(heading()).toBe("Show · S1 E1");
     await plays(7, 100, e2);
     await settle();
-    expect(posts()).toEqual([]);
+    // E2 is left where it was watched to; nothing E2's stream still reports is posted.
+    expect(posts().map((p) => [p.season, p.episode, p.progress, p.action])).toEqual([[1, 2, 6, "pause"]]);
     expect(puts()).toEqual([]);
     expect(seeks()).toEqual([]);
     expect(commands()).toContain("player_stop");
@@ -163,7 +166,7 @@ describe("Next, then Back, on a mounted player", () => {
     await settle();
     // E1's own resume point, its own percent, its own link.
     expect(seeks()).toEqual([40]);
-    expect(posts().map((p) => [p.season, p.episode, p.progress, p.action])).toEqual([[1, 1, 1, "start"]]);
+    expect(posts().map((p) => [p.season, p.episode, p.progress, p.action])).toEqual([[1, 2, 6, "pause"], [1, 1, 1, "start"]]);
     expect(puts().map((p) => [p.season, p.episode, p.url])).toEqual([[1, 1, E1_URL]]);
   });
 });
@@ -490,5 +493,114 @@ describe("the source switch list of an episode", () => {
     await settle();
     expect(engine.loads()).toEqual([E1_URL, E2_URL]);
     expect(puts().map((p) => [p.episode, p.url])).toEqual([[1, E1_URL], [2, E2_URL]]);
+  });
+});
+
+describe("the early lookup's switch list on a mounted player", () => {
+  const early = (n: number) => player(`early=1&type=series&title=Show&itemId=tmdb:tv:77&tmdb=77&imdb=tt77&season=1&episode=${n}`);
+  // What every draw of a route change shows, read as the draw lands, before its effects run.
+  const drawnAfterMoves: { heading: string | null | undefined; list: string | null | undefined }[] = [];
+  function DrawProbe() {
+    useLocation();
+    useLayoutEffect(() => {
+      drawnAfterMoves.push({ heading: heading(), list: drawn?.container.querySelector(".player-switch")?.textContent });
+    });
+    return null;
+  }
+
+  it.each([
+    ["Next", () => press("Next")],
+    ["a link to the next episode", () => go(early(2))],
+  ])("after %s no draw shows the first episode's list under the next one", async (_, move) => {
+    lastLinkOf = async (episode) => (episode === 1 ? { ...link(E1_URL), provider: "FirstHub" } : new Promise(() => {}));
+    await open(early(1), createElement(DrawProbe));
+    await plays(2450, 2500);
+    await settle();
+    expect(drawn?.container.querySelector(".player-switch")?.textContent).toContain("FirstHub");
+    drawnAfterMoves.splice(0);
+    await move();
+    expect(heading()).toBe("Show · S1 E2");
+    const underNext = drawnAfterMoves.filter((d) => d.heading === "Show · S1 E2");
+    expect(underNext.length).toBeGreaterThan(0);
+    expect(underNext.filter((d) => d.list?.includes("FirstHub"))).toEqual([]);
+  });
+});
+
+describe("an episode left on a mounted player", () => {
+  const early = (n: number) => player(`early=1&type=series&title=Show&itemId=tmdb:tv:77&tmdb=77&imdb=tt77&season=1&episode=${n}`);
+  const postsOf = (episode: number) => posts().filter((p) => p.episode === episode).map((p) => [p.progress, p.action]);
+
+  it.each<[string, () => Promise<void>, [number, string][]]>([
+    ["Next at 98 %", () => press("Next"), [[98, "pause"]]],
+    ["its end", () => act(async () => void engine.report("ended", { position: 2500, duration: 2500 })), [[100, "pause"]]],
+    ["a link to the next episode at 98 %", () => go(early(2)), [[98, "pause"]]],
+  ])("posts its own leaving percent after %s", async (_, move, expected) => {
+    await open(early(1));
+    await plays(1, 2500);
+    await plays(2450, 2500);
+    await settle();
+    native.calls.splice(0);
+    await move();
+    await settle();
+    expect(heading()).toBe("Show · S1 E2");
+    expect(postsOf(1)).toEqual(expected);
+    expect(postsOf(2)).toEqual([]);
+  });
+});
+
+describe("the switch list when another profile comes in on a mounted player", () => {
+  const KIDS: PageSession = { ...MAIN, profileId: "p-kids", displayName: "Kids", isKidProfile: true };
+  const switchList = () => drawn?.container.querySelector(".player-switch")?.textContent ?? "";
+
+  it("drops the list of the profile before and shows the list fetched for the one in use", async () => {
+    const kidsSources = deferred<unknown>();
+    native.on("sources_resolve", () => {
+      if (status?.profileId === KIDS.profileId) return kidsSources.promise;
+      const items = [streamItem("main-alt", { playUrl: "http://media/show/main-alt.mkv", playable: true, provider: "MainHub" })];
+      return { groups: [{ kind: "ADDON", label: "MainHub", items, error: null }], message: null };
+    });
+    await open(player(`url=${E1_URL}&type=series&title=Show&itemId=tmdb:tv:77&tmdb=77&imdb=tt77&season=1&episode=1`));
+    await plays(5, 2500);
+    await settle();
+    expect(switchList()).toContain("MainHub");
+
+    status = KIDS;
+    await act(async () => setSession(KIDS));
+    await settle();
+    expect(switchList()).not.toContain("MainHub");
+    const items = [streamItem("kids-alt", { playUrl: "http://media/show/kids-alt.mkv", playable: true, provider: "KidsHub" })];
+    await act(async () => kidsSources.resolve({ groups: [{ kind: "ADDON", label: "KidsHub", items, error: null }], message: null }));
+    await settle();
+    expect(switchList()).toContain("KidsHub");
+  });
+});
+
+describe("the player's keys while a slider has the focus", () => {
+  it.each([
+    ["Space", " ", "player_pause"],
+    ["F", "f", "plugin:window|set_fullscreen"],
+  ])("%s after a drag of the seek bar still reaches the player", async (_, key, command) => {
+    native.on("plugin:window|set_fullscreen", () => null);
+    await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie`));
+    await plays(60, 600);
+    await settle();
+    const bar = drawn!.container.querySelector<HTMLInputElement>(".player-scrub")!;
+    bar.focus();
+    native.calls.splice(0);
+    await act(async () => void bar.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true })));
+    await settle();
+    expect(commands()).toContain(command);
+  });
+
+  it("the arrow keys on the seek bar move the bar, not the stream by 10 s", async () => {
+    await open(player(`url=${MOVIE_URL}&title=Film&tmdb=5&type=movie`));
+    await plays(60, 600);
+    await settle();
+    const bar = drawn!.container.querySelector<HTMLInputElement>(".player-scrub")!;
+    bar.focus();
+    native.calls.splice(0);
+    await act(async () => void bar.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowRight", bubbles: true })));
+    await settle();
+    expect(seeks()).toEqual([]);
   });
 });

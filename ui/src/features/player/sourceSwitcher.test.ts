@@ -5,11 +5,13 @@ import { MemoryRouter, Route, Routes, useSearchParams } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Deferred } from "../../shared/testing/deferred";
 import { draw, settle, type Drawn } from "../../shared/testing/dom";
+import { resetSessionForTests, setSession } from "../../shared/session";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { toSourceItem } from "../streams/sourceRules";
 import { holdDebridResolves, M1_LINK, READY_AND_MAGNETS, routeProbe } from "../streams/streamFixtures";
 import type { DebridResolveResult } from "../streams/streams";
 import { readPlayerParams } from "./playerRoute";
+import { PLAYER_TEST_SESSION } from "./screenTesting";
 import { SourceSwitcher } from "./SourceSwitcher";
 
 vi.mock("./controller", () => ({ playerController: () => ({ getState: () => ({ position: 0, duration: 0 }) }) }));
@@ -31,6 +33,7 @@ beforeEach(async () => {
   native = new FakeBridge();
   links = holdDebridResolves(native);
   vi.stubGlobal("__BRIVANTA__", native);
+  setSession(PLAYER_TEST_SESSION);
   drawn = await draw(
     createElement(
       MemoryRouter,
@@ -45,6 +48,7 @@ afterEach(async () => {
   await drawn?.unmount();
   drawn = null;
   vi.unstubAllGlobals();
+  resetSessionForTests();
 });
 
 async function choose(id: string) {
@@ -60,6 +64,7 @@ describe("source switcher", () => {
     ["Home", () => act(async () => route.steer("/")), () => expect(route.here).toBe("/")],
     ["Next", () => act(async () => route.steer(episode(2))), () => expect(route.here).toBe(episode(2))],
     ["another source was chosen", () => choose("ready"), () => expect(playing()).toBe("http://h/ready.mp4")],
+    ["another profile came in", () => act(async () => setSession({ ...PLAYER_TEST_SESSION, profileId: "p-kids", isKidProfile: true })), () => expect(route.here).toBe(episode(1))],
   ])("a debrid link that lands after %s replaces no route", async (_, move, check) => {
     await choose("m1");
     await move();

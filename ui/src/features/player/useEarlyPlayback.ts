@@ -13,11 +13,18 @@ import type { PlayerParams } from "./playerRoute";
 
 const IDLE: LookupState = { sources: [], status: "idle", message: null, debrid: false, active: false };
 
-/** `beforeLoad` runs as the lookup's choice goes to the controller (the screen hides the surface). */
+/**
+ * `beforeLoad` runs as the lookup's choice goes to the controller (the screen hides the surface).
+ * The lookup's state belongs to the title, season, episode and profile it was made for: from the
+ * draw in which any of them changes it reads idle, so the switch list, texts and status of the
+ * one before never show under the next, not even for the draw before the next lookup starts.
+ */
 export function useEarlyPlayback(params: PlayerParams, run: boolean, beforeLoad: () => void): { lookup: LookupState } {
-  const [lookup, setLookup] = useState<LookupState>(IDLE);
   const profileId = useProfileId();
+  const key = `${profileId}|${params.tmdb}|${params.imdb}|${params.series}|${params.season}|${params.episode}`;
+  const [kept, setKept] = useState<{ key: string; state: LookupState }>({ key, state: IDLE });
   useEffect(() => {
+    const setLookup = (state: LookupState) => setKept({ key, state });
     if (!run) {
       setLookup(IDLE);
       return;
@@ -57,8 +64,8 @@ export function useEarlyPlayback(params: PlayerParams, run: boolean, beforeLoad:
       stopWatching();
       early.leave();
     };
-    // the lookup reruns per title, season, episode and profile
+    // the lookup reruns per title, season, episode and profile (the key names them)
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [run, profileId, params.tmdb, params.imdb, params.series, params.season, params.episode]);
-  return { lookup };
+  }, [run, key]);
+  return { lookup: run && kept.key === key ? kept.state : IDLE };
 }

@@ -66,10 +66,14 @@ export function usePlayerSession(
   const title = { tmdb: params.tmdb, imdb: params.imdb, series: params.series, season: params.season, episode: params.episode, live };
   if (!reporter.current) reporter.current = new ProgressReporter(title);
 
-  // A new title, season or episode starts over.
+  // A new title, season or episode starts over. The one before was left as a screen is left:
+  // its own leaving percent is posted, so an episode moved on from keeps how far it was watched.
+  const reportedTitle = useRef(titleKey);
   useEffect(() => {
     setFade(pictureShown() ? "off" : "on");
     setNext(null);
+    if (reportedTitle.current !== titleKey) reporter.current?.leftInPlace();
+    reportedTitle.current = titleKey;
     reporter.current = new ProgressReporter(title);
     resumeDone.current = carriesOn;
     storedUrl.current = null;
