@@ -65,6 +65,8 @@ export async function startFakeCloud(seed) {
     setLiveSync: (email, entries) => ask(`live-sync-set ${email} ${JSON.stringify(entries)}`),
     /** Drops the account's devices, as a "Remove" on another computer does. */
     forgetDevices: (email) => ask(`forget-devices ${email}`),
+    /** Every access token issued so far is refused from now on, as when they expire; their refresh tokens still renew them. */
+    expireTokens: () => ask("expire-tokens"),
     /** Answers the next `method` request to `path` `ms` milliseconds late. */
     slowNext: (method, path, ms) => ask(`slow-next ${method} ${path} ${ms}`),
     /** Add-on `index` (seed order) answers `target` with `reply` from now on. */

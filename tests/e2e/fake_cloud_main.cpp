@@ -33,6 +33,8 @@
 //                           ({"id", "type", "ids"} of each entry) and "playback" (the bodies
 //                           of the playback progress posts)
 //   forget-devices EMAIL  → drops the account's devices, as another device's "Remove" does; {}
+//   expire-tokens         → every access token issued so far is refused from now on, as when
+//                           they expire; their refresh tokens still renew them; {}
 //   slow-next METHOD PATH MS → the next METHOD request to PATH is answered MS ms late; {}
 //   down PREFIX STATUS    → every cloud request whose path starts with PREFIX answers STATUS
 //                           (a refusal envelope) from now on; STATUS 0 ends it; {}
@@ -593,6 +595,9 @@ int main(int argc, char** argv) {
             std::cout << json{{"entries", a.playlist_sync}, {"posts", a.playlist_sync_posts}}.dump() << std::endl;
         } else if (line.rfind(account, 0) == 0) {
             std::cout << account_json(service.account(line.substr(account.size()))).dump() << std::endl;
+        } else if (line == "expire-tokens") {
+            service.expire_access_tokens();
+            std::cout << json::object().dump() << std::endl;
         } else if (line.rfind(forget, 0) == 0) {
             service.edit_account(line.substr(forget.size()), [](FakeAccount& a) { a.devices.clear(); });
             std::cout << json::object().dump() << std::endl;
