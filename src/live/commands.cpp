@@ -96,7 +96,11 @@ Result<dispatch::JsonText> live_channels_command(const CommandCall& call) {
     return channels_answer(*channels, m3u ? "m3u" : "primary:" + primary->name, false);
 }
 
-void put_now_next(ordered_json& out, const NowNext& pick) {
+// Now and next are picked in start order: a guide file keeps its listings in the order the
+// guide wrote them, which need not be the order they air in.
+void put_now_next(ordered_json& out, std::vector<LiveEpgProgramDto> programs, int64_t now) {
+    sort_by_start(programs);
+    NowNext pick = pick_now_next(programs, now);
     if (pick.now) out["now"] = iptv::live_epg_program_json(*pick.now);
     if (pick.next) out["next"] = iptv::live_epg_program_json(*pick.next);
 }
@@ -106,7 +110,7 @@ ordered_json epg_answer(const std::string& channel_id, const std::vector<LiveEpg
     ordered_json out = ordered_json::object();
     out["channelId"] = channel_id;
     if (programs && !programs->empty()) {
-        put_now_next(out, pick_now_next(*programs, now));
+        put_now_next(out, *programs, now);
         out["available"] = true;
         return out;
     }
@@ -140,7 +144,7 @@ ordered_json grid_row(const std::string& id, const std::vector<LiveEpgProgramDto
     ordered_json list = ordered_json::array();
     for (const auto& p : programs) list.push_back(iptv::live_epg_program_json(p));
     row["programs"] = std::move(list);
-    if (!programs.empty()) put_now_next(row, pick_now_next(programs, now));
+    if (!programs.empty()) put_now_next(row, programs, now);
     row["available"] = !programs.empty();
     return row;
 }

@@ -122,7 +122,14 @@ NowNext pick_now_next(const std::vector<LiveEpgProgramDto>& programs, int64_t no
     }
     if (!current) return out;
     out.now = programs[*current];
-    if (*current + 1 < programs.size()) out.next = programs[*current + 1];
+    // The next programme is the first after the current one that has not ended by its own
+    // end: an overlapping listing, or a timed one after a stand-in, may be long over.
+    for (size_t i = *current + 1; i < programs.size(); ++i) {
+        auto end = parse_epg_timestamp(programs[i].end);
+        if (end && *end <= now) continue;
+        out.next = programs[i];
+        break;
+    }
     return out;
 }
 

@@ -38,8 +38,8 @@ struct NowNext {
     std::optional<LiveEpgProgramDto> next;
 };
 // The programme on air at `now` (or the first upcoming one, or else the first one of unknown
-// start that has not ended) and the one after it in the list; neither when every programme
-// has ended.
+// start that has not ended) and the first one after it in the list that has not ended;
+// neither when every programme has ended.
 NowNext pick_now_next(const std::vector<LiveEpgProgramDto>& programs, int64_t now);
 
 // The current time in whole Unix seconds (0 before 1970).

@@ -126,7 +126,10 @@ TEST(NowAndNext, PickTable) {
         {"no start, ended by its end", {prog("x", std::nullopt, 50), prog("a", 10, 20)}, 100, "-", "-"},
         {"no start first", {prog("x", std::nullopt), prog("a", 10, 20)}, 15, "a", "-"},
         {"no start follows", {prog("a", 10, 20), prog("x", std::nullopt)}, 15, "a", "x"},
-        {"fallback picks no-start", {prog("x", std::nullopt), prog("a", 10, 20)}, 100, "x", "a"},
+        {"fallback picks no-start, the ended one after it is no next", {prog("x", std::nullopt), prog("a", 10, 20)}, 100, "x", "-"},
+        {"fallback picks no-start, another no-start follows", {prog("x", std::nullopt), prog("y", std::nullopt), prog("a", 10, 20)}, 100, "x", "y"},
+        {"overlap: the short one inside has ended", {prog("a", 10, 40), prog("b", 12, 15), prog("c", 40, 50)}, 20, "a", "c"},
+        {"overlap: both on air", {prog("a", 10, 40), prog("b", 12, 30), prog("c", 40, 50)}, 20, "a", "b"},
         {"empty", {}, 15, "-", "-"},
     };
     for (const auto& c : cases) {

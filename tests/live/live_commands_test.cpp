@@ -267,6 +267,40 @@ TEST_F(LiveCommands, AGuideWhoseListingsAllEndedShowsNothingAsNow) {
     EXPECT_EQ(short_guide_requests(), 0u);
 }
 
+TEST_F(LiveCommands, NowAndNextOfACachedGuideFollowTheAiringOrderNotTheFileOrder) {
+    set_playlists(json::array({xtream_row(7, true, false)}));
+    int64_t now = current_unix_time();
+    auto listing = [&](const char* title, int64_t from, int64_t to) {
+        return json{{"title", title}, {"start", std::to_string(now + from)}, {"end", std::to_string(now + to)}};
+    };
+    struct Case {
+        std::string name;
+        json listings;
+        std::string current, following;
+    };
+    const std::vector<Case> cases = {
+        {"on air, the next one written last",
+         json::array({listing("Later", 1800, 3600), listing("On", -1800, 1800), listing("Last", 3600, 5400)}), "On", "Later"},
+        {"in a gap, the later one written first",
+         json::array({listing("Ended", -3600, -600), listing("Late", 3600, 5400), listing("Soon", 600, 3600)}), "Soon", "Late"},
+    };
+    auto path = iptv::epg_cache_path(7);
+    ASSERT_TRUE(path.ok());
+    for (const auto& c : cases) {
+        json guide = {{"fetched_at", 1}, {"channels", {{"live:7:11", c.listings}}}};
+        ASSERT_TRUE(iptv::write_cache_file(*path, guide.dump()).ok());
+        auto epg = answer("live_epg", {{"channelId", "live:7:11"}});
+        EXPECT_EQ(epg["now"]["title"], c.current) << c.name;
+        EXPECT_EQ(epg["next"]["title"], c.following) << c.name;
+        auto row = answer("live_epg_grid", {{"channelIds", {"live:7:11"}}})["rows"][0];
+        EXPECT_EQ(row["now"]["title"], c.current) << c.name;
+        EXPECT_EQ(row["next"]["title"], c.following) << c.name;
+        // The grid still lists the programmes as the guide file holds them.
+        EXPECT_EQ(row["programs"][1]["title"], c.listings[1]["title"]) << c.name;
+    }
+    EXPECT_EQ(short_guide_requests(), 0u);
+}
+
 TEST_F(LiveCommands, GridFromShortGuidesSortedAndCounted) {
     set_playlists(json::array({xtream_row(7, true, false)}));
     int64_t now = current_unix_time();

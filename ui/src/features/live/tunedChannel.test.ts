@@ -47,6 +47,17 @@ describe("tuning a live channel", () => {
     await vi.waitFor(() => expect(e.onNowNext).toHaveBeenCalledWith("Headlines", null));
   });
 
+  // The guide's answers as live_epg writes them: now and next are left out when there is none.
+  it.each([
+    { name: "a guide whose listings all ended", epg: { channelId: news.id, available: true }, told: [null, null] },
+    { name: "only a next programme", epg: { channelId: news.id, next: { title: "Later" }, available: true }, told: [null, "Later"] },
+  ])("$name tells the titles, so an old title learnt before is cleared", async ({ epg, told }) => {
+    const e = engine();
+    e.native.on("live_epg", () => epg);
+    await e.tune(news);
+    await vi.waitFor(() => expect(e.onNowNext).toHaveBeenCalledWith(...told));
+  });
+
   it("a channel the adult filter hides is not played, and the channel playing before it stops", async () => {
     const e = engine();
     await e.tune(news);

@@ -78,7 +78,7 @@ interface TuneDeps {
   videoArea: () => Promise<Element | null>;
   /** Live while this tune is the latest one of a screen still shown. */
   lease: Lease;
-  /** The titles of the programmes on now and next, when the guide knows either. */
+  /** The titles of the programmes on now and next, when the guide knows either or has programmes. */
   onNowNext: (now: string | null, next: string | null) => void;
 }
 
@@ -102,7 +102,10 @@ export async function tuneChannel(channel: LiveChannel, deps: TuneDeps): Promise
   const epg = isMockMode() ? Promise.resolve(sampleLiveEpg(channel.id)) : liveEpg(channel.id);
   void epg
     .then((answer) => {
-      if (answer.now?.title || answer.next?.title) deps.onNowNext(answer.now?.title || null, answer.next?.title || null);
+      // A guide that answers with programmes but nothing on now or next (every listing has
+      // ended) clears what an earlier tune learnt: that title is over too.
+      if (answer.now?.title || answer.next?.title || answer.available)
+        deps.onNowNext(answer.now?.title || null, answer.next?.title || null);
     })
     .catch(() => undefined);
   const el = await deps.videoArea();
