@@ -19,7 +19,8 @@ import { FeaturedCarousel } from "./FeaturedCarousel";
 import { clearWatching, loadHome, type HomeAnswer } from "./homeFeed";
 import { homeView, PARTIAL_BANNER } from "./homeView";
 import { Rail, SkeletonRail } from "./Rail";
-import { catalogueRows, featuredTitles, keepShownProviderRows, orderByLayout, personalRowMerge, ROW } from "./rows";
+import { catalogueRows, featuredTitles, keepShownProviderRows, orderByLayout, personalRowMerge, personalRowsAsMarked, ROW } from "./rows";
+import { watchedSet, watchlistSet } from "./watchState";
 import { ErrorLine } from "../../shared/components/ErrorLine";
 import { LiveChannelRail, useLiveRails } from "./LiveRails";
 import { PlaylistHomeRows } from "../playlists/PlaylistHomeRows";
@@ -128,7 +129,9 @@ function HomeContent() {
     setRefreshing(force);
     setError(null);
     const apply = (answer: HomeAnswer, final: boolean) => {
-      let next = personalRowMerge(shown.current, answer.rows, answer.partial);
+      // the rows drawn so far as the marks now stand: a title taken off meanwhile stays off
+      const drawnRows = personalRowsAsMarked(shown.current, { onWatchlist: watchlistSet.has, watched: watchedSet.has });
+      let next = personalRowMerge(drawnRows, answer.rows, answer.partial);
       if (final && answer.partial) next = keepShownProviderRows(shown.current, next);
       setRows(next);
       setFromCache(answer.fromCache);

@@ -118,6 +118,35 @@ describe("Home's Refresh", () => {
   });
 });
 
+describe("Home's personal rows after a partial answer", () => {
+  it("a title taken off the watchlist on Home stays off after a Refresh whose answer is partial", async () => {
+    const { native, cache } = stores();
+    cache.set("home.v4:p1", JSON.stringify([row(ROW.watchlist, card("tmdb:movie:1")), row("provider:a", card("tmdb:movie:3"))]));
+    const fetches: ReturnType<typeof deferred<unknown>>[] = [];
+    native.on("home_fetch", () => {
+      const d = deferred<unknown>();
+      fetches.push(d);
+      return d.promise;
+    });
+    native.on("watchlist_toggle", () => ({ inWatchlist: false, watchlistId: null }));
+    const root = await show("/", "/", HomeScreen);
+    await settle();
+    const shown = () => [...root.container.querySelectorAll("[data-title-id]")].map((el) => el.getAttribute("data-title-id"));
+    expect(shown()).toContain("tmdb:movie:1");
+
+    await press(root.container.querySelector<HTMLElement>('[data-title-id="tmdb:movie:1"] button[aria-label="Remove from Watchlist"]'));
+    await settle();
+    expect(native.callsOf("watchlist_toggle")).toHaveLength(1);
+    await press(buttonNamed(root, "Refresh"));
+    await vi.waitFor(() => expect(fetches).toHaveLength(2));
+    // the watchlist source failed this time: the answer is partial and has no watchlist row
+    fetches[1].resolve({ rows: [row("provider:a", card("tmdb:movie:3"))], partial: true });
+    await settle();
+    expect(buttonNamed(root, "Refresh")?.disabled).toBe(false);
+    expect(shown()).not.toContain("tmdb:movie:1");
+  });
+});
+
 describe("Home's place under rows that come later", () => {
   const LIVE_ROW = "playlist:favorite:livetv";
   const PLAYLIST_ROW = "playlist:category:movie:action";

@@ -294,6 +294,71 @@ describe("watched toggle", () => {
   });
 });
 
+describe("a watched toggle and the home rows", () => {
+  const film = card("tmdb:movie:8", { tmdb: "8" });
+  const entry = { id: film.id, title: "Film", poster: "/p/8.png", backdrop: null, type: "movie", overview: null, tmdb: "8", imdb: null, season: null, episode: null, markedAt: null };
+  // the rows as native read them before the mark was taken off: the film still watched
+  const beforeRows = () => [row(ROW.watched, film), row("provider:a", film, card("a1"))];
+  const marks = (rows: CatalogRow[]) => rows.find((r) => r.id === "provider:a")?.items.map((i) => i.watched === true);
+  /** The next Home, answered from the cache (its own fetch never answers). */
+  const nextHome = () => {
+    native.on("home_fetch", () => new Promise(() => {}));
+    return loadHome(false);
+  };
+
+  it("a mark taken off while the fetch behind a cached answer runs stays off, now and on the next Home", async () => {
+    cache.set("home.v4:p1", JSON.stringify(beforeRows()));
+    const main = deferred<unknown>();
+    native.on("home_fetch", () => main.promise);
+    native.on("watched_toggle", () => []);
+    const updates: HomeAnswer[] = [];
+    expect(marks((await loadHome(false, (u) => updates.push(u))).rows)).toEqual([true, false]);
+    expect((await toggleWatched(film, null, null, true))?.watched).toBe(false);
+    main.resolve({ rows: beforeRows(), partial: false });
+    await flush();
+    await flush();
+    expect([updates.length, watchedSet.has(film.id)]).toEqual([0, false]);
+    const next = await nextHome();
+    expect([next.fromCache, marks(next.rows), watchedSet.has(film.id)]).toEqual([true, [false, false], false]);
+  });
+
+  it("a mark taken off while a first visit's fetch runs is not brought back by its answer", async () => {
+    const main = deferred<unknown>();
+    native.on("home_fetch", () => main.promise);
+    native.on("watched_toggle", () => []);
+    const answer = loadHome(false);
+    await vi.waitFor(() => expect(native.callsOf("home_fetch")).toHaveLength(1));
+    await toggleWatched(film, null, null, true);
+    main.resolve({ rows: beforeRows(), partial: false });
+    expect(marks((await answer).rows)).toEqual([false, false]);
+    expect(watchedSet.has(film.id)).toBe(false);
+  });
+
+  it("an episode marked during a refresh leaves the series unwatched while another episode has progress", async () => {
+    const show = card("tmdb:tv:5", { type: "series", tmdb: "5" });
+    cache.set("home.v4:p1", JSON.stringify([row("provider:a", show)]));
+    progressMemory.put(progressKey("series", "5", 1, 2), 40);
+    const main = deferred<unknown>();
+    native.on("home_fetch", () => main.promise);
+    native.on("watched_toggle", () => [{ ...entry, id: show.id, type: "series", tmdb: "5", season: 1, episode: 3 }]);
+    const answer = loadHome(true);
+    await vi.waitFor(() => expect(native.callsOf("home_fetch")).toHaveLength(1));
+    await toggleWatched(show, 1, 3, false);
+    main.resolve({ rows: [row("provider:a", show)], partial: false });
+    const final = await answer;
+    expect([final.fromCache, watchedSet.has(show.id), watchedSet.lastEpisode(show.id)]).toEqual([true, false, { season: 1, episode: 3 }]);
+  });
+
+  it("a film marked watched is watched and out of Continue Watching on the next Home from the cache", async () => {
+    cache.set("home.v4:p1", JSON.stringify([row(ROW.continueWatching, card(film.id, { tmdb: "8", progress: 40 })), row("provider:a", film, card("a1"))]));
+    native.on("watched_toggle", () => [entry]);
+    expect(rowIds(await nextHome())).toEqual([ROW.continueWatching, "provider:a"]);
+    expect((await toggleWatched(film, null, null, false))?.watched).toBe(true);
+    const next = await nextHome();
+    expect([rowIds(next), marks(next.rows), watchedSet.has(film.id)]).toEqual([["provider:a"], [true, false], true]);
+  });
+});
+
 describe("clear watching", () => {
   it("posts progress 0 for each resumable episode, then drops the title from Continue Watching", async () => {
     cache.set("home.v4:p1", JSON.stringify([row(ROW.continueWatching, card("tmdb:tv:3")), row("provider:a", card("a"))]));

@@ -24,7 +24,7 @@ import { isMockMode, sampleHomeRows } from "../../shared/dataMode";
 import { currentSession, onProfileChange, profileIdOf, profileLease, restoreSession, sessionKindOf, type PageSession } from "../../shared/session";
 import type { Lease } from "../../shared/subject";
 import { cacheKeys } from "../../shared/storageKeys";
-import { consolidateContinueWatching, guestPersonalRows, isResumable, personalRowMerge, prepareRows, ROW } from "./rows";
+import { consolidateContinueWatching, guestPersonalRows, isResumable, PERSONAL_ROW_IDS, personalRowMerge, prepareRows, ROW } from "./rows";
 import { progressKey, progressMemory, watchedSet, watchlistSet } from "./watchState";
 
 export const HOME_UNAVAILABLE = "Unable to load Home (offline and no cache)";
@@ -247,12 +247,20 @@ export async function loadHome(forceRefresh: boolean, onUpdate?: (answer: HomeAn
     mainDone = true;
     if (!run.stale) return { rows: run.rows, fromCache: false, partial: run.partial };
     const again = await read();
-    if (again && again.length > 0) return { rows: await prepared(again), fromCache: true, partial: run.partial };
-    // Nothing cached (the changes' rewrites had no entry to edit): the fetched rows answer,
-    // with what changed since the fetch began played over them.
+    // The sets of the changes since the fetch began are played again over what the rows give.
     const missed = changesSince(mark);
+    const replaySets = () => {
+      for (const change of missed) change.sets?.();
+    };
+    if (again && again.length > 0) {
+      const rows = await prepared(again);
+      replaySets();
+      return { rows, fromCache: true, partial: run.partial };
+    }
+    // Nothing cached (the changes' rewrites had no entry to edit): the fetched rows answer,
+    // with those changes played over them.
     const rows = await prepared(missed.reduce((r, c) => (c.rows ? c.rows(r) : r), run.merged));
-    for (const change of missed) change.sets?.();
+    replaySets();
     return { rows, fromCache: false, partial: run.partial };
   } catch {
     mainDone = true;
@@ -294,13 +302,15 @@ export function isTitleWatched(id: string): boolean {
 
 /**
  * Raises the generation (a fetch that started earlier then neither writes nor delivers), then
- * rewrites, in the queue, the cache entry of the profile in use when it was asked for. Every
- * rewrite lands, also one queued behind another: each edits the entry as the steps before it
- * left it. One whose profile is no longer in use when its step runs writes nothing.
+ * rewrites, in the queue, the cache entry of the profile in use when it was asked for. `sets`
+ * is the change of the sets that goes with it, played again over the rows of a fetch it
+ * overtook. Every rewrite lands, also one queued behind another: each edits the entry as the
+ * steps before it left it. One whose profile is no longer in use when its step runs writes
+ * nothing.
  */
-function rewriteHome(edit: (rows: CatalogRow[]) => CatalogRow[]): Promise<void> {
+function rewriteHome(edit: (rows: CatalogRow[]) => CatalogRow[], sets?: () => void): Promise<void> {
   bumpGeneration();
-  noteLocalChange({ rows: edit });
+  noteLocalChange({ rows: edit, sets });
   const known = currentSession();
   const owner = known
     ? Promise.resolve({ session: known, profile: profileLease() })
@@ -352,6 +362,41 @@ export function withWatchlistState(rows: CatalogRow[], title: WatchTitle, on: bo
   const row: CatalogRow = { id: ROW.watchlist, title: "Watchlist", items };
   const cw = rest.findIndex((r) => r.id === ROW.continueWatching);
   return [...rest.slice(0, cw + 1), row, ...rest.slice(cw + 1)];
+}
+
+/**
+ * The watched row of `rows` as the answered watched list leaves it: the title's card is taken
+ * out, and put in front, made from its first entry of the list, when the list still holds one
+ * (the watched row carries one card per title, from its first entry, as native builds it).
+ */
+export function withWatchedState(rows: CatalogRow[], title: WatchTitle, list: WatchedEntry[]): CatalogRow[] {
+  const old = rows.find((r) => r.id === ROW.watched);
+  const items = (old?.items ?? []).filter((i) => i.id !== title.id);
+  const first = list.find((e) => e.id === title.id);
+  if (first) {
+    items.unshift({
+      id: title.id,
+      title: first.title ?? title.title,
+      poster: first.poster ?? title.poster ?? "",
+      backdrop: first.backdrop ?? title.backdrop ?? null,
+      year: null,
+      type: title.type === "series" ? "series" : "movie",
+      overview: "",
+      tmdb: first.tmdb ?? title.tmdb,
+      imdb: first.imdb ?? title.imdb ?? null,
+      season: first.season ?? null,
+      episode: first.episode ?? null,
+    });
+  }
+  const rest = rows.filter((r) => r.id !== ROW.watched);
+  if (items.length === 0) return rest;
+  const row: CatalogRow = { id: ROW.watched, title: "Watched", items };
+  // after the other personal rows, in their fixed order
+  let at = 0;
+  rest.forEach((r, i) => {
+    if (PERSONAL_ROW_IDS.includes(r.id)) at = i + 1;
+  });
+  return [...rest.slice(0, at), row, ...rest.slice(at)];
 }
 
 export function setWatchlistState(title: WatchTitle, on: boolean): Promise<void> {
@@ -463,6 +508,11 @@ export interface WatchedEntry {
   id: string;
   season?: number | null;
   episode?: number | null;
+  title?: string | null;
+  poster?: string | null;
+  backdrop?: string | null;
+  tmdb?: string | null;
+  imdb?: string | null;
 }
 
 export interface WatchedAnswer {
@@ -526,7 +576,9 @@ export async function toggleWatched(
     setWatchedState = () => watchedSet.set(title.id, watched);
   }
   setWatchedState();
-  noteLocalChange({ sets: setWatchedState });
+  // Either way a local change: a fetch that began before it read the old list, so it neither
+  // writes nor delivers, and the cached watched row follows the answered list.
+  await rewriteHome((rows) => withWatchedState(rows, title, list), setWatchedState);
   if (watched) {
     if (tmdb) progressMemory.put(key, null);
     await setWatchlistState(title, false);

@@ -95,6 +95,25 @@ export function personalRowMerge(previous: CatalogRow[], next: CatalogRow[], par
   return [...personal, ...next.filter((r) => !PERSONAL_ROW_IDS.includes(r.id))];
 }
 
+/**
+ * The personal rows of `rows` as the watch-state marks now have them: the watchlist row keeps
+ * the titles still on the watchlist, Continue Watching those not since watched; a row emptied
+ * so is dropped. Rows drawn earlier are merged in only this way, so a partial answer does not
+ * bring back a title the user took off meanwhile.
+ */
+export function personalRowsAsMarked(
+  rows: CatalogRow[],
+  marks: { onWatchlist: (id: string) => boolean; watched: (id: string) => boolean },
+): CatalogRow[] {
+  return rows.flatMap((row) => {
+    const keep =
+      row.id === ROW.watchlist ? marks.onWatchlist : row.id === ROW.continueWatching ? (id: string) => !marks.watched(id) : null;
+    if (!keep) return [row];
+    const items = row.items.filter((i) => keep(i.id));
+    return items.length > 0 ? [{ ...row, items }] : [];
+  });
+}
+
 /** A guest library record as the screens' card. */
 export interface GuestRecordLike {
   id: string;
