@@ -46,12 +46,34 @@ std::optional<double> rating_of(const json& value) {
     return std::nullopt;
 }
 
+// `chosen` with the picture and texts of the latest shown entry of its title, or none when
+// no entry of the title has them.
+std::optional<ContinueWatchingCandidate> with_display(ContinueWatchingCandidate chosen,
+                                                      const std::vector<const ContinueWatchingCandidate*>& group) {
+    if (chosen.shown) return chosen;
+    std::vector<const ContinueWatchingCandidate*> shown;
+    for (const auto* c : group)
+        if (c->shown) shown.push_back(c);
+    if (shown.empty()) return std::nullopt;
+    const TitleCard& from = latest_of(shown)->card;
+    TitleCard& card = chosen.card;
+    card.title = from.title;
+    card.poster = from.poster;
+    card.backdrop = from.backdrop;
+    card.year = from.year;
+    card.overview = from.overview;
+    if (!card.imdb) card.imdb = from.imdb;
+    card.rating_tmdb = from.rating_tmdb;
+    chosen.shown = true;
+    return chosen;
+}
+
 // The chosen candidate of one title with its card completed, or none.
 std::optional<ContinueWatchingCandidate> choose(const std::vector<const ContinueWatchingCandidate*>& group) {
     if (group.front()->card.type != "series") {
         const auto* latest = latest_of(group);
         if (!in_progress(latest->card.progress)) return std::nullopt;
-        return *latest;
+        return with_display(*latest, group);
     }
     // Each episode follows its latest entry, as a film does: a later 0 (cleared) or a
     // finished one takes the episode out, whatever an older entry said.
@@ -71,7 +93,7 @@ std::optional<ContinueWatchingCandidate> choose(const std::vector<const Continue
     chosen.card.episode_progress.clear();
     for (const auto& [key, c] : episodes)  // the map is ordered by season, then episode
         chosen.card.episode_progress.push_back({key.first, key.second, *c->card.progress});
-    return chosen;
+    return with_display(std::move(chosen), group);
 }
 
 std::optional<std::string> series_show_name_from(const json& reply) {
@@ -91,8 +113,10 @@ bool continue_watching_order(const ContinueWatchingCandidate& a, const ContinueW
 }
 
 std::optional<ContinueWatchingCandidate> history_entry_to_candidate(const json& entry, size_t position) {
+    static const json no_item = json::object();
     const json* item = member(entry, "item");
-    if (!item || !item->is_object()) return std::nullopt;
+    bool has_item = item && item->is_object();
+    if (!has_item) item = &no_item;
 
     const std::string* kind = as_string(member(entry, "media_type"));
     if (!kind) kind = as_string(member(*item, "type"));
@@ -106,15 +130,15 @@ std::optional<ContinueWatchingCandidate> history_entry_to_candidate(const json& 
     if (!tmdb) return std::nullopt;
 
     auto poster = non_empty_string(member(*item, "poster"));
-    if (!poster) return std::nullopt;
 
     ContinueWatchingCandidate c;
     c.position = position;
+    c.shown = has_item && poster;
     TitleCard& card = c.card;
     card.id = std::string("tmdb:") + (series ? "tv" : "movie") + ":" + *tmdb;
     const std::string* name = as_string(member(*item, "name"));
     card.title = name ? *name : "Untitled";
-    card.poster = *poster;
+    card.poster = poster.value_or("");
     card.backdrop = non_empty_string(member(*item, "background"));
     card.year = title_year(*item);
     if (!card.year) card.year = title_year(entry);

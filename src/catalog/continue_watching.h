@@ -18,13 +18,18 @@ struct ContinueWatchingCandidate {
     std::optional<int64_t> timestamp;  // Unix milliseconds
     TitleCard card;
     size_t position = 0;  // index in the history list, counting entries that gave nothing
+    // False for an entry without a title object or poster (a "clear" post lists as bare ids):
+    // it still counts when deciding which entry of its film or episode is the latest, and the
+    // card then takes its picture and texts from the latest entry of the title that has them.
+    bool shown = true;
 };
 
 // True when `a` sorts before `b`: dated before undated, newer before older, undated by
 // position. Equal ranks are left to a stable sort.
 bool continue_watching_order(const ContinueWatchingCandidate& a, const ContinueWatchingCandidate& b);
 
-// One history entry as a candidate, or none (no object "item", no TMDB id, no poster).
+// One history entry as a candidate, or none (no TMDB id); an entry without an object "item"
+// or a poster is a candidate that is not `shown`.
 // Progress, season and episode outside the 32-bit range count as absent.
 std::optional<ContinueWatchingCandidate> history_entry_to_candidate(const json& entry, size_t position);
 

@@ -92,6 +92,12 @@ TEST(ContinueWatching, SeriesTakeTheirLatestUnfinishedEpisode) {
               R"({"season":2,"episode":1,"progress":60}]})");
 }
 
+// A history entry as the program posts it (playback_insert's body): no "item".
+json bare(const char* kind, int season, int number, int progress, int64_t at) {
+    return {{"ids", {{"tmdb", "1399"}, {"playlist", nullptr}, {"trakt", nullptr}}}, {"media_type", kind},
+            {"season", season}, {"episode", number}, {"progress", progress}, {"last_update", std::to_string(at)}};
+}
+
 TEST(ContinueWatching, AnEpisodeFollowsItsLatestEntry) {
     auto episode = [](int season, int number, int progress, int64_t at) {
         return entry(1399, {{"media_type", "tv"}, {"season", season}, {"episode", number}, {"progress", progress},
@@ -111,6 +117,11 @@ TEST(ContinueWatching, AnEpisodeFollowsItsLatestEntry) {
         {"finished, the next one started",
          json::array({episode(1, 1, 40, 100), episode(1, 1, 95, 200), episode(1, 2, 10, 300)}),
          R"([{"episode":2,"progress":10,"season":1}])"},
+        // As the program posts them: ids and numbers, no title object nor poster.
+        {"cleared by a bare post", json::array({episode(1, 1, 40, 100), bare("tv", 1, 1, 0, 200)}), "-"},
+        {"a bare later progress", json::array({episode(1, 1, 40, 100), bare("tv", 1, 1, 60, 200)}),
+         R"([{"episode":1,"progress":60,"season":1}])"},
+        {"only bare entries", json::array({bare("tv", 1, 1, 60, 200)}), "-"},
     };
     for (const auto& c : cases) {
         auto cards = continue_watching_cards(c.history);
@@ -120,7 +131,18 @@ TEST(ContinueWatching, AnEpisodeFollowsItsLatestEntry) {
         }
         ASSERT_EQ(cards.size(), 1u) << c.name;
         EXPECT_EQ(json::parse(to_json(cards[0]).dump())["episodeProgress"].dump(), c.episodes) << c.name;
+        EXPECT_EQ(cards[0].poster, "https://p") << c.name;
+        EXPECT_EQ(cards[0].title, "T1399") << c.name;
     }
+}
+
+TEST(ContinueWatching, AFilmClearedByABarePostLeavesTheRow) {
+    auto film = [](int progress, int64_t at) { return entry(1399, {{"progress", progress}, {"last_update", at}}); };
+    EXPECT_TRUE(continue_watching_cards(json::array({film(40, 100), bare("movie", 1, 1, 0, 200)})).empty());
+    auto cards = continue_watching_cards(json::array({film(40, 100), bare("movie", 1, 1, 70, 200)}));
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].progress, 70);
+    EXPECT_EQ(cards[0].poster, "https://p");
 }
 
 class Personal : public testing::CatalogTest {};
