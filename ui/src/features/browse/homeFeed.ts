@@ -480,12 +480,18 @@ export function marksWatched(list: WatchedEntry[], title: Pick<WatchTitle, "id" 
  * Marks the movie, or one episode of the series, watched or not (`shownWatched` is the state
  * the caller shows; the toggle asks for the opposite). Null for sessions of no kind. An answer
  * that arrives after the profile changed is dropped (the promise never settles).
+ *
+ * Now watched, the title is off the watchlist, and so are its detail entries for the next
+ * visit: `marked` is the detail record the detail screen shows once marked, written with the
+ * id it was opened with; from a card only an existing entry changes. The entries are written
+ * before the answer, so they hold also when the screen that asked has gone.
  */
 export async function toggleWatched(
   title: WatchTitle,
   season: number | null | undefined,
   episode: number | null | undefined,
   shownWatched: boolean,
+  marked?: ShownDetail,
 ): Promise<WatchedAnswer | null> {
   const series = title.type === "series";
   const s = series ? season ?? null : null;
@@ -530,6 +536,7 @@ export async function toggleWatched(
   if (watched) {
     if (tmdb) progressMemory.put(key, null);
     await setWatchlistState(title, false);
+    await rewriteDetailEntries(title.id, { inWatchlist: false, watchlistId: undefined }, marked, profile);
   }
   return { watched, list };
 }

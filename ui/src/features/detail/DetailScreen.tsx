@@ -14,7 +14,7 @@ import { currentSession, profileLease, restoreSession, sessionKindOf, type PageS
 import { Subject } from "../../shared/subject";
 import { useBusyAction } from "../../shared/useBusyAction";
 import { useSubject } from "../../shared/useSubject";
-import { isTitleWatched, rewriteDetailEntries, toggleWatched, toggleWatchlist, type WatchedEntry } from "../browse/homeFeed";
+import { isTitleWatched, toggleWatched, toggleWatchlist, type WatchedEntry } from "../browse/homeFeed";
 import { detailRoute } from "../browse/play";
 import { usePlaybackStart } from "../streams/usePlaybackStart";
 import { useWatchState } from "../browse/useWatchState";
@@ -231,16 +231,15 @@ export function DetailScreen() {
     const episode = type === "series" ? chosen.episode : null;
     const lease = title.lease();
     await run(async () => {
-      const answer = await lease.guard(toggleWatched(record, season, episode, shownWatched));
+      // the next opening of this id reads the record as it is once marked: off the watchlist,
+      // without the progress just watched (written also when the user has moved on meanwhile)
+      const marked = afterMarkedWatched(record, season, episode);
+      const answer = await lease.guard(
+        toggleWatched(record, season, episode, shownWatched, { record: marked as unknown as Record<string, unknown>, openedId: id }),
+      );
       if (!answer) return;
       setWatched(answer.list);
-      if (answer.watched) {
-        // the next opening of this id reads the record as it is now: off the watchlist, without
-        // the progress just watched
-        const now = afterMarkedWatched(record, season, episode);
-        setRecord((r) => (r ? afterMarkedWatched(r, season, episode) : r));
-        void rewriteDetailEntries(record.id, {}, { record: now as unknown as Record<string, unknown>, openedId: id }, profileLease());
-      }
+      if (answer.watched) setRecord((r) => (r ? afterMarkedWatched(r, season, episode) : r));
       if (type === "series") setNote(answer.watched ? `Marked S${season} E${episode} watched` : `Removed S${season} E${episode} from watched`);
       else setNote(answer.watched ? "Marked watched" : "Removed from watched");
     }, setNote);

@@ -213,6 +213,33 @@ describe("a title opened by an id other than its record's", () => {
   });
 });
 
+describe("a watched mark answered after the user moved on", () => {
+  it.each([
+    ["the same id", "tmdb:movie:1"],
+    ["an id other than its record's", "imdb:tt0000001"],
+  ])("opened by %s, the next visit reads the title back off the watchlist", async (_, openedId) => {
+    const held = deferred<unknown>();
+    let opened = 0;
+    signedInDetailWorld()
+      .on("detail_fetch", ({ id }) => {
+        if (id !== openedId) return title(2, "Bravo");
+        // the first fetch answers; later ones stay on their way, so the next visit shows the entry
+        return opened++ === 0 ? title(1, "Alpha", { imdb: "tt0000001", inWatchlist: true, watchlistId: "w-A", runtimeMinutes: 100 }) : new Promise(() => {});
+      })
+      .on("watched_toggle", () => held.promise);
+    const drawn = await open(`/detail/${encodeURIComponent(openedId)}`);
+    await press([...drawn.container.querySelectorAll("button")].find((b) => b.textContent === "Mark watched")!);
+    await navigate("/detail/tmdb%3Amovie%3A2");
+    held.resolve([{ id: "tmdb:movie:1", season: null, episode: null }]);
+    await settle(20);
+
+    await navigate(`/detail/${encodeURIComponent(openedId)}`);
+    expect(heading(drawn)).toBe("Alpha");
+    expect(button(drawn, "Add to Watchlist")).toBeTruthy();
+    await drawn.unmount();
+  });
+});
+
 describe("the detail screen's toggles on a profile change", () => {
   beforeEach(() => {
     signedInDetailWorld().on("detail_fetch", () => title(1, "Alpha"));
