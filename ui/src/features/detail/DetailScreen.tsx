@@ -2,7 +2,7 @@
 // episodes of the chosen season, trailers, cast and crew, and similar titles. It decides
 // which episode Play starts and whether it resumes, and marks single episodes watched.
 
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { Link, useLocation, useNavigate, useParams } from "react-router-dom";
 import { detailSeasonFetch, type SeasonRecord, type TitleCard } from "../browse/catalog";
 import { guestLibraryGet, watchedList } from "../library/library";
@@ -88,6 +88,9 @@ export function DetailScreen() {
   const [error, setError] = useState<string | null>(null);
   const [session, setLocalSession] = useState<PageSession | null>(currentSession());
   const [watched, setWatched] = useState<WatchedEntry[]>([]);
+  // how many watched lists a mark has answered here: such a list is newer than the one a load
+  // asked for before it, which then is dropped
+  const marks = useRef(0);
   const [note, setNote] = useState<string | null>(null);
   const [picked, setPicked] = useState<EpisodeChoice | null>(null);
   const [seasonFetch, setSeasonFetch] = useState<SeasonFetch | null>(null);
@@ -123,15 +126,19 @@ export function DetailScreen() {
       setLoading(false);
       if (found) void lease.guard(loadRecommendations(id)).then(setRecommendations);
       const kind = sessionKindOf(s);
+      const marksBefore = marks.current;
+      const unmarked = <A extends unknown[]>(fn: (...args: A) => void) => (...args: A) => {
+        if (marks.current === marksBefore) fn(...args);
+      };
       if (kind === "guest") {
         lease.guard(guestLibraryGet()).then(
-          (lib) => setWatched(lib.watched ?? []),
-          () => setWatched([]),
+          unmarked((lib) => setWatched(lib.watched ?? [])),
+          unmarked(() => setWatched([])),
         );
       } else if (kind === "account" && s?.profileId) {
         lease.guard(watchedList()).then(
-          (list) => setWatched(list ?? []),
-          (e) => setNote(errorText(e)),
+          unmarked((list) => setWatched(list ?? [])),
+          unmarked((e) => setNote(errorText(e))),
         );
       } else setWatched([]);
     })();
@@ -238,6 +245,7 @@ export function DetailScreen() {
         toggleWatched(record, season, episode, shownWatched, { record: marked as unknown as Record<string, unknown>, openedId: id }),
       );
       if (!answer) return;
+      marks.current += 1;
       setWatched(answer.list);
       if (answer.watched) setRecord((r) => (r ? afterMarkedWatched(r, season, episode) : r));
       if (type === "series") setNote(answer.watched ? `Marked S${season} E${episode} watched` : `Removed S${season} E${episode} from watched`);

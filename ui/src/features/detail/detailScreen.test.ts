@@ -213,6 +213,23 @@ describe("a title opened by an id other than its record's", () => {
   });
 });
 
+describe("the watched list of the screen's load", () => {
+  it("answering after a mark on the screen leaves the mark's list shown", async () => {
+    const held = deferred<unknown>();
+    signedInDetailWorld()
+      .on("detail_fetch", () => title(3, "Show", { id: "tmdb:tv:3", type: "series", seasons: [season(1, ["Pilot", "Second"])] }))
+      .on("watched_list", () => held.promise)
+      .on("watched_toggle", () => [{ id: "tmdb:tv:3", season: 1, episode: 1 }]);
+    const drawn = await open("/detail/tmdb%3Atv%3A3");
+    await press(button(drawn, "Mark watched S01E01"));
+    expect(button(drawn, "Watched S01E01")).toBeTruthy();
+    held.resolve([]);
+    await settle(20);
+    expect([button(drawn, "Watched S01E01").getAttribute("aria-pressed"), drawn.container.querySelectorAll(".episode-card .badge--watched").length]).toEqual(["true", 1]);
+    await drawn.unmount();
+  });
+});
+
 describe("a watched mark answered after the user moved on", () => {
   it.each([
     ["the same id", "tmdb:movie:1"],
