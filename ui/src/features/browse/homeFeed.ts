@@ -401,7 +401,9 @@ export interface ShownDetail {
  * Writes `patch` into the detail entries the screen reads for the title: the one of the id it
  * was opened with and the one of the record's own id. With a shown record, that record is
  * written; from a card only an existing entry changes. The profile in use when it began must
- * still be in use at each write (the marks are that profile's).
+ * still be in use at each write (the marks are that profile's). Each entry's version moves
+ * even when there is none to change, so that a first fetch still on its way, whose record is
+ * older than this change, does not write it.
  */
 export async function rewriteDetailEntries(
   titleId: string,
@@ -412,10 +414,11 @@ export async function rewriteDetailEntries(
   const ids = [...new Set([shown?.openedId, titleId].filter((x): x is string => !!x))];
   for (const id of ids) {
     const key = cacheKeys.detail(id);
+    if (!profile.live) return;
+    detailWrites.set(key, (detailWrites.get(key) ?? 0) + 1);
     try {
       const base = shown?.record ?? (await profile.guard(cacheRead<Record<string, unknown>>(key)));
       if (!base || !profile.live) continue;
-      detailWrites.set(key, (detailWrites.get(key) ?? 0) + 1);
       await profile.guard(cacheWrite(key, { ...base, ...patch }));
     } catch {
       // the detail cache only speeds up the next visit
