@@ -390,6 +390,19 @@ export function detailEntryVersion(titleId: string): number {
   return detailWrites.get(cacheKeys.detail(titleId)) ?? 0;
 }
 
+// The other ids the title's detail screen was opened with in this run, by the record's own id
+// (an add-on card's IMDb id whose record answers with its TMDB id): a toggle from a card, which
+// knows only the record's id, changes those entries as well.
+const openedIds = new Map<string, Set<string>>();
+
+/** Notes that the detail record `titleId` was opened (and cached) under `openedId`. */
+export function noteDetailOpenedAs(titleId: string, openedId: string): void {
+  if (!titleId || !openedId || titleId === openedId) return;
+  const known = openedIds.get(titleId) ?? new Set<string>();
+  known.add(openedId);
+  openedIds.set(titleId, known);
+}
+
 /** A shown detail record and the id the detail screen was opened with (when it differs from
  * the record's own id, as for an add-on card whose record answers with its TMDB id). */
 export interface ShownDetail {
@@ -400,7 +413,8 @@ export interface ShownDetail {
 /**
  * Writes `patch` into the detail entries the screen reads for the title: the one of the id it
  * was opened with and the one of the record's own id. With a shown record, that record is
- * written; from a card only an existing entry changes. The profile in use when it began must
+ * written to those two; from a card, and for the other ids the title was opened with, only an
+ * existing entry changes. The profile in use when it began must
  * still be in use at each write (the marks are that profile's). Each entry's version moves
  * even when there is none to change, so that a first fetch still on its way, whose record is
  * older than this change, does not write it.
@@ -411,13 +425,15 @@ export async function rewriteDetailEntries(
   shown: ShownDetail | undefined,
   profile: Lease,
 ): Promise<void> {
-  const ids = [...new Set([shown?.openedId, titleId].filter((x): x is string => !!x))];
+  if (shown) noteDetailOpenedAs(titleId, shown.openedId);
+  const written = [shown?.openedId, titleId].filter((x): x is string => !!x);
+  const ids = [...new Set([...written, ...(openedIds.get(titleId) ?? [])])];
   for (const id of ids) {
     const key = cacheKeys.detail(id);
     if (!profile.live) return;
     detailWrites.set(key, (detailWrites.get(key) ?? 0) + 1);
     try {
-      const base = shown?.record ?? (await profile.guard(cacheRead<Record<string, unknown>>(key)));
+      const base = (shown && written.includes(id) ? shown.record : null) ?? (await profile.guard(cacheRead<Record<string, unknown>>(key)));
       if (!base || !profile.live) continue;
       await profile.guard(cacheWrite(key, { ...base, ...patch }));
     } catch {

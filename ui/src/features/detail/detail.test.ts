@@ -199,6 +199,20 @@ describe("loading a title", () => {
     expect(cache.has("detail.v3.tmdb_movie_9")).toBe(false);
   });
 
+  it.each([
+    ["a watchlist addition", false, () => toggleWatchlist({ ...card, inWatchlist: false } as never, true), true],
+    ["a watched mark", true, () => toggleWatched(card as never, null, null, false), false],
+  ])("%s from a card also changes the entry of the id the title was opened with", async (_, before, toggle, after) => {
+    native
+      .on("detail_fetch", () => ({ ...card, inWatchlist: before, watchlistId: before ? "w-9" : null, trailers: [], genres: [], casts: [], seasons: [] }))
+      .on("watchlist_toggle", () => ({ inWatchlist: true, watchlistId: "w-9" }))
+      .on("watched_toggle", () => [{ id: "tmdb:movie:9", season: null, episode: null }]);
+    // an add-on card's IMDb id, whose record answers with its TMDB id
+    expect((await loadDetail("imdb:tt0000009"))?.inWatchlist).toBe(before);
+    await toggle();
+    expect(JSON.parse(cache.get("detail.v3.imdb_tt0000009")!).inWatchlist).toBe(after);
+  });
+
   it("a fetch for the leaving profile that lands while a switch empties its caches writes nothing back", async () => {
     setSession({ signedIn: true, sessionKind: "account", profileId: "p1" } as never);
     cache.set("detail.v3.tmdb_tv_1", JSON.stringify({ ...series, title: "Cached" }));
