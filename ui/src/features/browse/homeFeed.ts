@@ -403,6 +403,18 @@ export function noteDetailOpenedAs(titleId: string, openedId: string): void {
   openedIds.set(titleId, known);
 }
 
+/** Told of every rewrite of detail entries: the ids whose entries it is for, and the patch. */
+export type DetailRewriteListener = (ids: readonly string[], patch: Readonly<Record<string, unknown>>) => void;
+
+const detailRewriteListeners = new Set<DetailRewriteListener>();
+
+/** A mounted detail screen follows what a toggle stored for its title, also one it did not
+ * ask for itself (a toggle asked on an earlier screen of the title that answers now). */
+export function onDetailRewrite(listener: DetailRewriteListener): () => void {
+  detailRewriteListeners.add(listener);
+  return () => detailRewriteListeners.delete(listener);
+}
+
 /** A shown detail record and the id the detail screen was opened with (when it differs from
  * the record's own id, as for an add-on card whose record answers with its TMDB id). */
 export interface ShownDetail {
@@ -428,6 +440,8 @@ export async function rewriteDetailEntries(
   if (shown) noteDetailOpenedAs(titleId, shown.openedId);
   const written = [shown?.openedId, titleId].filter((x): x is string => !!x);
   const ids = [...new Set([...written, ...(openedIds.get(titleId) ?? [])])];
+  if (!profile.live) return;
+  for (const listener of [...detailRewriteListeners]) listener(ids, patch);
   for (const id of ids) {
     const key = cacheKeys.detail(id);
     if (!profile.live) return;

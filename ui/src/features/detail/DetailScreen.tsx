@@ -14,7 +14,7 @@ import { currentSession, profileLease, restoreSession, sessionKindOf, type PageS
 import { Subject } from "../../shared/subject";
 import { useBusyAction } from "../../shared/useBusyAction";
 import { useSubject } from "../../shared/useSubject";
-import { isTitleWatched, toggleWatched, toggleWatchlist, type WatchedEntry } from "../browse/homeFeed";
+import { isTitleWatched, onDetailRewrite, toggleWatched, toggleWatchlist, type WatchedEntry } from "../browse/homeFeed";
 import { detailRoute } from "../browse/play";
 import { usePlaybackStart } from "../streams/usePlaybackStart";
 import { useWatchState } from "../browse/useWatchState";
@@ -144,6 +144,21 @@ export function DetailScreen() {
     })();
     return () => load.end();
   }, [id, attempt]);
+
+  // A watchlist state stored for this title while the screen is up (by a toggle asked here, or
+  // one asked on an earlier screen of the title that answers only now) is the one shown.
+  useEffect(
+    () =>
+      onDetailRewrite((ids, patch) => {
+        if (!("inWatchlist" in patch)) return;
+        setRecord((r) =>
+          r && (ids.includes(id) || ids.includes(r.id))
+            ? { ...r, inWatchlist: patch.inWatchlist === true, watchlistId: typeof patch.watchlistId === "string" ? patch.watchlistId : null }
+            : r,
+        );
+      }),
+    [id],
+  );
 
   const type = record?.type === "series" ? "series" : "movie";
   const seasons = record?.seasons ?? [];

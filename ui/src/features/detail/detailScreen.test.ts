@@ -257,6 +257,29 @@ describe("a watched mark answered after the user moved on", () => {
   });
 });
 
+describe("a watchlist toggle that lands once the user is back on the title", () => {
+  it("shows the state it stored on the title's screen opened anew", async () => {
+    const held = deferred<unknown>();
+    let opened = 0;
+    signedInDetailWorld()
+      // the first fetch answers; later ones stay on their way, so the screen shows the entry
+      .on("detail_fetch", ({ id }) => (id !== "tmdb:movie:1" ? title(2, "Bravo") : opened++ === 0 ? title(1, "Alpha") : new Promise(() => {})))
+      .on("watchlist_toggle", () => held.promise);
+    const drawn = await open("/detail/tmdb%3Amovie%3A1");
+    await press(button(drawn, "Add to Watchlist"));
+    await navigate("/detail/tmdb%3Amovie%3A2");
+    await navigate("/detail/tmdb%3Amovie%3A1");
+    expect(button(drawn, "Add to Watchlist")).toBeTruthy();
+    held.resolve({ inWatchlist: true, watchlistId: "w-A" });
+    await settle(20);
+    expect(button(drawn, "Remove from Watchlist")).toBeTruthy();
+    stores().native.on("watchlist_toggle", () => ({ inWatchlist: false, watchlistId: null }));
+    await press(button(drawn, "Remove from Watchlist"));
+    expect(stores().native.callsOf("watchlist_toggle").at(-1)?.args?.request).toMatchObject({ watchlistId: "w-A", add: false });
+    await drawn.unmount();
+  });
+});
+
 describe("the detail screen's toggles on a profile change", () => {
   beforeEach(() => {
     signedInDetailWorld().on("detail_fetch", () => title(1, "Alpha"));
