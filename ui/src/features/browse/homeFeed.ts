@@ -426,10 +426,10 @@ export interface ShownDetail {
  * Writes `patch` into the detail entries the screen reads for the title: the one of the id it
  * was opened with and the one of the record's own id. With a shown record, that record is
  * written to those two; from a card, and for the other ids the title was opened with, only an
- * existing entry changes. The profile in use when it began must
- * still be in use at each write (the marks are that profile's). Each entry's version moves
- * even when there is none to change, so that a first fetch still on its way, whose record is
- * older than this change, does not write it.
+ * existing entry changes. The profile in use when it began must still be in use at each write
+ * (the marks are that profile's). Each entry's version moves even when there is none to
+ * change, so that a first fetch still on its way, whose record is older than this change, does
+ * not write it. Mounted detail screens are told of the change first.
  */
 export async function rewriteDetailEntries(
   titleId: string,
