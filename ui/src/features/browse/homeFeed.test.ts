@@ -288,6 +288,16 @@ describe("watched toggle", () => {
     expect([watchedSet.has(movie.id), watchlistSet.has(movie.id)]).toEqual([true, false]);
   });
 
+  it.each([
+    ["an existing entry loses its watchlist state", { id: "tmdb:movie:8", inWatchlist: true, watchlistId: "w-8" }, { id: "tmdb:movie:8", inWatchlist: false }],
+    ["without an entry none is written", null, null],
+  ])("a card's mark now watched: %s", async (_, entry, after) => {
+    if (entry) cache.set("detail.v3.tmdb_movie_8", JSON.stringify(entry));
+    native.on("watched_toggle", () => [{ id: "tmdb:movie:8", season: null, episode: null }]);
+    await toggleWatched(card("tmdb:movie:8", { tmdb: "8" }), null, null, false);
+    expect(JSON.parse(cache.get("detail.v3.tmdb_movie_8") ?? "null")).toEqual(after);
+  });
+
   it("sessions of no kind do nothing", async () => {
     native.on("auth_get_status", () => ({ signedIn: false, sessionKind: "none" }));
     expect(await toggleWatched(show, 1, 1, false)).toBeNull();

@@ -435,6 +435,31 @@ export function detailEntryVersion(titleId: string): number {
   return detailWrites.get(cacheKeys.detail(titleId)) ?? 0;
 }
 
+// The other ids the title's detail screen was opened with in this run, by the record's own id
+// (an add-on card's IMDb id whose record answers with its TMDB id): a toggle from a card, which
+// knows only the record's id, changes those entries as well.
+const openedIds = new Map<string, Set<string>>();
+
+/** Notes that the detail record `titleId` was opened (and cached) under `openedId`. */
+export function noteDetailOpenedAs(titleId: string, openedId: string): void {
+  if (!titleId || !openedId || titleId === openedId) return;
+  const known = openedIds.get(titleId) ?? new Set<string>();
+  known.add(openedId);
+  openedIds.set(titleId, known);
+}
+
+/** Told of every rewrite of detail entries: the ids whose entries it is for, and the patch. */
+export type DetailRewriteListener = (ids: readonly string[], patch: Readonly<Record<string, unknown>>) => void;
+
+const detailRewriteListeners = new Set<DetailRewriteListener>();
+
+/** A mounted detail screen follows what a toggle stored for its title, also one it did not
+ * ask for itself (a toggle asked on an earlier screen of the title that answers now). */
+export function onDetailRewrite(listener: DetailRewriteListener): () => void {
+  detailRewriteListeners.add(listener);
+  return () => detailRewriteListeners.delete(listener);
+}
+
 /** A shown detail record and the id the detail screen was opened with (when it differs from
  * the record's own id, as for an add-on card whose record answers with its TMDB id). */
 export interface ShownDetail {
@@ -445,8 +470,11 @@ export interface ShownDetail {
 /**
  * Writes `patch` into the detail entries the screen reads for the title: the one of the id it
  * was opened with and the one of the record's own id. With a shown record, that record is
- * written; from a card only an existing entry changes. The profile in use when it began must
- * still be in use at each write (the marks are that profile's).
+ * written to those two; from a card, and for the other ids the title was opened with, only an
+ * existing entry changes. The profile in use when it began must still be in use at each write
+ * (the marks are that profile's). Each entry's version moves even when there is none to
+ * change, so that a first fetch still on its way, whose record is older than this change, does
+ * not write it. Mounted detail screens are told of the change first.
  */
 export async function rewriteDetailEntries(
   titleId: string,
@@ -454,13 +482,18 @@ export async function rewriteDetailEntries(
   shown: ShownDetail | undefined,
   profile: Lease,
 ): Promise<void> {
-  const ids = [...new Set([shown?.openedId, titleId].filter((x): x is string => !!x))];
+  if (shown) noteDetailOpenedAs(titleId, shown.openedId);
+  const written = [shown?.openedId, titleId].filter((x): x is string => !!x);
+  const ids = [...new Set([...written, ...(openedIds.get(titleId) ?? [])])];
+  if (!profile.live) return;
+  for (const listener of [...detailRewriteListeners]) listener(ids, patch);
   for (const id of ids) {
     const key = cacheKeys.detail(id);
+    if (!profile.live) return;
+    detailWrites.set(key, (detailWrites.get(key) ?? 0) + 1);
     try {
-      const base = shown?.record ?? (await profile.guard(cacheRead<Record<string, unknown>>(key)));
+      const base = (shown && written.includes(id) ? shown.record : null) ?? (await profile.guard(cacheRead<Record<string, unknown>>(key)));
       if (!base || !profile.live) continue;
-      detailWrites.set(key, (detailWrites.get(key) ?? 0) + 1);
       await profile.guard(cacheWrite(key, { ...base, ...patch }));
     } catch {
       // the detail cache only speeds up the next visit
@@ -530,12 +563,18 @@ export function marksWatched(list: WatchedEntry[], title: Pick<WatchTitle, "id" 
  * Marks the movie, or one episode of the series, watched or not (`shownWatched` is the state
  * the caller shows; the toggle asks for the opposite). Null for sessions of no kind. An answer
  * that arrives after the profile changed is dropped (the promise never settles).
+ *
+ * Now watched, the title is off the watchlist, and so are its detail entries for the next
+ * visit: `marked` is the detail record the detail screen shows once marked, written with the
+ * id it was opened with; from a card only an existing entry changes. The entries are written
+ * before the answer, so they hold also when the screen that asked has gone.
  */
 export async function toggleWatched(
   title: WatchTitle,
   season: number | null | undefined,
   episode: number | null | undefined,
   shownWatched: boolean,
+  marked?: ShownDetail,
 ): Promise<WatchedAnswer | null> {
   const series = title.type === "series";
   const s = series ? season ?? null : null;
@@ -582,6 +621,7 @@ export async function toggleWatched(
   if (watched) {
     if (tmdb) progressMemory.put(key, null);
     await setWatchlistState(title, false);
+    await rewriteDetailEntries(title.id, { inWatchlist: false, watchlistId: undefined }, marked, profile);
   }
   return { watched, list };
 }

@@ -2,7 +2,7 @@
 // episodes of the chosen season, trailers, cast and crew, and similar titles. It decides
 // which episode Play starts and whether it resumes, and marks single episodes watched.
 
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { Link, useLocation, useNavigate, useParams } from "react-router-dom";
 import { detailSeasonFetch, type SeasonRecord, type TitleCard } from "../browse/catalog";
 import { guestLibraryGet, watchedList } from "../library/library";
@@ -14,7 +14,7 @@ import { currentSession, profileLease, restoreSession, sessionKindOf, type PageS
 import { Subject } from "../../shared/subject";
 import { useBusyAction } from "../../shared/useBusyAction";
 import { useSubject } from "../../shared/useSubject";
-import { isTitleWatched, rewriteDetailEntries, toggleWatched, toggleWatchlist, type WatchedEntry } from "../browse/homeFeed";
+import { isTitleWatched, onDetailRewrite, toggleWatched, toggleWatchlist, type WatchedEntry } from "../browse/homeFeed";
 import { detailRoute } from "../browse/play";
 import { usePlaybackStart } from "../streams/usePlaybackStart";
 import { useWatchState } from "../browse/useWatchState";
@@ -88,6 +88,9 @@ export function DetailScreen() {
   const [error, setError] = useState<string | null>(null);
   const [session, setLocalSession] = useState<PageSession | null>(currentSession());
   const [watched, setWatched] = useState<WatchedEntry[]>([]);
+  // how many watched lists a mark has answered here: such a list is newer than the one a load
+  // asked for before it, which then is dropped
+  const marks = useRef(0);
   const [note, setNote] = useState<string | null>(null);
   const [picked, setPicked] = useState<EpisodeChoice | null>(null);
   const [seasonFetch, setSeasonFetch] = useState<SeasonFetch | null>(null);
@@ -123,20 +126,39 @@ export function DetailScreen() {
       setLoading(false);
       if (found) void lease.guard(loadRecommendations(id)).then(setRecommendations);
       const kind = sessionKindOf(s);
+      const marksBefore = marks.current;
+      const unmarked = <A extends unknown[]>(fn: (...args: A) => void) => (...args: A) => {
+        if (marks.current === marksBefore) fn(...args);
+      };
       if (kind === "guest") {
         lease.guard(guestLibraryGet()).then(
-          (lib) => setWatched(lib.watched ?? []),
-          () => setWatched([]),
+          unmarked((lib) => setWatched(lib.watched ?? [])),
+          unmarked(() => setWatched([])),
         );
       } else if (kind === "account" && s?.profileId) {
         lease.guard(watchedList()).then(
-          (list) => setWatched(list ?? []),
-          (e) => setNote(errorText(e)),
+          unmarked((list) => setWatched(list ?? [])),
+          unmarked((e) => setNote(errorText(e))),
         );
       } else setWatched([]);
     })();
     return () => load.end();
   }, [id, attempt]);
+
+  // A watchlist state stored for this title while the screen is up (by a toggle asked here, or
+  // one asked on an earlier screen of the title that answers only now) is the one shown.
+  useEffect(
+    () =>
+      onDetailRewrite((ids, patch) => {
+        if (!("inWatchlist" in patch)) return;
+        setRecord((r) =>
+          r && (ids.includes(id) || ids.includes(r.id))
+            ? { ...r, inWatchlist: patch.inWatchlist === true, watchlistId: typeof patch.watchlistId === "string" ? patch.watchlistId : null }
+            : r,
+        );
+      }),
+    [id],
+  );
 
   const type = record?.type === "series" ? "series" : "movie";
   const seasons = record?.seasons ?? [];
@@ -231,16 +253,16 @@ export function DetailScreen() {
     const episode = type === "series" ? chosen.episode : null;
     const lease = title.lease();
     await run(async () => {
-      const answer = await lease.guard(toggleWatched(record, season, episode, shownWatched));
+      // the next opening of this id reads the record as it is once marked: off the watchlist,
+      // without the progress just watched (written also when the user has moved on meanwhile)
+      const marked = afterMarkedWatched(record, season, episode);
+      const answer = await lease.guard(
+        toggleWatched(record, season, episode, shownWatched, { record: marked as unknown as Record<string, unknown>, openedId: id }),
+      );
       if (!answer) return;
+      marks.current += 1;
       setWatched(answer.list);
-      if (answer.watched) {
-        // the next opening of this id reads the record as it is now: off the watchlist, without
-        // the progress just watched
-        const now = afterMarkedWatched(record, season, episode);
-        setRecord((r) => (r ? afterMarkedWatched(r, season, episode) : r));
-        void rewriteDetailEntries(record.id, {}, { record: now as unknown as Record<string, unknown>, openedId: id }, profileLease());
-      }
+      if (answer.watched) setRecord((r) => (r ? afterMarkedWatched(r, season, episode) : r));
       if (type === "series") setNote(answer.watched ? `Marked S${season} E${episode} watched` : `Removed S${season} E${episode} from watched`);
       else setNote(answer.watched ? "Marked watched" : "Removed from watched");
     }, setNote);

@@ -5,6 +5,7 @@ import { setSession } from "../../shared/session";
 import { FakeBridge } from "../../shared/testing/fakeBridge";
 import { deferred } from "../../shared/testing/deferred";
 import { resetWatchState } from "../browse/watchState";
+import { toggleWatched, toggleWatchlist } from "../browse/homeFeed";
 import { rebindProfile } from "../account/rebindProfile";
 import { loadDetail, loadRecommendations, mergeProgress, usableTrailers, type DetailRecord } from "./detailStore";
 import { resumeParams } from "../streams/playbackStart";
@@ -101,6 +102,7 @@ describe("loading a title", () => {
   let native: FakeBridge;
   let cache: Map<string, string>;
   const series = { id: "tmdb:tv:1", title: "Show", type: "series", seasons: [season(1, [1])], trailers: [], genres: [], casts: [] };
+  const card = { id: "tmdb:movie:9", title: "Film", type: "movie", tmdb: "9", imdb: null, poster: null, backdrop: null, year: 2020, overview: "" };
 
   beforeEach(() => {
     native = new FakeBridge();
@@ -178,6 +180,37 @@ describe("loading a title", () => {
     await vi.waitFor(() => expect(native.callsOf("home_fetch").length).toBeGreaterThan(1));
     for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
     expect(cache.has("detail.v3.tmdb_tv_1")).toBe(false);
+  });
+
+  it.each([
+    ["a watchlist toggle", () => toggleWatchlist({ ...card, inWatchlist: false } as never, true)],
+    ["a watched mark", () => toggleWatched(card as never, null, null, false)],
+  ])("a first fetch that %s from a card overtakes writes nothing into the entry it had none of", async (_, toggle) => {
+    const late = deferred<unknown>();
+    native
+      .on("detail_fetch", () => late.promise)
+      .on("watchlist_toggle", () => ({ inWatchlist: true, watchlistId: "w-9" }))
+      .on("watched_toggle", () => [{ id: "tmdb:movie:9", season: null, episode: null }]);
+    const loading = loadDetail("tmdb:movie:9");
+    await vi.waitFor(() => expect(native.callsOf("detail_fetch")).toHaveLength(1));
+    await toggle();
+    late.resolve({ ...card, inWatchlist: false, watchlistId: null, trailers: [], genres: [], casts: [], seasons: [] });
+    expect((await loading)?.title).toBe("Film");
+    expect(cache.has("detail.v3.tmdb_movie_9")).toBe(false);
+  });
+
+  it.each([
+    ["a watchlist addition", false, () => toggleWatchlist({ ...card, inWatchlist: false } as never, true), true],
+    ["a watched mark", true, () => toggleWatched(card as never, null, null, false), false],
+  ])("%s from a card also changes the entry of the id the title was opened with", async (_, before, toggle, after) => {
+    native
+      .on("detail_fetch", () => ({ ...card, inWatchlist: before, watchlistId: before ? "w-9" : null, trailers: [], genres: [], casts: [], seasons: [] }))
+      .on("watchlist_toggle", () => ({ inWatchlist: true, watchlistId: "w-9" }))
+      .on("watched_toggle", () => [{ id: "tmdb:movie:9", season: null, episode: null }]);
+    // an add-on card's IMDb id, whose record answers with its TMDB id
+    expect((await loadDetail("imdb:tt0000009"))?.inWatchlist).toBe(before);
+    await toggle();
+    expect(JSON.parse(cache.get("detail.v3.imdb_tt0000009")!).inWatchlist).toBe(after);
   });
 
   it("a fetch for the leaving profile that lands while a switch empties its caches writes nothing back", async () => {

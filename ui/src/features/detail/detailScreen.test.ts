@@ -213,6 +213,73 @@ describe("a title opened by an id other than its record's", () => {
   });
 });
 
+describe("the watched list of the screen's load", () => {
+  it("answering after a mark on the screen leaves the mark's list shown", async () => {
+    const held = deferred<unknown>();
+    signedInDetailWorld()
+      .on("detail_fetch", () => title(3, "Show", { id: "tmdb:tv:3", type: "series", seasons: [season(1, ["Pilot", "Second"])] }))
+      .on("watched_list", () => held.promise)
+      .on("watched_toggle", () => [{ id: "tmdb:tv:3", season: 1, episode: 1 }]);
+    const drawn = await open("/detail/tmdb%3Atv%3A3");
+    await press(button(drawn, "Mark watched S01E01"));
+    expect(button(drawn, "Watched S01E01")).toBeTruthy();
+    held.resolve([]);
+    await settle(20);
+    expect([button(drawn, "Watched S01E01").getAttribute("aria-pressed"), drawn.container.querySelectorAll(".episode-card .badge--watched").length]).toEqual(["true", 1]);
+    await drawn.unmount();
+  });
+});
+
+describe("a watched mark answered after the user moved on", () => {
+  it.each([
+    ["the same id", "tmdb:movie:1"],
+    ["an id other than its record's", "imdb:tt0000001"],
+  ])("opened by %s, the next visit reads the title back off the watchlist", async (_, openedId) => {
+    const held = deferred<unknown>();
+    let opened = 0;
+    signedInDetailWorld()
+      .on("detail_fetch", ({ id }) => {
+        if (id !== openedId) return title(2, "Bravo");
+        // the first fetch answers; later ones stay on their way, so the next visit shows the entry
+        return opened++ === 0 ? title(1, "Alpha", { imdb: "tt0000001", inWatchlist: true, watchlistId: "w-A", runtimeMinutes: 100 }) : new Promise(() => {});
+      })
+      .on("watched_toggle", () => held.promise);
+    const drawn = await open(`/detail/${encodeURIComponent(openedId)}`);
+    await press([...drawn.container.querySelectorAll("button")].find((b) => b.textContent === "Mark watched")!);
+    await navigate("/detail/tmdb%3Amovie%3A2");
+    held.resolve([{ id: "tmdb:movie:1", season: null, episode: null }]);
+    await settle(20);
+
+    await navigate(`/detail/${encodeURIComponent(openedId)}`);
+    expect(heading(drawn)).toBe("Alpha");
+    expect(button(drawn, "Add to Watchlist")).toBeTruthy();
+    await drawn.unmount();
+  });
+});
+
+describe("a watchlist toggle that lands once the user is back on the title", () => {
+  it("shows the state it stored on the title's screen opened anew", async () => {
+    const held = deferred<unknown>();
+    let opened = 0;
+    signedInDetailWorld()
+      // the first fetch answers; later ones stay on their way, so the screen shows the entry
+      .on("detail_fetch", ({ id }) => (id !== "tmdb:movie:1" ? title(2, "Bravo") : opened++ === 0 ? title(1, "Alpha") : new Promise(() => {})))
+      .on("watchlist_toggle", () => held.promise);
+    const drawn = await open("/detail/tmdb%3Amovie%3A1");
+    await press(button(drawn, "Add to Watchlist"));
+    await navigate("/detail/tmdb%3Amovie%3A2");
+    await navigate("/detail/tmdb%3Amovie%3A1");
+    expect(button(drawn, "Add to Watchlist")).toBeTruthy();
+    held.resolve({ inWatchlist: true, watchlistId: "w-A" });
+    await settle(20);
+    expect(button(drawn, "Remove from Watchlist")).toBeTruthy();
+    stores().native.on("watchlist_toggle", () => ({ inWatchlist: false, watchlistId: null }));
+    await press(button(drawn, "Remove from Watchlist"));
+    expect(stores().native.callsOf("watchlist_toggle").at(-1)?.args?.request).toMatchObject({ watchlistId: "w-A", add: false });
+    await drawn.unmount();
+  });
+});
+
 describe("the detail screen's toggles on a profile change", () => {
   beforeEach(() => {
     signedInDetailWorld().on("detail_fetch", () => title(1, "Alpha"));

@@ -14,7 +14,7 @@ import { cacheRead, cacheWrite } from "../../shared/shell";
 import { isMockMode } from "../../shared/dataMode";
 import { currentSession, profileIdOf, profileLease, restoreSession } from "../../shared/session";
 import { cacheKeys } from "../../shared/storageKeys";
-import { detailEntryVersion, isGuestProfileSession, loadHome } from "../browse/homeFeed";
+import { detailEntryVersion, isGuestProfileSession, loadHome, noteDetailOpenedAs } from "../browse/homeFeed";
 import { ROW, type EpisodeProgress } from "../browse/rows";
 
 export interface DetailRecord extends Omit<TitleDetail, "trailers"> {
@@ -111,6 +111,7 @@ async function fetchAndCache(id: string): Promise<DetailRecord> {
   const record = toRecord(await detailFetch(id));
   const merged = mergeProgress(record, await lookupProgress([id, record.id]));
   if (!profile.live || detailEntryVersion(id) !== version) return merged;
+  noteDetailOpenedAs(merged.id, id);
   try {
     await cacheWrite(cacheKeys.detail(id), merged);
   } catch {
@@ -168,6 +169,7 @@ export async function loadDetail(id: string, forceRefresh = false): Promise<Deta
   } catch {
     entry = null;
   }
+  if (entry && typeof entry === "object") noteDetailOpenedAs(entry.id, id);
   if (!forceRefresh && isUsableEntry(entry)) {
     void fetchAndCache(id).catch(() => undefined);
     return guestAdjusted(mergeProgress(entry, await lookupProgress([id, entry.id])));
