@@ -1,5 +1,7 @@
 // A Primary playlist deleted in the real window and another added as the new Primary: Live TV
-// lists only the new playlist's channels, and none of the deleted one's stay behind.
+// lists only the new playlist's channels, and none of the deleted one's stay behind. And the
+// account's on-demand catalogue, browsed in Discover, is no longer offered once the user has
+// signed out: the guest sees none of the account's titles.
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -7,8 +9,7 @@ import { waitUntil } from "./harness.mjs";
 import { m3uOf, startM3uWorldWithCloud } from "./live-world.mjs";
 import { go, input, press, type } from "./settings-world.mjs";
 
-const channelNames = (app) =>
-  app.driver.executeScript('return [...document.querySelectorAll(".live-side, .live-main, body")].length ? document.body.innerText : ""');
+const shownText = (app) => app.driver.executeScript("return document.body.innerText");
 
 test("after the Primary is deleted and another added as Primary, Live TV lists only the new one's channels", async (t) => {
   const { app, cloud } = await startM3uWorldWithCloud(
@@ -55,6 +56,44 @@ test("after the Primary is deleted and another added as Primary, Live TV lists o
   await app.waitForText(".live-now__name", "Fresh ch 0", 30_000);
   const listed = (await app.invokeOk("live_channels")).channels.map((c) => c.name);
   assert.deepEqual(listed, ["Fresh ch 0", "Fresh ch 1", "Fresh ch 2", "Fresh ch 3"]);
-  await waitUntil("no channel of the deleted playlist on the Live screen", async () => !(await channelNames(app)).includes("Gone ch"));
+  await waitUntil("no channel of the deleted playlist on the Live screen", async () => !(await shownText(app)).includes("Gone ch"));
   await app.screenshot("live-deleted-only-new-channels");
+});
+
+test("after signing out, the account's catalogue is not offered to the guest", async (t) => {
+  const list = m3uOf([["News", 2]], (group, n) => `News ch ${n}`) +
+    "#EXTINF:-1 group-title=\"Films\",Account Film One\n{iptv}/movie/u/p/1.mp4\n" +
+    "#EXTINF:-1 group-title=\"Films\",Account Film Two\n{iptv}/movie/u/p/2.mp4\n";
+  const { app } = await startM3uWorldWithCloud(t, "vod-after-sign-out", list);
+  await go(app, "/media-sources/playlists", "Rules List");
+  await app.click("Actions");
+  await press(app, "Force update");
+  await app.waitForPageText("Update completed", 30_000);
+  const own = await app.invokeOk("playlists_vod_categories", { kind: "movie" });
+  assert.equal(own.playlistUrl, "7");
+  assert.deepEqual(own.categories.map((c) => [c.name, c.count]), [["Films", 2]]);
+  await go(app, "/discover/movie", "Playlist");
+  await app.click("Playlist");
+  await app.waitForPageText("Account Film One", 20_000);
+  await app.screenshot("vod-signed-in-catalogue");
+
+  await go(app, "/settings/profiles", "Sign out");
+  await app.click("Sign out");
+  await waitUntil("signed out", async () => (await app.invokeOk("auth_get_status")).signedIn === false);
+  assert.deepEqual(await app.invokeOk("playlists_vod_available", { kind: "movie" }), {
+    available: false,
+    hidden: false,
+    playlistUrl: "",
+  });
+  assert.deepEqual((await app.invokeOk("playlists_vod_categories", { kind: "movie" })).categories, []);
+  await app.waitForUrl("/whos-watching");
+  await app.click("Main");
+  await go(app, "/discover/movie", "Discover");
+  const playlistMode = await app.driver.executeScript(
+    'return [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Playlist") ?? null',
+  );
+  if (playlistMode) await playlistMode.click();
+  await app.settle();
+  await waitUntil("no title of the account in Discover", async () => !(await shownText(app)).includes("Account Film"));
+  await app.screenshot("vod-guest-no-account-catalogue");
 });
