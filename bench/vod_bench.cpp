@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     // Each query opens the catalogue as a command does: the folder's choice, the index, and
     // only the entries of the page.
     auto page = [&](const char* category, bool sorted) {
-        return [=] { (void)playlists::SavedCatalogReader::open("movie")->page(category, 0, 50, sorted, true); };
+        return [=] { (void)playlists::SavedCatalogReader::open("movie", {42})->page(category, 0, 50, sorted, true); };
     };
     struct Query {
         const char* name;
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         {"page of 50, middle category", page("Category 150", false), goal},
         {"page of 50, last category", page("Category 299", false), goal},
         {"page of 50, A to Z", page("Category 150", true), goal},
-        {"category list", [] { (void)playlists::SavedCatalogReader::open("movie")->categories(true); }, goal},
+        {"category list", [] { (void)playlists::SavedCatalogReader::open("movie", {42})->categories(true); }, goal},
         // What answers without an index: the whole text read and scanned.
         {"scan: page of 50, middle category",
          [&] { playlists::scan_catalog_items(*read_file(path), 42, "movie", "Category 150", 0, 50, false, true); }, ""},

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto whole = iptv::parse_catalog(text);
     for (std::string_view kind : {"movie", "series"})
         if (iptv::indexed_kind_is(g_path, kind) != std::optional<bool>(whole && whole->kind == kind)) __builtin_trap();
-    auto reader = playlists::SavedCatalogReader::open("movie");
+    auto reader = playlists::SavedCatalogReader::open("movie", {42});
     if (!reader) __builtin_trap();
     std::vector<std::string> categories{"", "Action"};
     for (const auto& c : playlists::count_catalog_categories(text, false)) categories.push_back(c.name);

@@ -6,6 +6,7 @@
 #include "cloud/envelope.h"
 #include "cloud/request.h"
 #include "cloud/session.h"
+#include "iptv/account_catalogs.h"
 
 namespace brivanta::iptv {
 
@@ -31,7 +32,13 @@ Result<std::vector<iptv::PlaylistRecord>> fetch_cloud_playlists(const cloud::Clo
 }
 
 Result<std::vector<iptv::PlaylistRecord>> fetch_account_playlists(const cloud::CloudClient& cloud) {
-    return cloud::with_session_retry(cloud, [&](const std::string& token) { return fetch_cloud_playlists(cloud, token); });
+    auto owner = cloud::session_owner();
+    auto records =
+        cloud::with_session_retry(cloud, [&](const std::string& token) { return fetch_cloud_playlists(cloud, token); });
+    // Kept only while the same account is signed in, so a list fetched before a sign-out or
+    // another sign-in is never taken for the next account's.
+    if (records && owner && cloud::session_owner() == owner) remember_account_catalogs(owner->email, *records);
+    return records;
 }
 
 }  // namespace brivanta::iptv

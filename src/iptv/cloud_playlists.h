@@ -18,7 +18,8 @@ Result<std::vector<iptv::PlaylistRecord>> fetch_cloud_playlists(const cloud::Clo
                                                                  const std::string& access_token);
 
 // The stored session's token, one fetch, and after an authorisation refusal one renewal and
-// one more fetch ("Not signed in" without a session).
+// one more fetch ("Not signed in" without a session). A list fetched for the account that is
+// still signed in is kept as its catalogue playlists (account_catalogs.h).
 Result<std::vector<iptv::PlaylistRecord>> fetch_account_playlists(const cloud::CloudClient& cloud);
 
 }  // namespace brivanta::iptv

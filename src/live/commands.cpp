@@ -66,13 +66,15 @@ dispatch::JsonText channels_answer(const std::vector<LiveChannelDto>& channels, 
 Result<std::vector<LiveChannelDto>> read_playlist_channels(const cloud::CloudClient& cloud, const PlaylistSource& primary) {
     const net::HttpClient& http = *cloud.http;
     if (is_m3u_playlist_type(primary.playlist_type)) {
-        std::string text;
+        iptv::ParsedM3u parsed;
         if (primary.playlist_type.size() == 9 && ascii_lower(primary.playlist_type) == "m3u_local") {
-            BRV_TRY(text, iptv::read_local_playlist_file(primary.id));
+            BRV_TRY(std::string text, iptv::read_local_playlist_file(primary.id));
+            BRV_TRY(parsed, iptv::parse_m3u(std::move(text)));
         } else {
-            BRV_TRY(text, iptv::download_m3u(http, primary.base_url));
+            // An answer that holds no playlist (an error page, an empty body) is a failure, so it
+            // is never saved as an empty channel list.
+            BRV_TRY(parsed, iptv::download_m3u_playlist(http, primary.base_url));
         }
-        BRV_TRY(iptv::ParsedM3u parsed, iptv::parse_m3u(std::move(text)));
         return iptv::m3u_live_channels(parsed.entries);
     }
     auto categories = iptv::fetch_live_categories(http, primary);

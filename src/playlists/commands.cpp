@@ -76,6 +76,13 @@ bool kids_profile() {
     return session && session->is_kid_profile;
 }
 
+// The playlists whose catalogues this user may see; the cloud client is only for the one
+// fetch when nothing is kept for the signed-in account.
+std::vector<int64_t> own_catalogs(const CommandCall& call) {
+    auto cloud = dispatch::managed_state<cloud::CloudClient>(call, "cloud");
+    return own_catalog_playlists(cloud ? cloud->get() : nullptr);
+}
+
 ordered_json vod_head(bool hidden, std::optional<int64_t> playlist_id) {
     ordered_json out = ordered_json::object();
     out["hidden"] = hidden;
@@ -86,7 +93,7 @@ ordered_json vod_head(bool hidden, std::optional<int64_t> playlist_id) {
 Result<ordered_json> vod_available_command(const CommandCall& call) {
     ordered_json out = ordered_json::object();
     bool hidden = kids_profile();
-    auto found = hidden ? std::nullopt : find_saved_catalog(vod_kind_word(call.args.text("kind")));
+    auto found = hidden ? std::nullopt : find_saved_catalog(vod_kind_word(call.args.text("kind")), own_catalogs(call));
     out["available"] = found.has_value();
     out["hidden"] = hidden;
     out["playlistUrl"] = found ? std::to_string(found->playlist_id) : "";
@@ -100,7 +107,7 @@ Result<ordered_json> vod_categories_command(const CommandCall& call) {
         out["categories"] = ordered_json::array();
         return out;
     }
-    auto reader = SavedCatalogReader::open(kind);
+    auto reader = SavedCatalogReader::open(kind, own_catalogs(call));
     auto categories =
         reader ? reader->categories(catalog::load_content_filter().hide_adult) : std::nullopt;
     ordered_json out = vod_head(false, categories ? std::optional<int64_t>(reader->playlist_id()) : std::nullopt);
@@ -116,7 +123,7 @@ Result<ordered_json> vod_browse_command(const CommandCall& call) {
         out["items"] = ordered_json::array();
         return out;
     }
-    auto reader = SavedCatalogReader::open(kind);
+    auto reader = SavedCatalogReader::open(kind, own_catalogs(call));
     bool hide_adult = reader && catalog::load_content_filter().hide_adult;
     auto categories = reader ? reader->categories(hide_adult) : std::nullopt;
     ordered_json out = vod_head(false, categories ? std::optional<int64_t>(reader->playlist_id()) : std::nullopt);
@@ -136,7 +143,7 @@ Result<ordered_json> vod_page_command(const CommandCall& call) {
     out["hasMore"] = false;
     std::string category(trim_space(call.args.text("category")));
     if (category.empty() || kids_profile()) return out;
-    auto reader = SavedCatalogReader::open(vod_kind_word(call.args.text("kind")));
+    auto reader = SavedCatalogReader::open(vod_kind_word(call.args.text("kind")), own_catalogs(call));
     if (!reader) return out;
     bool sorted = call.args.opt_text("order") == std::optional<std::string>("az");
     auto page = reader->page(category, call.args.opt_uint32("offset").value_or(0), kVodPageSize, sorted,

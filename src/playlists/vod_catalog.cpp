@@ -4,11 +4,15 @@
 #include <functional>
 #include <map>
 
+#include "cloud/session.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "iptv/account_catalogs.h"
 #include "iptv/catalog.h"
 #include "iptv/catalog_index.h"
 #include "iptv/catalog_scan.h"
+#include "iptv/cloud_playlists.h"
+#include "iptv/local_playlists.h"
 #include "iptv/orderings.h"
 #include "platform/folders.h"
 
@@ -42,7 +46,20 @@ std::optional<int64_t> catalog_file_id(std::string_view stem) {
 
 std::string vod_kind_word(std::string_view kind) { return kind == "series" || kind == "tv" ? "series" : "movie"; }
 
-std::optional<SavedCatalog> find_saved_catalog(std::string_view kind) {
+std::vector<int64_t> own_catalog_playlists(const cloud::CloudClient* cloud) {
+    std::vector<int64_t> own;
+    for (const auto& l : iptv::load_local_playlist_index())
+        if (l.is_primary_live_tv || (l.enabled_as_media_source && l.is_active)) own.push_back(l.id);
+    auto owner = cloud::session_owner();
+    if (!owner) return own;
+    auto account = iptv::remembered_account_catalogs(owner->email);
+    if (!account && cloud)
+        if (auto records = iptv::fetch_account_playlists(*cloud)) account = iptv::catalog_playlist_ids(*records);
+    if (account) own.insert(own.end(), account->begin(), account->end());
+    return own;
+}
+
+std::optional<SavedCatalog> find_saved_catalog(std::string_view kind, const std::vector<int64_t>& own) {
     fs::path dir = platform::app_data_dir() / "cache" / "playlist";
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return std::nullopt;
@@ -58,7 +75,7 @@ std::optional<SavedCatalog> find_saved_catalog(std::string_view kind) {
         std::string name = it->path().filename().string();
         if (!name.ends_with(ending)) continue;
         auto id = catalog_file_id(std::string_view(name).substr(0, name.size() - ending.size()));
-        if (!id) continue;
+        if (!id || std::find(own.begin(), own.end(), *id) == own.end()) continue;
         std::error_code e;
         auto status = fs::symlink_status(it->path(), e);
         if (e || !fs::is_regular_file(status)) continue;
@@ -83,16 +100,17 @@ std::optional<std::string> read_saved_catalog(const SavedCatalog& found, std::op
     return std::move(*text);
 }
 
-std::optional<std::pair<int64_t, std::string>> load_saved_catalog_text(std::string_view kind) {
-    auto found = find_saved_catalog(kind);
+std::optional<std::pair<int64_t, std::string>> load_saved_catalog_text(std::string_view kind,
+                                                                      const std::vector<int64_t>& own) {
+    auto found = find_saved_catalog(kind, own);
     if (!found) return std::nullopt;
     auto text = read_saved_catalog(*found);
     if (!text) return std::nullopt;
     return std::make_pair(found->playlist_id, std::move(*text));
 }
 
-std::optional<SavedCatalogReader> SavedCatalogReader::open(std::string_view kind) {
-    auto found = find_saved_catalog(kind);
+std::optional<SavedCatalogReader> SavedCatalogReader::open(std::string_view kind, const std::vector<int64_t>& own) {
+    auto found = find_saved_catalog(kind, own);
     if (!found) return std::nullopt;
     return SavedCatalogReader(std::move(*found), std::string(kind));
 }

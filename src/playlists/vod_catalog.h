@@ -1,5 +1,7 @@
 // The saved on-demand catalogue the movie and series screens read: which saved catalogue
-// file of a kind is shown (a playlist that also has live channels first, then the largest),
+// file of a kind is shown (among the catalogues of the playlists that serve the signed-in
+// account or the guest as its catalogue, a playlist that also has live channels first, then
+// the largest),
 // and the queries of the screens: one category page of items (file order or A to Z) and the
 // categories with their counts. A `SavedCatalogReader` answers them from the catalogue's
 // index, reading only the entries a page returns, and scans the text (which never parses it
@@ -14,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cloud/client.h"
 #include "core/files.h"
 #include "core/json.h"
 
@@ -46,8 +49,8 @@ struct VodPageResult {
 // one it reads the text once and scans it, and writes the index anew for later calls.
 class SavedCatalogReader {
 public:
-    // None when no saved catalogue of the kind exists.
-    static std::optional<SavedCatalogReader> open(std::string_view kind);
+    // None when no saved catalogue of the kind exists among `own` playlists.
+    static std::optional<SavedCatalogReader> open(std::string_view kind, const std::vector<int64_t>& own);
 
     int64_t playlist_id() const { return found_.playlist_id; }
     // None when the catalogue's text cannot be read.
@@ -68,14 +71,23 @@ private:
 // "series" for "series" and "tv", else "movie".
 std::string vod_kind_word(std::string_view kind);
 
-// Looks at the playlist cache folder only; never creates it.
-std::optional<SavedCatalog> find_saved_catalog(std::string_view kind);
+// The playlists whose saved catalogues the current user may see: the device-local playlists
+// that are Primary Live TV or an active Media Source, and when signed in the account's own
+// (as last listed, iptv/account_catalogs.h). Only when nothing is kept for the signed-in
+// account is its list fetched once through `cloud` (none: not fetched); a failed fetch gives
+// no account playlist, so another account's titles never show.
+std::vector<int64_t> own_catalog_playlists(const cloud::CloudClient* cloud);
+
+// Looks at the playlist cache folder only, considering only the catalogues of `own`
+// playlists; never creates it.
+std::optional<SavedCatalog> find_saved_catalog(std::string_view kind, const std::vector<int64_t>& own);
 // The whole text of a saved catalogue, none when it cannot be read or is not UTF-8; with
 // `version`, also the version of the file the text was read from (`read_file`).
 std::optional<std::string> read_saved_catalog(const SavedCatalog& found,
                                               std::optional<FileVersion>* version = nullptr);
 // The chosen catalogue's playlist id and whole text.
-std::optional<std::pair<int64_t, std::string>> load_saved_catalog_text(std::string_view kind);
+std::optional<std::pair<int64_t, std::string>> load_saved_catalog_text(std::string_view kind,
+                                                                      const std::vector<int64_t>& own);
 
 VodPageResult scan_catalog_items(std::string_view text, int64_t playlist_id, std::string_view kind,
                                  std::string_view category, uint64_t offset, uint64_t limit, bool sorted,

@@ -432,6 +432,37 @@ void FakeAccountService::route() {
         if (!a) return;
         answer(res, 200, envelope(true, json(a->playlists)));
     });
+    // A creation is stored under the next free id, a deletion drops the row, and a role change
+    // updates the row's flags.
+    on("POST", "/api/account/playlists", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        json b = body_of(req);
+        if (!b.is_object()) return answer(res, 400, envelope(false, nullptr, "Bad body"));
+        int64_t id = 100;
+        for (const json& row : a->playlists) id = std::max(id, row.value("xcapi_id", int64_t{0}) + 1);
+        b["xcapi_id"] = id;
+        b.emplace("is_active", true);
+        a->playlists.push_back(b);
+        answer(res, 200, envelope(true, json{{"xcapi_id", id}}));
+    });
+    on("DELETE", R"(/api/account/playlists/(\d+))", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        int64_t id = std::stoll(req.matches[1]);
+        std::erase_if(a->playlists, [&](const json& row) { return row.value("xcapi_id", int64_t{0}) == id; });
+        answer(res, 200, envelope(true));
+    });
+    on("PUT", R"(/api/account/playlists/(\d+)/media)", [=, this](const httplib::Request& req, httplib::Response& res) {
+        FakeAccount* a = authorised(req, res);
+        if (!a) return;
+        int64_t id = std::stoll(req.matches[1]);
+        json b = body_of(req);
+        if (!b.is_object()) return answer(res, 400, envelope(false, nullptr, "Bad body"));
+        for (json& row : a->playlists)
+            if (row.value("xcapi_id", int64_t{0}) == id) row.update(b);
+        answer(res, 200, envelope(true));
+    });
     on("GET", "/api/account/playlists/sync", [=, this](const httplib::Request& req, httplib::Response& res) {
         FakeAccount* a = authorised(req, res);
         if (!a) return;

@@ -119,6 +119,24 @@ TEST_F(LiveCommands, M3uPrimaryIsReadFromItsList) {
     EXPECT_EQ(answer("live_channels")["source"], "cache:List 8");
 }
 
+// A list host that answers with an error page or nothing at all holds no playlist: the answer
+// is an error and nothing is saved, so the next call reads the list again.
+TEST_F(LiveCommands, AnAnswerWithoutAPlaylistIsNotSavedAsNoChannels) {
+    set_playlists(json::array({m3u_row(8, "/list.m3u", true, false)}));
+    for (const char* body : {"<html><body>Service temporarily unavailable</body></html>", "", "\n  \n"}) {
+        SCOPED_TRACE(body);
+        set_file("/list.m3u", body);
+        auto list = answer("live_channels");
+        EXPECT_EQ(list["source"], "error");
+        EXPECT_EQ(list["partial"], true);
+        EXPECT_TRUE(list["channels"].empty());
+        EXPECT_FALSE(iptv::load_live_channels(8)) << "no channel list was saved";
+    }
+    set_file("/list.m3u", "#EXTM3U\n#EXTINF:-1,First\nhttp://s/1.ts\n");
+    EXPECT_EQ(answer("live_channels")["channels"].size(), 1u);
+    EXPECT_EQ(iptv::load_live_channels(8)->size(), 1u);
+}
+
 // The list answers as JSON text written from the records, the text a value of the same
 // answer gives; a cache file replaced by a save or from outside is answered anew.
 TEST_F(LiveCommands, ChannelListAnswersTheTextOfItsRecordsAndFollowsTheNewestFile) {

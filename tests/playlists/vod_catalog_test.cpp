@@ -114,7 +114,7 @@ TEST(VodIndex, AnswersAsTheScan) {
     for (const auto& [what, text] : tricky_catalogues()) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(iptv::write_catalog_text(path, text));
-        auto reader = SavedCatalogReader::open("movie");
+        auto reader = SavedCatalogReader::open("movie", {42});
         ASSERT_TRUE(reader);
         std::vector<std::string> categories{"Missing", ""};
         for (const auto& c : count_catalog_categories(text, false)) categories.push_back(c.name);
@@ -142,18 +142,18 @@ TEST(VodIndex, ScansAndRebuildsWhenTheIndexIsMissingOrStale) {
     std::string first = tricky_catalogues()[0].second, second = tricky_catalogues()[2].second;
     ASSERT_TRUE(write_file(path, first));
     EXPECT_FALSE(std::filesystem::exists(index));
-    EXPECT_EQ(dump(SavedCatalogReader::open("movie")->categories(false).value()), dump(count_catalog_categories(first, false)));
+    EXPECT_EQ(dump(SavedCatalogReader::open("movie", {42})->categories(false).value()), dump(count_catalog_categories(first, false)));
     EXPECT_TRUE(iptv::indexed_categories(path, false)) << "the first call wrote the index";
 
     ASSERT_TRUE(write_file(path, second));  // the catalogue changes under its index
     EXPECT_FALSE(iptv::indexed_page(path, "Drama", 0, 40, false, true));
-    EXPECT_EQ(dump(SavedCatalogReader::open("movie")->page("Drama", 0, 40, false, true).value()),
+    EXPECT_EQ(dump(SavedCatalogReader::open("movie", {42})->page("Drama", 0, 40, false, true).value()),
               dump(scan_catalog_items(second, 42, "movie", "Drama", 0, 40, false, true)));
     EXPECT_TRUE(iptv::indexed_page(path, "Drama", 0, 40, false, true)) << "rebuilt for the new text";
 
     ASSERT_TRUE(write_file(path, std::string("\xff") + second));  // unreadable as UTF-8: nothing, as today
-    EXPECT_FALSE(SavedCatalogReader::open("movie")->categories(false));
-    EXPECT_FALSE(SavedCatalogReader::open("movie")->page("Drama", 0, 40, false, false));
+    EXPECT_FALSE(SavedCatalogReader::open("movie", {42})->categories(false));
+    EXPECT_FALSE(SavedCatalogReader::open("movie", {42})->page("Drama", 0, 40, false, false));
 }
 
 class VodCommands : public testing::IptvWorld {
@@ -170,6 +170,8 @@ protected:
 };
 
 TEST_F(VodCommands, ChoiceOfCatalogue) {
+    set_playlists(json::array({m3u_row(12, "/12", false, true), m3u_row(7, "/7", false, true),
+                               m3u_row(9, "/9", false, true), m3u_row(13, "/13", false, true)}));
     EXPECT_EQ(call("playlists_vod_available", {{"kind", "movie"}})["available"], false);
     std::string big = catalog({entry(1, "Big", "A"), entry(2, "Big2", "A"), entry(3, "Big3", "A")});
     std::string small = catalog({entry(1, "Small", "A")});
@@ -186,6 +188,7 @@ TEST_F(VodCommands, ChoiceOfCatalogue) {
 }
 
 TEST_F(VodCommands, BrowsePagesAndKids) {
+    set_playlists(json::array({m3u_row(42, "/42", true, true)}));
     std::vector<std::string> entries;
     for (int i = 1; i <= 100; ++i) entries.push_back(entry(i, "t" + std::to_string(i), "Drama"));
     entries.push_back(entry(200, "Night", "XXX Movies"));
@@ -208,6 +211,47 @@ TEST_F(VodCommands, BrowsePagesAndKids) {
     ASSERT_TRUE(store::save_session(session));
     EXPECT_EQ(call("playlists_vod_available", {{"kind", "movie"}}).dump(), R"({"available":false,"hidden":true,"playlistUrl":""})");
     EXPECT_EQ(call("playlists_vod_categories", {{"kind", "movie"}}).dump(), R"({"categories":[],"hidden":true,"playlistUrl":""})");
+}
+
+// Movies and Series show only the catalogues of the playlists that serve the signed-in account
+// (or the guest) as its catalogue: a Primary deleted elsewhere, another account's playlists
+// and a signed-out guest's view leave the titles of the cache folder out.
+TEST_F(VodCommands, OnlyTheOwnPlaylistsCataloguesShow) {
+    std::string big = catalog({entry(1, "Primary film", "A"), entry(2, "Primary two", "A")});
+    ASSERT_TRUE(write_file(dir() / "12_movie.json", big));
+    ASSERT_TRUE(write_file(dir() / "12_live.json", "[]"));
+    ASSERT_TRUE(write_file(dir() / "7_movie.json", catalog({entry(1, "Source film", "A")})));
+    ASSERT_TRUE(write_file(dir() / "30_movie.json", big + big));  // a playlist that serves as no catalogue
+    set_playlists(json::array({m3u_row(12, "/12", true, true), m3u_row(7, "/7", false, true),
+                               m3u_row(30, "/30", false, false)}));
+    auto shown = [&] { return call("playlists_vod_available", {{"kind", "movie"}})["playlistUrl"].get<std::string>(); };
+    EXPECT_EQ(shown(), "12");
+    size_t lists = cloud.count("GET", "/api/account/playlists");
+    EXPECT_EQ(shown(), "12");
+    EXPECT_EQ(cloud.count("GET", "/api/account/playlists"), lists) << "the kept list answers, no fetch per call";
+
+    // The Primary is deleted on another device; the next list of the account forgets it.
+    set_playlists(json::array({m3u_row(7, "/7", true, true), m3u_row(30, "/30", false, false)}));
+    call("playlists_list", json::object());
+    EXPECT_EQ(shown(), "7");
+    EXPECT_EQ(call("playlists_vod_browse", {{"kind", "movie"}, {"category", "A"}})["items"].dump(),
+              R"([{"category":"A","id":"playlist:7:movie:1","name":"Source film"}])");
+
+    // Signed out: the guest has no account playlist.
+    store::StoredSession guest;
+    ASSERT_TRUE(store::save_session(guest));
+    EXPECT_EQ(call("playlists_vod_available", {{"kind", "movie"}}).dump(), R"({"available":false,"hidden":false,"playlistUrl":""})");
+    EXPECT_EQ(call("playlists_vod_categories", {{"kind", "movie"}})["categories"].dump(), "[]");
+
+    // Another account without playlists sees none of the first account's titles.
+    cloud.add_account("other@b.c", "pw", "Bo");
+    ASSERT_TRUE(cloud.store_signed_in_session("other@b.c", "p-main"));
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(call("playlists_vod_page", {{"kind", "movie"}, {"category", "A"}})["items"].dump(), "[]");
+
+    // Back in the first account, its own catalogue again.
+    ASSERT_TRUE(cloud.store_signed_in_session("a@b.c", "p1"));
+    EXPECT_EQ(shown(), "7");
 }
 
 }  // namespace
