@@ -56,4 +56,44 @@ describe("list loading", () => {
     void runs.reload();
     expect(answers).toHaveLength(3);
   });
+
+  it("a refresh keeps the shown list drawn: a ready answer replaces it, a failure leaves it, and a failure ends a load under way", async () => {
+    let shown: ListLoad<string[]> = { status: "loading" };
+    const seen: ListLoad<string[]>[] = [];
+    const answers: Deferred<ListLoad<string[]>>[] = [];
+    const runs = new ListRuns<string[]>(
+      (next) => {
+        shown = next(shown);
+        seen.push(shown);
+      },
+      () => {
+        const answer = deferred<ListLoad<string[]>>();
+        answers.push(answer);
+        return answer.promise;
+      },
+      [],
+    );
+    const flush = () => new Promise((r) => setTimeout(r, 0));
+    void runs.start();
+    answers[0].resolve({ status: "ready", data: ["a"] });
+    await flush();
+
+    seen.length = 0;
+    void runs.refresh();
+    answers[1].resolve({ status: "ready", data: ["a", "b"] });
+    await flush();
+    expect(seen).toEqual([{ status: "ready", data: ["a", "b"] }]);
+
+    void runs.refresh();
+    answers[2].resolve({ status: "failed", error: "HTTP 502 Bad Gateway: " });
+    await flush();
+    expect(shown).toEqual({ status: "ready", data: ["a", "b"] });
+
+    void runs.reload();
+    void runs.refresh();
+    answers[4].resolve({ status: "failed", error: "HTTP 502 Bad Gateway: " });
+    answers[3].resolve({ status: "ready", data: ["older"] });
+    await flush();
+    expect(shown).toEqual({ status: "failed", error: "HTTP 502 Bad Gateway: " });
+  });
 });

@@ -68,6 +68,18 @@ export class ListRuns<T> {
     this.show(() => next);
   }
 
+  /**
+   * Loads the lists again while the ones shown stay drawn (no loading state between): a ready
+   * answer replaces them; a failure leaves shown lists as they are and replaces only a load
+   * that was still under way. For a change whose failure may still have altered the lists.
+   */
+  async refresh(): Promise<void> {
+    if (!this.open) return;
+    const run = this.runs.renew();
+    const next = await run.guard(this.fetchLists());
+    this.show((shown) => (next.status === "ready" || shown.status !== "ready" ? next : shown));
+  }
+
   /** Shows the lists as a change left them: `edit` of the lists shown (empty when none are). */
   update(edit: (shown: T) => T): void {
     this.runs.renew();

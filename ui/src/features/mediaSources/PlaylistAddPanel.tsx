@@ -6,6 +6,7 @@ import { errorText } from "../../shared/bridge";
 import { toastError } from "../../shared/toasts";
 import { playlistsImportLocal, playlistsValidate } from "../playlists/playlists";
 import { createPlaylist } from "./playlistOps";
+import type { RunChange } from "./useChange";
 import {
   addedLine,
   createRequestOf,
@@ -31,12 +32,15 @@ const HELP = {
 export interface AddPanelProps {
   busy: boolean;
   /** Runs a change behind the account gate; its text becomes the success line. */
-  change: (work: () => Promise<string | null | void>) => Promise<void>;
+  change: RunChange;
   requireAccount: () => Promise<boolean>;
   onAdded: () => void;
+  /** A create the native side refused: the account may hold the playlist all the same (its
+   * setup failed after the account stored it), so the list is read again. */
+  onAddFailed: () => void;
 }
 
-export function PlaylistAddPanel({ busy, change, requireAccount, onAdded }: AddPanelProps) {
+export function PlaylistAddPanel({ busy, change, requireAccount, onAdded, onAddFailed }: AddPanelProps) {
   const [open, setOpen] = useState(false);
   const [kind, setKind] = useState<FormKind | null>(null);
   const [xcTab, setXcTab] = useState<XcTab>("account");
@@ -113,19 +117,24 @@ export function PlaylistAddPanel({ busy, change, requireAccount, onAdded }: AddP
       }
     });
 
+  // An answer that comes once the screen or the profile was left is dropped with its toast and
+  // list read. The form stays filled after a failure: "Add" again sends the same playlist, and
+  // the native side takes up the record the account already stored instead of a second copy.
   const add = () =>
-    void change(async () => {
+    void change(async (lease) => {
       const outcome = createRequestOf(draft, kind, xcTab);
       if ("refused" in outcome) throw outcome.refused;
+      let row;
       try {
-        const row = await createPlaylist(outcome.request);
-        close();
-        onAdded();
-        return addedLine(row);
+        row = await lease.guard(createPlaylist(outcome.request));
       } catch (e) {
         toastError(errorText(e), "Add playlist");
+        onAddFailed();
         throw e;
       }
+      close();
+      onAdded();
+      return addedLine(row);
     });
 
   const chooseFile = () =>

@@ -4,6 +4,8 @@ import { afterEach, describe, expect, it } from "vitest";
 import { deferred, type Deferred } from "../../shared/testing/deferred";
 import { settle } from "../../shared/testing/dom";
 import { useNativeStores } from "../../shared/testing/nativeStores";
+import { setSession } from "../../shared/session";
+import { currentToasts, resetToasts } from "../../shared/toasts";
 import { PlaylistsScreen } from "./PlaylistsScreen";
 import { ACCOUNT_STATUS, button, drawScreen, field, lines, press, typeInto, unmountScreens } from "./screenTesting";
 
@@ -71,6 +73,68 @@ describe("one change per press", () => {
     gate.resolve(ACCOUNT_STATUS);
     await settle();
     expect(native.callsOf("playlists_create")).toHaveLength(1);
+  });
+});
+
+/** The M3U form filled for "News"; the account's list holds it once the create has run, which
+ * answers as `create` does. */
+async function addNewsWith(create: () => unknown) {
+  const native = playlistsWorld();
+  const stored = { ...row(3, "News", {}), playlistType: "generic_m3u" };
+  let created = false;
+  native.on("playlists_list", () => (created ? [...ROWS, stored] : ROWS));
+  native.on("playlists_create", () => {
+    created = true;
+    return create();
+  });
+  await drawScreen(native, PlaylistsScreen);
+  await press("Add playlist");
+  await press("M3U Playlist");
+  await typeInto(field("Playlist name"), "News");
+  await typeInto(field("M3U link"), "https://lists.example.org/news.m3u8");
+  return native;
+}
+
+const rowNames = () => [...document.querySelectorAll(".item-row .item-row__text > span:first-child")].map((el) => el.textContent);
+const errorToasts = () => currentToasts().filter((t) => t.kind === "transient" && t.level === "error");
+
+describe("an add that fails after the account stored the playlist", () => {
+  afterEach(resetToasts);
+
+  it.each([
+    'Playlist "News" (id=3) was saved to the account, but its setup did not finish: HTTP 500 Internal Server Error: down',
+    "Playlist id=3 saved but is not Primary \u2014 try Set Primary",
+  ])("shows the failure and lists the playlist: %s", async (failure) => {
+    const native = await addNewsWith(() => {
+      throw failure;
+    });
+    await press("Add");
+    expect(lines()).toEqual([failure]);
+    expect(errorToasts().map((t) => [t.title, t.message])).toEqual([["Add playlist", failure]]);
+    expect(rowNames()).toEqual(["Panel A", "Panel B", "News"]);
+    expect(native.callsOf("playlists_list")).toHaveLength(2);
+    // The form stays filled, so "Add" again sends the same playlist, which the account already has.
+    expect(field("M3U link").value).toBe("https://lists.example.org/news.m3u8");
+  });
+
+  it.each([
+    ["the screen has gone", unmountScreens],
+    [
+      "another profile is in use",
+      async () => {
+        await act(async () => setSession({ signedIn: true, sessionKind: "account", displayName: "Viewer", profileId: "p2", isKidProfile: false, source: "cloud" }));
+      },
+    ],
+  ])("a failure answering once %s is dropped: no toast, no line, no list read", async (_name, moveOn) => {
+    const answer = deferred<unknown>();
+    const native = await addNewsWith(() => answer.promise);
+    await press("Add");
+    await moveOn();
+    answer.reject('Playlist "News" (id=3) was saved to the account, but its setup did not finish: HTTP 500 Internal Server Error: down');
+    await settle();
+    expect(errorToasts()).toEqual([]);
+    expect(lines()).toEqual([]);
+    expect(native.callsOf("playlists_list")).toHaveLength(1);
   });
 });
 

@@ -69,7 +69,7 @@ function ActionMenu({ anchor, entries, separatorBefore, onClose }: { anchor: HTM
 }
 
 export function PlaylistsScreen() {
-  const { load, reload, update } = useListLoad<PlaylistRow[]>(playlistsList, []);
+  const { load, reload, refresh, update } = useListLoad<PlaylistRow[]>(playlistsList, []);
   const { busy, change, fail, clearError, error, success, gateDialog, requireAccount } = useChange(load);
   // The rows whose forced update runs, each from its press until its own answer.
   const updatingIds = useRef(new Set<number>());
@@ -214,7 +214,7 @@ export function PlaylistsScreen() {
     >
       <section className="settings-section">
         <h2>Add playlist</h2>
-        <PlaylistAddPanel busy={busy} change={change} requireAccount={requireAccount} onAdded={() => void reload()} />
+        <PlaylistAddPanel busy={busy} change={change} requireAccount={requireAccount} onAdded={() => void reload()} onAddFailed={() => void refresh()} />
       </section>
       {loading && <p className="muted">Loading playlists…</p>}
       <ResultLines error={error} success={success} />

@@ -10,6 +10,7 @@ import { useEffect, useState } from "react";
 import { errorText } from "../../shared/bridge";
 import type { ListLoad } from "../../shared/listLoad";
 import { profileLease } from "../../shared/session";
+import type { Lease } from "../../shared/subject";
 import { useBusyAction } from "../../shared/useBusyAction";
 import { useSubject } from "../../shared/useSubject";
 import { useAccountGate } from "./accountGate";
@@ -23,8 +24,12 @@ export interface ChangeOptions {
   confirm?: string | null;
 }
 
-/** Runs `work`; its answer (a text) becomes the success line, its failure the error line. */
-export type RunChange = (work: () => Promise<string | null | void>, options?: ChangeOptions) => Promise<void>;
+/**
+ * Runs `work`; its answer (a text) becomes the success line, its failure the error line. The
+ * work is handed the change's lease, so that what it does itself with an answer (a toast, a
+ * list read) is dropped too once the screen or the profile has been left.
+ */
+export type RunChange = (work: (lease: Lease) => Promise<string | null | void>, options?: ChangeOptions) => Promise<void>;
 
 interface Lines {
   error: string | null;
@@ -54,7 +59,7 @@ export function useChange(load?: ListLoad<unknown>, textOf: (failure: unknown) =
         if (gate && !(await lease.guard(requireAccount()))) return;
         if (confirm && !window.confirm(confirm)) return;
         if (clear) setLines(NO_LINES);
-        const line = await lease.guard(work());
+        const line = await lease.guard(work(lease));
         if (line) setLines({ error: null, success: line, fromLoad: false });
       } catch (e) {
         setLines({ error: textOf(e), success: null, fromLoad: false });

@@ -8,6 +8,8 @@ import { ListRuns, loadLists, type ListLoad } from "../../shared/listLoad";
 export interface ScreenLists<T> {
   load: ListLoad<T>;
   reload: () => Promise<void>;
+  /** Loads the lists again while the shown ones stay drawn; a failed load leaves them. */
+  refresh: () => Promise<void>;
   /** Shows the lists as a change left them; a load still running is dropped. */
   update: (edit: (shown: T) => T) => void;
 }
@@ -27,5 +29,5 @@ export function useListLoad<T>(fetch: () => Promise<T>, empty: T, textOf?: (fail
     return () => runs.end();
   }, [runs]);
 
-  return { load, reload: () => runs.reload(), update: (edit) => runs.update(edit) };
+  return { load, reload: () => runs.reload(), refresh: () => runs.refresh(), update: (edit) => runs.update(edit) };
 }
