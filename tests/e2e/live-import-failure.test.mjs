@@ -5,21 +5,8 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { waitUntil } from "./harness.mjs";
-import { m3uOf, startM3uWorldWithCloud } from "./live-world.mjs";
+import { forceUpdate, m3uOf, startM3uWorldWithCloud } from "./live-world.mjs";
 
-const go = (app, path) => app.driver.executeScript(`location.hash = ${JSON.stringify(`#${path}`)}`);
-
-/** Presses "Force update" in the playlist's actions menu. */
-async function forceUpdate(app) {
-  await go(app, "/media-sources/playlists");
-  await app.waitForPageText("Rules List");
-  await app.click("Actions");
-  const force = await app.driver.executeScript(
-    'return [...document.querySelectorAll("[role=menuitem]")].find((m) => m.querySelector("span")?.textContent === "Force update") ?? null',
-  );
-  assert.ok(force, "no Force update entry");
-  await force.click();
-}
 
 test("an error page answered during Force update fails the update and keeps the channels", async (t) => {
   const { app, cloud } = await startM3uWorldWithCloud(
@@ -27,12 +14,12 @@ test("an error page answered during Force update fails the update and keeps the 
     "live-error-page",
     m3uOf([["News", 30], ["Sport", 30]], (group, n) => `${group} ch ${n}`),
   );
-  await forceUpdate(app);
+  await forceUpdate(app, "Rules List");
   await app.waitForPageText("Update completed", 30_000);
   assert.equal((await app.invokeOk("live_channels")).channels.length, 60);
 
   await cloud.setIptvFile("/rules.m3u", "<!DOCTYPE html><html><body><h1>Service temporarily unavailable</h1></body></html>\n");
-  await forceUpdate(app);
+  await forceUpdate(app, "Rules List");
   const toasts = () => app.driver.executeScript('return [...document.querySelectorAll(".toast")].map((t) => t.textContent).join(" | ")');
   const seen = [];
   await waitUntil(

@@ -6,23 +6,14 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { waitUntil } from "./harness.mjs";
-import { m3uOf, startM3uWorldWithCloud } from "./live-world.mjs";
-
-const go = (app, path) => app.driver.executeScript(`location.hash = ${JSON.stringify(`#${path}`)}`);
+import { forceUpdate, m3uOf, startM3uWorldWithCloud } from "./live-world.mjs";
 
 test("live TV: opened while the first import prepares the channels, it plays the first channel once they are ready", async (t) => {
   // Every download of the list takes 8 s: the one Home starts and the import's.
   const m3u = m3uOf([["Group 01", 5], ["Group 02", 5]], (group, n) => `${group} ch ${n}`);
   const { app } = await startM3uWorldWithCloud(t, "live-import-open", m3u, { delayMs: 8000 });
 
-  await go(app, "/media-sources/playlists");
-  await app.waitForPageText("Rules List");
-  await app.click("Actions");
-  const force = await app.driver.executeScript(
-    'return [...document.querySelectorAll("[role=menuitem]")].find((m) => m.querySelector("span")?.textContent === "Force update") ?? null',
-  );
-  assert.ok(force, "no Force update entry");
-  await force.click();
+  await forceUpdate(app, "Rules List");
 
   await app.click("Live");
   await app.waitForPageText("Preparing channels.", 8000);

@@ -1,7 +1,8 @@
 // The fake cloud's seed of an account ("Ann", one profile "Main") whose Primary Live TV
 // playlist is an M3U list served by the loopback panel at `path`, an M3U list builder, and the
-// start of such a world signed in on Home.
+// start of such a world signed in on Home, and the playlist's "Force update".
 
+import assert from "node:assert/strict";
 import { startFakeCloud } from "./fake-cloud.mjs";
 import { startApp } from "./harness.mjs";
 
@@ -68,4 +69,17 @@ export async function startM3uWorldWithCloud(t, name, m3u, { delayMs } = {}) {
 /** As `startM3uWorldWithCloud`, answering the program only. */
 export async function startM3uWorld(t, name, m3u) {
   return (await startM3uWorldWithCloud(t, name, m3u)).app;
+}
+
+/** Opens the playlists screen once it lists `playlistName` and presses "Force update" in the
+ * playlist's actions menu. */
+export async function forceUpdate(app, playlistName) {
+  await app.driver.executeScript('location.hash = "#/media-sources/playlists"');
+  await app.waitForPageText(playlistName);
+  await app.click("Actions");
+  const force = await app.driver.executeScript(
+    'return [...document.querySelectorAll("[role=menuitem]")].find((m) => m.querySelector("span")?.textContent === "Force update") ?? null',
+  );
+  assert.ok(force, "no Force update entry");
+  await force.click();
 }

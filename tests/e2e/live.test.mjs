@@ -11,7 +11,7 @@ import { join } from "node:path";
 import { test } from "node:test";
 import { startFakeCloud } from "./fake-cloud.mjs";
 import { REPO_ROOT, sleep, startApp, waitUntil } from "./harness.mjs";
-import { m3uPrimarySeed } from "./live-world.mjs";
+import { forceUpdate, m3uPrimarySeed } from "./live-world.mjs";
 import { colours, grab, playerFixture, run } from "./media.mjs";
 
 const EMAIL = "ann@example.com";
@@ -117,14 +117,7 @@ test("live TV: import, channels with now and next, the guide grid, an account fa
   await app.signInFromStart(EMAIL, PASSWORD, "Main");
 
   // The Primary playlist's import, with its progress toast and the finish toast.
-  await go(app, "/media-sources/playlists");
-  await app.waitForPageText("E2E Panel");
-  await app.click("Actions");
-  const force = await app.driver.executeScript(
-    'return [...document.querySelectorAll("[role=menuitem]")].find((m) => m.querySelector("span")?.textContent === "Force update") ?? null',
-  );
-  assert.ok(force, "no Force update entry");
-  await force.click();
+  await forceUpdate(app, "E2E Panel");
   // Toasts come and go while the job reports, so their titles are read in one go each time.
   const toastTitles = () => app.driver.executeScript('return [...document.querySelectorAll(".toast__title")].map((t) => t.textContent)');
   await waitUntil("the import's progress toast", async () => (await toastTitles()).includes("Updating “E2E Panel”"), 15_000);
