@@ -30,8 +30,14 @@ const GONE_MS = 20_000;
 
 async function signedInApp(t, name, cloud, options = {}) {
   const app = await startApp({ name, env: cloud.env, ...options });
-  await app.waitForReady();
-  await app.signInFromStart(EMAIL, PASSWORD, PROFILE);
+  try {
+    await app.waitForReady();
+    await app.signInFromStart(EMAIL, PASSWORD, PROFILE);
+  } catch (error) {
+    // The caller never gets the program to close: close it here, or its driver outlives the run.
+    await app.close();
+    throw error;
+  }
   return app;
 }
 
