@@ -202,6 +202,18 @@ Result<store::StoredSession> update_stored_session(Change change) {
     return session;
 }
 
+// As update_stored_session, for the account signed in as `email` only: when that account was
+// signed out, or another one signed in, meanwhile, nothing is written and the change fails.
+template <typename Change>
+Result<store::StoredSession> update_session_of(const std::optional<std::string>& email, Change change) {
+    std::scoped_lock lock(store::session_lock());
+    BRV_TRY(store::StoredSession session, store::load_session());
+    if (!session.access_token || session.email != email) return fail(std::string(cloud::kSessionMovedOn));
+    change(session);
+    BRV_CHECK(store::save_session(session));
+    return session;
+}
+
 // The profile, PIN and avatar commands send their requests under the one-retry renewal: an
 // expired access token is renewed once and the request sent again, as the other account
 // commands do, instead of leaving the profile choice stuck on the refusal.
@@ -250,7 +262,9 @@ Result<ordered_json> auth_select_profile(const dispatch::CommandCall& call) {
     const cloud::AccessTokenData& reply = selection.reply;
     const AccountProfile& profile = selection.profile;
 
-    BRV_TRY(store::StoredSession session, update_stored_session([&](store::StoredSession& s) {
+    // The reply's tokens belong to the account the selection started in: a sign-out or another
+    // sign-in while the service answered stands.
+    BRV_TRY(store::StoredSession session, update_session_of(stored.email, [&](store::StoredSession& s) {
                 apply_access_token(s, reply);
                 s.profile_id = reply.profile_id ? *reply.profile_id : profile.profile_id;
                 s.profile_name = profile.profile_name;
@@ -266,7 +280,7 @@ Result<ordered_json> auth_select_profile(const dispatch::CommandCall& call) {
         BRV_TRY(GuestHandoffOutcome outcome, hand_off_guest_libraries(*cloud, reply.access_token,
                                                                       session.profile_id.value_or(""), selection.profiles));
         note = outcome.note;
-        BRV_TRY(session, update_stored_session([&](store::StoredSession& s) { s.guest_handoff_pending = outcome.pending; }));
+        BRV_TRY(session, update_session_of(stored.email, [&](store::StoredSession& s) { s.guest_handoff_pending = outcome.pending; }));
     }
     AuthStatus status = build_auth_status(session);
     status.guest_handoff_note = note;

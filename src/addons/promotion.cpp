@@ -163,6 +163,11 @@ Result<PromotionReport> promote_legacy_addons(const cloud::CloudClient& cloud, b
     if (running.refusal() == RunningPass::Refusal::Running)
         return report("a promotion pass is already running", 0, 0, 0, true);
 
+    // The pass writes only for the account and profile it reads the lists of: whom the session
+    // serves is taken before the first read, so a sign-in that comes while the lists are read
+    // already counts as a change of owner.
+    const std::optional<cloud::SessionOwner> owner = cloud::session_owner();
+
     // Reading the lists, fetching the manifests and deciding happen without the synchronised
     // list's lock: a manifest may take its whole time-out, and every add-on command waits on
     // that lock.
@@ -172,8 +177,6 @@ Result<PromotionReport> promote_legacy_addons(const cloud::CloudClient& cloud, b
         cloud::with_session_retry(cloud, [&](const std::string& t) { return addons::list_sync_thirdparties(cloud, t); });
     std::vector<json> stored = current ? *current : std::vector<json>{};
 
-    // The pass writes only for the account and profile it read the lists of.
-    const std::optional<cloud::SessionOwner> owner = cloud::session_owner();
     std::vector<std::string> remembered;
     {
         std::scoped_lock lock(promoted_rows_lock());
@@ -217,7 +220,8 @@ Result<PromotionReport> promote_legacy_addons(const cloud::CloudClient& cloud, b
     };
     if (candidates.empty()) return finish(report("no legacy account stream add-ons to promote", 0, 0, stored.size(), false));
     if (promoted == 0 && to_delete.empty()) {
-        (void)remember_promoted_rows(kept_rows);
+        // Present in the list of the account the rows came from, not in another one's.
+        if (cloud::require_session_owner(owner)) (void)remember_promoted_rows(kept_rows);
         return finish(report("account stream packages already present in sync", 0, 0, stored.size(), false));
     }
     if (!current) return fail(current.error());

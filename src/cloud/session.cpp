@@ -93,9 +93,10 @@ Result<std::string> refresh_locked(const CloudClient& cloud, const store::Stored
     BRV_TRY(store::StoredSession current, store::load_session());
     if (current.refresh_token != session.refresh_token || current.access_token != session.access_token) {
         // Signed out, signed in again or another profile chosen while the renewal ran: that
-        // record wins over this reply.
-        if (has_text(current.access_token)) return *current.access_token;
-        return fail(std::string(kNotSignedIn));
+        // record wins over this reply. Another account's token is not this call's to use.
+        if (!has_text(current.access_token)) return fail(std::string(kNotSignedIn));
+        if (current.email != session.email) return fail(std::string(kSessionMovedOn));
+        return *current.access_token;
     }
     apply_access_token(current, *reply);
     BRV_CHECK(store::save_session(current));
@@ -154,14 +155,23 @@ Result<std::string> refresh_session(const CloudClient& cloud) {
     return refresh_locked(cloud, session);
 }
 
-Result<std::string> renew_after_refusal(const CloudClient& cloud, const std::string& refused_token) {
+Result<SignedInToken> require_signed_in_token() {
+    BRV_TRY(store::StoredSession session, store::load_session());
+    if (!has_text(session.access_token)) return fail(std::string(kNotSignedIn));
+    return SignedInToken{std::move(*session.access_token), std::move(session.email)};
+}
+
+Result<std::string> renew_after_refusal(const CloudClient& cloud, const SignedInToken& refused) {
     CloudRefusalScope renewal_texts;
     std::lock_guard<std::mutex> lock(renewal_mutex());
     store::StoredSession session;
     {
         std::scoped_lock read_and_decide(store::session_lock());
         BRV_TRY(session, store::load_session());
-        if (has_text(session.access_token) && *session.access_token != refused_token) return *session.access_token;
+        // Another account signed in since the refused attempt: neither its token nor its
+        // renewal is this call's.
+        if (has_text(session.access_token) && session.email != refused.email) return fail(std::string(kSessionMovedOn));
+        if (has_text(session.access_token) && *session.access_token != refused.access_token) return *session.access_token;
         if (!has_text(session.refresh_token)) {
             (void)store::clear_stored_session();
             return fail(std::string(kSessionInvalid));

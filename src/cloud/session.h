@@ -18,7 +18,8 @@
 // a time-out, a 5xx or an unreadable answer keeps it; the call fails with "Could not renew the
 // session now — {cause}", and for a minute no renewal is sent again with that refresh token:
 // the calls that meet a refusal meanwhile fail with the same text at once. A failed re-read of
-// the vault fails the call and deletes nothing.
+// the vault fails the call and deletes nothing. A retry stays in the account whose token was
+// refused: when another account has signed in since, the call fails with kSessionMovedOn.
 //
 // Never call these while holding `session_lock()`: renewal takes it after its own lock.
 #pragma once
@@ -86,21 +87,30 @@ Result<std::string> require_profile_id();
 // the vault kept. A write failure: its text, old tokens kept.
 Result<std::string> refresh_session(const CloudClient& cloud);
 
-// Step 3 of the rule, after `refused_token` was refused: a token to retry with, or the text
-// the call fails with.
-Result<std::string> renew_after_refusal(const CloudClient& cloud, const std::string& refused_token);
+// The stored access token with the e-mail of the account it was issued for; "Not signed in"
+// when there is no token.
+struct SignedInToken {
+    std::string access_token;
+    std::optional<std::string> email;
+};
+Result<SignedInToken> require_signed_in_token();
+
+// Step 3 of the rule, after `refused`'s token was refused: a token to retry with, or the text
+// the call fails with. The retry stays in `refused`'s account: when another account has signed
+// in meanwhile it fails with kSessionMovedOn and leaves that account's session alone.
+Result<std::string> renew_after_refusal(const CloudClient& cloud, const SignedInToken& refused);
 
 template <typename Request>
 auto with_session_retry(const CloudClient& cloud, Request&& request)
     -> std::invoke_result_t<Request&, const std::string&> {
     using R = std::invoke_result_t<Request&, const std::string&>;
-    auto token = require_access_token();
+    auto token = require_signed_in_token();
     if (!token) return R(fail(token.error()));
     std::optional<R> first;
     bool renew = false;
     {
         CloudRefusalScope scope;
-        first.emplace(request(static_cast<const std::string&>(*token)));
+        first.emplace(request(static_cast<const std::string&>(token->access_token)));
         renew = !first->ok() && scope.is_cloud_auth_failure(first->failure());
     }
     if (!renew) return std::move(*first);

@@ -1,8 +1,11 @@
 // Profile selection, creation, change, deletion, PINs and avatars against the fake service.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "account/fixture.h"
 #include "account/devices.h"
+#include "cloud/session.h"
 #include "trackers/pending_login.h"
 
 namespace brivanta::account {
@@ -259,6 +262,43 @@ TEST_F(Profiles, ChangeKeepsAChangeStoredWhileItWaited) {
     ASSERT_TRUE(run_command("auth_update_profile", {{"profileId", "main"}, {"name", "Annie"}, {"isKid", false}}).ok());
     EXPECT_EQ(stored().device_enrolled, true);
     EXPECT_EQ(stored().display_name, "Annie");
+}
+
+// A selection belongs to the account it was started in: when that account was signed out, or
+// another one signed in, while the service answered, the reply's tokens are not stored over
+// what is there now.
+TEST_F(Profiles, ASelectionOvertakenByASignOutOrAnotherAccountStoresNothing) {
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        std::optional<std::string> email_after;
+    } cases[] = {
+        {"signed out", [] { (void)store::clear_stored_session(); }, std::nullopt},
+        {"another account",
+         [] {
+             store::StoredSession other;
+             other.email = "bob@example.com";
+             other.access_token = "bob-token";
+             other.profile_id = "bob-main";
+             (void)store::save_session(other);
+         },
+         "bob@example.com"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(login().ok()) << c.name;
+        fake.intercept([&](const testing::RecordedRequest& r, httplib::Response&) {
+            if (r.path.ends_with("/select")) c.meanwhile();
+            return false;
+        });
+        auto answer = select("kid");
+        fake.intercept(nullptr);
+        ASSERT_FALSE(answer.ok()) << c.name;
+        EXPECT_EQ(answer.error(), cloud::kSessionMovedOn) << c.name;
+        store::StoredSession s = stored();
+        EXPECT_EQ(s.email, c.email_after) << c.name;
+        EXPECT_NE(s.profile_id, "kid") << c.name;
+        EXPECT_EQ(s.access_token.has_value(), c.email_after.has_value()) << c.name;
+    }
 }
 
 }  // namespace

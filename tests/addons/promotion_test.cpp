@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "addons/manage.h"
+#include "cloud/session.h"
 #include "addons_fixture.h"
 
 namespace brivanta::addons {
@@ -192,6 +193,30 @@ TEST_F(Promotion, AStalledManifestFetchHoldsUpNoOtherAddonCommand) {
     EXPECT_EQ(stored[1]["name"], "B");
     EXPECT_EQ(stored[1]["isActive"], false);
     EXPECT_EQ(pass->sync_total, 2u);
+}
+
+// A pass writes for the account whose lists it read: when another account signs in while the
+// lists are read, the first account's legacy packages are not saved into the second's list.
+TEST_F(Promotion, ASignInToAnotherAccountWhileTheListsAreReadSavesNothing) {
+    sign_in();
+    cloud.add_account("other@b.c", "pw", "Bea");
+    streams.set_manifest(manifest_with({"stream"}));
+    account([&](testing::CloudAccount& a) {
+        a.thirdparties = json::array({{{"id", 3}, {"name", "S"}, {"manifest", streams.manifest_url()}}});
+    });
+    cloud.on("GET", "/api/account/thirdparties", [this](const testing::CloudRequest& r) {
+        testing::CloudAccount* a = cloud.authorised(r);
+        if (!a) return FakeReply::refused(401, "Unauthorized");
+        FakeReply rows = FakeReply::ok(a->thirdparties);
+        EXPECT_TRUE(cloud.store_signed_in_session("other@b.c", "p1"));  // the user switched meanwhile
+        return rows;
+    });
+
+    auto pass = promote_legacy_addons(*client, false);
+    ASSERT_FALSE(pass.ok());
+    EXPECT_EQ(pass.error(), cloud::kSessionMovedOn);
+    EXPECT_TRUE(cloud.edit([](testing::FakeCloudState& st) { return st.account("other@b.c")->sync_thirdparties; }).empty());
+    EXPECT_EQ(account_rows().size(), 1u);
 }
 
 }  // namespace

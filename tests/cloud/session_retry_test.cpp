@@ -331,6 +331,47 @@ TEST_F(Renewal, ASignOutDuringTheRenewalIsNotUndone) {
     EXPECT_FALSE(fs::exists(vault));
 }
 
+// The retry belongs to the account whose token was refused: when another account signed in
+// while the first attempt or the renewal ran, the request is not sent again with that
+// account's token, and its session is left as it is.
+TEST_F(Renewal, ARefusedRequestIsNotRetriedInAnAccountThatSignedInMeanwhile) {
+    fake.add_account("bob@example.com", "pw", "Bob");
+    for (bool during_renewal : {false, true}) {
+        SCOPED_TRACE(during_renewal ? "during the renewal" : "during the first attempt");
+        FakeTokens ann = fake.issue_tokens("ann@example.com");
+        store(ann.access_token, ann.refresh_token);
+        fake.revoke_access(ann.access_token);
+        FakeTokens bob = fake.issue_tokens("bob@example.com");
+        auto sign_in_bob = [&] {
+            store::StoredSession s;
+            s.email = "bob@example.com";
+            s.access_token = bob.access_token;
+            s.refresh_token = bob.refresh_token;
+            EXPECT_TRUE(store::save_session(s).ok());
+        };
+        if (during_renewal) {
+            FakeTokens next = fake.issue_tokens("ann@example.com");
+            fake.on("POST", "/api/v2/refresh", [&, next](const testing::CloudRequest&) {
+                sign_in_bob();
+                return FakeReply::ok({{"access_token", next.access_token}, {"refresh_token", next.refresh_token}});
+            });
+        }
+        fake.clear_requests();
+        auto r = with_session_retry(*client, [&, first = true](const std::string& token) mutable {
+            auto profiles = account::fetch_profiles(*client, token);
+            if (first && !during_renewal) sign_in_bob();
+            first = false;
+            return profiles;
+        });
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), kSessionMovedOn);
+        for (const auto& attempt : fake.requests("GET", "/api/v2/account/profiles"))
+            EXPECT_NE(attempt.header("Authorization"), "Bearer " + bob.access_token);
+        EXPECT_EQ(stored().email, std::optional<std::string>("bob@example.com"));
+        EXPECT_EQ(stored().access_token, bob.access_token);
+    }
+}
+
 TEST_F(Renewal, RefreshSessionWithoutARefreshToken) {
     store("a-only", std::nullopt);
     EXPECT_EQ(refresh_session(*client).value(), "a-only");

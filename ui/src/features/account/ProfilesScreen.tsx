@@ -28,6 +28,9 @@ export function ProfilesScreen() {
   const leaveAccount = useLeaveAccount();
   const signOut = useSignOut();
   const [error, setError] = useState<string | null>(null);
+  // Bumped by "Try again" after the profile list failed: the list is asked for once more.
+  const [attempt, setAttempt] = useState(0);
+  const [listFailed, setListFailed] = useState(false);
 
   const screen = useRouteSubject();
 
@@ -46,12 +49,20 @@ export function ProfilesScreen() {
       if (list.status === "fulfilled") setProfiles(list.value);
       else {
         setProfiles([]);
+        setListFailed(true);
         setError(errorText(list.reason));
       }
     })();
-    // once per mount
+    // once per mount and per "Try again"
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [attempt]);
+
+  const retryList = () => {
+    setListFailed(false);
+    setError(null);
+    setProfiles(null);
+    setAttempt((n) => n + 1);
+  };
 
   const pinChoice = useProfilePin({
     busy,
@@ -96,6 +107,11 @@ export function ProfilesScreen() {
       {error && <ErrorLine>{error}</ErrorLine>}
       <ProfileGallery profiles={profiles} avatars={avatars} currentId={session?.profileId} busy={busy} onOpen={open} />
       {profiles.length === 0 && !error && <p className="muted">No profiles returned for this account.</p>}
+      {listFailed && (
+        <button type="button" className="btn btn--primary" disabled={busy} onClick={retryList}>
+          Try again
+        </button>
+      )}
       <button type="button" className="btn" disabled={busy} onClick={() => void run(signOut, setError)}>
         Sign out
       </button>

@@ -99,3 +99,28 @@ describe("the delete confirmation while the delete runs", () => {
     expect(document.querySelector(".modal .error-line")?.textContent).toBe("Profile not found");
   });
 });
+
+describe("the profile choice after a failed profile list", () => {
+  it("offers Try again, which asks for the list once more and shows the profiles", async () => {
+    const native = accountWithTwoProfiles();
+    let answers = 0;
+    native.on("auth_get_status", () => ({ signedIn: true, sessionKind: "account", profileId: null, email: "a@b.c" }));
+    native.on("auth_list_profiles", () => {
+      answers += 1;
+      if (answers === 1) throw "Could not renew the session now — HTTP 503 Service Unavailable: down";
+      return [profile("p1", "One"), profile("p2", "Two")];
+    });
+    const drawn = await open("/profiles");
+    expect(drawn.container.textContent).toContain("Could not renew the session now — HTTP 503 Service Unavailable: down");
+    expect(drawn.container.querySelector('button[data-profile-id="p1"]')).toBeNull();
+    const retry = [...drawn.container.querySelectorAll("button")].find((b) => b.textContent === "Try again");
+    expect(retry).toBeDefined();
+    await act(async () => retry!.click());
+    await settle(20);
+    expect(native.callsOf("auth_list_profiles")).toHaveLength(2);
+    expect(drawn.container.querySelector('button[data-profile-id="p2"]')).not.toBeNull();
+    expect(drawn.container.textContent).not.toContain("HTTP 503");
+    expect([...drawn.container.querySelectorAll("button")].some((b) => b.textContent === "Try again")).toBe(false);
+    await drawn.unmount();
+  });
+});

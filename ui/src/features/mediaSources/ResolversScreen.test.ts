@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { useNativeStores } from "../../shared/testing/nativeStores";
 import { ResolversScreen } from "./ResolversScreen";
-import { button, drawScreen, field, lines, press, unmountScreens } from "./screenTesting";
+import { button, drawScreen, field, lines, pageText, press, unmountScreens } from "./screenTesting";
 
 const stores = useNativeStores();
 afterEach(unmountScreens);
@@ -78,3 +78,18 @@ describe("a failed resolver list", () => {
     expect(document.querySelector<HTMLSelectElement>("select")!.value).toBe("realdebrid");
   });
 });
+
+describe("a failed add-on list", () => {
+  it("still shows the resolvers, and says why Orion is not shown instead of saying there is none", async () => {
+    resolverWorld();
+    const { native } = stores();
+    native.on("thirdparties_list", () => {
+      throw "HTTP 503 Service Unavailable: upstream down";
+    });
+    await drawScreen(native, ResolversScreen);
+    expect(button("realdebrid On").getAttribute("aria-checked")).toBe("true");
+    expect(lines()).toEqual(["HTTP 503 Service Unavailable: upstream down"]);
+    expect(pageText()).not.toContain("No Orion on this account yet.");
+  });
+});
+

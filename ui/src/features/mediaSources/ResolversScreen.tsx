@@ -4,6 +4,7 @@
 import { useState } from "react";
 import { errorText } from "../../shared/bridge";
 import { BrandIcon } from "../../shared/components/Brand";
+import { ErrorLine } from "../../shared/components/ErrorLine";
 import {
   addonsDelete,
   orionInstall,
@@ -34,9 +35,19 @@ type Provider = { id: string; label: string };
 interface Loaded {
   rows: ResolverRow[];
   orion: AddonRow | null;
+  /** Why the add-on list that holds Orion could not be read; the resolvers still show. */
+  orionError: string | null;
 }
 
-const EMPTY: Loaded = { rows: [], orion: null };
+const EMPTY: Loaded = { rows: [], orion: null, orionError: null };
+
+/** The Orion row of the account's add-ons, or the failure of their list. */
+function loadOrion(): Promise<Pick<Loaded, "orion" | "orionError">> {
+  return thirdpartiesList().then(
+    (addons) => ({ orion: orionRowOf(addons), orionError: null }),
+    (failure: unknown) => ({ orion: null, orionError: errorText(failure) }),
+  );
+}
 
 function keyPlaceholder(form: ResolverForm): string {
   if (form.id !== null) return "•••• unchanged";
@@ -49,14 +60,14 @@ function withActive(lists: Loaded, id: number, active: boolean): Loaded {
 }
 
 export function ResolversScreen() {
-  // The provider choices are kept from the last answer that gave them: a failed resolver or
-  // add-on list empties the rows, yet "Add resolver" still offers every provider.
+  // The provider choices are kept from the last answer that gave them: a failed resolver list
+  // empties the rows, yet "Add resolver" still offers every provider.
   const [providers, setProviders] = useState<Provider[]>([]);
   const fetchAll = async (): Promise<Loaded> => {
     const asked = resolversProviders();
     asked.then(setProviders, () => undefined);
-    const [rows, , addons] = await Promise.all([resolversList(), asked, thirdpartiesList()]);
-    return { rows, orion: orionRowOf(addons) };
+    const [rows, , orion] = await Promise.all([resolversList(), asked, loadOrion()]);
+    return { rows, ...orion };
   };
   const { load, reload, update } = useListLoad(fetchAll, EMPTY);
   const { busy, change, error, success, clearSuccess, gateDialog } = useChange(load);
@@ -278,6 +289,8 @@ export function ResolversScreen() {
               </button>
             </span>
           </div>
+        ) : data.orionError ? (
+          <ErrorLine>{data.orionError}</ErrorLine>
         ) : (
           <p className="muted">No Orion on this account yet.</p>
         )}
