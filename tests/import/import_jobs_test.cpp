@@ -368,5 +368,34 @@ TEST_F(ImportJobs, AReorderedListWithTheGuideHostDownKeepsEachChannelsOwnProgram
     EXPECT_FALSE(iptv::load_epg_cache(8));
 }
 
+// A first import that downloads the list again over a saved guide (the stream-links marker is
+// missing) refits the guide to the new places; when the refit leaves it covering fewer than
+// two channels, the guide is fetched again instead of being reported as already cached.
+TEST_F(ImportJobs, AFirstImportWhoseNewListLeavesTheSavedGuideShortFetchesTheGuide) {
+    std::string header = "#EXTM3U url-tvg=\"" + host.url("/guide.xml") + "\"\n";
+    std::string news = "#EXTINF:-1 tvg-id=\"news.tv\",News\nhttp://s/live/news.ts\n";
+    std::string sport = "#EXTINF:-1 tvg-id=\"sport.tv\",Sport\nhttp://s/live/sport.ts\n";
+    std::string kids = "#EXTINF:-1 tvg-id=\"kids.tv\",Kids\nhttp://s/live/kids.ts\n";
+    std::string weather = "#EXTINF:-1,Weather\nhttp://s/live/weather.ts\n";
+    set_file("/guide.xml", guide_for({"news.tv", "sport.tv", "kids.tv"}, now));
+    set_file("/list.m3u", header + news + sport);
+    set_playlists(json::array({m3u_row(8, "/list.m3u", true, true)}));
+    ASSERT_TRUE(run_import(8, "manual_full"));
+    ASSERT_EQ(iptv::load_epg_cache(8)->channels.size(), 2u);
+    std::error_code ec;
+    std::filesystem::remove(*iptv::links_mark_path(8), ec);
+
+    set_file("/list.m3u", header + weather + kids + sport);
+    ASSERT_TRUE(run_import(8, "initial"));
+    auto p = progress();
+    EXPECT_EQ(p[p.size() - 2]["detail"], "EPG cached · 2 channels");
+    EXPECT_EQ(p.back()["detail"], "Completed");
+    auto guide = iptv::load_epg_cache(8);
+    ASSERT_TRUE(guide);
+    EXPECT_FALSE(guide->channels.count("live:m3u:0"));
+    EXPECT_TRUE(guide->channels["live:m3u:1"].front().title.starts_with("kids.tv"));
+    EXPECT_TRUE(guide->channels["live:m3u:2"].front().title.starts_with("sport.tv"));
+}
+
 }  // namespace
 }  // namespace brivanta::import
