@@ -93,17 +93,21 @@ Status Run::live_stage() {
             BRV_TRY(iptv::ParsedM3u parsed, download_playlist());
             BRV_CHECK(check_deadline());
             std::optional<std::string> epg_url = std::move(parsed.epg_url);
-            BRV_TRY(M3uCounts counts, build_m3u_catalog(id(), parsed.entries, true, stages_.catalogs));
-            refit_guide_file(id(), guide_channel_keys(old_channels_), [&] {
-                std::vector<GuideChannelKey> keys;
-                keys.reserve(counts.channel_positions.size());
-                for (uint32_t i : counts.channel_positions) {
-                    iptv::LiveChannelDto channel = iptv::m3u_live_channel(i, parsed.entries[i]);
-                    keys.push_back({std::move(channel.id), parsed.entries[i].tvg_id, channel.stream_id});
-                }
-                return keys;
-            });
-            channels_replaced_ = true;
+            // The saved guide is refitted as soon as the new channel list is saved, so that a
+            // catalogue save failing after it leaves no channel with another's programmes.
+            auto refit = [&](const std::vector<uint32_t>& positions) {
+                refit_guide_file(id(), guide_channel_keys(old_channels_), [&] {
+                    std::vector<GuideChannelKey> keys;
+                    keys.reserve(positions.size());
+                    for (uint32_t i : positions) {
+                        iptv::LiveChannelDto channel = iptv::m3u_live_channel(i, parsed.entries[i]);
+                        keys.push_back({std::move(channel.id), parsed.entries[i].tvg_id, channel.stream_id});
+                    }
+                    return keys;
+                });
+                channels_replaced_ = true;
+            };
+            BRV_TRY(M3uCounts counts, build_m3u_catalog(id(), parsed.entries, true, stages_.catalogs, refit));
             report("LIVE_CHANNELS", std::to_string(counts.channels) + " channels", 30);
             report("STREAM_LINKS",
                    stages_.catalogs ? "Stored direct URLs · " + counts_text(counts.movies, counts.series)
@@ -239,12 +243,15 @@ Status Run::execute() {
 }  // namespace
 
 Result<M3uCounts> build_m3u_catalog(int64_t playlist_id, const std::vector<iptv::M3uEntry>& entries, bool save_channels,
-                                    bool save_catalogs) {
+                                    bool save_catalogs,
+                                    const std::function<void(const std::vector<uint32_t>&)>& channels_saved) {
     iptv::M3uSplit split = iptv::split_m3u_entries(entries);
-    M3uCounts counts{split.channels.size(), split.movies.size(), split.series.size(), {}};
+    M3uCounts counts{split.channels.size(), split.movies.size(), split.series.size()};
     // Each file's text is made from the entries and written before the next one is made.
-    if (save_channels) BRV_CHECK(iptv::save_live_channels_text(playlist_id, iptv::m3u_channels_text(entries, split.channels)));
-    counts.channel_positions = std::move(split.channels);
+    if (save_channels) {
+        BRV_CHECK(iptv::save_live_channels_text(playlist_id, iptv::m3u_channels_text(entries, split.channels)));
+        if (channels_saved) channels_saved(split.channels);
+    }
     if (!save_catalogs) return counts;
     BRV_CHECK(iptv::save_catalog_text(playlist_id, "movie", iptv::m3u_catalog_text(entries, split.movies, "movie")));
     BRV_CHECK(iptv::save_catalog_text(playlist_id, "series", iptv::m3u_catalog_text(entries, split.series, "series")));

@@ -397,5 +397,36 @@ TEST_F(ImportJobs, AFirstImportWhoseNewListLeavesTheSavedGuideShortFetchesTheGui
     EXPECT_TRUE(guide->channels["live:m3u:2"].front().title.starts_with("sport.tv"));
 }
 
+// A run whose catalogue save fails after the new channel list was saved (a full disk) has
+// already refitted the saved guide to the new places: no channel shows another's programmes.
+TEST_F(ImportJobs, ACatalogueSaveFailingAfterTheNewChannelListLeavesNoChannelWithAnothersProgrammes) {
+    std::string header = "#EXTM3U url-tvg=\"" + host.url("/guide.xml") + "\"\n";
+    std::string news = "#EXTINF:-1 tvg-id=\"news.tv\",News\nhttp://s/live/news.ts\n";
+    std::string sport = "#EXTINF:-1 tvg-id=\"sport.tv\",Sport\nhttp://s/live/sport.ts\n";
+    std::string weather = "#EXTINF:-1,Weather\nhttp://s/live/weather.ts\n";
+    set_file("/list.m3u", header + news + sport);
+    set_file("/guide.xml", guide_for({"news.tv", "sport.tv"}, now));
+    set_playlists(json::array({m3u_row(8, "/list.m3u", true, true)}));
+    ASSERT_TRUE(run_import(8, "manual_full"));
+    auto first = iptv::load_epg_cache(8);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->channels.size(), 2u);
+
+    // The movie catalogue cannot be replaced: a folder with a file in it stands at its path.
+    auto movie = *iptv::catalog_cache_path(8, "movie");
+    std::filesystem::remove(movie);
+    std::filesystem::create_directories(movie / "held");
+    set_file("/list.m3u", header + sport + weather + news);
+    ASSERT_TRUE(run_import(8, "manual_full"));
+    ASSERT_EQ(progress().back()["stage"], "FAILED");
+    ASSERT_EQ(iptv::load_live_channels(8)->front().name, "Sport");
+    auto guide = iptv::load_epg_cache(8);
+    ASSERT_TRUE(guide);
+    EXPECT_EQ(guide->channels.size(), 2u);
+    EXPECT_EQ(guide->channels["live:m3u:0"], first->channels["live:m3u:1"]);
+    EXPECT_FALSE(guide->channels.count("live:m3u:1"));
+    EXPECT_EQ(guide->channels["live:m3u:2"], first->channels["live:m3u:0"]);
+}
+
 }  // namespace
 }  // namespace brivanta::import
