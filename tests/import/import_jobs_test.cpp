@@ -428,5 +428,36 @@ TEST_F(ImportJobs, ACatalogueSaveFailingAfterTheNewChannelListLeavesNoChannelWit
     EXPECT_EQ(guide->channels["live:m3u:2"], first->channels["live:m3u:0"]);
 }
 
+// A playlist deleted while its import runs (its content forgotten meanwhile) keeps nothing of
+// what the run wrote after the delete; the next import of a playlist under that id saves again.
+TEST_F(ImportJobs, APlaylistForgottenWhileItsImportRunsKeepsNothingTheRunWrote) {
+    serve_panel();
+    set_playlists(json::array({xtream_row(7, true, true)}));
+    ASSERT_TRUE(update_refresh_entry(7, [](json& e) { e["intervalHours"] = 6; }));
+    bool forgotten = false;
+    panel_hook = [&](const httplib::Request& req, httplib::Response&) {
+        if (!forgotten && req.get_param_value("action") == "get_live_streams") {
+            forgotten = true;
+            forget_playlist_content(7);
+            EXPECT_FALSE(load_refresh_settings_file()->contains("7"));
+        }
+        return false;
+    };
+    ASSERT_TRUE(run_import(7, "manual_full"));
+    ASSERT_TRUE(forgotten);
+    ASSERT_EQ(progress().back()["stage"], "COMPLETED");
+    EXPECT_FALSE(iptv::load_live_channels(7));
+    EXPECT_FALSE(iptv::load_catalog(7, "movie"));
+    EXPECT_FALSE(iptv::load_catalog(7, "series"));
+    EXPECT_FALSE(iptv::load_epg_cache(7));
+    EXPECT_FALSE(load_refresh_settings_file()->contains("7"));
+    EXPECT_FALSE(import_running(7));
+
+    ASSERT_TRUE(run_import(7, "manual_full"));
+    EXPECT_EQ(iptv::load_live_channels(7)->size(), 2u);
+    EXPECT_TRUE(iptv::load_epg_cache(7));
+    EXPECT_TRUE(entry().contains("lastSuccessAt"));
+}
+
 }  // namespace
 }  // namespace brivanta::import
