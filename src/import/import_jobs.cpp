@@ -9,6 +9,7 @@
 #include "core/stop_scope.h"
 #include "dispatch/runtime.h"
 #include "core/uuid.h"
+#include "iptv/catalog.h"
 #include "iptv/cloud_playlists.h"
 #include "import/import_pipeline.h"
 #include "import/import_progress.h"
@@ -27,6 +28,23 @@ std::mutex& running_mutex() {
 std::vector<int64_t>& running_ids() {
     static std::vector<int64_t> ids;
     return ids;
+}
+
+// Running ids whose content was forgotten while their import ran (under the same lock).
+std::vector<int64_t>& forgotten_ids() {
+    static std::vector<int64_t> ids;
+    return ids;
+}
+
+void remove_playlist_content(int64_t playlist_id) {
+    iptv::remove_playlist_caches(playlist_id);
+    (void)remove_refresh_entry(playlist_id);
+}
+
+// Whether the content of the running id was forgotten during its import; asks once.
+bool take_forgotten(int64_t playlist_id) {
+    std::lock_guard<std::mutex> g(running_mutex());
+    return std::erase(forgotten_ids(), playlist_id) > 0;
 }
 
 // Adds the id unless it is already there.
@@ -51,6 +69,22 @@ private:
     std::optional<int64_t> id_;
 };
 
+// When the job ends, after its last write: a playlist forgotten during the job (deleted) loses
+// again what the job wrote of it since.
+class ForgetIfForgotten {
+public:
+    ForgetIfForgotten(int64_t requested_id, int64_t source_id) : requested_(requested_id), source_(source_id) {}
+    ~ForgetIfForgotten() {
+        if (!take_forgotten(requested_)) return;
+        remove_playlist_content(requested_);
+        if (source_ != requested_) remove_playlist_content(source_);
+    }
+
+private:
+    int64_t requested_;
+    int64_t source_;
+};
+
 // A job that the background refresh started and that ended without what its rule needed
 // (no guide address, a catalogue kind still missing, no channels): the rule would ask for an
 // import again at once, so the job gets the normal cool-down instead of repeating each pass.
@@ -66,6 +100,7 @@ void run_import_job(std::shared_ptr<const cloud::CloudClient> cloud, PlaylistImp
                     std::string job_id, int64_t requested_id, ImportOrigin origin, ImportTiming timing) {
     RunningClaim claim(requested_id);
     const iptv::PlaylistSource& source = config.source;
+    ForgetIfForgotten forget(requested_id, source.id);
     ImportReporter reporter(job_id, source.id, source.name, mode);
     ImportRun run{*cloud, source, mode, reporter};
     run.requested_by_page = origin == ImportOrigin::page;
@@ -96,6 +131,19 @@ bool import_running(int64_t playlist_id) {
 void clear_running_import(int64_t playlist_id) {
     std::lock_guard<std::mutex> g(running_mutex());
     std::erase(running_ids(), playlist_id);
+    std::erase(forgotten_ids(), playlist_id);
+}
+
+void forget_playlist_content(int64_t playlist_id) {
+    {
+        std::lock_guard<std::mutex> g(running_mutex());
+        auto& running = running_ids();
+        auto& forgotten = forgotten_ids();
+        if (std::find(running.begin(), running.end(), playlist_id) != running.end() &&
+            std::find(forgotten.begin(), forgotten.end(), playlist_id) == forgotten.end())
+            forgotten.push_back(playlist_id);
+    }
+    remove_playlist_content(playlist_id);
 }
 
 std::string new_import_job_id() { return uuid_v4(); }

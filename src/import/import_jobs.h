@@ -53,6 +53,12 @@ Result<std::string> start_playlist_import(std::shared_ptr<const cloud::CloudClie
 bool import_running(int64_t playlist_id);
 void clear_running_import(int64_t playlist_id);
 
+// Removes what this device keeps of a playlist id (a deleted playlist, an id used anew): its
+// cache files and its refresh settings entry, so nothing of it shows again. An import of the
+// id that runs meanwhile removes them once more when it ends, so it leaves nothing of what it
+// wrote after this. Failures are passed over.
+void forget_playlist_content(int64_t playlist_id);
+
 // A fresh job id: a version-4 UUID, lower-case, hyphenated.
 std::string new_import_job_id();
 

@@ -51,6 +51,7 @@ private:
     Result<iptv::ParsedM3u> download_playlist() const;
     Status live_stage();
     Status catalog_stage();
+    bool saved_guide_cached() const;
     void mark_success() const;
 
     const ImportRun& r_;
@@ -67,6 +68,8 @@ private:
     uint64_t link_count_ = 0;
     bool catalogs_ready_ = false;
     bool guide_cached_ = false;
+    // The live stage saved a new channel list (and refitted the saved guide to it).
+    bool channels_replaced_ = false;
     bool guide_partial_ = false;
     bool catalog_server_failure_ = false;
 };
@@ -90,16 +93,21 @@ Status Run::live_stage() {
             BRV_TRY(iptv::ParsedM3u parsed, download_playlist());
             BRV_CHECK(check_deadline());
             std::optional<std::string> epg_url = std::move(parsed.epg_url);
-            BRV_TRY(M3uCounts counts, build_m3u_catalog(id(), parsed.entries, true, stages_.catalogs));
-            refit_guide_file(id(), guide_channel_keys(old_channels_), [&] {
-                std::vector<GuideChannelKey> keys;
-                keys.reserve(counts.channel_positions.size());
-                for (uint32_t i : counts.channel_positions) {
-                    iptv::LiveChannelDto channel = iptv::m3u_live_channel(i, parsed.entries[i]);
-                    keys.push_back({std::move(channel.id), parsed.entries[i].tvg_id, channel.stream_id});
-                }
-                return keys;
-            });
+            // The saved guide is refitted as soon as the new channel list is saved, so that a
+            // catalogue save failing after it leaves no channel with another's programmes.
+            auto refit = [&](const std::vector<uint32_t>& positions) {
+                refit_guide_file(id(), guide_channel_keys(old_channels_), [&] {
+                    std::vector<GuideChannelKey> keys;
+                    keys.reserve(positions.size());
+                    for (uint32_t i : positions) {
+                        iptv::LiveChannelDto channel = iptv::m3u_live_channel(i, parsed.entries[i]);
+                        keys.push_back({std::move(channel.id), parsed.entries[i].tvg_id, channel.stream_id});
+                    }
+                    return keys;
+                });
+                channels_replaced_ = true;
+            };
+            BRV_TRY(M3uCounts counts, build_m3u_catalog(id(), parsed.entries, true, stages_.catalogs, refit));
             report("LIVE_CHANNELS", std::to_string(counts.channels) + " channels", 30);
             report("STREAM_LINKS",
                    stages_.catalogs ? "Stored direct URLs · " + counts_text(counts.movies, counts.series)
@@ -118,6 +126,7 @@ Status Run::live_stage() {
         BRV_TRY(auto channels, iptv::fetch_live_streams(*r_.cloud.http, source(), categories));
         BRV_CHECK(iptv::save_live_channels(id(), channels));
         refit_guide_file(id(), guide_channel_keys(old_channels_), [&] { return guide_channel_keys(channels); });
+        channels_replaced_ = true;
         report("LIVE_CHANNELS", std::to_string(channels.size()) + " channels", 30);
         report("STREAM_LINKS", "Channel stream links are saved with the channel list.", 45);
     }
@@ -175,6 +184,15 @@ Status Run::catalog_stage() {
     return {};
 }
 
+// The saved guide holds at least two channels with programmes.
+bool Run::saved_guide_cached() const {
+    auto guide = iptv::load_epg_cache(id());
+    if (!guide) return false;
+    size_t with_programmes = 0;
+    for (const auto& [key, programs] : guide->channels) with_programmes += programs.empty() ? 0 : 1;
+    return with_programmes >= 2;
+}
+
 void Run::mark_success() const {
     (void)update_refresh_entry(id(), [](json& entry) {
         default_interval(entry);
@@ -196,16 +214,15 @@ Status Run::execute() {
             links_stored_ = mark->complete || mark->count >= 1000;
         }
         catalogs_ready_ = iptv::catalog_links_ready(id());
-        if (auto guide = iptv::load_epg_cache(id())) {
-            size_t with_programmes = 0;
-            for (const auto& [key, programs] : guide->channels) with_programmes += programs.empty() ? 0 : 1;
-            guide_cached_ = with_programmes >= 2;
-        }
+        guide_cached_ = saved_guide_cached();
     }
 
     if (stages_.live || (stages_.live_if_empty && saved_channels_ == 0)) {
         BRV_CHECK(live_stage());
         BRV_CHECK(check_deadline());
+        // A new channel list has refitted the saved guide, which may then no longer cover
+        // the channels it was found to cover at the start: the guide is checked again.
+        if (initial_ && channels_replaced_) guide_cached_ = saved_guide_cached();
     }
     if (stages_.catalogs) {
         BRV_CHECK(catalog_stage());
@@ -226,12 +243,15 @@ Status Run::execute() {
 }  // namespace
 
 Result<M3uCounts> build_m3u_catalog(int64_t playlist_id, const std::vector<iptv::M3uEntry>& entries, bool save_channels,
-                                    bool save_catalogs) {
+                                    bool save_catalogs,
+                                    const std::function<void(const std::vector<uint32_t>&)>& channels_saved) {
     iptv::M3uSplit split = iptv::split_m3u_entries(entries);
-    M3uCounts counts{split.channels.size(), split.movies.size(), split.series.size(), {}};
+    M3uCounts counts{split.channels.size(), split.movies.size(), split.series.size()};
     // Each file's text is made from the entries and written before the next one is made.
-    if (save_channels) BRV_CHECK(iptv::save_live_channels_text(playlist_id, iptv::m3u_channels_text(entries, split.channels)));
-    counts.channel_positions = std::move(split.channels);
+    if (save_channels) {
+        BRV_CHECK(iptv::save_live_channels_text(playlist_id, iptv::m3u_channels_text(entries, split.channels)));
+        if (channels_saved) channels_saved(split.channels);
+    }
     if (!save_catalogs) return counts;
     BRV_CHECK(iptv::save_catalog_text(playlist_id, "movie", iptv::m3u_catalog_text(entries, split.movies, "movie")));
     BRV_CHECK(iptv::save_catalog_text(playlist_id, "series", iptv::m3u_catalog_text(entries, split.series, "series")));

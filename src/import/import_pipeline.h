@@ -41,14 +41,15 @@ struct M3uCounts {
     size_t channels = 0;
     size_t movies = 0;
     size_t series = 0;
-    std::vector<uint32_t> channel_positions;  // the live entries' places in the list
 };
 
 // Splits the entries into channels, movies and series; saves the channel list when
-// `save_channels`, and the two catalogues and the stream-links marker (count = all entries)
-// when `save_catalogs`. The first failed save is the result. The entries' text must outlive
-// the call.
+// `save_channels` (then calls `channels_saved` with the live entries' places, before any
+// catalogue is written), and the two catalogues and the stream-links marker (count = all
+// entries) when `save_catalogs`. The first failed save is the result. The entries' text must
+// outlive the call.
 Result<M3uCounts> build_m3u_catalog(int64_t playlist_id, const std::vector<iptv::M3uEntry>& entries, bool save_channels,
-                                    bool save_catalogs);
+                                    bool save_catalogs,
+                                    const std::function<void(const std::vector<uint32_t>&)>& channels_saved = {});
 
 }  // namespace brivanta::import

@@ -12,6 +12,7 @@
 #include "cloud/session.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "import/import_jobs.h"
 #include "iptv/cloud_playlists.h"
 #include "playlists/file_picker.h"
 #include "playlists/local_index.h"
@@ -153,7 +154,7 @@ Result<LocalImportResult> import_local_playlist(const cloud::CloudClient& cloud,
         }
         BRV_TRY(fs::path file, iptv::local_playlist_file_path(id));
         // An id freed by a deleted playlist starts without anything saved under it.
-        forget_playlist_content(id);
+        import::forget_playlist_content(id);
         BRV_CHECK(write_file_atomic(file, local_m3u_text(parsed.entries)));
         if (request.make_primary)
             for (auto& r : rows) r.is_primary_live_tv = false;

@@ -7,8 +7,7 @@
 #include "cloud/request.h"
 #include "cloud/session.h"
 #include "dispatch/events.h"
-#include "import/refresh_settings.h"
-#include "iptv/catalog.h"
+#include "import/import_jobs.h"
 #include "iptv/cloud_playlists.h"
 #include "iptv/orderings.h"
 #include "playlists/local_index.h"
@@ -238,22 +237,17 @@ Status enforce_media_source_limit(const cloud::CloudClient& cloud, int64_t kept_
     return {};
 }
 
-void forget_playlist_content(int64_t id) {
-    iptv::remove_playlist_caches(id);
-    (void)import::remove_refresh_entry(id);
-}
-
 Status delete_playlist(const cloud::CloudClient& cloud, int64_t id) {
     if (id < 0) {
         BRV_CHECK(remove_local_playlist(id));
-        forget_playlist_content(id);
+        import::forget_playlist_content(id);
         return {};
     }
     if (id == 0) return fail("Invalid playlist id");
     std::string url = cloud::endpoints().cloud_account + "/playlists/" + std::to_string(id);
     BRV_CHECK(cloud::with_session_retry(
         cloud, [&](const std::string& token) { return send_playlist_write(cloud, token, "DELETE", url, {}); }));
-    forget_playlist_content(id);
+    import::forget_playlist_content(id);
     return {};
 }
 

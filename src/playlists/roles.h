@@ -42,11 +42,7 @@ Result<std::vector<PlaylistRow>> apply_playlist_roles(const cloud::CloudClient& 
 Status enforce_media_source_limit(const cloud::CloudClient& cloud, int64_t kept_id);
 
 // DELETE "{account}/playlists/{id}" under the one-renewal rule; a negative id removes the
-// local playlist. A deleted playlist's content goes with it (forget_playlist_content).
+// local playlist. A deleted playlist's content goes with it (import::forget_playlist_content).
 Status delete_playlist(const cloud::CloudClient& cloud, int64_t id);
-
-// Removes what this device keeps of a playlist id: its cache files and its refresh settings
-// entry, so nothing of it shows again, also under an id used anew. Failures are passed over.
-void forget_playlist_content(int64_t id);
 
 }  // namespace brivanta::playlists

@@ -368,5 +368,96 @@ TEST_F(ImportJobs, AReorderedListWithTheGuideHostDownKeepsEachChannelsOwnProgram
     EXPECT_FALSE(iptv::load_epg_cache(8));
 }
 
+// A first import that downloads the list again over a saved guide (the stream-links marker is
+// missing) refits the guide to the new places; when the refit leaves it covering fewer than
+// two channels, the guide is fetched again instead of being reported as already cached.
+TEST_F(ImportJobs, AFirstImportWhoseNewListLeavesTheSavedGuideShortFetchesTheGuide) {
+    std::string header = "#EXTM3U url-tvg=\"" + host.url("/guide.xml") + "\"\n";
+    std::string news = "#EXTINF:-1 tvg-id=\"news.tv\",News\nhttp://s/live/news.ts\n";
+    std::string sport = "#EXTINF:-1 tvg-id=\"sport.tv\",Sport\nhttp://s/live/sport.ts\n";
+    std::string kids = "#EXTINF:-1 tvg-id=\"kids.tv\",Kids\nhttp://s/live/kids.ts\n";
+    std::string weather = "#EXTINF:-1,Weather\nhttp://s/live/weather.ts\n";
+    set_file("/guide.xml", guide_for({"news.tv", "sport.tv", "kids.tv"}, now));
+    set_file("/list.m3u", header + news + sport);
+    set_playlists(json::array({m3u_row(8, "/list.m3u", true, true)}));
+    ASSERT_TRUE(run_import(8, "manual_full"));
+    ASSERT_EQ(iptv::load_epg_cache(8)->channels.size(), 2u);
+    std::error_code ec;
+    std::filesystem::remove(*iptv::links_mark_path(8), ec);
+
+    set_file("/list.m3u", header + weather + kids + sport);
+    ASSERT_TRUE(run_import(8, "initial"));
+    auto p = progress();
+    EXPECT_EQ(p[p.size() - 2]["detail"], "EPG cached · 2 channels");
+    EXPECT_EQ(p.back()["detail"], "Completed");
+    auto guide = iptv::load_epg_cache(8);
+    ASSERT_TRUE(guide);
+    EXPECT_FALSE(guide->channels.count("live:m3u:0"));
+    EXPECT_TRUE(guide->channels["live:m3u:1"].front().title.starts_with("kids.tv"));
+    EXPECT_TRUE(guide->channels["live:m3u:2"].front().title.starts_with("sport.tv"));
+}
+
+// A run whose catalogue save fails after the new channel list was saved (a full disk) has
+// already refitted the saved guide to the new places: no channel shows another's programmes.
+TEST_F(ImportJobs, ACatalogueSaveFailingAfterTheNewChannelListLeavesNoChannelWithAnothersProgrammes) {
+    std::string header = "#EXTM3U url-tvg=\"" + host.url("/guide.xml") + "\"\n";
+    std::string news = "#EXTINF:-1 tvg-id=\"news.tv\",News\nhttp://s/live/news.ts\n";
+    std::string sport = "#EXTINF:-1 tvg-id=\"sport.tv\",Sport\nhttp://s/live/sport.ts\n";
+    std::string weather = "#EXTINF:-1,Weather\nhttp://s/live/weather.ts\n";
+    set_file("/list.m3u", header + news + sport);
+    set_file("/guide.xml", guide_for({"news.tv", "sport.tv"}, now));
+    set_playlists(json::array({m3u_row(8, "/list.m3u", true, true)}));
+    ASSERT_TRUE(run_import(8, "manual_full"));
+    auto first = iptv::load_epg_cache(8);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->channels.size(), 2u);
+
+    // The movie catalogue cannot be replaced: a folder with a file in it stands at its path.
+    auto movie = *iptv::catalog_cache_path(8, "movie");
+    std::filesystem::remove(movie);
+    std::filesystem::create_directories(movie / "held");
+    set_file("/list.m3u", header + sport + weather + news);
+    ASSERT_TRUE(run_import(8, "manual_full"));
+    ASSERT_EQ(progress().back()["stage"], "FAILED");
+    ASSERT_EQ(iptv::load_live_channels(8)->front().name, "Sport");
+    auto guide = iptv::load_epg_cache(8);
+    ASSERT_TRUE(guide);
+    EXPECT_EQ(guide->channels.size(), 2u);
+    EXPECT_EQ(guide->channels["live:m3u:0"], first->channels["live:m3u:1"]);
+    EXPECT_FALSE(guide->channels.count("live:m3u:1"));
+    EXPECT_EQ(guide->channels["live:m3u:2"], first->channels["live:m3u:0"]);
+}
+
+// A playlist deleted while its import runs (its content forgotten meanwhile) keeps nothing of
+// what the run wrote after the delete; the next import of a playlist under that id saves again.
+TEST_F(ImportJobs, APlaylistForgottenWhileItsImportRunsKeepsNothingTheRunWrote) {
+    serve_panel();
+    set_playlists(json::array({xtream_row(7, true, true)}));
+    ASSERT_TRUE(update_refresh_entry(7, [](json& e) { e["intervalHours"] = 6; }));
+    bool forgotten = false;
+    panel_hook = [&](const httplib::Request& req, httplib::Response&) {
+        if (!forgotten && req.get_param_value("action") == "get_live_streams") {
+            forgotten = true;
+            forget_playlist_content(7);
+            EXPECT_FALSE(load_refresh_settings_file()->contains("7"));
+        }
+        return false;
+    };
+    ASSERT_TRUE(run_import(7, "manual_full"));
+    ASSERT_TRUE(forgotten);
+    ASSERT_EQ(progress().back()["stage"], "COMPLETED");
+    EXPECT_FALSE(iptv::load_live_channels(7));
+    EXPECT_FALSE(iptv::load_catalog(7, "movie"));
+    EXPECT_FALSE(iptv::load_catalog(7, "series"));
+    EXPECT_FALSE(iptv::load_epg_cache(7));
+    EXPECT_FALSE(load_refresh_settings_file()->contains("7"));
+    EXPECT_FALSE(import_running(7));
+
+    ASSERT_TRUE(run_import(7, "manual_full"));
+    EXPECT_EQ(iptv::load_live_channels(7)->size(), 2u);
+    EXPECT_TRUE(iptv::load_epg_cache(7));
+    EXPECT_TRUE(entry().contains("lastSuccessAt"));
+}
+
 }  // namespace
 }  // namespace brivanta::import
