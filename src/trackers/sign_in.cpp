@@ -206,6 +206,13 @@ Result<DeviceLoginPollDto> metadata_connect_poll(const cloud::CloudClient& cloud
     const std::string& provider = ticket.provider;
     const uint64_t id = ticket.login_id;
     auto give_back = [&](bool slow_down) { finish_device_poll(id, slow_down, login_clock_now()); };
+    // A sign-in the session no longer belongs to ends before the tracker is asked, so the user is
+    // not sent to approve a code whose tokens would be saved nowhere.
+    auto moved_on = [&] {
+        forget_device_login(id);
+        return DeviceLoginPollDto{"error", std::string(cloud::kSessionMovedOn), {}};
+    };
+    if (!cloud::require_session_owner(ticket.owner)) return moved_on();
 
     if (auto checked = require_tracker_credentials(provider, credentials); !checked) {
         give_back(false);
@@ -259,10 +266,7 @@ Result<DeviceLoginPollDto> metadata_connect_poll(const cloud::CloudClient& cloud
 
     // Approved for the session that started the sign-in; once the user signed out, signed in to
     // another account or chose another profile, the tokens are not saved for the new one.
-    if (!cloud::require_session_owner(ticket.owner)) {
-        forget_device_login(id);
-        return DeviceLoginPollDto{"error", std::string(cloud::kSessionMovedOn), {}};
-    }
+    if (!cloud::require_session_owner(ticket.owner)) return moved_on();
     auto saved = cloud::with_session_retry(cloud, [&](const std::string& token) {
         return activate_tracker_connection(cloud, token, provider, outcome.access_token, outcome.refresh_token);
     });
