@@ -111,6 +111,9 @@ Result<DeviceLoginDto> metadata_connect_start(const cloud::CloudClient& cloud, s
     if (provider != kTrakt && provider != kSimkl) return fail(std::string(kUnknownTracker));
     BRV_TRY(auto session_token, cloud::require_access_token());
     (void)session_token;
+    // The sign-in belongs to the session that asked for it; read before the tracker is asked, so
+    // a sign-out or another sign-in while the code comes does not hand it to the next session.
+    const std::optional<cloud::SessionOwner> owner = cloud::session_owner();
     auto credentials = tracker_app_credentials();
     BRV_CHECK(require_tracker_credentials(provider, credentials));
 
@@ -135,8 +138,9 @@ Result<DeviceLoginDto> metadata_connect_start(const cloud::CloudClient& cloud, s
     if (!body) return fail(not_started);
 
     BRV_TRY(PendingDeviceLogin login, read_login_start_reply(provider, *body, login_clock_now()));
+    BRV_CHECK(cloud::require_session_owner(owner));
     login.login_id = next_login_id();
-    login.owner = cloud::session_owner();
+    login.owner = owner;
     DeviceLoginDto dto = device_login_dto(login, login_clock_now());
     store_pending_login(std::move(login));
     return dto;
