@@ -115,12 +115,14 @@ Result<ordered_json> playback_insert(const cloud::CloudClient& cloud, const Play
     const std::optional<cloud::SessionOwner> owner = cloud::session_owner();
     BRV_CHECK(cloud::with_session_retry(
         cloud, [&](const std::string& token) { return post_playback_insert(cloud, token, request); }));
-    // The removal and the scrobble follow the profile the progress was reported for; after a
-    // sign-out or another profile choice meanwhile they are not sent for the new one.
-    auto still_owner = [&] { return cloud::require_session_owner(owner).ok(); };
-    if (request.progress >= 1 && still_owner()) {
-        (void)auto_remove_from_watchlist(cloud, request.media_type, request.tmdb, request.imdb);
-        if (auto action = scrobble_action(request); action && still_owner()) queue_tracker_action(cloud, *action);
+    // The removal follows the profile the progress was reported for and is not sent for another
+    // one chosen meanwhile; the scrobble goes into that profile's own queue whoever is signed in.
+    if (request.progress >= 1) {
+        if (cloud::require_session_owner(owner).ok())
+            (void)auto_remove_from_watchlist(cloud, request.media_type, request.tmdb, request.imdb);
+        const std::optional<std::string> reporting_profile =
+            owner && !owner->profile_id.empty() ? std::optional<std::string>(owner->profile_id) : std::nullopt;
+        if (auto action = scrobble_action(request)) queue_tracker_action(cloud, *action, reporting_profile);
     }
     return ordered_json{{"ok", true}};
 }

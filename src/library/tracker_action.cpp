@@ -31,13 +31,14 @@ TrackerActionSink set_tracker_action_sink(TrackerActionSink sink) {
     return sink;
 }
 
-void queue_tracker_action(const cloud::CloudClient& cloud, const PendingAction& action) {
+void queue_tracker_action(const cloud::CloudClient& cloud, const PendingAction& action,
+                          const std::optional<std::string>& profile_id) {
     TrackerActionSink sink;
     {
         std::scoped_lock lock(slot().mutex);
         sink = slot().sink;
     }
-    if (sink) sink(cloud, action);
+    if (sink) sink(cloud, action, profile_id);
 }
 
 }  // namespace brivanta::library

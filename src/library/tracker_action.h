@@ -32,12 +32,16 @@ struct PendingAction {
 // "series" or "episode"; else "movie".
 std::string tracker_kind(std::string_view word);
 
-using TrackerActionSink = std::function<void(const cloud::CloudClient&, const PendingAction&)>;
+// The sink queues the action for `profile_id`, or for the signed-in profile when that is none.
+using TrackerActionSink =
+    std::function<void(const cloud::CloudClient&, const PendingAction&, const std::optional<std::string>& profile_id)>;
 
 // Installs where actions go; answers the sink it replaced.
 TrackerActionSink set_tracker_action_sink(TrackerActionSink sink);
 
-// Hands one action to the sink. Reports nothing back.
-void queue_tracker_action(const cloud::CloudClient& cloud, const PendingAction& action);
+// Hands one action to the sink, for `profile_id` (the profile the change was made for) or, when
+// none, for the signed-in profile. Reports nothing back.
+void queue_tracker_action(const cloud::CloudClient& cloud, const PendingAction& action,
+                          const std::optional<std::string>& profile_id = std::nullopt);
 
 }  // namespace brivanta::library

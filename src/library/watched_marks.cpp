@@ -80,12 +80,16 @@ Result<ordered_json> watched_toggle(const cloud::CloudClient& cloud, const Watch
     BRV_TRY(std::vector<library::WatchedItem> items, cloud::with_session_retry(cloud, [&](const std::string& token) {
                 return toggle_meta_watched(cloud, token, mark, r.add);
             }));
-    // The side effects belong to the profile the mark was made for: once the user signed out or
-    // chose another profile while the mark was sent, none of them is sent for the new one.
+    // The side effects belong to the profile the mark was made for. Once the user signed out or
+    // chose another profile while the mark was sent, the watchlist removal and the history entry
+    // (which need that profile's session) are not sent for the new one; the tracker action still
+    // goes into the marking profile's own queue, or its tracker would keep the old state and the
+    // next library pull would bring it back over the user's change.
     auto still_owner = [&] { return cloud::require_session_owner(owner).ok(); };
-    if (!still_owner()) return write_watched_items(items);
+    const std::optional<std::string> marking_profile =
+        owner && !owner->profile_id.empty() ? std::optional<std::string>(owner->profile_id) : std::nullopt;
 
-    if (r.add) (void)auto_remove_from_watchlist(cloud, mark.media, mark.tmdb, mark.imdb);
+    if (r.add && still_owner()) (void)auto_remove_from_watchlist(cloud, mark.media, mark.tmdb, mark.imdb);
 
     PendingAction action;
     action.op = r.add ? "watched-add" : "watched-remove";
@@ -96,8 +100,7 @@ Result<ordered_json> watched_toggle(const cloud::CloudClient& cloud, const Watch
         action.season = mark.season.value_or(0);
         action.episode = mark.episode.value_or(0);
     }
-    if (!still_owner()) return write_watched_items(items);
-    queue_tracker_action(cloud, action);
+    queue_tracker_action(cloud, action, marking_profile);
 
     if (r.add && still_owner()) {
         bool movie = mark.media == "movie";

@@ -87,13 +87,13 @@ Result<std::vector<std::string>> find_watchlist_id(const cloud::CloudClient& clo
 }
 
 void queue_watchlist_op(const cloud::CloudClient& cloud, bool add, const std::string& type, const std::string& tmdb,
-                        const std::optional<std::string>& imdb) {
+                        const std::optional<std::string>& imdb, const std::optional<std::string>& profile_id) {
     PendingAction a;
     a.op = add ? "wl-add" : "wl-remove";
     a.tmdb = std::string(trim_space(tmdb));
     a.imdb = imdb;
     a.kind = tracker_kind(type);
-    queue_tracker_action(cloud, a);
+    queue_tracker_action(cloud, a, profile_id);
 }
 
 Status auto_remove_from_watchlist(const cloud::CloudClient& cloud, const std::string& type, const std::string& tmdb,
@@ -111,7 +111,7 @@ Status auto_remove_from_watchlist(const cloud::CloudClient& cloud, const std::st
     BRV_TRY(std::vector<std::string> ids, find_watchlist_id(cloud, kind, id, imdb));
     if (!ids.empty()) {
         BRV_CHECK(delete_all(cloud, ids));
-        queue_watchlist_op(cloud, false, kind, id, imdb);
+        queue_watchlist_op(cloud, false, kind, id, imdb, *profile);
     }
     std::scoped_lock lock(auto_removed().mutex);
     auto_removed().keys.insert(key);
@@ -122,11 +122,14 @@ Result<WatchlistAnswer> watchlist_toggle(const cloud::CloudClient& cloud, const 
     const std::string kind = normalize_media_type(r.type);
     const std::string tmdb(trim_space(r.tmdb));
     if (tmdb.empty()) return fail("tmdb id required");
+    // The change is queued for the profile whose watchlist it changed, also when another profile
+    // is chosen while the request is out; that one's tracker must not get it.
+    const std::optional<std::string> changed_profile = cloud::signed_in_profile_id();
     if (r.add) {
         BRV_TRY(library::WatchlistState added, cloud::with_session_retry(cloud, [&](const std::string& token) {
                     return library::add_to_watchlist(cloud, token, kind, tmdb, r.imdb);
                 }));
-        queue_watchlist_op(cloud, true, kind, tmdb, r.imdb);
+        queue_watchlist_op(cloud, true, kind, tmdb, r.imdb, changed_profile);
         if (auto profile = cloud::signed_in_profile_id()) {
             std::scoped_lock lock(auto_removed().mutex);
             auto_removed().keys.erase(removal_key(*profile, kind, tmdb));
@@ -139,7 +142,7 @@ Result<WatchlistAnswer> watchlist_toggle(const cloud::CloudClient& cloud, const 
         ids.push_back(*r.watchlist_id);
     }
     BRV_CHECK(delete_all(cloud, ids));
-    queue_watchlist_op(cloud, false, kind, tmdb, r.imdb);
+    queue_watchlist_op(cloud, false, kind, tmdb, r.imdb, changed_profile);
     return WatchlistAnswer{false, std::nullopt};
 }
 

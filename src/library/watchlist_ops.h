@@ -38,9 +38,11 @@ ordered_json to_json(const WatchlistAnswer& answer);
 Result<std::vector<std::string>> find_watchlist_id(const cloud::CloudClient& cloud, const std::string& type,
                                                    const std::string& tmdb, const std::optional<std::string>& imdb);
 
-// Queues "wl-add" (add) or "wl-remove" for the title.
+// Queues "wl-add" (add) or "wl-remove" for the title, in the queue of `profile_id` (the profile
+// whose watchlist changed) or, when none, of the signed-in profile.
 void queue_watchlist_op(const cloud::CloudClient& cloud, bool add, const std::string& type, const std::string& tmdb,
-                        const std::optional<std::string>& imdb);
+                        const std::optional<std::string>& imdb,
+                        const std::optional<std::string>& profile_id = std::nullopt);
 
 // Takes the title off the signed-in profile's watchlist once per run; a failed run is tried
 // again by the next call. Nothing happens without a TMDB id or a signed-in profile.

@@ -3,6 +3,7 @@
 #include "dispatch/args.h"
 #include "dispatch/rows.h"
 #include "cloud/client.h"
+#include "cloud/session.h"
 #include "trackers/activation.h"
 #include "trackers/connection_rows.h"
 #include "trackers/pending_login.h"
@@ -28,6 +29,13 @@ Result<ordered_json> connect_start_command(const CommandCall& call) {
 }
 
 Result<ordered_json> connect_pending_command(const CommandCall&) {
+    // A sign-in started for another session (its session was dropped and another account or
+    // profile came in without a sign-out) is not offered to this one: its approval would save
+    // nothing here.
+    if (auto started = pending_login_snapshot(); started && started->owner != cloud::session_owner()) {
+        forget_device_login(started->login_id);
+        return ordered_json(nullptr);
+    }
     auto pending = pending_login_at(login_clock_now());
     if (!pending) return ordered_json(nullptr);
     return to_json(*pending);

@@ -8,11 +8,18 @@
 
 namespace brivanta::trackers {
 
-void enqueue_tracker_action(const cloud::CloudClient& cloud, const library::PendingAction& action) {
+void enqueue_tracker_action(const cloud::CloudClient& cloud, const library::PendingAction& action,
+                            const std::optional<std::string>& profile_id) {
     if (action.tmdb.empty()) return;
-    if (!cloud::signed_in_profile_id()) return;
-    auto profile = cloud::require_profile_id();
-    if (!profile) return;
+    // A named profile keeps the change in its own queue, which its push delivers once that
+    // profile is signed in again; the push started below serves whoever is signed in now.
+    std::optional<std::string> profile = profile_id;
+    if (!profile || profile->empty()) {
+        if (!cloud::signed_in_profile_id()) return;
+        auto selected = cloud::require_profile_id();
+        if (!selected) return;
+        profile = *selected;
+    }
     auto path = tracker_sync_file_path();
     if (!path) return;
     const std::string key = pending_action_key(action);

@@ -1,5 +1,7 @@
 #include "trackers/pull.h"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "cloud/session.h"
@@ -113,6 +115,41 @@ Result<TrackerLibrary> read_simkl_library(const cloud::CloudClient& cloud, const
     return library;
 }
 
+// The removals still queued for the profile: the tracker has not taken them yet (it is down, or
+// refuses the action ahead of them), so its library still holds those titles.
+Result<std::vector<library::PendingAction>> queued_removals(const std::string& profile_id) {
+    BRV_TRY(auto path, tracker_sync_file_path());
+    BRV_TRY(SyncFile file, read_sync_file_locked(path));
+    std::vector<library::PendingAction> removals;
+    auto it = file.profiles.find(profile_id);
+    if (it == file.profiles.end()) return removals;
+    for (const auto& action : it->second.pending)
+        if (action.op == "wl-remove" || action.op == "watched-remove") removals.push_back(action);
+    return removals;
+}
+
+// Whether the queued removal `action` names `item`: a movie or show by its TMDB id, an episode
+// also by season and number; a removal of a whole show names each of its episodes.
+bool removal_names(const library::PendingAction& action, const TrackerItem& item) {
+    auto removed = make_tracker_item(action.tmdb, action.imdb, action.kind, action.season, action.episode);
+    if (!removed || removed->tmdb != item.tmdb || removed->kind != item.kind) return false;
+    if (!is_episode(*removed)) return true;
+    return item.season == removed->season && item.episode == removed->episode;
+}
+
+// Leaves out of the tracker's lists what a queued removal takes away: the merge only adds, so
+// otherwise the title the user removed would come back into the account from the tracker.
+void leave_out_queued_removals(TrackerLibrary& theirs, const std::vector<library::PendingAction>& removals) {
+    auto drop = [&](std::vector<TrackerItem>& list, std::string_view op) {
+        std::erase_if(list, [&](const TrackerItem& item) {
+            return std::any_of(removals.begin(), removals.end(),
+                               [&](const auto& a) { return a.op == op && removal_names(a, item); });
+        });
+    };
+    drop(theirs.watchlist, "wl-remove");
+    drop(theirs.watched, "watched-remove");
+}
+
 bool sendable(const ProgressItem& p) { return p.progress >= 1 && p.progress <= 99; }
 
 // The queued action a paused scrobble of the pull stands for.
@@ -218,6 +255,8 @@ Result<bool> sync_tracker_library(const cloud::CloudClient& cloud, const std::st
     mine.watchlist = map_missing_tmdb_ids(cloud, std::move(mine.watchlist));
     mine.watched = map_missing_tmdb_ids(cloud, std::move(mine.watched));
     if (!current()) return false;
+    BRV_TRY(auto removals, queued_removals(profile_id));
+    leave_out_queued_removals(*theirs, removals);
 
     LibraryMergeResult merge = merge_tracker_library(mine.watchlist, theirs->watchlist, mine.watched, theirs->watched,
                                                      mine.progress, theirs->progress, theirs->watching);

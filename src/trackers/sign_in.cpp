@@ -111,6 +111,9 @@ Result<DeviceLoginDto> metadata_connect_start(const cloud::CloudClient& cloud, s
     if (provider != kTrakt && provider != kSimkl) return fail(std::string(kUnknownTracker));
     BRV_TRY(auto session_token, cloud::require_access_token());
     (void)session_token;
+    // The sign-in belongs to the session that asked for it; read before the tracker is asked, so
+    // a sign-out or another sign-in while the code comes does not hand it to the next session.
+    const std::optional<cloud::SessionOwner> owner = cloud::session_owner();
     auto credentials = tracker_app_credentials();
     BRV_CHECK(require_tracker_credentials(provider, credentials));
 
@@ -135,8 +138,9 @@ Result<DeviceLoginDto> metadata_connect_start(const cloud::CloudClient& cloud, s
     if (!body) return fail(not_started);
 
     BRV_TRY(PendingDeviceLogin login, read_login_start_reply(provider, *body, login_clock_now()));
+    BRV_CHECK(cloud::require_session_owner(owner));
     login.login_id = next_login_id();
-    login.owner = cloud::session_owner();
+    login.owner = owner;
     DeviceLoginDto dto = device_login_dto(login, login_clock_now());
     store_pending_login(std::move(login));
     return dto;
@@ -206,6 +210,13 @@ Result<DeviceLoginPollDto> metadata_connect_poll(const cloud::CloudClient& cloud
     const std::string& provider = ticket.provider;
     const uint64_t id = ticket.login_id;
     auto give_back = [&](bool slow_down) { finish_device_poll(id, slow_down, login_clock_now()); };
+    // A sign-in the session no longer belongs to ends before the tracker is asked, so the user is
+    // not sent to approve a code whose tokens would be saved nowhere.
+    auto moved_on = [&] {
+        forget_device_login(id);
+        return DeviceLoginPollDto{"error", std::string(cloud::kSessionMovedOn), {}};
+    };
+    if (!cloud::require_session_owner(ticket.owner)) return moved_on();
 
     if (auto checked = require_tracker_credentials(provider, credentials); !checked) {
         give_back(false);
@@ -259,10 +270,7 @@ Result<DeviceLoginPollDto> metadata_connect_poll(const cloud::CloudClient& cloud
 
     // Approved for the session that started the sign-in; once the user signed out, signed in to
     // another account or chose another profile, the tokens are not saved for the new one.
-    if (!cloud::require_session_owner(ticket.owner)) {
-        forget_device_login(id);
-        return DeviceLoginPollDto{"error", std::string(cloud::kSessionMovedOn), {}};
-    }
+    if (!cloud::require_session_owner(ticket.owner)) return moved_on();
     auto saved = cloud::with_session_retry(cloud, [&](const std::string& token) {
         return activate_tracker_connection(cloud, token, provider, outcome.access_token, outcome.refresh_token);
     });

@@ -16,17 +16,6 @@ namespace brivanta::trackers {
 
 namespace {
 
-// Whether the profile's queue still holds an action the tracker has not received; an
-// unreadable file counts as holding one.
-bool has_queued_actions(const std::string& profile) {
-    auto path = tracker_sync_file_path();
-    if (!path) return true;
-    auto file = read_sync_file_locked(*path);
-    if (!file) return true;
-    auto it = file->profiles.find(profile);
-    return it != file->profiles.end() && !it->second.pending.empty();
-}
-
 // Steps 2 to 9 of a run; answers the pull's changed flag (false whenever the run stops).
 bool sync_run_body(const cloud::CloudClient& cloud, const std::string& profile, uint64_t generation) {
     auto current = [&] { return trackers::sync_still_current(generation, profile); };
@@ -54,12 +43,12 @@ bool sync_run_body(const cloud::CloudClient& cloud, const std::string& profile, 
     }
     if (!current()) return false;
 
-    // The queue goes out before the library comes in: the merge only adds, so a removal the
-    // tracker has not received yet (an un-marked episode, a title taken off the watchlist) would
-    // come back from the tracker's library and be sent back to the account. While actions
-    // remain (the tracker did not take them), this run pulls nothing; a later one does.
+    // The queue goes out before the library comes in, so the pull reads what the tracker holds
+    // after the user's changes. What the tracker did not take (it is down, or refuses the action
+    // ahead) stays queued; the pull still runs, and leaves the titles of queued removals out of
+    // the tracker's lists, since the merge only adds and would bring them back to the account.
     push_tracker_actions(cloud);
-    if (!current() || has_queued_actions(profile)) return false;
+    if (!current()) return false;
 
     std::string stored = stored_tracker_activities(connection.provider);
     if (!stored.empty() && trim_space(stored) == trim_space(*fetched)) return false;

@@ -1,8 +1,8 @@
 // The sync run the page starts (`tracker_sync_kick`): at most one per profile is current. A
-// run finds the profile's tracker connection, asks the tracker for its last activities, and
-// either only pushes the queued actions (nothing changed since the stored cursor) or pulls and
-// merges the library first; a Trakt authorisation failure renews the token once for each of
-// the two requests. Every run ends by telling the page "brivanta://tracker-sync"
+// run finds the profile's tracker connection, asks the tracker for its last activities, pushes
+// the queued actions, and then, when the tracker changed since the stored cursor, pulls and
+// merges the library (leaving out what removals still queued take away) and pushes again; a
+// Trakt authorisation failure renews the token once for each of the two requests. Every run ends by telling the page "brivanta://tracker-sync"
 // {"changed": bool}, true when the pull added anything to the account.
 #pragma once
 

@@ -29,9 +29,10 @@ protected:
         tokens = fake.issue_tokens("ann@example.com", profile);
         sign_in(tokens.refresh_token);
         previous_sink = library::set_tracker_action_sink(
-            [this](const cloud::CloudClient&, const library::PendingAction& a) {
+            [this](const cloud::CloudClient&, const library::PendingAction& a, const std::optional<std::string>& for_profile) {
                 std::lock_guard<std::mutex> lock(mutex);
                 queued.push_back(a);
+                queued_for.push_back(for_profile);
             });
     }
     ~WatchState() override { library::set_tracker_action_sink(previous_sink); }
@@ -48,9 +49,15 @@ protected:
         std::lock_guard<std::mutex> lock(mutex);
         return queued;
     }
+    // The profile each action was queued for, in queuing order (none: the signed-in one).
+    std::vector<std::optional<std::string>> action_profiles() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return queued_for;
+    }
     void clear_actions() {
         std::lock_guard<std::mutex> lock(mutex);
         queued.clear();
+        queued_for.clear();
     }
     // The request bodies of one route of the fake cloud.
     std::vector<json> bodies(const std::string& method, const std::string& pattern) {
@@ -66,6 +73,7 @@ protected:
     std::string profile;
     std::mutex mutex;
     std::vector<library::PendingAction> queued;
+    std::vector<std::optional<std::string>> queued_for;
     library::TrackerActionSink previous_sink;
 };
 

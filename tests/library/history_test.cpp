@@ -123,5 +123,21 @@ TEST_F(History, AnExpiredTokenIsRenewedBeforeTheRemovalAndTheScrobble) {
                                                      pending("scrobble-pause", "816", "movie", 0, 0, 50)}));
 }
 
+// Progress reported for one profile while the user chooses another: the watchlist is left alone,
+// and the scrobble goes into the reporting profile's own queue, not the new profile's.
+TEST_F(History, AProfileChosenWhileTheProgressWasPostedKeepsItsScrobble) {
+    trackers.add_watchlist_entry({{"item", {{"ids", {{"tmdb", 817}}}}}, {"type", "movie"}, {"id", 4}});
+    fake.on("POST", "/api/v2/account/playback/insert", [](const testing::CloudRequest&) {
+        store::StoredSession s = *store::load_session();
+        s.profile_id = "someone-else";
+        EXPECT_TRUE(store::save_session(s).ok());
+        return FakeReply::raw(200, "{}");
+    });
+    ASSERT_TRUE(report({{"mediaType", "movie"}, {"tmdb", "817"}, {"progress", 95}, {"action", "stop"}}).ok());
+    EXPECT_EQ(actions(), std::vector<PendingAction>{pending("scrobble-stop", "817", "movie", 0, 0, 95)});
+    EXPECT_EQ(action_profiles(), std::vector<std::optional<std::string>>{profile});
+    EXPECT_TRUE(fake.requests("GET", "/api/v2/sync/watchlist").empty());
+}
+
 }  // namespace
 }  // namespace brivanta::library

@@ -112,19 +112,27 @@ TEST_F(Watched, AFailedHistoryEntryStillAnswersTheList) {
 }
 
 // The mark's side effects belong to the profile it was made for: when another profile is chosen
-// while the mark is sent, no watchlist removal, tracker action or history entry is sent for it.
-TEST_F(Watched, AProfileChosenWhileTheMarkWasSentGetsNoneOfItsSideEffects) {
-    fake.on("POST", "/api/v1/meta/watched", [this](const testing::CloudRequest&) {
-        store::StoredSession s = *store::load_session();
-        s.profile_id = "someone-else";
-        EXPECT_TRUE(store::save_session(s).ok());
-        return FakeReply::ok_without_data();
-    });
-    auto answer = testing::run_command("watched_toggle", {{"request", {{"type", "movie"}, {"tmdb", "607"}, {"add", true}}}});
-    ASSERT_TRUE(answer.ok()) << answer.error();
-    EXPECT_TRUE(actions().empty());
-    EXPECT_TRUE(fake.requests("POST", "/api/v2/account/playback/insert").empty());
-    EXPECT_TRUE(fake.requests("GET", "/api/v2/sync/watchlist").empty());
+// while the mark is sent, no watchlist removal or history entry is sent for the new one, and the
+// tracker action goes into the marking profile's own queue.
+TEST_F(Watched, AProfileChosenWhileTheMarkWasSentKeepsItsTrackerActionAndGetsNoOtherSideEffects) {
+    for (bool add : {true, false}) {
+        sign_in(tokens.refresh_token);
+        clear_actions();
+        fake.on("POST", add ? "/api/v1/meta/watched" : "/api/v1/meta/watched/remove",
+                [this](const testing::CloudRequest&) {
+                    store::StoredSession s = *store::load_session();
+                    s.profile_id = "someone-else";
+                    EXPECT_TRUE(store::save_session(s).ok());
+                    return FakeReply::ok_without_data();
+                });
+        auto answer = testing::run_command(
+            "watched_toggle", {{"request", {{"type", "series"}, {"tmdb", "607"}, {"season", 1}, {"episode", 2}, {"add", add}}}});
+        ASSERT_TRUE(answer.ok()) << answer.error();
+        EXPECT_EQ(actions(), std::vector<PendingAction>{pending(add ? "watched-add" : "watched-remove", "607", "tv", 1, 2)});
+        EXPECT_EQ(action_profiles(), std::vector<std::optional<std::string>>{profile});
+        EXPECT_TRUE(fake.requests("POST", "/api/v2/account/playback/insert").empty());
+        EXPECT_TRUE(fake.requests("GET", "/api/v2/sync/watchlist").empty());
+    }
 }
 
 TEST_F(Watched, AnExpiredTokenIsRenewedOnceAndAMissingRefreshTokenSignsOut) {

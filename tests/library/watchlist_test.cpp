@@ -39,6 +39,22 @@ TEST_F(Watchlist, AddingSendsTheNormalisedTitleAndQueuesAnAdd) {
               std::string::npos);
 }
 
+// A watchlist change is queued for the profile whose list it changed, also when another profile
+// is chosen while the request is out: that one's tracker does not get it.
+TEST_F(Watchlist, AChangeOvertakenByAProfileChoiceIsQueuedForTheProfileItChanged) {
+    trackers.add_watchlist_entry(entry(5, 603));
+    auto choose_another = [](const testing::CloudRequest&) {
+        store::StoredSession s = *store::load_session();
+        s.profile_id = "someone-else";
+        EXPECT_TRUE(store::save_session(s).ok());
+        return FakeReply::ok_without_data();
+    };
+    fake.on("DELETE", "/api/v2/sync/watchlist/{}", choose_another);
+    ASSERT_TRUE(toggle({{"type", "movie"}, {"tmdb", "603"}, {"add", false}}).ok());
+    EXPECT_EQ(actions(), std::vector<PendingAction>{pending("wl-remove", "603")});
+    EXPECT_EQ(action_profiles(), std::vector<std::optional<std::string>>{profile});
+}
+
 TEST_F(Watchlist, RemovingDeletesEveryMatchingEntry) {
     trackers.add_watchlist_entry(entry(5, 603));
     trackers.add_watchlist_entry(entry(9, 604));

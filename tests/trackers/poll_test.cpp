@@ -139,6 +139,33 @@ TEST_F(Poll, AnApprovalAfterTheSessionMovedOnSavesNoConnectionForTheNewOne) {
     for (const auto& r : fake.requests()) EXPECT_EQ(r.path.find("/metadatas"), std::string::npos) << r.method << " " << r.path;
 }
 
+// A sign-in that another session came in over (the session dropped, another profile or account
+// signed in without a sign-out) is neither offered to the new session nor sent to the tracker.
+TEST_F(Poll, ASignInOfAnEarlierSessionIsNotOfferedOrPolled) {
+    start("trakt");
+    ASSERT_TRUE(run_command("metadata_connect_pending")->is_object());
+    sign_in("p-other");
+    EXPECT_TRUE(run_command("metadata_connect_pending")->is_null());
+    EXPECT_FALSE(pending_login_snapshot().has_value());
+
+    start("trakt");
+    sign_in("p-main");
+    EXPECT_EQ(poll(), R"({"status":"error","message":"Signed out or another profile was chosen meanwhile — nothing was saved","items":[]})");
+    EXPECT_EQ(trackers.peer.count("POST", "/trakt/oauth/device/token"), 0u);
+    EXPECT_FALSE(pending_login_snapshot().has_value());
+
+    // Approved while the poll was out, after the profile changed: still nothing saved.
+    sign_in("p-other");
+    start("trakt");
+    trackers.peer.on("POST", "/trakt/oauth/device/token", [this](const testing::CloudRequest&) {
+        sign_in("p-main");
+        return FakeReply::raw(200, R"({"access_token":"at","refresh_token":"rt"})");
+    });
+    fake.clear_requests();
+    EXPECT_EQ(poll(), R"({"status":"error","message":"Signed out or another profile was chosen meanwhile — nothing was saved","items":[]})");
+    for (const auto& r : fake.requests()) EXPECT_EQ(r.path.find("/metadatas"), std::string::npos) << r.method << " " << r.path;
+}
+
 TEST_F(Poll, PacingAndSlowDowns) {
     start("trakt");
     trackers.peer.script("POST", "/trakt/oauth/device/token", FakeReply::raw(429, "{}"), 2);

@@ -118,6 +118,28 @@ TEST_F(Enqueue, NothingIsStoredWithoutATitleOrAProfile) {
     EXPECT_EQ(pushes_waiting(), 0u);
 }
 
+// A change made for one profile while the user moved on to another (or signed out) stays in
+// the profile it was made for, and its push, once that profile is signed in again, delivers it.
+TEST_F(Enqueue, AnActionForANamedProfileGoesIntoThatProfilesQueue) {
+    trackers_fake.add_connection("trakt", "trakt-at", "trakt-rt");
+    sign_in("p-kids");
+    enqueue_tracker_action(*cloud, action("watched-remove", "1399", "tv", 1, 2), std::string("p-main"));
+    EXPECT_EQ(queue("p-main"), std::vector<PendingAction>{action("watched-remove", "1399", "tv", 1, 2)});
+    EXPECT_TRUE(queue("p-kids").empty());
+    run_pushes();
+    EXPECT_EQ(trackers_fake.peer.count("POST", "/trakt/sync/history/remove"), 0u);  // not sent for p-kids
+
+    ASSERT_TRUE(store::clear_stored_session().ok());
+    enqueue_tracker_action(*cloud, action("wl-add", "603"), std::string("p-main"));
+    EXPECT_EQ(queue("p-main").size(), 2u);
+
+    sign_in("p-main");
+    cloud::CloudClient copy = *cloud;
+    push_tracker_actions(copy);
+    EXPECT_EQ(trackers_fake.peer.count("POST", "/trakt/sync/history/remove"), 1u);
+    EXPECT_TRUE(queue("p-main").empty());
+}
+
 TEST_F(Enqueue, ADamagedFileIsSetAsideOnceSaidAndTheQueueStartsAfresh) {
     std::vector<std::string> said;
     set_notice_sink([&](const std::string& text) { said.push_back(text); });

@@ -196,5 +196,18 @@ TEST_F(ClockedFlow, StartFailuresLeaveThePendingSignInAlone) {
     EXPECT_TRUE(fake.requests().empty());
 }
 
+// A sign-out and another sign-in while the tracker hands out the code: the code is not kept for
+// the session that came in, which did not ask for it.
+TEST_F(ClockedFlow, ASessionChangeWhileTheCodeComesKeepsNoSignIn) {
+    fake.on("POST", "/oauth/device/code", [this](const CloudRequest&) {
+        sign_in("p-other");
+        return FakeReply::raw(200, R"({"device_code":"dev","user_code":"ABCD","interval":5})");
+    });
+    EXPECT_EQ(run_command("metadata_connect_start", {{"provider", "trakt"}}).error(),
+              "Signed out or another profile was chosen meanwhile — nothing was saved");
+    EXPECT_FALSE(pending_login_snapshot().has_value());
+    EXPECT_TRUE(run_command("metadata_connect_pending")->is_null());
+}
+
 }  // namespace
 }  // namespace brivanta::trackers

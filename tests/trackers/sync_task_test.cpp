@@ -79,7 +79,8 @@ TEST_F(SyncRun, QueuedActionsGoOutWithTheRun) {
 }
 
 // A removal the tracker has not received yet is not undone by the pull: the queue goes out
-// first, and while the tracker does not take it the run reads no library from the tracker.
+// first, and while the tracker does not take it the pull leaves that title out of the tracker's
+// lists.
 TEST_F(SyncRun, AQueuedRemovalTheTrackerDidNotTakeKeepsThePullFromBringingTheTitleBack) {
     trackers.add_connection("trakt", "trakt-at", "trakt-rt");
     trackers.set_trakt_get("sync/watchlist", json::array({{{"movie", {{"ids", {{"tmdb", 200}}}}}}}));
@@ -88,19 +89,57 @@ TEST_F(SyncRun, AQueuedRemovalTheTrackerDidNotTakeKeepsThePullFromBringingTheTit
                     f.profiles["p-main"].pending.push_back({"wl-remove", "200", std::nullopt, "movie", 0, 0, 0});
                     return true;
                 }).ok());
-    trackers.peer.script("POST", "/trakt/sync/watchlist/remove", FakeReply::raw(503, "down"));
+    // Down for the push before the pull and the one after it.
+    trackers.peer.script("POST", "/trakt/sync/watchlist/remove", FakeReply::raw(503, "down"), 2);
 
     EXPECT_FALSE(run());
-    EXPECT_EQ(trackers.peer.count("POST", "/trakt/sync/watchlist/remove"), 1u);
-    EXPECT_EQ(library_reads(), 0u);
+    EXPECT_EQ(trackers.peer.count("POST", "/trakt/sync/watchlist/remove"), 2u);
+    EXPECT_EQ(library_reads(), 1u);
     EXPECT_EQ(fake.count("POST", "/api/v2/sync/watchlist"), 0u);  // not added back to the account
     EXPECT_EQ(load_sync_file(*tracker_sync_file_path())->profiles.at("p-main").pending.size(), 1u);
 
-    // The tracker takes it at the next run, which then pulls.
+    // The tracker takes it at the next run.
     run();
-    EXPECT_EQ(trackers.peer.count("POST", "/trakt/sync/watchlist/remove"), 2u);
+    EXPECT_EQ(trackers.peer.count("POST", "/trakt/sync/watchlist/remove"), 3u);
     EXPECT_TRUE(load_sync_file(*tracker_sync_file_path())->profiles.at("p-main").pending.empty());
+    EXPECT_EQ(fake.count("POST", "/api/v2/sync/watchlist"), 0u);
+}
+
+// An action the tracker keeps refusing stays first in the queue; the runs still bring the
+// tracker's library in, all but the titles and episodes that queued removals take away.
+TEST_F(SyncRun, AQueueThatDoesNotDrainStillLetsTheTrackersLibraryIn) {
+    trackers.add_connection("trakt", "trakt-at", "trakt-rt");
+    trackers.set_trakt_get("sync/watchlist", json::array({{{"movie", {{"ids", {{"tmdb", 200}}}}}},
+                                                          {{"movie", {{"ids", {{"tmdb", 201}}}}}}}));
+    auto episodes = [](std::initializer_list<int> numbers) {
+        json list = json::array();
+        for (int n : numbers) list.push_back({{"number", n}});
+        return list;
+    };
+    trackers.set_trakt_get("sync/watched/shows",
+                           json::array({{{"show", {{"ids", {{"tmdb", 1399}}}}}, {"seasons", json::array({{{"number", 1}, {"episodes", episodes({2, 3})}}})}},
+                                        {{"show", {{"ids", {{"tmdb", 1400}}}}}, {"seasons", json::array({{{"number", 1}, {"episodes", episodes({1})}}})}}}));
+    trackers.set_trakt_get("sync/last_activities", {{"all", "A"}});
+    ASSERT_TRUE(change_sync_file(*tracker_sync_file_path(), [](SyncFile& f) {
+                    auto& q = f.profiles["p-main"].pending;
+                    q.push_back({"wl-add", "900", std::nullopt, "movie", 0, 0, 0});  // refused for good
+                    q.push_back({"wl-remove", "200", std::nullopt, "movie", 0, 0, 0});
+                    q.push_back({"watched-remove", "1399", std::nullopt, "tv", 1, 2, 0});
+                    q.push_back({"watched-remove", "1400", std::nullopt, "tv", 0, 0, 0});
+                    return true;
+                }).ok());
+    trackers.peer.script("POST", "/trakt/sync/watchlist", FakeReply::raw(420, "{}"), 10);
+
+    EXPECT_TRUE(run());
     EXPECT_EQ(library_reads(), 1u);
+    EXPECT_EQ(load_sync_file(*tracker_sync_file_path())->profiles.at("p-main").pending.size(), 4u);
+    auto added = fake.requests("POST", "/api/v2/sync/watchlist");
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].json_body()["ids"]["tmdb"], "201");
+    auto marks = fake.requests("POST", "/api/v1/meta/watched");
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].json_body()["ids"]["tmdb"], "1399");
+    EXPECT_EQ(marks[0].json_body()["episode"], 3);
 }
 
 TEST_F(SyncRun, TraktRefusalsRenewTheTokenOnce) {
