@@ -30,6 +30,8 @@ GuideChannels match_guide_programmes(const std::vector<iptv::LiveChannelDto>& ch
                                      iptv::GuideKeys keys);
 
 // What decides which guide programmes a channel gets: its "id", its guide id and its stream id.
+// `epg_channel_id` points into the channel list (or parsed M3U entries) the key was made
+// from, which the caller keeps while it uses the keys.
 struct GuideChannelKey {
     std::string id;
     std::string_view epg_channel_id;  // empty when the channel has none

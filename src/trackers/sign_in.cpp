@@ -112,7 +112,7 @@ Result<DeviceLoginDto> metadata_connect_start(const cloud::CloudClient& cloud, s
     BRV_TRY(auto session_token, cloud::require_access_token());
     (void)session_token;
     // The sign-in belongs to the session that asked for it; read before the tracker is asked, so
-    // a sign-out or another sign-in while the code comes does not hand it to the next session.
+    // a sign-out or another sign-in while the code comes does not hand it to whoever signed in meanwhile.
     const std::optional<cloud::SessionOwner> owner = cloud::session_owner();
     auto credentials = tracker_app_credentials();
     BRV_CHECK(require_tracker_credentials(provider, credentials));
