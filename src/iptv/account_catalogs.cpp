@@ -38,6 +38,24 @@ void remember_account_catalogs(const std::string& account, const std::vector<Pla
     (void)write_cache_file(*path, text);
 }
 
+void forget_catalog_playlist(int64_t playlist_id) {
+    auto path = record_path();
+    if (!path) return;
+    auto text = read_cache_file(*path);
+    if (!text) return;
+    json record = json::parse(*text, nullptr, false);
+    if (!record.is_object()) return;
+    auto list = record.find("playlists");
+    if (list == record.end() || !list->is_array()) return;
+    size_t before = list->size();
+    json kept = json::array();
+    for (const auto& id : *list)
+        if (!(id.is_number_integer() && id.get<int64_t>() == playlist_id)) kept.push_back(id);
+    if (kept.size() == before) return;
+    *list = std::move(kept);
+    (void)write_cache_file(*path, record.dump());
+}
+
 std::optional<std::vector<int64_t>> remembered_account_catalogs(const std::string& account) {
     auto path = record_path();
     if (!path) return std::nullopt;

@@ -21,6 +21,10 @@ std::vector<int64_t> catalog_playlist_ids(const std::vector<PlaylistRecord>& rec
 // only means the next reader asks the service again.
 void remember_account_catalogs(const std::string& account, const std::vector<PlaylistRecord>& records);
 
+// Takes a deleted playlist's id out of the kept record, so its catalogue is not shown before
+// the next fetch of the list, also when a job still writes it; a failed write is passed over.
+void forget_catalog_playlist(int64_t playlist_id);
+
 // The kept ids when the record belongs to `account`; none when it is missing, unreadable or
 // another account's.
 std::optional<std::vector<int64_t>> remembered_account_catalogs(const std::string& account);

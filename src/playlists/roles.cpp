@@ -8,6 +8,7 @@
 #include "cloud/session.h"
 #include "dispatch/events.h"
 #include "import/import_jobs.h"
+#include "iptv/account_catalogs.h"
 #include "iptv/cloud_playlists.h"
 #include "iptv/orderings.h"
 #include "playlists/local_index.h"
@@ -248,6 +249,7 @@ Status delete_playlist(const cloud::CloudClient& cloud, int64_t id) {
     BRV_CHECK(cloud::with_session_retry(
         cloud, [&](const std::string& token) { return send_playlist_write(cloud, token, "DELETE", url, {}); }));
     import::forget_playlist_content(id);
+    iptv::forget_catalog_playlist(id);
     return {};
 }
 

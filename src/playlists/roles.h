@@ -42,7 +42,8 @@ Result<std::vector<PlaylistRow>> apply_playlist_roles(const cloud::CloudClient& 
 Status enforce_media_source_limit(const cloud::CloudClient& cloud, int64_t kept_id);
 
 // DELETE "{account}/playlists/{id}" under the one-renewal rule; a negative id removes the
-// local playlist. A deleted playlist's content goes with it (import::forget_playlist_content).
+// local playlist. A deleted playlist's content goes with it (import::forget_playlist_content),
+// and a deleted account playlist leaves the account's kept catalogue playlists.
 Status delete_playlist(const cloud::CloudClient& cloud, int64_t id);
 
 }  // namespace brivanta::playlists

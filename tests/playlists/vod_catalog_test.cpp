@@ -254,5 +254,32 @@ TEST_F(VodCommands, OnlyTheOwnPlaylistsCataloguesShow) {
     EXPECT_EQ(shown(), "7");
 }
 
+// A playlist deleted here leaves Movies at once, before the list is fetched again: also the
+// catalogue an import still running writes back after the delete is not shown.
+TEST_F(VodCommands, ADeletedPlaylistsCatalogueNoLongerShows) {
+    cloud.on("DELETE", "/api/account/playlists/{}", [](const testing::CloudRequest&) {
+        return testing::FakeReply::ok_without_data();
+    });
+    std::string big = catalog({entry(1, "Primary film", "A"), entry(2, "Primary two", "A")});
+    ASSERT_TRUE(write_file(dir() / "7_movie.json", catalog({entry(1, "Source film", "A")})));
+    set_playlists(json::array({m3u_row(12, "/12", true, true), m3u_row(7, "/7", false, true)}));
+    for (bool live : {true, false}) {
+        ASSERT_TRUE(write_file(dir() / "12_movie.json", big));
+        if (live) {
+            ASSERT_TRUE(write_file(dir() / "12_live.json", "[]"));
+        }
+        ASSERT_EQ(call("playlists_vod_available", {{"kind", "movie"}})["playlistUrl"], "12");
+        ASSERT_TRUE(call("playlists_delete", {{"id", 12}}).is_null());
+        ASSERT_TRUE(write_file(dir() / "12_movie.json", big));
+        if (live) {
+            ASSERT_TRUE(write_file(dir() / "12_live.json", "[]"));
+        }
+        EXPECT_EQ(call("playlists_vod_available", {{"kind", "movie"}})["playlistUrl"], "7") << live;
+        EXPECT_EQ(call("playlists_vod_browse", {{"kind", "movie"}, {"category", "A"}})["items"].size(), 1u) << live;
+        set_playlists(json::array({m3u_row(12, "/12", true, true), m3u_row(7, "/7", false, true)}));
+        call("playlists_list", json::object());
+    }
+}
+
 }  // namespace
 }  // namespace brivanta::playlists
