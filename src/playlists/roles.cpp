@@ -10,6 +10,7 @@
 #include "import/import_jobs.h"
 #include "iptv/account_catalogs.h"
 #include "iptv/cloud_playlists.h"
+#include "iptv/local_playlists.h"
 #include "iptv/orderings.h"
 #include "playlists/local_index.h"
 
@@ -251,6 +252,19 @@ Status delete_playlist(const cloud::CloudClient& cloud, int64_t id) {
     import::forget_playlist_content(id);
     iptv::forget_catalog_playlist(id);
     return {};
+}
+
+std::vector<int64_t> own_catalog_playlists(const cloud::CloudClient* cloud) {
+    std::vector<int64_t> own;
+    for (const auto& l : iptv::load_local_playlist_index())
+        if (l.is_primary_live_tv || (l.enabled_as_media_source && l.is_active)) own.push_back(l.id);
+    auto owner = cloud::session_owner();
+    if (!owner) return own;
+    auto account = iptv::remembered_account_catalogs(owner->email);
+    if (!account && cloud)
+        if (auto records = iptv::fetch_account_playlists(*cloud)) account = iptv::catalog_playlist_ids(*records);
+    if (account) own.insert(own.end(), account->begin(), account->end());
+    return own;
 }
 
 }  // namespace brivanta::playlists

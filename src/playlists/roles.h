@@ -37,6 +37,13 @@ Status put_playlist_roles_renewing(const cloud::CloudClient& cloud, int64_t id, 
 // Sends "live-primary-changed" for `id`.
 void emit_live_primary_changed(int64_t id);
 
+// The playlists whose saved catalogues the current user may see: the device-local playlists
+// that are Primary Live TV or an active Media Source, and when signed in the account's own
+// (as last listed, iptv/account_catalogs.h). Only when nothing is kept for the signed-in
+// account is its list fetched once through `cloud` (none: not fetched); a failed fetch gives
+// no account playlist, so another account's titles never show.
+std::vector<int64_t> own_catalog_playlists(const cloud::CloudClient* cloud);
+
 Result<std::vector<PlaylistRow>> apply_playlist_roles(const cloud::CloudClient& cloud, const PlaylistRolesRequest& request);
 
 Status enforce_media_source_limit(const cloud::CloudClient& cloud, int64_t kept_id);

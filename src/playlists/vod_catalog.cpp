@@ -4,15 +4,11 @@
 #include <functional>
 #include <map>
 
-#include "cloud/session.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "iptv/account_catalogs.h"
 #include "iptv/catalog.h"
 #include "iptv/catalog_index.h"
 #include "iptv/catalog_scan.h"
-#include "iptv/cloud_playlists.h"
-#include "iptv/local_playlists.h"
 #include "iptv/orderings.h"
 #include "platform/folders.h"
 
@@ -45,19 +41,6 @@ std::optional<int64_t> catalog_file_id(std::string_view stem) {
 }  // namespace
 
 std::string vod_kind_word(std::string_view kind) { return kind == "series" || kind == "tv" ? "series" : "movie"; }
-
-std::vector<int64_t> own_catalog_playlists(const cloud::CloudClient* cloud) {
-    std::vector<int64_t> own;
-    for (const auto& l : iptv::load_local_playlist_index())
-        if (l.is_primary_live_tv || (l.enabled_as_media_source && l.is_active)) own.push_back(l.id);
-    auto owner = cloud::session_owner();
-    if (!owner) return own;
-    auto account = iptv::remembered_account_catalogs(owner->email);
-    if (!account && cloud)
-        if (auto records = iptv::fetch_account_playlists(*cloud)) account = iptv::catalog_playlist_ids(*records);
-    if (account) own.insert(own.end(), account->begin(), account->end());
-    return own;
-}
 
 std::optional<SavedCatalog> find_saved_catalog(std::string_view kind, const std::vector<int64_t>& own) {
     fs::path dir = platform::app_data_dir() / "cache" / "playlist";

@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "cloud/client.h"
 #include "core/files.h"
 #include "core/json.h"
 
@@ -70,13 +69,6 @@ private:
 
 // "series" for "series" and "tv", else "movie".
 std::string vod_kind_word(std::string_view kind);
-
-// The playlists whose saved catalogues the current user may see: the device-local playlists
-// that are Primary Live TV or an active Media Source, and when signed in the account's own
-// (as last listed, iptv/account_catalogs.h). Only when nothing is kept for the signed-in
-// account is its list fetched once through `cloud` (none: not fetched); a failed fetch gives
-// no account playlist, so another account's titles never show.
-std::vector<int64_t> own_catalog_playlists(const cloud::CloudClient* cloud);
 
 // Looks at the playlist cache folder only, considering only the catalogues of `own`
 // playlists; never creates it.
